@@ -1,0 +1,5 @@
+if(ZELVO_SANITIZE)
+  string(REPLACE ";" "," _san "${ZELVO_SANITIZE}")
+  add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${_san})
+endif()

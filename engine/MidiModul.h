@@ -1,0 +1,208 @@
+#pragma once
+// Base of every engine module. Threads: the GUI thread builds, wires and destroys
+// modules; engine threads (MIDI-in, timer, slow, audio) call the receive and tick
+// operations, always inside a grace-period read section, and see wires only through the
+// published copy of each module's output lists.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiNotifier.h"
+#include "MeterFahrplan.h"
+#include "MidiChannelMessage.h"
+#include "Wiring.h"
+
+namespace zelvo {
+
+class ZelvoEngine;
+class GUIModul;
+class Table;
+class AReceiveParameter;
+class RemoteReceiverTable;
+struct EineAudioNote;
+struct AudioNoteRequest;
+
+enum ModuleType : int32_t {
+    kTypeNone = -1,
+    kTypeThru = 0,
+    kTypeIn = 1,
+    kTypeOut = 2,
+    kTypeModifier = 3,
+    kTypeTempo = 4,
+    kTypePitchToMidi = 6,
+    kTypePlayer = 7,
+    kTypeListener = 8,
+    kTypeMidiChords = 9,
+    kTypeHarmony = 10,
+};
+inline constexpr int kModuleTypeCodes = 11;
+inline constexpr int32_t kCheckWord = 333333333;
+inline constexpr int kMaxDeliveryDepth = 64;
+
+// The four connector meters an engine module drives; the GUI finds them by meter id.
+enum MeterSlot : uint32_t { kMeterMainOutput = 0, kMeterSignalInput = 1, kMeterControlInput = 2, kMeterAudioOutput = 3 };
+
+// EinModul: the base record.
+struct EinModul {
+    int32_t checkWord = kCheckWord;
+    int32_t roomNumber = 0;                 // set before the module is published
+    GUIModul* panel = nullptr;              // GUI thread only
+    std::atomic<int32_t> audioSourceCount{0};
+    int32_t missingBlocks = -1;             // audio thread only
+    int32_t bufferNumber = -1;              // audio thread only
+    int32_t forwardAudio = 0;
+    std::atomic<int32_t> mute{0};
+    std::atomic<int32_t> active{1};
+    void* editor = nullptr;                 // GUI thread only
+    std::atomic<int32_t> sourceFromAudioToMidi{0};
+    std::atomic<int32_t> sourceFromIn{0};
+    std::atomic<int32_t> sourceOther{0};
+    int32_t type = kTypeNone;
+};
+
+class MidiModul : public EinModul {
+public:
+    explicit MidiModul(ZelvoEngine& engine);
+    virtual ~MidiModul();
+    MidiModul(const MidiModul&) = delete;
+    MidiModul& operator=(const MidiModul&) = delete;
+
+    // Virtual operations, in slot order.
+    virtual void OpenEditor() {}
+    virtual void Receive(MidiChannelMessage* /*event*/) {}
+    virtual void ReceiveControl(MidiChannelMessage* event);
+    virtual void ReceiveAudio(float* /*block*/, int /*count*/) {}
+    virtual void ReceiveAudioNote(EineAudioNote* /*note*/) {}
+    virtual void ReceiveAudioNoteRequest(AudioNoteRequest* /*request*/) {}
+    virtual void FastTick(int32_t /*tick*/) {}
+    virtual void SlowTick(int32_t /*tick*/) {}
+    virtual void ProcessAudio(float* /*block*/, int /*count*/) {}
+    virtual float* ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* /*note*/,
+                                         float* /*samples*/, int& /*start*/, int& /*count*/,
+                                         bool /*first*/, bool /*last*/) {
+        return nullptr;
+    }
+    virtual void ShowActiveState(bool /*down*/) {}
+    virtual void ShowMuteState(bool /*down*/) {}
+    virtual void RemoteAssignmentChanged(int /*index*/, bool /*added*/, AReceiveParameter* /*p*/) {}
+    virtual void SetRemoteParameter(int /*id*/, int /*value*/) {}
+    virtual void SetRemoteFloatParameter(int /*id*/, float /*value*/) {}
+    virtual void SetRemoteParameterByTable(int /*value*/, int /*id*/, int /*raw*/, AReceiveParameter* /*p*/) {}
+    virtual void SetRemoteFloatParameterByTable(float /*value*/, int /*id*/, int /*raw*/, AReceiveParameter* /*p*/) {}
+    virtual void HandleNotification(int /*code*/) {}
+
+    // Wiring; GUI thread. Makes or removes one wire (remove while the engine's
+    // WireDeleteMode is set) and publishes the source's lists.
+    static void ConnectOutput(MidiModul* source, MidiModul* target, int32_t kind, int32_t input,
+                              int32_t index);
+    // Removes every wire of this module's outputs to `target`, and returns how many went.
+    int RemoveWiresTo(const MidiModul* target);
+    // GUI-side lists (what the room window draws and the room file stores).
+    const OutputLists& Wires() const { return wires_; }
+    // What engine threads walk; valid inside a read section.
+    const OutputLists& PublishedWires() const { return *published_.load(std::memory_order_acquire); }
+
+    // Fan-out; whatever thread delivers.
+    void SendToOutput(MidiChannelMessage* event);
+    void SendToDataOutput(MidiChannelMessage* event);
+    void SendToIndexedOutput(MidiChannelMessage* event, int list);
+    void SendToTrackOutput(MidiChannelMessage* event, int list);
+    void SendAudio(float* block, int count);
+    void ReceiveAudioMixed(float* block, int count);
+    static void CopyBlock(const float* source, float* destination, int count);
+    static void AddBlock(const float* source, float* destination, int count);
+
+    void PostNotification(int code);
+    void SetActive(bool on) { active.store(on ? 1 : 0, std::memory_order_relaxed); }
+    void SetMute(bool on) { mute.store(on ? 1 : 0, std::memory_order_relaxed); }
+
+    // Target getters: n-th target of a list (null past the end). They set the calling
+    // thread's delivery flag from the wire's input number.
+    MidiModul* OutputTarget(int n);
+    MidiModul* DataOutputTarget(int n);
+    MidiModul* IndexedOutputTarget(int list, int n);
+    MidiModul* TrackOutputTarget(int list, int n);
+    MidiModul* SyncTarget(int n);
+    MidiModul* AudioTarget(int n);
+    // 1 when the wire of the current delivery on this thread ends at an input other than 0.
+    static int DeliveryFlag();
+
+    // Real-time control (GUI thread for the edits; Dispatch on the delivering thread).
+    void AddReceiver(AReceiveParameter* p);
+    void AddReceiverAt(int index);
+    void RemoveReceiver(AReceiveParameter* p);
+    void RemoveReceiverAt(int index);
+    bool ChannelHasReceivers(const AReceiveParameter* p) const;
+    bool ChannelHasReceiversAt(int index) const;
+    RemoteReceiverTable& Receivers() { return *receivers_; }
+    // The module's own parameters; it owns them.
+    std::vector<std::unique_ptr<AReceiveParameter>>& Parameters() { return parameters_; }
+
+    // Meters of this module's connectors; engine threads write the request and queue it.
+    MeterRequest& Meter(MeterSlot slot) { return meters_[slot]; }
+    MeterId MeterIdOf(MeterSlot slot) const { return MakeMeterId(id_, slot); }
+    void QueueMeter(MeterSlot slot, int32_t target, int32_t deadline, int32_t steps);
+
+    // The last message sent on the main output and the last received on the control
+    // input, for the connector hints the GUI builds.
+    struct LastMessage {
+        std::atomic<int32_t> channel{0}, status{0}, data1{0}, data2{0};
+        std::atomic<bool> valid{false};
+        void Store(const MidiChannelMessage& e);
+    };
+    LastMessage lastSent;
+    LastMessage lastControlInput;
+
+    ModuleId Id() const { return id_; }
+    ZelvoEngine& Engine() { return engine_; }
+    bool Published() const { return publishedToEngine_.load(std::memory_order_acquire); }
+
+    // Links set by sync and listener wires.
+    std::atomic<MidiModul*> linkedMetronome{nullptr};
+    std::atomic<MidiModul*> linkedListener{nullptr};
+    MidiModul* auxiliary = nullptr;     // processes audio-note chunks first (the Out module's Modifier)
+    std::atomic<int32_t> lastController6{-1000000};
+    int32_t individualOutputCount = 0;  // parameter outputs of a Listener
+    std::vector<int32_t> outputNumberOf; // panel output number of each parameter output
+    int32_t fastIndex = -1;             // GUI thread only
+    int32_t slowIndex = -1;
+
+    // The module's own table copies; it owns them.
+    std::array<std::unique_ptr<Table>, 250> tables1;
+    std::array<std::unique_ptr<Table>, 250> tables2;
+    std::array<std::unique_ptr<Table>, 2> tables3;
+
+    // Audio blocks, sized from the stream record while audio is stopped.
+    void ResizeAudioBlocks(int framesPerBuffer);
+    std::vector<float> mixBlock;
+    std::vector<float> workBuffer;
+    std::atomic<float> outputLevel{0.0f}, inputLevel{0.0f};
+    float outputLevelShown = 0.0f, inputLevelShown = 0.0f;
+    std::atomic<float> outputEnvelope{1.0f};
+    int chunkSize = 4000;
+
+protected:
+    // Delivers an event along one wire with the loop guard.
+    void Deliver(const AusgangSystem& wire, MidiChannelMessage* event);
+    void FanOut(const WireList& list, MidiChannelMessage* event);
+    void Publish();
+
+    ZelvoEngine& engine_;
+
+private:
+    friend class ZelvoEngine;
+    WireList* ListOf(int32_t kind, int32_t index);
+
+    ModuleId id_;
+    OutputLists wires_;                           // GUI thread
+    std::atomic<const OutputLists*> published_;   // engine threads
+    std::atomic<bool> publishedToEngine_{false};
+    std::unique_ptr<RemoteReceiverTable> receivers_;
+    std::vector<std::unique_ptr<AReceiveParameter>> parameters_;
+    std::array<MeterRequest, 4> meters_{};
+};
+
+}  // namespace zelvo

@@ -1,0 +1,113 @@
+#pragma once
+// The one MIDI output schedule. Every operation takes the schedule's mutex, which also
+// guards the table of sounding notes, the note-id counter, the curve ring and the MIDI
+// output port. Callers: MIDI-in, timer, slow and GUI threads; never the audio thread.
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "Clock.h"
+#include "EngineSettings.h"
+#include "GuiNotifier.h"
+#include "MidiChannelMessage.h"
+#include "MidiOutPort.h"
+
+namespace zelvo {
+
+struct NoteIdEntry {
+    int32_t channel = 0;  // 1..16 from the MIDI input, -1..-16 from a pitch tracker
+    int32_t pitch = 0;    // 0 = free
+    int32_t noteId = 0;
+};
+
+// Later controller and pitch-bend points of replayed notes.
+class ControlPBFahrplan {
+public:
+    static constexpr int kSize = 2000;
+    ControlPBFahrplan();
+
+    // Callers hold the schedule mutex.
+    void Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
+             int32_t noteId);
+    void ProcessDue(int32_t now, MidiOutPort* out);
+    void ClearOnOverflow();
+
+    const MidiChannelMessage& Slot(int i) const { return ring_[static_cast<size_t>(i)]; }
+    int WriteIndex() const { return write_; }
+    int ReadIndex() const { return read_; }
+
+    bool overflowed = false;  // set by ClearOnOverflow, read by the owner to raise the alert
+
+private:
+    std::array<MidiChannelMessage, kSize> ring_;
+    int write_ = 0;
+    int read_ = 0;
+};
+
+class T2Fahrplan {
+public:
+    static constexpr int kSize = 2000;
+    static constexpr int kNoteTableSize = 1000;
+    static constexpr int32_t kOpenNoteTicks = 720000;  // one hour
+
+    T2Fahrplan(const Clock& clock, const EngineSettings& settings, GuiNotifier* notifier);
+
+    // Any engine thread but audio; GUI thread.
+    void Add(const MidiChannelMessage& event);
+    void ProcessDue();
+    void ScheduleNoteCurves(MidiChannelMessage& event, const NoteCurve* curve, bool initial);
+    void AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
+                int32_t noteId);
+    // Shutdown: pending note-offs go out at once, waiting Note-Ons are dropped.
+    void FlushAll();
+
+    // Table of sounding notes (parser and pitch trackers). channel is negated for tracker
+    // notes. NoteOn returns the new id, or -1 when all entries are taken; NoteOff returns
+    // the id of the first matching entry and frees it, or -1.
+    int32_t NoteOn(int32_t channel, int32_t pitch);
+    int32_t NoteOff(int32_t channel, int32_t pitch);
+
+    // The output port; swapped under the same mutex as every send. Null = nowhere.
+    void SetOutput(MidiOutPort* out);
+    // Sends one message now, outside the ring (device reset helpers).
+    void SendDirect(uint32_t packed);
+
+    // Tests and diagnostics.
+    std::mutex& Mutex() { return mutex_; }
+    const MidiChannelMessage& Slot(int i) const { return ring_[static_cast<size_t>(i)]; }
+    int WriteIndex() const { return write_; }
+    int ReadIndex() const { return read_; }
+    const NoteIdEntry& NoteEntry(int i) const { return notes_[static_cast<size_t>(i)]; }
+    int32_t NextNoteId() const { return nextNoteId_; }
+    int32_t LastPitchBend(int channel) const { return lastPitchBend_[static_cast<size_t>(channel)]; }
+    const ControlPBFahrplan& Curves() const { return curves_; }
+
+private:
+    void AddLocked(MidiChannelMessage event);
+    void SendNowLocked(const MidiChannelMessage& event);
+    void ProcessDueLocked();
+    void ScheduleNoteCurvesLocked(MidiChannelMessage& event, const NoteCurve* curve, bool initial);
+    void AddRawLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
+                      int32_t noteId);
+    int NextWriteSlotLocked();  // advances the write index, making room when full
+    void DropOverwrittenSlotLocked();
+    void Send(uint32_t packed);
+    void Alert(EngineAlert a);
+    int32_t PitchbendRangeSafe() const;
+
+    const Clock& clock_;
+    const EngineSettings& settings_;
+    GuiNotifier* notifier_;
+    MidiOutPort* out_ = nullptr;
+
+    std::mutex mutex_;
+    std::array<MidiChannelMessage, kSize> ring_;
+    int write_ = 0;
+    int read_ = 0;
+    int32_t nextNoteId_ = 0;
+    std::array<NoteIdEntry, kNoteTableSize> notes_{};
+    std::array<int32_t, 17> lastPitchBend_{};
+    ControlPBFahrplan curves_;
+};
+
+}  // namespace zelvo

@@ -1,0 +1,112 @@
+#pragma once
+// The engine half of the main window: it owns the module list, the tick lists, the
+// output schedule, the meter queue and the global engine state. Threads: structure
+// (modules, tick lists, active room) changes on the GUI thread only; the timer, slow and
+// MIDI-in threads read published copies inside a grace-period read section.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Clock.h"
+#include "EngineSettings.h"
+#include "GracePeriod.h"
+#include "GuiNotifier.h"
+#include "MeterFahrplan.h"
+#include "MidiModul.h"
+#include "T2Fahrplan.h"
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+class TableStore;
+
+class ZelvoEngine {
+public:
+    ZelvoEngine(const Clock& clock, GuiNotifier& notifier, UserDialogs& dialogs);
+    ~ZelvoEngine();
+    ZelvoEngine(const ZelvoEngine&) = delete;
+    ZelvoEngine& operator=(const ZelvoEngine&) = delete;
+
+    int32_t Now() const { return clock_.EngineTick(); }
+    const Clock& EngineClock() const { return clock_; }
+    GuiNotifier& Notifier() { return notifier_; }
+    UserDialogs& Dialogs() { return dialogs_; }
+
+    // --- module list (GUI thread) ---
+    // Takes ownership; the new module's number is its index. Entry 0 stays empty.
+    int AddModule(MidiModul* m);
+    int ModuleCount() const { return static_cast<int>(Modules.size()) - 1; }
+    MidiModul* Module(int number) const;
+    int NumberOf(const MidiModul* m) const;
+    MidiModul* FindById(ModuleId id) const;
+    void AddFastModule(MidiModul* m);
+    void AddSlowModule(MidiModul* m);
+    // Unpublishes the module (wires to and from it, tick lists, the active In module),
+    // renumbers the later modules and frees it once no engine thread can reach it.
+    void DeleteModule(int number);
+    // Publishes changed tick lists; wiring publishes by itself.
+    void PublishTickLists();
+
+    // The active room (its window's tag) and its In module.
+    void SetActiveRoom(int32_t tag);
+    int32_t ActiveRoom() const { return activeRoom_.load(std::memory_order_acquire); }
+    void SetActiveInModule(int number);
+    int ActiveInModule() const { return activeInNumber_; }
+    MidiModul* ActiveInForEngine() const { return activeIn_.load(std::memory_order_acquire); }
+
+    // --- engine threads ---
+    void TimerCallback();  // fast ticks of the active room, then the due schedule
+    void SlowTick();       // meter refresh request, then slow ticks of the active room
+    // The MIDI input: a packed short message from the input device.
+    void MidiInCallback(uint32_t packed);
+    bool ParseMidiShortMessage(MidiChannelMessage& event, uint32_t packed);
+
+    // --- the posted path (GUI thread) ---
+    // Delivers a notification to its module when the module still exists.
+    bool DeliverNotification(const Notification& n);
+
+    // Grace-period upkeep: frees what engine threads can no longer reach. GUI thread.
+    void Reclaim() { GracePeriod::Instance().Reclaim(); }
+
+    // Shared state named after the main window's fields.
+    std::vector<MidiModul*> Modules{nullptr};  // GUI thread; owns its entries
+    std::vector<MidiModul*> FastModules;       // GUI thread
+    std::vector<MidiModul*> SlowModules;       // GUI thread
+    T2Fahrplan OutputSchedule;
+    MeterFahrplan MeterQueue;
+    EngineSettings Settings;
+    std::atomic<int32_t> HeldInputNotes{0};
+    std::array<int32_t, kModuleTypeCodes> ModuleTypeCount{};  // GUI thread
+    bool WireDeleteMode = false;                              // GUI thread
+    std::atomic<int32_t> NextMeterRefresh{0};
+    std::atomic<bool> ShuttingDown{false};
+    std::unique_ptr<TableStore> Tables;
+
+    // Controller gesture state (MIDI-in thread only).
+    struct Gesture {
+        int32_t deadline = 0;
+        int32_t controller = -1;
+        int32_t stage = 0;
+    } gesture;
+
+    ModuleId NextModuleId() { return nextId_.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    struct TickLists {
+        std::vector<MidiModul*> fast;
+        std::vector<MidiModul*> slow;
+    };
+
+    const Clock& clock_;
+    GuiNotifier& notifier_;
+    UserDialogs& dialogs_;
+    std::atomic<const TickLists*> ticks_;
+    std::atomic<int32_t> activeRoom_{1};
+    std::atomic<MidiModul*> activeIn_{nullptr};
+    int activeInNumber_ = 0;
+    std::atomic<ModuleId> nextId_{1};
+};
+
+}  // namespace zelvo

@@ -1,0 +1,123 @@
+#pragma once
+// One bounded reader and one writer for every file and image: little-endian, field by
+// field. A reader never reads past its end: a short read sets a sticky failure and
+// yields zeros, so callers check Ok() once after a group of reads.
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zelvo {
+
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}
+
+    bool Ok() const { return ok_; }
+    size_t Position() const { return pos_; }
+    size_t Remaining() const { return ok_ ? data_.size() - pos_ : 0; }
+    void Fail() { ok_ = false; }
+
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    uint32_t U32() {
+        uint8_t b[4] = {};
+        Bytes(b, 4);
+        return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    }
+    float F32() {
+        const uint32_t u = U32();
+        float f = 0;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    }
+    double F64() {
+        const uint64_t lo = U32();
+        const uint64_t hi = U32();
+        const uint64_t u = lo | (hi << 32);
+        double d = 0;
+        std::memcpy(&d, &u, sizeof d);
+        return d;
+    }
+    // Copies n bytes, or fails and zero-fills when fewer remain.
+    bool Bytes(void* out, size_t n) {
+        if (!ok_ || n > data_.size() - pos_) {
+            ok_ = false;
+            std::memset(out, 0, n);
+            return false;
+        }
+        std::memcpy(out, data_.data() + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool Skip(size_t n) {
+        if (!ok_ || n > data_.size() - pos_) {
+            ok_ = false;
+            return false;
+        }
+        pos_ += n;
+        return true;
+    }
+    // A zero-terminated string inside a fixed field of n bytes; never reads past the field.
+    std::string FixedString(size_t n) {
+        std::string s(n, '\0');
+        Bytes(s.data(), n);
+        s.resize(std::strlen(s.c_str()));
+        return s;
+    }
+
+private:
+    std::span<const uint8_t> data_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+class ByteWriter {
+public:
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void U32(uint32_t v) {
+        const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        Bytes(b, 4);
+    }
+    void F32(float f) {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        U32(u);
+    }
+    void F64(double d) {
+        uint64_t u = 0;
+        std::memcpy(&u, &d, sizeof u);
+        U32(static_cast<uint32_t>(u));
+        U32(static_cast<uint32_t>(u >> 32));
+    }
+    void Bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        data_.insert(data_.end(), b, b + n);
+    }
+    // s cut to n-1 bytes plus a terminator, padded with zeros to n bytes.
+    void FixedString(const std::string& s, size_t n) {
+        const size_t len = s.size() < n ? s.size() : n - 1;
+        Bytes(s.data(), len);
+        data_.insert(data_.end(), n - len, 0);
+    }
+    const std::vector<uint8_t>& Data() const { return data_; }
+    std::vector<uint8_t>& Data() { return data_; }
+
+private:
+    std::vector<uint8_t> data_;
+};
+
+// Reads a whole file of at most maxBytes; nullopt when it cannot be read or is larger.
+std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path,
+                                                    size_t maxBytes);
+
+// Writes a temporary file beside the target, flushes it and renames it over the target,
+// so a failed save never leaves a half-written file. False (with the target untouched)
+// on any failure.
+bool SaveFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data);
+
+}  // namespace zelvo

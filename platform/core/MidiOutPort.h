@@ -1,0 +1,28 @@
+#pragma once
+// Where packed short messages leave the program. Callers hold the output schedule's
+// mutex, so an implementation needs no lock of its own.
+#include <cstdint>
+#include <vector>
+
+namespace zelvo {
+
+class MidiOutPort {
+public:
+    virtual ~MidiOutPort() = default;
+    // byte 0 status|channel, byte 1 data1, byte 2 data2.
+    virtual void SendShortMessage(uint32_t packed) = 0;
+};
+
+// In-process output for tests: records every message it is sent.
+class RecordingMidiOutput final : public MidiOutPort {
+public:
+    void SendShortMessage(uint32_t packed) override { sent.push_back(packed); }
+    std::vector<uint32_t> sent;
+};
+
+inline uint32_t PackShortMessage(int status, int channel, int data1, int data2) {
+    return static_cast<uint32_t>((status + channel - 1) & 0xFF) |
+           (static_cast<uint32_t>(data1 & 0x7F) << 8) | (static_cast<uint32_t>(data2 & 0x7F) << 16);
+}
+
+}  // namespace zelvo
