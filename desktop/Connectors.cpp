@@ -42,7 +42,10 @@ Eingang::Eingang(GUIModul* owner, const QString& text, int inputNumber, int top,
     meter_ = new Meter(this, 128, 0, 0, width(), height(), meterCaption, false, true);
 }
 
-void Eingang::SetCaption(const QString& text) { setText(text); }
+void Eingang::SetCaption(const QString& text) {
+    setText(text);
+    adjustSize();
+}
 
 bool Eingang::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip && inputNumber_ == kInputControl) {
@@ -78,7 +81,10 @@ Ausgang::Ausgang(GUIModul* owner, const QString& text, int kind, int top, const 
 
 void Ausgang::AlignRight() { move(panel_->width() - width() - 2, y()); }
 
-void Ausgang::SetCaption(const QString& text) { setText(text); }
+void Ausgang::SetCaption(const QString& text) {
+    setText(text);
+    adjustSize();
+}
 
 bool Ausgang::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip && kind_ == kKindNotes) {

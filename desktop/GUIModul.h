@@ -94,8 +94,11 @@ public:
 
 protected:
     // Registers the panel's freshly built engine object under the panel's number: its
-    // room, its panel, its place in the module list; then connects the meters.
+    // room, its panel, its place in the module list.
     void AddModuleToDesktop(MidiModul* m);
+    // Connects the connectors' meters to the ids the engine module queues them under;
+    // called once the panel's connectors exist.
+    void AttachMeters();
 
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -104,8 +107,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    void AttachMeters();
-
     TZelvoDesktop& desktop_;
     TSchnappschuss* room_;
     int tag_ = 0;
