@@ -1,4 +1,6 @@
 // The main window: caption, menus, first paint, start-up problem messages, shortcuts.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -161,14 +163,25 @@ TEST_F(ShortcutTest, SomeSelectedEndsWithNoneSelected) {
     EXPECT_EQ(SelectedCount(), 0);
 }
 
+// One key message as the keyboard sends it while Ctrl is held (QTest would press Ctrl
+// again before each key, which is itself a key message).
+void SendKey(QWidget* w, QEvent::Type type, int key) {
+    QKeyEvent e(type, key, Qt::ControlModifier);
+    QApplication::sendEvent(w, &e);
+}
+
 TEST_F(ShortcutTest, KeysHeldTogetherPerformOnlyTheFirstInOrder) {
-    // A held with Ctrl, then S pressed: the held keys decide, and A comes first.
-    QTest::keyPress(desk.get(), Qt::Key_A, Qt::ControlModifier);
+    // A held with Ctrl, then S pressed: the held keys decide, and A comes first, so the
+    // S message toggles the selection again and saves nothing.
+    SendKey(desk.get(), QEvent::KeyPress, Qt::Key_A);
     ASSERT_EQ(SelectedCount(), 3);
-    QTest::keyPress(desk.get(), Qt::Key_S, Qt::ControlModifier);
+    SendKey(desk.get(), QEvent::KeyPress, Qt::Key_S);
     EXPECT_EQ(SelectedCount(), 0);
-    QTest::keyRelease(desk.get(), Qt::Key_S, Qt::ControlModifier);
-    QTest::keyRelease(desk.get(), Qt::Key_A, Qt::ControlModifier);
+    SendKey(desk.get(), QEvent::KeyRelease, Qt::Key_S);
+    SendKey(desk.get(), QEvent::KeyRelease, Qt::Key_A);
+    SendKey(desk.get(), QEvent::KeyPress, Qt::Key_N);
+    EXPECT_EQ(desk->RoomCounter, 2);
+    EXPECT_EQ(SelectedCount(), 0);
 }
 
 TEST_F(ShortcutTest, NothingWhileANotePadHasTheFocusOrWithoutCtrl) {
