@@ -40,6 +40,7 @@ Eingang::Eingang(GUIModul* owner, const QString& text, int inputNumber, int top,
     adjustSize();
     move(2, top);
     meter_ = new Meter(this, 128, 0, 0, width(), height(), meterCaption, false, true);
+    show();
 }
 
 void Eingang::SetCaption(const QString& text) {
@@ -77,6 +78,7 @@ Ausgang::Ausgang(GUIModul* owner, const QString& text, int kind, int top, const 
     move(0, top);
     AlignRight();
     meter_ = new Meter(this, 128, meterLeft, 0, width() - meterLeft, height(), meterCaption, true, false);
+    show();
 }
 
 void Ausgang::AlignRight() { move(panel_->width() - width() - 2, y()); }

@@ -55,6 +55,7 @@ FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*un
     resize(45, sizeHint().height());
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
     setToolTip(QString::number(min_) + kRangeSeparator + QString::number(max_));
+    show();
 }
 
 void FloatTEdit::CaptureValue() {

@@ -104,6 +104,7 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     f.setPointSize(8);
     DeviceList->setFont(f);
     DeviceList->setGeometry(47, 20, 81, 20);
+    DeviceList->show();
     if (Desktop().MidiOutputNames) {
         for (const std::string& name : Desktop().MidiOutputNames()) DeviceList->addItem(QString::fromStdString(name));
     }

@@ -13,6 +13,7 @@ StandardLabel::StandardLabel(QWidget* owner, const QString& caption, int left, i
     setFont(f);
     adjustSize();
     if (width != -1) resize(width, height());
+    show();
 }
 
 }  // namespace zelvo
