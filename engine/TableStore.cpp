@@ -1,6 +1,7 @@
 #include "TableStore.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <system_error>
 
@@ -21,10 +22,11 @@ bool HasTblExtension(const std::string& fileName) {
 }
 }  // namespace
 
-TableStore::TableStore(UserDialogs& dialogs) : dialogs_(dialogs) {}
+TableStore::TableStore(UserDialogs& dialogs) : dialogs_(dialogs), guiThread_(std::this_thread::get_id()) {}
 TableStore::~TableStore() = default;
 
 void TableStore::LoadTablesFolder(const std::filesystem::path& baseFolder) {
+    assert(std::this_thread::get_id() == guiThread_);
     tablesFolder_ = baseFolder / kTablesDir;
     loadProblems_.clear();
 
@@ -71,6 +73,7 @@ bool TableStore::ChooseRestoreFile(const std::string& name, std::filesystem::pat
 }
 
 void TableStore::RestoreMissingTable(const std::string& name, std::unique_ptr<Table>& out) {
+    assert(std::this_thread::get_id() == guiThread_);  // it shows dialogs
     std::filesystem::path chosen;
     auto restored = std::make_unique<Table>();
     // A chosen file that cannot be read restores nothing: the caller gets the default.

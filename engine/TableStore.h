@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Table.h"
@@ -49,6 +50,7 @@ private:
     bool ChooseRestoreFile(const std::string& name, std::filesystem::path& chosen);
 
     UserDialogs& dialogs_;
+    std::thread::id guiThread_;  // the thread that built the store; the only one that may use it
     std::vector<std::unique_ptr<Table>> tables_;
     std::filesystem::path tablesFolder_;
     std::vector<std::string> loadProblems_;

@@ -100,10 +100,10 @@ TEST_F(ReceiveParameterTest, TableAndRangeShapeTheValue) {
         half.SetTrueValue(i, static_cast<float>(i) / 2.0f);
         half.SetScaled(i, 3 * i);
     }
-    const Table identity;
+    Table identity;
     const struct {
         bool isFloat;
-        const Table* table;
+        Table* table;
         int lo, hi, value;
         float expected;
     } cases[] = {
@@ -121,7 +121,7 @@ TEST_F(ReceiveParameterTest, TableAndRangeShapeTheValue) {
                                                             c.hi, 0, nullptr)
                       : IntParameter(&boundInt, 1, 0, c.lo, c.hi);
         EXPECT_TRUE(p->label.empty() == c.isFloat);
-        p->table = const_cast<Table*>(c.table);
+        p->table = c.table;
         m->AddReceiver(p.get());
         m->Controller(1, 11, c.value);
         EXPECT_EQ(c.isFloat ? boundFloat : static_cast<float>(boundInt), c.expected)
