@@ -1,0 +1,42 @@
+#pragma once
+// The Metronome's two click sounds, "Metronome.WAV" (click) and "MetronomeOne.WAV"
+// (accent), decoded into the sample arrays of its two audio notes. GUI thread, start-up.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+inline constexpr const char* kClickSoundFile = "Metronome.WAV";
+inline constexpr const char* kAccentSoundFile = "MetronomeOne.WAV";
+
+inline constexpr size_t kClickNoteSamples = 10000;
+// The note keeps the samples that a 16-bit mono file with the usual 44-byte header holds in
+// its bytes 2092..8763, at the places those bytes have in the file: indexes 1046..4381 of
+// the note; every other sample is 0.
+inline constexpr size_t kClickFirstSample = 1046;
+inline constexpr size_t kClickSampleCount = 3336;
+inline constexpr size_t kWavHeaderSamples = 22;
+
+// The click scales by 1/32768, the accent by 1/32000 (a little louder).
+enum class ClickKind { Click, Accent };
+
+// kClickNoteSamples samples, or empty when the bytes are no sound file libsndfile reads.
+// At most the frames that land in the note are read, however long the file is.
+std::vector<float> DecodeClickSound(std::span<const uint8_t> bytes, ClickKind kind);
+std::vector<float> ReadClickSound(const std::filesystem::path& file, ClickKind kind);
+
+struct ClickSounds {
+    std::vector<float> click;   // empty when not loaded
+    std::vector<float> accent;  // empty when not loaded
+};
+
+// Loads both sounds from the accessories folder; a missing or unreadable file is shown
+// in a message box and leaves its note empty. Start-up goes on in every case.
+ClickSounds LoadMetronomeSounds(const std::filesystem::path& accessories, UserDialogs& dialogs);
+
+}  // namespace zelvo
