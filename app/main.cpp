@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
     return app.exec();
 }
 #else
-int main() { return 0; }
+int main() {
+    return 0;
+}
 #endif

@@ -87,7 +87,8 @@ void BM_UpdateMeters200(benchmark::State& state) {
     std::vector<Req> meters;
     for (int i = 0; i < 50; ++i) {
         GUIModul* g = d.CreateModulePanel(kTypeThru, d.ActiveRoom);
-        for (MeterSlot s : {kMeterSignalInput, kMeterMainOutput, kMeterAudioOutput}) meters.push_back({g->Module(), s});
+        for (MeterSlot s : {kMeterSignalInput, kMeterMainOutput, kMeterAudioOutput})
+            meters.push_back({g->Module(), s});
     }
     d.MidiOutputNames = [] { return std::vector<std::string>{"a", "b"}; };
     for (int i = 0; i < 25; ++i) {

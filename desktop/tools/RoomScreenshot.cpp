@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     zelvo::MidiModul::ConnectOutput(in->Module(), thru->Module(), zelvo::kKindNotes, zelvo::kInputSignal, 0);
     zelvo::MidiModul::ConnectOutput(thru->Module(), out->Module(), zelvo::kKindNotes, zelvo::kInputSignal, 0);
     zelvo::MidiModul::ConnectOutput(in->Module(), out->Module(), zelvo::kKindNotes, zelvo::kInputControl, 0);
-    zelvo::MidiModul::ConnectOutput(in->Module(), thru2->Module(), zelvo::kKindAudioFromIn, zelvo::kInputSignal, 0);
+    zelvo::MidiModul::ConnectOutput(in->Module(), thru2->Module(), zelvo::kKindAudioFromIn,
+                                    zelvo::kInputSignal, 0);
     thru2->ModulSelect(Qt::NoModifier);
     out->Module()->QueueMeter(zelvo::kMeterSignalInput, 100, clock.EngineTick() + 400, 3);
     desktop.ActiveRoom->RedrawAllWires();

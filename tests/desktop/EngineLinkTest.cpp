@@ -40,7 +40,9 @@ protected:
         if (in != nullptr) MidiModul::ConnectOutput(in->Module(), m, kKindNotes, kInputSignal, 0);
         return m;
     }
-    void Play(int pitch) { desk->Engine().MidiInCallback(0x90u | (static_cast<uint32_t>(pitch) << 8) | (100u << 16)); }
+    void Play(int pitch) {
+        desk->Engine().MidiInCallback(0x90u | (static_cast<uint32_t>(pitch) << 8) | (100u << 16));
+    }
     void Step() {
         clock.Advance(20);
         desk->Engine().TimerCallback();

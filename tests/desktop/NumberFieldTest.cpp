@@ -40,14 +40,15 @@ struct DragCase {
 };
 
 TEST_F(NumberFieldTest, DragChangesByTheCurveOfTheDistance) {
-    const DragCase cases[] = {
-        {0, 0, 0},     {5, 0, 0},       {13, 0, 0},    {14, 0, 1},     {20, 0, 3},    {25, 0, 6},
-        {30, 0, 10},   {40, 0, 25},     {50, 0, 50},   {100, 0, 400},  {200, 0, 3200}, {-14, 0, -1},
-        {-50, 0, -50}, {0, -14, 1},     {0, -100, 400}, {0, 13, 0},    {0, 40, -25},
-        {30, 40, -25},  // the larger distance wins; down is negative
-        {40, -40, 25},  // a tie takes the vertical distance (up)
-        {-40, 40, -25},
-    };
+    const DragCase cases[] =
+        {
+            {0, 0, 0},      {5, 0, 0},    {13, 0, 0},    {14, 0, 1},  {20, 0, 3},
+            {25, 0, 6},     {30, 0, 10},  {40, 0, 25},   {50, 0, 50}, {100, 0, 400},
+            {200, 0, 3200}, {-14, 0, -1}, {-50, 0, -50}, {0, -14, 1}, {0, -100, 400},
+            {0, 13, 0},     {0, 40, -25}, {30, 40, -25},  // the larger distance wins; down is negative
+            {40, -40, 25},                                // a tie takes the vertical distance (up)
+            {-40, 40, -25},
+        };
     for (const DragCase& c : cases) {
         int value = 0;
         auto* field = new ZahlEingabeFeld(&owner, 200, 200, &value, -100000, 100000);
@@ -59,7 +60,7 @@ TEST_F(NumberFieldTest, DragChangesByTheCurveOfTheDistance) {
 }
 
 TEST(NumberDragCurve, MatchesTheTableAndIsOddInTheDistance) {
-    const std::pair<int, int> table[] = {{13, 0}, {14, 1}, {20, 3},   {25, 6},    {30, 10},
+    const std::pair<int, int> table[] = {{13, 0},  {14, 1},  {20, 3},    {25, 6},    {30, 10},
                                          {40, 25}, {50, 50}, {100, 400}, {200, 3200}};
     for (auto [d, change] : table) {
         EXPECT_EQ(DragChange(d), change) << d;
@@ -87,8 +88,11 @@ TEST_F(NumberFieldTest, IntegerFieldClampsItsVariableAndSizesByItsLimits) {
     struct Case {
         int value, min, max, shown, width;
     };
-    const Case cases[] = {{500, 0, 127, 127, 33}, {5, 0, 99, 5, 20}, {5, 0, 999, 5, 33},
-                          {5, -1, 10, 5, 33},     {-30000, -32768, 32767, -30000, 56}};
+    const Case cases[] = {{500, 0, 127, 127, 33},
+                          {5, 0, 99, 5, 20},
+                          {5, 0, 999, 5, 33},
+                          {5, -1, 10, 5, 33},
+                          {-30000, -32768, 32767, -30000, 56}};
     for (const Case& c : cases) {
         int v = c.value;
         ZahlEingabeFeld field(&owner, 10, 10, &v, c.min, c.max);

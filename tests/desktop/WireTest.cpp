@@ -14,10 +14,18 @@ TEST(WirePen, ColourAndWidthByOutputKind) {
         int width;
     };
     const Case cases[] = {
-        {kKindNotes, 0, kWhite, 3},        {kKindNotes, 1, kGreen, 3},        {kKindControl, 1, kGreen, 3},
-        {kKindIndexedBase + 5, 1, kGreen, 3}, {kKindMetronomeSync, 1, kBlack, 3}, {kKindListenerSync, 1, kBlack, 3},
-        {kKindAudio, 0, kBlue, 3},         {kKindAudioFromIn, 0, kBlue, 3},   {kKindListenerToPlayer, 7, kYellow, 10},
-        {21, 0, kWhite, 3},                {22, 0, kLightGreen, 3},           {23, 0, kBlue, 3},
+        {kKindNotes, 0, kWhite, 3},
+        {kKindNotes, 1, kGreen, 3},
+        {kKindControl, 1, kGreen, 3},
+        {kKindIndexedBase + 5, 1, kGreen, 3},
+        {kKindMetronomeSync, 1, kBlack, 3},
+        {kKindListenerSync, 1, kBlack, 3},
+        {kKindAudio, 0, kBlue, 3},
+        {kKindAudioFromIn, 0, kBlue, 3},
+        {kKindListenerToPlayer, 7, kYellow, 10},
+        {21, 0, kWhite, 3},
+        {22, 0, kLightGreen, 3},
+        {23, 0, kBlue, 3},
     };
     for (const Case& c : cases) {
         const WirePen p = WirePenFor(c.kind, c.input);
