@@ -2,6 +2,10 @@
 // reach their modules through the posted path, or nothing when the module is gone.
 #include <thread>
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include "Connectors.h"
 #include "Meter.h"
 
@@ -82,6 +86,24 @@ TEST_F(EngineLinkTest, OnlyTheActiveRoomIsTickedAndFed) {
     EXPECT_EQ(p2->fast, 1);
     EXPECT_EQ(p2->slow, 1);
     EXPECT_EQ(p2->notes, std::vector<int>{62});
+}
+
+TEST_F(EngineLinkTest, OutputHintShowsTheLastMessageSent) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    GUIModul* in = desk->PanelOf(1);
+    GUIModul* out = desk->PanelOf(2);
+    MidiModul::ConnectOutput(in->Module(), out->Module(), kKindNotes, kInputControl, 0);
+    Play(61);
+    auto hint = [](QWidget* w) {
+        QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &e);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(
+        hint(in->MainOutput),
+        QStringLiteral("Last Message:\nChan.: 1\nStat.: 144\nPitch/Contr.-Nr.: 61\nVel./Contr.Val.: 100"));
+    QToolTip::hideText();
 }
 
 TEST_F(EngineLinkTest, ARoomWithoutInModuleTakesNoInput) {
