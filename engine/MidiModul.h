@@ -185,6 +185,10 @@ public:
     int chunkSize = 4000;
 
 protected:
+    // Called by the engine on the GUI thread when the module is taken out of the engine,
+    // before it is freed: the place for effects on the outside (closing devices).
+    virtual void Unpublishing() {}
+
     // Delivers an event along one wire with the loop guard.
     void Deliver(const AusgangSystem& wire, MidiChannelMessage* event);
     void FanOut(const WireList& list, MidiChannelMessage* event);
@@ -203,6 +207,7 @@ private:
     std::unique_ptr<RemoteReceiverTable> receivers_;
     std::vector<std::unique_ptr<AReceiveParameter>> parameters_;
     std::array<MeterRequest, 4> meters_{};
+    std::vector<float> copyBlock_;  // scratch for the copies of a fan-out
 };
 
 }  // namespace zelvo

@@ -6,11 +6,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "Clock.h"
 #include "EngineSettings.h"
+#include "EngineTimer.h"
 #include "GracePeriod.h"
 #include "GuiNotifier.h"
 #include "MeterFahrplan.h"
@@ -61,7 +63,14 @@ public:
     void SlowTick();       // meter refresh request, then slow ticks of the active room
     // The MIDI input: a packed short message from the input device.
     void MidiInCallback(uint32_t packed);
-    bool ParseMidiShortMessage(MidiChannelMessage& event, uint32_t packed);
+    // Fills the record from a packed short message; false when it is dropped. `in` is
+    // the In module that gets the gesture's extra controller and the input meter.
+    bool ParseMidiShortMessage(MidiChannelMessage& event, uint32_t packed, MidiModul* in);
+    // A note of an Audio to Midi tracker entering the engine (timer thread).
+    struct PitchNote {
+        int32_t status = 0, dueTick = 0, channel = 0, data1 = 0, data2 = 0, length = 0;
+    };
+    bool FromPitchToMidiEvent(MidiChannelMessage& event, const PitchNote& entry);
 
     // --- the posted path (GUI thread) ---
     // Delivers a notification to its module when the module still exists.
@@ -91,6 +100,28 @@ public:
         int32_t stage = 0;
     } gesture;
 
+    // The audio stream's call counter: advanced once per driver buffer.
+    std::atomic<int32_t> AudioCallCounter{0};
+
+    // Engine notices (any engine thread): shown only while DebugAlerts is on.
+    void Alert(EngineAlert code);
+    void ReportWiringLoop();
+
+    // MIDI devices: the root that owns them installs these; In and Out modules call them.
+    std::function<void()> OpenMidiDevicesHook;
+    std::function<void()> CloseMidiDevicesHook;
+    void OpenMidiDevices() {
+        if (OpenMidiDevicesHook) OpenMidiDevicesHook();
+    }
+    void CloseMidiDevices() {
+        if (CloseMidiDevicesHook) CloseMidiDevicesHook();
+    }
+
+    // The engine timer and the slow thread; the timer's first pass starts the slow thread.
+    void StartEngineTimer();
+    void StopEngineTimer();
+    void StopSlowThread();
+
     ModuleId NextModuleId() { return nextId_.fetch_add(1, std::memory_order_relaxed); }
 
 private:
@@ -107,6 +138,10 @@ private:
     std::atomic<MidiModul*> activeIn_{nullptr};
     int activeInNumber_ = 0;
     std::atomic<ModuleId> nextId_{1};
+    std::atomic<int32_t> lastLoopAlert_{0};
+    EngineTimer timer_;
+    SlowThread slow_;
+    std::atomic<bool> slowOnFirstPass_{false};
 };
 
 }  // namespace zelvo

@@ -1,0 +1,53 @@
+// One event from the MIDI input through In, k Thru modules and Out into the schedule.
+#include <benchmark/benchmark.h>
+
+#include "Clock.h"
+#include "GuiNotifier.h"
+#include "MidiInOut.h"
+#include "UserDialogs.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo {
+namespace {
+
+class NullOutput final : public MidiOutPort {
+public:
+    void SendShortMessage(uint32_t packed) override { benchmark::DoNotOptimize(packed); }
+};
+
+void BM_EventThroughChain(benchmark::State& state) {
+    ManualClock clock;
+    QueueNotifier notifier;
+    ScriptedDialogs dialogs;
+    NullOutput out;
+    ZelvoEngine engine(clock, notifier, dialogs);
+    engine.OutputSchedule.SetOutput(&out);
+    MidiModul* prev = new MidiInModul(engine);
+    engine.AddModule(prev);
+    engine.SetActiveInModule(1);
+    for (int i = 0; i < state.range(0); ++i) {
+        auto* t = new MidiThruModul(engine);
+        engine.AddModule(t);
+        MidiModul::ConnectOutput(prev, t, kKindNotes, 0, 0);
+        prev = t;
+    }
+    auto* outModule = new MidiOutModul(engine);
+    engine.AddModule(outModule);
+    MidiModul::ConnectOutput(prev, outModule, kKindNotes, 0, 0);
+    engine.Reclaim();
+
+    // Alternating Note-On and Note-Off: each iteration is one event. The schedule's read
+    // index only moves in the timer pass, so run one now and then as the timer would.
+    uint32_t i = 0;
+    for (auto _ : state) {
+        const bool on = (i & 1u) == 0;
+        engine.MidiInCallback(on ? 0x90u | (60u << 8) | (100u << 16) : 0x80u | (60u << 8));
+        if ((++i & 63u) == 0) engine.OutputSchedule.ProcessDue();
+    }
+    engine.OutputSchedule.SetOutput(nullptr);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventThroughChain)->Arg(0)->Arg(4)->Arg(16);
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,65 @@
+#include "MidiInOut.h"
+
+#include "Modifier.h"
+#include "NumericHelpers.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo {
+
+Modifier::Modifier(ZelvoEngine& engine) : MidiModul(engine) {
+    type = kTypeModifier;
+    ++engine.ModuleTypeCount[kTypeModifier];
+}
+
+Modifier::~Modifier() = default;
+
+MidiInModul::MidiInModul(ZelvoEngine& engine) : MidiModul(engine) {
+    engine.OpenMidiDevices();
+    type = kTypeIn;
+    ++engine.ModuleTypeCount[kTypeIn];
+}
+
+void MidiInModul::Unpublishing() {
+    // Deleting the In module closes both devices until a new In or Out module is made.
+    engine_.CloseMidiDevices();
+}
+
+MidiOutModul::MidiOutModul(ZelvoEngine& engine) : MidiModul(engine) {
+    engine.OpenMidiDevices();
+    type = kTypeOut;
+    ++engine.ModuleTypeCount[kTypeOut];
+    modifier_ = std::make_unique<Modifier>(engine);
+    modifier_->panel = nullptr;
+    --engine.ModuleTypeCount[kTypeModifier];  // its own Modifier is not one of the room's
+    auxiliary = modifier_.get();
+}
+
+MidiOutModul::~MidiOutModul() = default;
+
+void MidiOutModul::Receive(MidiChannelMessage* event) {
+    // A player track names the remembered note whose marks go with the event; until
+    // players exist no event carries one.
+    const NoteCurve* remembered = nullptr;
+    const int32_t steps = IClamp(1, 3, event->length / 20);
+    if (event->sendAsMidi != 0) {
+        event->rememberedNote = remembered;
+        engine_.OutputSchedule.Add(*event);
+        const bool quiet = (event->status == kNoteOff || event->status > kNoteOn) &&
+                           engine_.HeldInputNotes.load(std::memory_order_relaxed) > 0;
+        if (!quiet) {
+            const int32_t hold = event->dueTick + (event->status <= kNoteOn ? event->length : 1000);
+            QueueMeter(kMeterSignalInput, event->data2, hold, steps);
+        }
+    }
+    if (event->replayControllerMarks != 0 && event->sendAsMidi == 0)
+        QueueMeter(kMeterSignalInput, 64, event->dueTick + event->length, steps);
+    if (remembered != nullptr) engine_.OutputSchedule.ScheduleNoteCurves(*event, remembered, true);
+}
+
+MidiThruModul::MidiThruModul(ZelvoEngine& engine) : MidiModul(engine) {
+    type = kTypeThru;
+    ++engine.ModuleTypeCount[kTypeThru];
+    forwardAudio = 1;
+}
+
+}  // namespace zelvo

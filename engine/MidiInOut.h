@@ -1,0 +1,44 @@
+#pragma once
+// The modules that connect a room to the outside: the Audio/Midi In and Out modules and
+// Midi Thru. Receive and ReceiveControl run on whichever engine thread delivers.
+#include <memory>
+
+#include "MidiModul.h"
+
+namespace zelvo {
+
+class Modifier;
+
+class MidiInModul final : public MidiModul {
+public:
+    explicit MidiInModul(ZelvoEngine& engine);
+    void Receive(MidiChannelMessage* event) override { SendToOutput(event); }
+    void ReceiveAudio(float* block, int count) override { SendAudio(block, count); }
+
+protected:
+    void Unpublishing() override;
+};
+
+class MidiOutModul final : public MidiModul {
+public:
+    explicit MidiOutModul(ZelvoEngine& engine);
+    ~MidiOutModul() override;
+    void Receive(MidiChannelMessage* event) override;
+    void ReceiveControl(MidiChannelMessage* event) override { SendToDataOutput(event); }
+
+    Modifier& OwnModifier() { return *modifier_; }
+
+private:
+    std::unique_ptr<Modifier> modifier_;
+};
+
+class MidiThruModul final : public MidiModul {
+public:
+    explicit MidiThruModul(ZelvoEngine& engine);
+    void Receive(MidiChannelMessage* event) override { SendToOutput(event); }
+    void ReceiveControl(MidiChannelMessage* event) override { SendToDataOutput(event); }
+    void ReceiveAudio(float* block, int count) override { ReceiveAudioMixed(block, count); }
+    void ProcessAudio(float* /*block*/, int /*count*/) override {}
+};
+
+}  // namespace zelvo

@@ -1,0 +1,90 @@
+// Events entering the engine from outside the module graph: the MIDI input and the notes
+// of Audio to Midi trackers.
+#include "NumericHelpers.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo {
+
+void ZelvoEngine::MidiInCallback(uint32_t packed) {
+    GracePeriod::ReadSection section;
+    MidiModul* in = ActiveInForEngine();
+    if (in == nullptr) return;  // the active room has no In module
+    MidiChannelMessage event;
+    if (!ParseMidiShortMessage(event, packed, in)) return;
+    in->Receive(&event);
+}
+
+bool ZelvoEngine::ParseMidiShortMessage(MidiChannelMessage& event, uint32_t packed, MidiModul* in) {
+    event.packed = static_cast<int32_t>(packed);
+    const int32_t byte0 = static_cast<int32_t>(packed & 0xFF);
+    event.status = byte0 & 0xF0;
+    if (event.status < kNoteOff || event.status > kPitchBend) return false;
+
+    const int32_t now = Now();
+    event.sendAsMidi = 1;
+    event.rememberedNote = nullptr;
+    event.dueTick = now;
+    event.timeMs = now * kMsPerTick;
+    event.channel = (byte0 & 0x0F) + 1;
+    // A broken device can send data bytes above 127; nothing downstream expects them.
+    event.data1 = static_cast<int32_t>((packed >> 8) & 0x7F);
+    event.data2 = static_cast<int32_t>((packed >> 16) & 0x7F);
+    event.fourthByte = static_cast<int32_t>((packed >> 24) & 0xFF);
+
+    if (event.status == kNoteOn && event.data2 == 0) event.status = kNoteOff;
+
+    if (event.status == kController) {
+        Gesture& g = gesture;
+        if (event.data2 == 127 && g.deadline < now) {
+            g.deadline = now + 70;
+            g.controller = event.data1;
+            g.stage = 1;
+        } else if (event.data2 == 0 && event.data1 == g.controller && g.deadline > now && g.stage == 1) {
+            g.stage = 2;
+        }
+        if (g.stage == 2 && event.data2 == 127 && event.data1 == g.controller && g.deadline > now) {
+            MidiChannelMessage extra(now, kController, event.channel, 80, 127, 0);
+            g.stage = 0;
+            if (in != nullptr) in->Receive(&extra);
+        }
+    }
+
+    if (event.status == kNoteOn) {
+        HeldInputNotes.fetch_add(1, std::memory_order_relaxed);
+        event.noteId = OutputSchedule.NoteOn(event.channel, event.data1);
+        event.length = kOpenLength;
+    } else if (event.status == kNoteOff) {
+        HeldInputNotes.fetch_sub(1, std::memory_order_relaxed);
+        event.noteId = OutputSchedule.NoteOff(event.channel, event.data1);
+    }
+
+    const bool skipMeter = event.status == kNoteOff && HeldInputNotes.load(std::memory_order_relaxed) > 0;
+    if (!skipMeter && in != nullptr) {
+        const int32_t hold = event.status == kNoteOff ? now : now + 72000;
+        in->QueueMeter(kMeterMainOutput, event.data2, hold, IClamp(1, 3, event.length / 20));
+    }
+    return true;
+}
+
+bool ZelvoEngine::FromPitchToMidiEvent(MidiChannelMessage& event, const PitchNote& entry) {
+    event.status = entry.status;
+    event.dueTick = entry.dueTick;
+    event.channel = entry.channel;
+    event.data1 = entry.data1;
+    event.data2 = entry.data2;
+    event.timeMs = entry.dueTick * kMsPerTick;
+    event.sendAsMidi = 1;
+    event.fromAudioToMidi = 1;
+    event.fourthByte = 0;
+    if (event.status >= kPolyPressure) return true;
+    if (event.status == kNoteOn && event.data2 == 0 && entry.length == 0) event.status = kNoteOff;
+    if (event.status == kNoteOn) {
+        event.noteId = OutputSchedule.NoteOn(-event.channel, event.data1);
+        event.length = kOpenLength;
+    } else if (event.status == kNoteOff) {
+        event.noteId = OutputSchedule.NoteOff(-event.channel, event.data1);
+    }
+    return true;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,5 @@
+#pragma once
+// Placeholder until the table store lands.
+namespace zelvo {
+class TableStore {};
+}  // namespace zelvo

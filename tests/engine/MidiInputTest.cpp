@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "MidiInOut.h"
+
+namespace zelvo::test {
+namespace {
+
+// An In module feeding a probe, as the active room's input.
+class MidiInputTest : public ::testing::Test, public EngineFixture {
+protected:
+    MidiInputTest() {
+        in = Add<MidiInModul>();
+        probe = Add<ProbeModule>();
+        Wire(in, probe);
+        engine->SetActiveInModule(engine->NumberOf(in));
+    }
+    void Play(int status, int channel, int d1, int d2) { engine->MidiInCallback(Msg(status, channel, d1, d2)); }
+
+    MidiInModul* in = nullptr;
+    ProbeModule* probe = nullptr;
+};
+
+TEST_F(MidiInputTest, NoteOnVelocityZeroArrivesAsNoteOffWithTheIdOfItsNoteOn) {
+    Play(0x90, 3, 60, 100);
+    Play(0x90, 3, 60, 0);
+    ASSERT_EQ(probe->signal.size(), 2u);
+    const auto& on = probe->signal[0];
+    const auto& off = probe->signal[1];
+    EXPECT_EQ(on.status, kNoteOn);
+    EXPECT_EQ(on.channel, 3);
+    EXPECT_EQ(on.length, kOpenLength);
+    EXPECT_EQ(on.sendAsMidi, 1);
+    EXPECT_EQ(on.dueTick, clock.EngineTick());
+    EXPECT_EQ(on.timeMs, clock.EngineTick() * 5);
+    EXPECT_EQ(off.status, kNoteOff);
+    EXPECT_EQ(off.data2, 0);
+    EXPECT_EQ(off.noteId, on.noteId);
+    EXPECT_EQ(engine->HeldInputNotes.load(), 0);
+}
+
+TEST_F(MidiInputTest, TwoNotesOfOnePitchTakeTwoIdsAndTheFirstOffEndsTheOlder) {
+    Play(0x90, 1, 64, 90);
+    Play(0x90, 1, 64, 91);
+    Play(0x80, 1, 64, 0);
+    Play(0x80, 1, 64, 0);
+    ASSERT_EQ(probe->signal.size(), 4u);
+    EXPECT_NE(probe->signal[0].noteId, probe->signal[1].noteId);
+    EXPECT_EQ(probe->signal[2].noteId, probe->signal[0].noteId);
+    EXPECT_EQ(probe->signal[3].noteId, probe->signal[1].noteId);
+}
+
+TEST_F(MidiInputTest, UnmatchedNoteOffKeepsNoIdAndIsStillDelivered) {
+    Play(0x80, 1, 50, 0);
+    ASSERT_EQ(probe->signal.size(), 1u);
+    EXPECT_EQ(probe->signal[0].noteId, -1);
+    EXPECT_EQ(engine->HeldInputNotes.load(), -1);  // may go negative
+}
+
+TEST_F(MidiInputTest, SystemMessagesAndRunningStatusDataAreDropped) {
+    for (uint32_t packed : {0xF8u, 0xF0u, 0xFEu, 0x40u, 0x00u, 0x7F7F7Fu}) engine->MidiInCallback(packed);
+    EXPECT_TRUE(probe->signal.empty());
+}
+
+TEST_F(MidiInputTest, DataBytesFromABrokenDeviceAreMasked) {
+    engine->MidiInCallback(0xB0u | (0xFFu << 8) | (0xC8u << 16));
+    ASSERT_EQ(probe->signal.size(), 1u);
+    EXPECT_EQ(probe->signal[0].data1, 0x7F);
+    EXPECT_EQ(probe->signal[0].data2, 0x48);
+}
+
+TEST_F(MidiInputTest, InputIsDroppedWhileTheActiveRoomHasNoInModule) {
+    engine->SetActiveInModule(0);
+    Play(0x90, 1, 60, 100);
+    EXPECT_TRUE(probe->signal.empty());
+    EXPECT_EQ(engine->HeldInputNotes.load(), 0);
+}
+
+TEST_F(MidiInputTest, ControllerPressReleasePressWithin70TicksAddsController80First) {
+    Play(0xB0, 1, 64, 127);
+    clock.Advance(20);
+    Play(0xB0, 1, 64, 0);
+    clock.Advance(20);
+    Play(0xB0, 2, 64, 127);  // the channel is not compared
+    ASSERT_EQ(probe->signal.size(), 4u);
+    EXPECT_EQ(probe->signal[2].data1, 80);
+    EXPECT_EQ(probe->signal[2].data2, 127);
+    EXPECT_EQ(probe->signal[2].channel, 2);
+    EXPECT_EQ(probe->signal[3].data1, 64);
+    EXPECT_EQ(engine->gesture.stage, 0);
+    // A fourth press inside the old window starts nothing new.
+    Play(0xB0, 1, 64, 127);
+    EXPECT_EQ(engine->gesture.stage, 0);
+}
+
+TEST_F(MidiInputTest, GestureNeedsOneControllerNumberAndAnOpenWindow) {
+    struct Case {
+        int secondController;
+        int delay;
+    };
+    for (Case c : {Case{65, 10}, Case{64, 71}}) {
+        probe->signal.clear();
+        clock.Advance(500);
+        Play(0xB0, 1, 64, 127);
+        Play(0xB0, 1, c.secondController, 0);
+        clock.Advance(c.delay);
+        Play(0xB0, 1, 64, 127);
+        for (const auto& e : probe->signal) EXPECT_NE(e.data1, 80) << c.secondController << " " << c.delay;
+    }
+}
+
+TEST_F(MidiInputTest, ReleasingTheLastHeldKeySetsTheInputMeterWithHoldNow) {
+    MeterRequest& meter = in->Meter(kMeterMainOutput);
+    Play(0x90, 1, 60, 100);
+    EXPECT_EQ(meter.target.load(), 100);
+    EXPECT_EQ(meter.deadline.load(), clock.EngineTick() + 72000);
+    Play(0x90, 1, 62, 80);
+    clock.Advance(3);
+    Play(0x80, 1, 60, 0);  // a key is still held: the meter stays
+    EXPECT_EQ(meter.target.load(), 80);
+    Play(0x80, 1, 62, 0);
+    EXPECT_EQ(meter.target.load(), 0);
+    EXPECT_EQ(meter.deadline.load(), clock.EngineTick());
+    EXPECT_EQ(meter.steps.load(), 1);
+}
+
+TEST_F(MidiInputTest, TrackerNotesNeverPairWithInputNotes) {
+    Play(0x90, 1, 60, 100);
+    MidiChannelMessage off;
+    engine->FromPitchToMidiEvent(off, {kNoteOff, clock.EngineTick(), 1, 60, 0, 0});
+    EXPECT_EQ(off.noteId, -1);
+    EXPECT_EQ(off.fromAudioToMidi, 1);
+    MidiChannelMessage on, end;
+    engine->FromPitchToMidiEvent(on, {kNoteOn, clock.EngineTick(), 1, 60, 90, 10});
+    engine->FromPitchToMidiEvent(end, {kNoteOn, clock.EngineTick(), 1, 60, 0, 0});
+    EXPECT_EQ(end.status, kNoteOff);
+    EXPECT_EQ(end.noteId, on.noteId);
+    EXPECT_NE(on.noteId, probe->signal[0].noteId);
+    EXPECT_EQ(engine->HeldInputNotes.load(), 1);
+}
+
+TEST_F(MidiInputTest, InThroughOutSchedulesAndSends) {
+    auto* outModule = Add<MidiOutModul>();
+    Wire(in, outModule);
+    Play(0x90, 1, 60, 100);
+    Play(0x80, 1, 60, 0);
+    ASSERT_EQ(out.sent.size(), 2u);
+    EXPECT_EQ(out.sent[0], Msg(0x90, 1, 60, 100));
+    EXPECT_EQ(out.sent[1], Msg(0x90, 1, 60, 0));  // a note always ends as velocity 0
+}
+
+}  // namespace
+}  // namespace zelvo::test

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+
+namespace zelvo::test {
+namespace {
+
+class WiringTest : public ::testing::Test, public EngineFixture {};
+
+TEST_F(WiringTest, FanOutVisitsWiresInOrderAndOnlyTheLastGetsTheRecordItself) {
+    auto* src = Add<ProbeModule>();
+    auto* a = Add<ProbeModule>();
+    auto* b = Add<ProbeModule>();
+    auto* c = Add<ProbeModule>();
+    Wire(src, a);
+    Wire(src, b);
+    Wire(src, c);
+    std::vector<MidiModul*> order;
+    MidiChannelMessage e(clock.EngineTick(), kNoteOn, 1, 60, 100, -1);
+    src->SendToOutput(&e);
+    ASSERT_EQ(a->pointers.size(), 1u);
+    ASSERT_EQ(b->pointers.size(), 1u);
+    ASSERT_EQ(c->pointers.size(), 1u);
+    EXPECT_NE(a->pointers[0], &e);
+    EXPECT_NE(b->pointers[0], &e);
+    EXPECT_EQ(c->pointers[0], &e);
+    EXPECT_EQ(a->signal[0].data1, 60);
+    ASSERT_EQ(src->Wires().main.size(), 3u);
+    EXPECT_EQ(src->Wires().main[0].target, a);
+    EXPECT_EQ(src->Wires().main[2].target, c);
+}
+
+TEST_F(WiringTest, InputNumberChoosesReceiveOrReceiveControl) {
+    auto* src = Add<ProbeModule>();
+    auto* t = Add<ProbeModule>();
+    Wire(src, t, kKindNotes, kInputSignal);
+    Wire(src, t, kKindNotes, kInputControl);
+    MidiChannelMessage e(clock.EngineTick(), kController, 2, 7, 99, 0);
+    src->SendToOutput(&e);
+    EXPECT_EQ(t->signal.size(), 1u);
+    EXPECT_EQ(t->control.size(), 1u);
+    EXPECT_EQ(t->lastControlInput.data2.load(), 99);
+}
+
+TEST_F(WiringTest, MutedModulePassesOnlyNoteOffs) {
+    auto* src = Add<ProbeModule>();
+    auto* t = Add<ProbeModule>();
+    Wire(src, t);
+    Wire(src, t, kKindControl);
+    src->SetMute(true);
+    for (int status : {kNoteOn, kNoteOff, kController, kPitchBend}) {
+        MidiChannelMessage e(clock.EngineTick(), status, 1, 60, 0, 0);
+        src->SendToOutput(&e);
+        src->SendToDataOutput(&e);
+    }
+    ASSERT_EQ(t->signal.size(), 1u);
+    EXPECT_EQ(t->signal[0].status, kNoteOff);
+}
+
+TEST_F(WiringTest, SecondMetronomeOnOneSyncInputIsRefusedUntilTheFirstIsRemoved) {
+    auto* m1 = Add<ProbeModule>(kTypeTempo);
+    auto* m2 = Add<ProbeModule>(kTypeTempo);
+    auto* target = Add<ProbeModule>(kTypeModifier);
+    Wire(m1, target, kKindMetronomeSync, kInputControl);
+    Wire(m2, target, kKindMetronomeSync, kInputControl);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Only one metronome for each sync-input!");
+    EXPECT_EQ(dialogs.shown[0].title, "Message");
+    EXPECT_TRUE(m2->Wires().sync.empty());
+    Unwire(m1, target, kKindMetronomeSync, kInputControl);
+    EXPECT_FALSE(engine->WireDeleteMode);
+    EXPECT_EQ(target->linkedMetronome.load(), nullptr);
+    Wire(m2, target, kKindMetronomeSync, kInputControl);
+    EXPECT_EQ(target->linkedMetronome.load(), m2);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST_F(WiringTest, ListenerRefusalsNameTheirInput) {
+    auto* l1 = Add<ProbeModule>(kTypeListener);
+    auto* l2 = Add<ProbeModule>(kTypeListener);
+    auto* player = Add<ProbeModule>(kTypePlayer);
+    auto* metronome = Add<ProbeModule>(kTypeTempo);
+    Wire(l1, player, kKindListenerToPlayer, kInputListener);
+    Wire(l2, player, kKindListenerToPlayer, kInputListener);
+    Wire(l1, metronome, kKindListenerSync, kInputListenerSync);
+    Wire(l2, metronome, kKindListenerSync, kInputControl);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].text, "Only one Listener for each Player!");
+    EXPECT_EQ(dialogs.shown[1].text, "Only one Listener for each metronome-sync-input!");
+    // A listener sync wire dragged onto input 3 is stored with input 1.
+    ASSERT_EQ(l1->Wires().sync.size(), 1u);
+    EXPECT_EQ(l1->Wires().sync[0].input, kInputControl);
+}
+
+TEST_F(WiringTest, CombinationsWithoutAListMakeNoWireAndShowNothing) {
+    auto* a = Add<ProbeModule>();
+    auto* b = Add<ProbeModule>();
+    struct Case {
+        int32_t kind, input, index;
+    };
+    for (Case c : {Case{kKindHarmony, 0, 0}, Case{kKindListenerToPlayer, 0, 0}, Case{kKindMetronomeSync, 0, 0},
+                   Case{kKindAudio, 1, 0}, Case{kKindIndexedBase + 300, 0, 0}, Case{kKindTrackFirst, 0, 300},
+                   Case{kKindTrackFirst, 0, -1}, Case{99, 0, 0}}) {
+        Wire(a, b, c.kind, c.input, c.index);
+    }
+    const OutputLists& w = a->Wires();
+    EXPECT_TRUE(w.main.empty() && w.sync.empty() && w.audio.empty() && w.listenerToPlayer.empty());
+    EXPECT_TRUE(w.indexed.empty() && w.individual.empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(WiringTest, DeleteModeRemovesTheFirstWireToTheTargetWhateverItsInput) {
+    auto* a = Add<ProbeModule>();
+    auto* b = Add<ProbeModule>();
+    Wire(a, b, kKindNotes, kInputSignal);
+    Wire(a, b, kKindNotes, kInputControl);
+    Unwire(a, b, kKindNotes, kInputControl);
+    ASSERT_EQ(a->Wires().main.size(), 1u);
+    EXPECT_EQ(a->Wires().main[0].input, kInputControl);
+}
+
+TEST_F(WiringTest, AudioSourceCountFollowsKindAndInput) {
+    auto* a = Add<ProbeModule>();
+    auto* b = Add<ProbeModule>();
+    Wire(a, b, kKindAudio, kInputSignal);  // never counted
+    EXPECT_EQ(b->audioSourceCount.load(), 0);
+    Wire(a, b, kKindAudioFromIn, kInputAudio);
+    Wire(a, b, kKindAudioFromPlayer, kInputSignal);
+    EXPECT_EQ(b->audioSourceCount.load(), 2);
+    EXPECT_EQ(a->Wires().audio.back().input, kInputSignal);
+    Unwire(a, b, kKindAudio, kInputSignal);
+    EXPECT_EQ(b->audioSourceCount.load(), 2);
+    Unwire(a, b, kKindAudioFromIn, kInputSignal);
+    EXPECT_EQ(b->audioSourceCount.load(), 1);
+}
+
+TEST_F(WiringTest, ListenerTargetRemembersWhatKindOfSourceFeedsItsSignalInput) {
+    auto* in = Add<ProbeModule>(kTypeIn);
+    auto* tracker = Add<ProbeModule>(kTypePitchToMidi);
+    auto* listener = Add<ProbeModule>(kTypeListener);
+    Wire(in, listener, kKindNotes, kInputSignal);
+    Wire(tracker, listener, kKindNotes, kInputControl);
+    EXPECT_EQ(listener->sourceFromIn.load(), 1);
+    EXPECT_EQ(listener->sourceFromAudioToMidi.load(), 0);
+}
+
+TEST_F(WiringTest, ParameterOutputsByOutputNumberFanIntoTheirIndexedLists) {
+    auto* listener = Add<ProbeModule>(kTypeListener);
+    auto* t = Add<ProbeModule>();
+    listener->individualOutputCount = 3;
+    listener->outputNumberOf = {5, 7, 5};
+    Wire(listener, t, kKindByOutputNumberBase + 5, kInputControl);
+    EXPECT_EQ(listener->Wires().Indexed(0).size(), 1u);
+    EXPECT_EQ(listener->Wires().Indexed(1).size(), 0u);
+    EXPECT_EQ(listener->Wires().Indexed(2).size(), 1u);
+    MidiChannelMessage e(clock.EngineTick(), kController, 1, 20, 30, 0);
+    listener->SendToIndexedOutput(&e, 2);
+    EXPECT_EQ(t->control.size(), 1u);
+}
+
+TEST_F(WiringTest, WiringLoopDropsTheEventInsteadOfOverflowingTheStack) {
+    auto* a = Add<ProbeModule>();
+    auto* b = Add<ProbeModule>();
+    a->passOn = b->passOn = true;
+    Wire(a, b);
+    Wire(b, a);
+    Wire(b, a);  // branching: without a budget this would never finish
+    engine->Settings.DebugAlerts = true;
+    MidiChannelMessage e(clock.EngineTick(), kNoteOn, 1, 60, 100, -1);
+    a->SendToOutput(&e);
+    EXPECT_GT(b->signal.size(), 0u);
+    int alerts = 0;
+    notifier.Drain([&](const Notification& n) { alerts += n.code == kAlertWiringLoop; });
+    EXPECT_EQ(alerts, 1);
+    // The guard resets for the next event.
+    const size_t before = b->signal.size();
+    MidiChannelMessage e2(clock.EngineTick(), kNoteOn, 1, 61, 100, -1);
+    a->SendToOutput(&e2);
+    EXPECT_GT(b->signal.size(), before);
+}
+
+TEST_F(WiringTest, ControllerOnControlInputDrivesMeterAndModifierController6) {
+    auto* src = Add<ProbeModule>();
+    auto* mod = Add<ProbeModule>(kTypeModifier);
+    Wire(src, mod, kKindNotes, kInputControl);
+    MidiChannelMessage e(clock.EngineTick(), kController, 1, 6, 42, 0);
+    src->SendToOutput(&e);
+    EXPECT_EQ(mod->lastController6.load(), 42);
+    std::vector<int> codes;
+    notifier.Drain([&](const Notification& n) {
+        if (n.module == mod->Id()) codes.push_back(n.code);
+    });
+    EXPECT_EQ(codes, std::vector<int>{1});
+    EXPECT_EQ(mod->Meter(kMeterControlInput).target.load(), 42);
+    EXPECT_EQ(mod->Meter(kMeterControlInput).deadline.load(), clock.EngineTick() + 50);
+    EXPECT_TRUE(mod->Meter(kMeterControlInput).queued.load());
+}
+
+}  // namespace
+}  // namespace zelvo::test

@@ -1,0 +1,72 @@
+#pragma once
+// A headless engine on a hand-stepped clock, with in-process MIDI output and scripted
+// dialogs, for tests that drive the engine without threads of its own.
+#include <memory>
+#include <vector>
+
+#include "Clock.h"
+#include "GuiNotifier.h"
+#include "MidiOutPort.h"
+#include "UserDialogs.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo::test {
+
+// Records what reaches it, on which input.
+class ProbeModule : public MidiModul {
+public:
+    explicit ProbeModule(ZelvoEngine& engine, int32_t typeCode = kTypeThru) : MidiModul(engine) { type = typeCode; }
+    void Receive(MidiChannelMessage* e) override {
+        signal.push_back(*e);
+        pointers.push_back(e);
+        if (passOn) SendToOutput(e);
+    }
+    void ReceiveControl(MidiChannelMessage* e) override {
+        control.push_back(*e);
+        MidiModul::ReceiveControl(e);
+    }
+    void FastTick(int32_t tick) override { fastTicks.push_back(tick); }
+    void SlowTick(int32_t tick) override { slowTicks.push_back(tick); }
+    void HandleNotification(int code) override { notifications.push_back(code); }
+
+    std::vector<MidiChannelMessage> signal, control;
+    std::vector<const MidiChannelMessage*> pointers;
+    std::vector<int32_t> fastTicks, slowTicks;
+    std::vector<int> notifications;
+    bool passOn = false;
+};
+
+struct EngineFixture {
+    ManualClock clock;
+    QueueNotifier notifier;
+    ScriptedDialogs dialogs;
+    RecordingMidiOutput out;
+    std::unique_ptr<ZelvoEngine> engine;
+
+    EngineFixture() : engine(std::make_unique<ZelvoEngine>(clock, notifier, dialogs)) {
+        engine->OutputSchedule.SetOutput(&out);
+    }
+    ~EngineFixture() { engine->OutputSchedule.SetOutput(nullptr); }
+
+    template <class M, class... A>
+    M* Add(A&&... args) {
+        auto* m = new M(*engine, std::forward<A>(args)...);
+        engine->AddModule(m);
+        return m;
+    }
+    void Wire(MidiModul* from, MidiModul* to, int32_t kind = kKindNotes, int32_t input = kInputSignal,
+              int32_t index = 0) {
+        MidiModul::ConnectOutput(from, to, kind, input, index);
+    }
+    void Unwire(MidiModul* from, MidiModul* to, int32_t kind = kKindNotes, int32_t input = kInputSignal,
+                int32_t index = 0) {
+        engine->WireDeleteMode = true;
+        MidiModul::ConnectOutput(from, to, kind, input, index);
+    }
+    static uint32_t Msg(int status, int channel, int d1, int d2) {
+        return static_cast<uint32_t>(status | (channel - 1)) | (static_cast<uint32_t>(d1) << 8) |
+               (static_cast<uint32_t>(d2) << 16);
+    }
+};
+
+}  // namespace zelvo::test
