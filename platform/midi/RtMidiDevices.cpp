@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 
 #include "MidiBytes.h"
 
@@ -25,7 +24,6 @@ void CountError(RtMidiError::Type /*type*/, const std::string& /*text*/, void* c
 
 #ifdef ZELVO_HAVE_JACK
 void QuietJack(const char* /*message*/) {}
-void PrintJack(const char* message) { std::fprintf(stderr, "JACK: %s\n", message); }
 
 // RtMidi's JACK side cannot tell "no server" from "no ports", and a virtual port on a
 // client that never connected crashes, so ask the server first, without starting one.
@@ -33,7 +31,7 @@ bool JackServerRuns(const std::string& programName) {
     jack_set_error_function(QuietJack);
     jack_status_t status{};
     jack_client_t* client = jack_client_open((programName + " probe").c_str(), JackNoStartServer, &status);
-    jack_set_error_function(PrintJack);
+    jack_set_error_function(nullptr);  // libjack's own printing again
     if (client == nullptr) return false;
     jack_client_close(client);
     return true;
