@@ -32,7 +32,7 @@ stop_server() {
 
 # Starts jackd with the given scheduling flag; true once jack_lsp answers.
 try_start() {
-    setsid jackd "$1" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 </dev/null >>"$log" 2>&1 &
+    setsid jackd "$1" -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 </dev/null >>"$log" 2>&1 &
     local pid=$!
     echo "$pid" >"$pidfile"
     for _ in $(seq 100); do
