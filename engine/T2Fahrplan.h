@@ -26,9 +26,8 @@ public:
     static constexpr int kSize = 2000;
     ControlPBFahrplan();
 
-    // Callers hold the schedule mutex.
-    void Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
-             int32_t noteId);
+    // Callers hold the schedule mutex (T2Fahrplan's).
+    void Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
     void ProcessDue(int32_t now, MidiOutPort* out);
     void ClearOnOverflow();
 
@@ -49,6 +48,7 @@ public:
     static constexpr int kSize = 2000;
     static constexpr int kNoteTableSize = 1000;
     static constexpr int32_t kOpenNoteTicks = 720000;  // one hour
+    static constexpr int32_t kHeldNoteTicks = 12000;   // replays its marks unscaled
 
     T2Fahrplan(const Clock& clock, const EngineSettings& settings, GuiNotifier* notifier);
 
@@ -56,8 +56,7 @@ public:
     void Add(const MidiChannelMessage& event);
     void ProcessDue();
     void ScheduleNoteCurves(MidiChannelMessage& event, const NoteCurve* curve, bool initial);
-    void AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
-                int32_t noteId);
+    void AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
     // Shutdown: pending note-offs go out at once, waiting Note-Ons are dropped.
     void FlushAll();
 
@@ -89,6 +88,9 @@ private:
     void ScheduleNoteCurvesLocked(MidiChannelMessage& event, const NoteCurve* curve, bool initial);
     void AddRawLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
                       int32_t noteId);
+    void AddCurvePointLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
+                             int32_t noteId);
+    void NoteOffSearchLocked(const MidiChannelMessage& noteOff);
     int NextWriteSlotLocked();  // advances the write index, making room when full
     void DropOverwrittenSlotLocked();
     void Send(uint32_t packed);
@@ -106,7 +108,7 @@ private:
     int read_ = 0;
     int32_t nextNoteId_ = 0;
     std::array<NoteIdEntry, kNoteTableSize> notes_{};
-    std::array<int32_t, 17> lastPitchBend_{};
+    std::array<int32_t, 17> lastPitchBend_;  // index = channel; 0 unused
     ControlPBFahrplan curves_;
 };
 

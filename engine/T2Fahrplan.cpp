@@ -1,0 +1,435 @@
+#include "T2Fahrplan.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zelvo {
+
+namespace {
+
+constexpr int32_t kMaxTick = std::numeric_limits<int32_t>::max();
+
+int NextIndex(int i, int size) {
+    return i < size - 1 ? i + 1 : 0;
+}
+
+// A due tick of 0 marks an empty slot, so arithmetic must never land there or overflow.
+int32_t TickAfter(int32_t tick, int64_t delta) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{tick} + delta, 1, kMaxTick));
+}
+
+// Curve points come from recorded data: no scale may turn them into an undefined conversion.
+int32_t TruncateToInt(float x) {
+    const double d = static_cast<double>(x);
+    if (!(d == d)) return 0;
+    if (d >= 2147483647.0) return kMaxTick;
+    if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(d);
+}
+
+int32_t DataByte(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 127));
+}
+
+// A Note-Off always leaves as a Note-On with velocity 0.
+uint32_t PackEvent(const MidiChannelMessage& e) {
+    if (e.status <= kNoteOff) return PackShortMessage(kNoteOn, e.channel, e.data1, 0);
+    return PackShortMessage(e.status, e.channel, e.data1, e.data2);
+}
+
+void EmptySlot(MidiChannelMessage& slot) {
+    slot.dueTick = 0;
+    slot.noteId = -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ControlPBFahrplan
+
+ControlPBFahrplan::ControlPBFahrplan() {
+    for (auto& slot : ring_) slot.length = -1;
+}
+
+void ControlPBFahrplan::Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
+                            int32_t noteId) {
+    write_ = NextIndex(write_, kSize);
+    if (ring_[static_cast<size_t>(write_)].dueTick != 0) ClearOnOverflow();
+    MidiChannelMessage& slot = ring_[static_cast<size_t>(write_)];
+    slot = MidiChannelMessage{};
+    slot.status = status;
+    slot.channel = channel;
+    slot.data1 = data1;
+    slot.data2 = data2;
+    slot.length = -1;
+    slot.dueTick = tick;
+    slot.timeMs = 0;
+    slot.noteId = noteId;
+}
+
+void ControlPBFahrplan::ClearOnOverflow() {
+    for (auto& slot : ring_) {
+        slot.data2 = 0;
+        slot.noteId = -1;
+        slot.length = -1;
+        slot.dueTick = 0;
+    }
+    overflowed = true;
+}
+
+void ControlPBFahrplan::ProcessDue(int32_t now, MidiOutPort* out) {
+    while (ring_[static_cast<size_t>(read_)].dueTick == 0 && read_ != write_) read_ = NextIndex(read_, kSize);
+
+    // Ring distance from the read index: a link is followed only forward and never past the
+    // slot after the write index, so a stale link cannot send the walk round in circles.
+    const auto ahead = [this](int i) { return (i - read_ + kSize) % kSize; };
+    const int end = NextIndex(write_, kSize);
+    const int lastAhead = ahead(write_);
+
+    bool waiting = false;
+    int remembered = -1;
+    int i = read_;
+    for (int steps = 0; steps < kSize; ++steps) {
+        MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
+        if (slot.dueTick != 0) {
+            if (remembered >= 0) ring_[static_cast<size_t>(remembered)].length = i;
+            remembered = -1;
+            if (slot.dueTick > now) {
+                waiting = true;
+            } else {
+                if (out != nullptr) out->SendShortMessage(PackEvent(slot));
+                EmptySlot(slot);
+                slot.length = -1;
+                waiting = false;
+            }
+        } else {
+            if (waiting) remembered = i;
+            const int link = slot.length;
+            const bool linkUsable = link >= 0 && link < kSize &&
+                                    (link == end || (ahead(link) > ahead(i) && ahead(link) <= lastAhead));
+            if (!waiting || !linkUsable) slot.length = -1;
+            waiting = false;
+            if (linkUsable) {
+                if (link == end) return;
+                i = link;
+                continue;
+            }
+        }
+        if (i == write_) return;
+        i = NextIndex(i, kSize);
+    }
+}
+
+// ---------------------------------------------------------------- T2Fahrplan
+
+T2Fahrplan::T2Fahrplan(const Clock& clock, const EngineSettings& settings, GuiNotifier* notifier)
+    : clock_(clock), settings_(settings), notifier_(notifier) {
+    lastPitchBend_.fill(-100);
+}
+
+void T2Fahrplan::Add(const MidiChannelMessage& event) {
+    std::lock_guard lock(mutex_);
+    AddLocked(event);
+}
+
+void T2Fahrplan::ProcessDue() {
+    std::lock_guard lock(mutex_);
+    ProcessDueLocked();
+}
+
+void T2Fahrplan::ScheduleNoteCurves(MidiChannelMessage& event, const NoteCurve* curve, bool initial) {
+    std::lock_guard lock(mutex_);
+    ScheduleNoteCurvesLocked(event, curve, initial);
+}
+
+void T2Fahrplan::AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
+                        int32_t noteId) {
+    std::lock_guard lock(mutex_);
+    AddRawLocked(tick, status, channel, data1, data2, noteId);
+}
+
+void T2Fahrplan::SetOutput(MidiOutPort* out) {
+    std::lock_guard lock(mutex_);
+    out_ = out;
+}
+
+void T2Fahrplan::SendDirect(uint32_t packed) {
+    std::lock_guard lock(mutex_);
+    Send(packed);
+}
+
+void T2Fahrplan::AddLocked(MidiChannelMessage event) {
+    if (event.status <= kNoteOff) {
+        NoteOffSearchLocked(event);
+        return;
+    }
+    if (event.data1 < 0 || event.data1 > 127 || event.data2 < 0 || event.data2 > 127 ||
+        event.status < kNoteOn || event.status > 0xFF || event.channel < 1 || event.channel > 16)
+        return;
+
+    if (event.status == kNoteOn && event.length < 0) event.length = kOpenNoteTicks;
+
+    if (event.status == kNoteOn && event.perNotePitchBend != 0 && event.replayPitchBendMarks == 0) {
+        const int32_t v = event.perNotePitchBend / PitchbendRangeSafe();
+        int32_t& last = lastPitchBend_[static_cast<size_t>(event.channel)];
+        if (v != last)
+            AddRawLocked(TickAfter(event.dueTick, -1), kPitchBend, event.channel, 0,
+                         DataByte(int64_t{v} + 64), event.noteId);
+        last = v;
+        event.perNotePitchBend = 0;
+    }
+
+    if (event.dueTick <= clock_.EngineTick()) {
+        SendNowLocked(event);
+        return;
+    }
+    ring_[static_cast<size_t>(NextWriteSlotLocked())] = event;
+}
+
+void T2Fahrplan::NoteOffSearchLocked(const MidiChannelMessage& noteOff) {
+    // The same window as the due walk: read index to write index, both included. It ends at
+    // the write index even when that is the last slot or the window spans the whole ring.
+    const int window = (write_ - read_ + kSize) % kSize + 1;
+    for (int i = read_, n = 0; n < window; ++n, i = NextIndex(i, kSize)) {
+        MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
+        // A Note-Off without id (-1) matches scheduled events without id as well.
+        if (slot.dueTick == 0 || slot.noteId != noteOff.noteId) continue;
+        if (slot.status > kNoteOn) {
+            EmptySlot(slot);  // a point of the ended note
+            continue;
+        }
+        if (slot.status != kNoteOn) continue;
+        if (slot.length != 0) {
+            // The Note-On still waits: it becomes a note of at least one tick.
+            slot.length = static_cast<int32_t>(
+                std::clamp<int64_t>(int64_t{noteOff.dueTick} - slot.dueTick, 1, kMaxTick));
+            slot.noteId = -1;
+        } else if (noteOff.dueTick > TickAfter(clock_.EngineTick(), 9)) {
+            slot.dueTick = noteOff.dueTick;
+            slot.noteId = -1;
+        } else {
+            Send(PackEvent(slot));
+            EmptySlot(slot);
+        }
+        return;
+    }
+
+    // Nothing to end in the ring: the Note-Off goes out by itself at its own time. One that
+    // could not be packed as a channel message is dropped like any other invalid event.
+    if (noteOff.channel < 1 || noteOff.channel > 16 || noteOff.data1 < 0 || noteOff.data1 > 127) return;
+    MidiChannelMessage off = noteOff;
+    off.status = kNoteOn;
+    off.data2 = 0;
+    off.length = 0;
+    off.rememberedNote = nullptr;
+    off.dueTick = std::max(off.dueTick, 1);
+    off.packed = static_cast<int32_t>(PackEvent(off));
+    ring_[static_cast<size_t>(NextWriteSlotLocked())] = off;
+}
+
+void T2Fahrplan::SendNowLocked(const MidiChannelMessage& event) {
+    Send(PackEvent(event));
+    if (event.status != kNoteOn) return;
+
+    MidiChannelMessage off = event;
+    off.data2 = 0;
+    off.dueTick = TickAfter(event.dueTick, event.length);
+    off.length = 0;
+    off.rememberedNote = nullptr;
+    off.packed = static_cast<int32_t>(PackEvent(off));
+    ring_[static_cast<size_t>(NextWriteSlotLocked())] = off;
+
+    if (event.rememberedNote != nullptr) {
+        MidiChannelMessage copy = event;
+        ScheduleNoteCurvesLocked(copy, event.rememberedNote, false);
+    }
+}
+
+void T2Fahrplan::ProcessDueLocked() {
+    const int32_t now = clock_.EngineTick();
+    while (ring_[static_cast<size_t>(read_)].dueTick == 0 && read_ != write_) read_ = NextIndex(read_, kSize);
+
+    // Points added while walking wait for the next pass.
+    const int last = write_;
+    for (int i = read_;; i = NextIndex(i, kSize)) {
+        MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
+        if (slot.dueTick != 0 && slot.dueTick <= now) {
+            if (slot.status == kNoteOn && slot.length != 0) {
+                Send(PackEvent(slot));
+                const MidiChannelMessage note = slot;
+                // The slot becomes the note's note-off before any point can overwrite it.
+                slot.dueTick = TickAfter(note.dueTick, note.length);
+                slot.data2 = 0;
+                slot.length = 0;
+                slot.rememberedNote = nullptr;
+                slot.packed = static_cast<int32_t>(PackEvent(slot));
+                if (note.rememberedNote != nullptr) {
+                    MidiChannelMessage copy = note;
+                    ScheduleNoteCurvesLocked(copy, note.rememberedNote, false);
+                }
+            } else {
+                Send(PackEvent(slot));
+                EmptySlot(slot);
+            }
+        }
+        if (i == last) break;
+    }
+
+    curves_.ProcessDue(now, out_);
+}
+
+void T2Fahrplan::ScheduleNoteCurvesLocked(MidiChannelMessage& event, const NoteCurve* curve, bool initial) {
+    if (curve == nullptr) return;
+    const int32_t reference = curve->ReferenceLength();
+    // A missing reference length leaves the marks at their recorded times.
+    float scale = reference > 0 ? static_cast<float>(event.length) / static_cast<float>(reference) : 1.0f;
+    const bool held = event.length == kHeldNoteTicks;
+    if (held) {
+        scale = 1.0f;
+        event.markDepthPercent = 0;
+        event.perNotePitchBend = 0;
+    }
+    if (!(scale >= 1.0f)) scale = 1.0f;  // stretched, never compressed
+    // Kept local: the second call for the same note must not divide again.
+    const int32_t bend = event.perNotePitchBend / PitchbendRangeSafe();
+    const float length = static_cast<float>(event.length);
+
+    if (event.replayPitchBendMarks != 0) {
+        const int count = curve->PitchBendMarkCount();
+        for (int k = 0; k < count; ++k) {
+            const NoteMark m = curve->PitchBendMark(k);
+            const float t = static_cast<float>(m.time) * scale;
+            const float f = m.time < 0 ? 1.0f : scale;
+            const int32_t tick = TickAfter(event.dueTick, TruncateToInt(static_cast<float>(m.time) * f));
+            const int32_t value =
+                DataByte((int64_t{m.value} - 64) * event.markDepthPercent / 100 + bend + 64);
+            if (initial) {
+                if (t > 2.0f) break;
+                AddRawLocked(tick, kPitchBend, event.channel, DataByte(m.number), value, event.noteId);
+            } else if (t > 2.0f && t <= length) {
+                AddCurvePointLocked(tick, kPitchBend, event.channel, DataByte(m.number), value, event.noteId);
+            }
+        }
+    }
+
+    if (event.replayControllerMarks != 0) {
+        const int count = curve->ControllerMarkCount();
+        const int32_t number = DataByte(event.markController);
+        for (int k = 0; k < count; ++k) {
+            const NoteMark m = curve->ControllerMark(k);
+            const int64_t cap = int64_t{k + 1} * 25;
+            if (held) {
+                if (k >= 4) break;
+                AddRawLocked(TickAfter(event.dueTick, m.time), kController, event.channel, number,
+                             DataByte(std::min<int64_t>(m.value, cap)), event.noteId);
+                continue;
+            }
+            const float t = static_cast<float>(m.time) * scale;
+            const float f = m.time < 2 ? 1.0f : scale;
+            const int32_t tick = TickAfter(event.dueTick, TruncateToInt(static_cast<float>(m.time) * f));
+            const int32_t value = DataByte(k < 2 ? std::min<int64_t>(m.value, cap) : m.value);
+            if (initial) {
+                if (t > 2.0f) break;
+                AddRawLocked(tick, kController, event.channel, number, value, event.noteId);
+            } else if (t > 2.0f && t <= length) {
+                AddCurvePointLocked(tick, kController, event.channel, number, value, event.noteId);
+            }
+        }
+    }
+}
+
+void T2Fahrplan::AddRawLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
+                              int32_t noteId) {
+    MidiChannelMessage& slot = ring_[static_cast<size_t>(NextWriteSlotLocked())];
+    slot = MidiChannelMessage{};
+    slot.status = status;
+    slot.channel = channel;
+    slot.data1 = data1;
+    slot.data2 = data2;
+    slot.length = 0;
+    slot.dueTick = tick;
+    slot.timeMs = 0;
+    slot.noteId = noteId;
+}
+
+void T2Fahrplan::AddCurvePointLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1,
+                                     int32_t data2, int32_t noteId) {
+    curves_.Add(tick, status, channel, data1, data2, noteId);
+    if (curves_.overflowed) {
+        curves_.overflowed = false;
+        Alert(kAlertControlScheduleFull);
+    }
+}
+
+int T2Fahrplan::NextWriteSlotLocked() {
+    write_ = NextIndex(write_, kSize);
+    if (ring_[static_cast<size_t>(write_)].dueTick != 0) DropOverwrittenSlotLocked();
+    return write_;
+}
+
+void T2Fahrplan::DropOverwrittenSlotLocked() {
+    Alert(kAlertScheduleFull);
+    MidiChannelMessage& slot = ring_[static_cast<size_t>(write_)];
+    slot.data2 = 0;
+    slot.length = 0;
+    slot.noteId = 0;
+    slot.dueTick = 0;
+    // Whatever the slot held, a note whose note-off is lost here still ends.
+    Send(PackShortMessage(kNoteOn, slot.channel, slot.data1, 0));
+}
+
+void T2Fahrplan::FlushAll() {
+    std::lock_guard lock(mutex_);
+    for (auto& slot : ring_) {
+        if (slot.dueTick == 0) continue;
+        if (slot.data2 != 0)
+            EmptySlot(slot);
+        else
+            slot.dueTick = 1;
+    }
+    ProcessDueLocked();
+    // A full ring can leave note-offs outside the read..write window; they must end too.
+    for (auto& slot : ring_) {
+        if (slot.dueTick != 1) continue;
+        Send(PackEvent(slot));
+        EmptySlot(slot);
+    }
+}
+
+int32_t T2Fahrplan::NoteOn(int32_t channel, int32_t pitch) {
+    std::lock_guard lock(mutex_);
+    for (auto& entry : notes_) {
+        if (entry.pitch != 0) continue;
+        entry.pitch = pitch;
+        entry.channel = channel;
+        entry.noteId = nextNoteId_;
+        nextNoteId_ = nextNoteId_ < kMaxTick ? nextNoteId_ + 1 : 0;
+        return entry.noteId;
+    }
+    return -1;  // every entry taken: the note goes on without an id
+}
+
+int32_t T2Fahrplan::NoteOff(int32_t channel, int32_t pitch) {
+    std::lock_guard lock(mutex_);
+    for (auto& entry : notes_) {
+        if (entry.pitch != pitch || entry.channel != channel) continue;
+        entry.pitch = 0;
+        return entry.noteId;
+    }
+    return -1;
+}
+
+void T2Fahrplan::Send(uint32_t packed) {
+    if (out_ != nullptr) out_->SendShortMessage(packed);
+}
+
+void T2Fahrplan::Alert(EngineAlert a) {
+    if (settings_.DebugAlerts.load(std::memory_order_relaxed) && notifier_ != nullptr)
+        notifier_->Post(Notification{a, 0});
+}
+
+int32_t T2Fahrplan::PitchbendRangeSafe() const {
+    const int32_t range = settings_.PitchbendRange.load(std::memory_order_relaxed);
+    return range > 0 ? range : 1;
+}
+
+}  // namespace zelvo

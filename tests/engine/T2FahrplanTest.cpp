@@ -1,0 +1,515 @@
+#include "T2Fahrplan.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace zelvo {
+namespace {
+
+using Timed = std::pair<int32_t, uint32_t>;  // tick it left at, packed message
+
+constexpr int32_t t0 = kTickOffset;
+
+uint32_t On(int ch, int pitch, int vel) {
+    return PackShortMessage(kNoteOn, ch, pitch, vel);
+}
+uint32_t Off(int ch, int pitch) {
+    return PackShortMessage(kNoteOn, ch, pitch, 0);
+}
+uint32_t Ctl(int ch, int number, int value) {
+    return PackShortMessage(kController, ch, number, value);
+}
+uint32_t Bend(int ch, int lsb, int msb) {
+    return PackShortMessage(kPitchBend, ch, lsb, msb);
+}
+
+MidiChannelMessage NoteOnEvent(int32_t tick, int ch, int pitch, int vel, int32_t length, int32_t id) {
+    MidiChannelMessage e(tick, kNoteOn, ch, pitch, vel, length);
+    e.noteId = id;
+    return e;
+}
+
+MidiChannelMessage NoteOffEvent(int32_t tick, int ch, int pitch, int32_t id) {
+    MidiChannelMessage e(tick, kNoteOff, ch, pitch, 0, 0);
+    e.noteId = id;
+    return e;
+}
+
+class FakeCurve final : public NoteCurve {
+public:
+    int32_t reference = 100;
+    std::vector<NoteMark> bends;
+    std::vector<NoteMark> controllers;
+
+    int32_t ReferenceLength() const override { return reference; }
+    int PitchBendMarkCount() const override { return static_cast<int>(bends.size()); }
+    NoteMark PitchBendMark(int i) const override { return bends[static_cast<size_t>(i)]; }
+    int ControllerMarkCount() const override { return static_cast<int>(controllers.size()); }
+    NoteMark ControllerMark(int i) const override { return controllers[static_cast<size_t>(i)]; }
+};
+
+class T2FahrplanTest : public ::testing::Test {
+protected:
+    T2FahrplanTest() { schedule.SetOutput(&out); }
+
+    // Steps the clock one tick at a time up to `last`, running the timer pass at each.
+    std::vector<Timed> RunTo(int32_t last) {
+        std::vector<Timed> sent;
+        size_t seen = out.sent.size();
+        while (clock.EngineTick() < last) {
+            clock.Advance();
+            schedule.ProcessDue();
+            for (; seen < out.sent.size(); ++seen) sent.emplace_back(clock.EngineTick(), out.sent[seen]);
+        }
+        return sent;
+    }
+
+    std::vector<Notification> Alerts() {
+        std::vector<Notification> all;
+        notifier.Drain([&](const Notification& n) { all.push_back(n); });
+        return all;
+    }
+
+    ManualClock clock{t0};
+    EngineSettings settings;
+    QueueNotifier notifier;
+    RecordingMidiOutput out;
+    T2Fahrplan schedule{clock, settings, &notifier};
+};
+
+TEST_F(T2FahrplanTest, OpenNoteOnSentAtOnceLeavesNoteOffAnHourLater) {
+    schedule.Add(NoteOnEvent(t0, 2, 60, 100, kOpenLength, 5));
+    EXPECT_EQ(out.sent, std::vector<uint32_t>{On(2, 60, 100)});
+
+    const MidiChannelMessage& off = schedule.Slot(schedule.WriteIndex());
+    EXPECT_EQ(off.dueTick, t0 + T2Fahrplan::kOpenNoteTicks);
+    EXPECT_EQ(off.data2, 0);
+    EXPECT_EQ(off.length, 0);
+    EXPECT_EQ(off.noteId, 5);
+
+    clock.Set(t0 + T2Fahrplan::kOpenNoteTicks - 1);
+    schedule.ProcessDue();
+    EXPECT_EQ(out.sent.size(), 1u);
+    clock.Set(t0 + T2Fahrplan::kOpenNoteTicks);
+    schedule.ProcessDue();
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{On(2, 60, 100), Off(2, 60)}));
+}
+
+TEST_F(T2FahrplanTest, NoteOffOfSoundingNoteMovesItsNoteOffOnlyWhenMoreThanNineTicksAhead) {
+    struct Case {
+        int32_t offAhead;
+        bool sentAtOnce;
+    };
+    for (const Case c : {Case{10, false}, Case{50, false}, Case{9, true}, Case{0, true}, Case{-3, true}}) {
+        SCOPED_TRACE(c.offAhead);
+        ManualClock localClock{t0};
+        RecordingMidiOutput localOut;
+        T2Fahrplan s(localClock, settings, nullptr);
+        s.SetOutput(&localOut);
+        s.Add(NoteOnEvent(t0, 1, 64, 90, kOpenLength, 3));
+        const int slot = s.WriteIndex();
+        s.Add(NoteOffEvent(t0 + c.offAhead, 1, 64, 3));
+        if (c.sentAtOnce) {
+            EXPECT_EQ(localOut.sent, (std::vector<uint32_t>{On(1, 64, 90), Off(1, 64)}));
+            EXPECT_EQ(s.Slot(slot).dueTick, 0);
+        } else {
+            EXPECT_EQ(localOut.sent.size(), 1u);
+            EXPECT_EQ(s.Slot(slot).dueTick, t0 + c.offAhead);
+            EXPECT_EQ(s.Slot(slot).noteId, -1);
+            localClock.Set(t0 + c.offAhead - 1);
+            s.ProcessDue();
+            EXPECT_EQ(localOut.sent.size(), 1u);
+            localClock.Set(t0 + c.offAhead);
+            s.ProcessDue();
+            EXPECT_EQ(localOut.sent, (std::vector<uint32_t>{On(1, 64, 90), Off(1, 64)}));
+        }
+        EXPECT_EQ(s.WriteIndex(), slot);  // the Note-Off never takes a slot of its own
+    }
+}
+
+TEST_F(T2FahrplanTest, NoteOffForWaitingNoteOnShortensItToAtLeastOneTick) {
+    struct Case {
+        int32_t offAt;
+        int32_t length;
+    };
+    for (const Case c : {Case{t0 + 8, 3}, Case{t0 + 6, 1}, Case{t0 + 5, 1}, Case{t0 + 1, 1}}) {
+        SCOPED_TRACE(c.offAt - t0);
+        ManualClock localClock{t0};
+        RecordingMidiOutput localOut;
+        T2Fahrplan s(localClock, settings, nullptr);
+        s.SetOutput(&localOut);
+        s.Add(NoteOnEvent(t0 + 5, 4, 50, 70, kOpenLength, 9));
+        s.Add(NoteOffEvent(c.offAt, 4, 50, 9));
+        EXPECT_EQ(s.Slot(s.WriteIndex()).length, c.length);
+        EXPECT_EQ(s.Slot(s.WriteIndex()).noteId, -1);
+
+        std::vector<Timed> sent;
+        for (int32_t t = t0 + 1; t <= t0 + 20; ++t) {
+            localClock.Set(t);
+            const size_t before = localOut.sent.size();
+            s.ProcessDue();
+            for (size_t i = before; i < localOut.sent.size(); ++i) sent.emplace_back(t, localOut.sent[i]);
+        }
+        EXPECT_EQ(sent, (std::vector<Timed>{{t0 + 5, On(4, 50, 70)}, {t0 + 5 + c.length, Off(4, 50)}}));
+    }
+}
+
+TEST_F(T2FahrplanTest, UnmatchedNoteOffLeavesAsVelocityZeroAtNextPass) {
+    schedule.Add(NoteOffEvent(t0, 7, 40, 42));
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_EQ(RunTo(t0 + 1), (std::vector<Timed>{{t0 + 1, Off(7, 40)}}));
+    EXPECT_TRUE(RunTo(t0 + 10).empty());
+}
+
+TEST_F(T2FahrplanTest, NoteOffEmptiesThePointsOfItsNoteOnly) {
+    schedule.AddRaw(t0 + 3, kController, 1, 11, 90, 8);
+    schedule.AddRaw(t0 + 3, kController, 1, 12, 91, 6);
+    schedule.AddRaw(t0 + 4, kPitchBend, 1, 0, 70, 8);
+    schedule.Add(NoteOnEvent(t0, 1, 60, 100, kOpenLength, 8));
+    schedule.Add(NoteOffEvent(t0 + 20, 1, 60, 8));
+    EXPECT_EQ(RunTo(t0 + 30), (std::vector<Timed>{{t0 + 3, Ctl(1, 12, 91)}, {t0 + 20, Off(1, 60)}}));
+}
+
+// An input Note-Off whose Note-On was never seen carries no id. It still ends events that
+// carry none either, as every note-off search of the schedule does.
+TEST_F(T2FahrplanTest, NoteOffWithoutIdMatchesScheduledEventsWithoutId) {
+    schedule.AddRaw(t0 + 2, kController, 3, 1, 64, -1);
+    schedule.Add(NoteOnEvent(t0 + 5, 3, 72, 80, 100, -1));
+    const int waiting = schedule.WriteIndex();
+    schedule.Add(NoteOffEvent(t0 + 7, 3, 99, -1));
+    EXPECT_EQ(schedule.Slot(waiting).length, 2);
+    EXPECT_EQ(RunTo(t0 + 20), (std::vector<Timed>{{t0 + 5, On(3, 72, 80)}, {t0 + 7, Off(3, 72)}}));
+
+    // The same for a sounding note's pending note-off.
+    schedule.Add(NoteOnEvent(t0 + 20, 3, 30, 80, kOpenLength, -1));
+    schedule.Add(NoteOffEvent(t0 + 40, 3, 31, -1));
+    EXPECT_EQ(RunTo(t0 + 60), (std::vector<Timed>{{t0 + 40, Off(3, 30)}}));
+}
+
+TEST_F(T2FahrplanTest, SamePerNotePitchBendOnOneChannelSendsOneMessage) {
+    for (int i = 0; i < 3; ++i) {
+        MidiChannelMessage e = NoteOnEvent(t0 + 10 + 10 * i, 5, 60 + i, 100, 5, 20 + i);
+        e.perNotePitchBend = i < 2 ? 64 : -64;
+        schedule.Add(e);
+    }
+    const auto sent = RunTo(t0 + 40);
+    std::vector<Timed> bends;
+    for (const auto& m : sent)
+        if ((m.second & 0xF0) == kPitchBend) bends.push_back(m);
+    EXPECT_EQ(bends, (std::vector<Timed>{{t0 + 9, Bend(5, 0, 96)}, {t0 + 29, Bend(5, 0, 32)}}));
+    EXPECT_EQ(schedule.LastPitchBend(5), -32);
+}
+
+TEST_F(T2FahrplanTest, PitchBendOfNoteSentAtOnceFollowsOnNextPass) {
+    MidiChannelMessage e = NoteOnEvent(t0, 2, 60, 100, 50, 1);
+    e.perNotePitchBend = -128;
+    schedule.Add(e);
+    EXPECT_EQ(out.sent, std::vector<uint32_t>{On(2, 60, 100)});
+    EXPECT_EQ(RunTo(t0 + 1), (std::vector<Timed>{{t0 + 1, Bend(2, 0, 0)}}));
+}
+
+TEST_F(T2FahrplanTest, PitchBendRangeOfZeroOrLessCountsAsOneSemitone) {
+    for (const int32_t range : {0, -4}) {
+        SCOPED_TRACE(range);
+        settings.PitchbendRange = range;
+        MidiChannelMessage e = NoteOnEvent(t0 + 5, 9, 60, 100, 5, 1);
+        e.perNotePitchBend = 10 + range;  // differs per case so each sends
+        schedule.Add(e);
+        EXPECT_EQ(schedule.Slot(schedule.WriteIndex() - 1).data2, 64 + 10 + range);
+    }
+}
+
+TEST_F(T2FahrplanTest, NoteOnScheduledLaterWithLengthZeroGetsNoNoteOff) {
+    schedule.Add(NoteOnEvent(t0 + 3, 1, 60, 100, 0, 1));
+    EXPECT_EQ(RunTo(t0 + 50), (std::vector<Timed>{{t0 + 3, On(1, 60, 100)}}));
+}
+
+TEST_F(T2FahrplanTest, FlushAllEndsSoundingNotesAndDropsWaitingNoteOns) {
+    schedule.Add(NoteOnEvent(t0, 1, 60, 100, kOpenLength, 1));
+    schedule.Add(NoteOnEvent(t0, 1, 62, 100, 400, 2));
+    schedule.Add(NoteOnEvent(t0 + 50, 1, 64, 100, kOpenLength, 3));
+    schedule.AddRaw(t0 + 60, kController, 1, 7, 0, 4);
+    schedule.AddRaw(t0 + 60, kController, 1, 8, 99, 4);
+    out.sent.clear();
+
+    schedule.FlushAll();
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{Off(1, 60), Off(1, 62), Ctl(1, 7, 0)}));
+    for (int i = 0; i < T2Fahrplan::kSize; ++i) EXPECT_EQ(schedule.Slot(i).dueTick, 0) << i;
+    clock.Set(t0 + T2Fahrplan::kOpenNoteTicks + 100);
+    schedule.ProcessDue();
+    EXPECT_EQ(out.sent.size(), 3u);
+}
+
+TEST_F(T2FahrplanTest, NoteOffSearchWithWriteIndexAtLastSlotEndsThere) {
+    for (int i = 0; i < T2Fahrplan::kSize - 2; ++i) schedule.AddRaw(t0 + 100, kController, 1, 1, 1, 7);
+    schedule.Add(NoteOnEvent(t0 + 100, 2, 50, 90, kOpenLength, 98));
+    schedule.ProcessDue();  // the read index moves to slot 1
+    ASSERT_EQ(schedule.WriteIndex(), T2Fahrplan::kSize - 1);
+
+    // Found in the last slot: nothing appended.
+    schedule.Add(NoteOffEvent(t0 + 120, 2, 50, 98));
+    EXPECT_EQ(schedule.Slot(T2Fahrplan::kSize - 1).length, 20);
+    EXPECT_EQ(schedule.WriteIndex(), T2Fahrplan::kSize - 1);
+
+    // No match: the search stops after the last slot and the Note-Off lands in slot 0.
+    schedule.Add(NoteOffEvent(t0, 2, 33, 99));
+    EXPECT_EQ(schedule.WriteIndex(), 0);
+    EXPECT_EQ(schedule.Slot(0).status, kNoteOn);
+    EXPECT_EQ(schedule.Slot(0).data2, 0);
+    EXPECT_TRUE(out.sent.empty());
+    EXPECT_EQ(RunTo(t0 + 1), (std::vector<Timed>{{t0 + 1, Off(2, 33)}}));
+
+    const auto later = RunTo(t0 + 200);
+    EXPECT_EQ(later.size(), T2Fahrplan::kSize - 2 + 2u);  // every controller, the note and its end
+    EXPECT_EQ(later.back(), (Timed{t0 + 120, Off(2, 50)}));
+}
+
+TEST_F(T2FahrplanTest, FullRingSendsNoteOffForOverwrittenSlotEvenForController) {
+    for (const bool alerts : {false, true}) {
+        SCOPED_TRACE(alerts);
+        settings.DebugAlerts = alerts;
+        ManualClock localClock{t0};
+        RecordingMidiOutput localOut;
+        T2Fahrplan s(localClock, settings, &notifier);
+        s.SetOutput(&localOut);
+        for (int i = 1; i <= T2Fahrplan::kSize; ++i) s.AddRaw(t0 + 100, kController, 3, i % 128, 5, 1);
+        EXPECT_TRUE(localOut.sent.empty());
+
+        s.Add(NoteOnEvent(t0 + 10, 4, 70, 100, 5, 2));
+        EXPECT_EQ(localOut.sent, std::vector<uint32_t>{Off(3, 1)});  // slot 1 held controller 1
+        EXPECT_EQ(s.WriteIndex(), 1);
+        EXPECT_EQ(s.Slot(1).data1, 70);
+
+        const auto alerted = Alerts();
+        if (alerts) {
+            ASSERT_EQ(alerted.size(), 1u);
+            EXPECT_EQ(alerted[0].code, kAlertScheduleFull);
+            EXPECT_EQ(alerted[0].module, 0u);
+        } else {
+            EXPECT_TRUE(alerted.empty());
+        }
+    }
+}
+
+TEST_F(T2FahrplanTest, InvalidEventsAreDroppedSilently) {
+    const MidiChannelMessage valid(t0, kController, 1, 10, 20, 0);
+    auto with = [&](auto change) {
+        MidiChannelMessage e = valid;
+        change(e);
+        return e;
+    };
+    const std::vector<MidiChannelMessage> invalid = {
+        with([](MidiChannelMessage& e) { e.data1 = 128; }),
+        with([](MidiChannelMessage& e) { e.data1 = -1; }),
+        with([](MidiChannelMessage& e) { e.data2 = 128; }),
+        with([](MidiChannelMessage& e) { e.data2 = -1; }),
+        with([](MidiChannelMessage& e) { e.channel = 0; }),
+        with([](MidiChannelMessage& e) { e.channel = 17; }),
+        with([](MidiChannelMessage& e) { e.status = 0x85; }),
+        with([](MidiChannelMessage& e) { e.status = 0x100; }),
+        // An unmatched Note-Off that cannot be packed for its channel.
+        with([](MidiChannelMessage& e) {
+            e.status = kNoteOff;
+            e.channel = 0;
+        }),
+        with([](MidiChannelMessage& e) {
+            e.status = kNoteOff;
+            e.data1 = 200;
+        }),
+    };
+    for (MidiChannelMessage e : invalid) {
+        schedule.Add(e);
+        e.dueTick = t0 + 5;
+        schedule.Add(e);
+    }
+    EXPECT_EQ(schedule.WriteIndex(), 0);
+    EXPECT_TRUE(RunTo(t0 + 10).empty());
+    EXPECT_TRUE(Alerts().empty());
+
+    schedule.Add(valid);
+    EXPECT_EQ(out.sent, std::vector<uint32_t>{Ctl(1, 10, 20)});
+}
+
+// --- replayed marks ---
+
+class NoteCurvesTest : public T2FahrplanTest {
+protected:
+    MidiChannelMessage NoteWithCurve(int32_t length) {
+        MidiChannelMessage e = NoteOnEvent(t0 + 10, 6, 60, 100, length, 77);
+        e.rememberedNote = &curve;
+        e.replayPitchBendMarks = 1;
+        e.replayControllerMarks = 1;
+        e.markController = 74;
+        return e;
+    }
+    FakeCurve curve;
+};
+
+TEST_F(NoteCurvesTest, InitialCallSendsEarlyPointsAndLaterCallSchedulesTheRest) {
+    curve.reference = 100;  // note of 200 ticks: scale 2
+    curve.bends = {{0, 0, 64}, {1, 5, 74}, {3, 0, 84}, {-2, 0, 54}, {150, 0, 44}};
+    curve.controllers = {{0, 0, 100}, {1, 0, 100}, {3, 0, 100}, {50, 0, 100}};
+    MidiChannelMessage e = NoteWithCurve(200);
+    e.markDepthPercent = 50;
+
+    schedule.ScheduleNoteCurves(e, &curve, true);
+    // Initial: t = time x 2 <= 2; the walk stops at the first later point.
+    // Controller times below 2 are not scaled.
+    EXPECT_EQ(RunTo(t0 + 12), (std::vector<Timed>{{t0 + 10, Bend(6, 0, 64)},
+                                                  {t0 + 10, Ctl(6, 74, 25)},
+                                                  {t0 + 11, Ctl(6, 74, 50)},
+                                                  {t0 + 12, Bend(6, 5, 69)}}));
+
+    // Not initial: 2 < t <= 200; from the third controller point on the value is not capped.
+    schedule.ScheduleNoteCurves(e, &curve, false);
+    EXPECT_EQ(RunTo(t0 + 200),
+              (std::vector<Timed>{
+                  {t0 + 16, Bend(6, 0, 74)}, {t0 + 16, Ctl(6, 74, 100)}, {t0 + 110, Ctl(6, 74, 100)}}));
+    EXPECT_EQ(schedule.Curves().ReadIndex(), schedule.Curves().WriteIndex());
+}
+
+TEST_F(NoteCurvesTest, ReferenceLengthOfZeroOrLessKeepsRecordedTimes) {
+    for (const int32_t reference : {0, -5}) {
+        SCOPED_TRACE(reference);
+        ManualClock localClock{t0};
+        RecordingMidiOutput localOut;
+        T2Fahrplan s(localClock, settings, nullptr);
+        s.SetOutput(&localOut);
+        curve.reference = reference;
+        curve.bends = {{1, 0, 64}, {3, 0, 64}, {2000000000, 0, 64}};
+        MidiChannelMessage e = NoteWithCurve(5000);
+        e.replayControllerMarks = 0;
+
+        s.ScheduleNoteCurves(e, &curve, true);
+        s.ScheduleNoteCurves(e, &curve, false);
+        EXPECT_EQ(s.Slot(s.WriteIndex()).dueTick, t0 + 11);
+        EXPECT_EQ(s.Curves().WriteIndex(), 1);
+        EXPECT_EQ(s.Curves().Slot(1).dueTick, t0 + 13);
+    }
+}
+
+TEST_F(NoteCurvesTest, HugeScaleSaturatesInsteadOfOverflowing) {
+    curve.reference = 1;
+    curve.bends = {{1, 0, 64}};
+    MidiChannelMessage e = NoteWithCurve(std::numeric_limits<int32_t>::max());
+    schedule.ScheduleNoteCurves(e, &curve, false);
+    EXPECT_EQ(schedule.Curves().Slot(1).dueTick, std::numeric_limits<int32_t>::max());
+}
+
+TEST_F(NoteCurvesTest, HeldLengthReplaysFourCappedControllersUnscaledAndCentredBends) {
+    curve.reference = 10;
+    curve.bends = {{1, 0, 100}, {500, 0, 20}};
+    curve.controllers = {{0, 0, 127}, {5, 0, 127}, {10, 0, 60}, {20, 0, 127}, {30, 0, 127}};
+    MidiChannelMessage e = NoteWithCurve(T2Fahrplan::kHeldNoteTicks);
+    e.perNotePitchBend = 256;
+
+    schedule.ScheduleNoteCurves(e, &curve, true);
+    EXPECT_EQ(e.markDepthPercent, 0);
+    EXPECT_EQ(e.perNotePitchBend, 0);
+    EXPECT_EQ(RunTo(t0 + 40), (std::vector<Timed>{{t0 + 10, Ctl(6, 74, 25)},
+                                                  {t0 + 11, Bend(6, 0, 64)},
+                                                  {t0 + 15, Ctl(6, 74, 50)},
+                                                  {t0 + 20, Ctl(6, 74, 60)},
+                                                  {t0 + 30, Ctl(6, 74, 100)}}));
+}
+
+TEST_F(NoteCurvesTest, PerNoteBendShiftsReplayedBendsOnceAcrossBothCalls) {
+    settings.PitchbendRange = 2;
+    curve.reference = 100;
+    curve.bends = {{0, 0, 64}, {10, 0, 64}};
+    MidiChannelMessage e = NoteWithCurve(100);
+    e.perNotePitchBend = 20;  // 10 steps at a range of 2 semitones
+
+    schedule.ScheduleNoteCurves(e, &curve, true);
+    schedule.ScheduleNoteCurves(e, &curve, false);
+    EXPECT_EQ(RunTo(t0 + 30), (std::vector<Timed>{{t0 + 10, Bend(6, 0, 74)}, {t0 + 20, Bend(6, 0, 74)}}));
+}
+
+TEST_F(NoteCurvesTest, NoteOnWithRememberedNoteSchedulesItsMarksWhenSent) {
+    curve.reference = 40;  // note of 40 ticks: scale 1
+    curve.controllers = {{1, 0, 10}, {5, 0, 10}, {30, 0, 90}};
+    MidiChannelMessage e = NoteWithCurve(40);
+    e.replayPitchBendMarks = 0;
+    schedule.ScheduleNoteCurves(e, &curve, true);
+    schedule.Add(e);  // waits until t0 + 10
+
+    EXPECT_EQ(RunTo(t0 + 60), (std::vector<Timed>{{t0 + 10, On(6, 60, 100)},
+                                                  {t0 + 11, Ctl(6, 74, 10)},
+                                                  {t0 + 15, Ctl(6, 74, 10)},
+                                                  {t0 + 40, Ctl(6, 74, 90)},
+                                                  {t0 + 50, Off(6, 60)}}));
+}
+
+TEST_F(NoteCurvesTest, FullPointRingIsClearedAndAlerts) {
+    settings.DebugAlerts = true;
+    curve.reference = 1000000;
+    for (int i = 0; i < ControlPBFahrplan::kSize + 1; ++i) curve.bends.push_back({3 + i, 0, 64});
+    MidiChannelMessage e = NoteWithCurve(1000000);
+    e.replayControllerMarks = 0;
+
+    schedule.ScheduleNoteCurves(e, &curve, false);
+    const auto alerted = Alerts();
+    ASSERT_EQ(alerted.size(), 1u);
+    EXPECT_EQ(alerted[0].code, kAlertControlScheduleFull);
+    int occupied = 0;
+    for (int i = 0; i < ControlPBFahrplan::kSize; ++i) occupied += schedule.Curves().Slot(i).dueTick != 0;
+    EXPECT_EQ(occupied, 1);
+}
+
+TEST(ControlPBFahrplanTest, EmptiedStretchAfterWaitingPointLinksToNextOccupiedSlot) {
+    ControlPBFahrplan ring;
+    RecordingMidiOutput out;
+    ring.Add(100, kController, 1, 1, 1, -1);  // slot 1: waits
+    ring.Add(10, kController, 1, 2, 2, -1);   // slot 2
+    ring.Add(10, kController, 1, 3, 3, -1);   // slot 3
+    ring.Add(200, kController, 1, 4, 4, -1);  // slot 4: waits
+
+    ring.ProcessDue(50, &out);
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{Ctl(1, 2, 2), Ctl(1, 3, 3)}));
+    ring.ProcessDue(60, &out);  // finds the emptied stretch
+    EXPECT_EQ(ring.Slot(2).length, 4);
+    EXPECT_EQ(ring.Slot(3).length, -1);
+    ring.ProcessDue(70, &out);  // follows the link and keeps it
+    EXPECT_EQ(ring.Slot(2).length, 4);
+
+    ring.ProcessDue(150, &out);  // nothing waits before it any more: the link goes
+    EXPECT_EQ(ring.Slot(2).length, -1);
+    ring.ProcessDue(250, &out);
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{Ctl(1, 2, 2), Ctl(1, 3, 3), Ctl(1, 1, 1), Ctl(1, 4, 4)}));
+}
+
+// --- table of sounding notes ---
+
+TEST(SoundingNotesTest, FullTableGivesNoIdAndNeverWritesOutside) {
+    ManualClock clock;
+    EngineSettings settings;
+    T2Fahrplan s(clock, settings, nullptr);
+    for (int i = 0; i < T2Fahrplan::kNoteTableSize; ++i) ASSERT_EQ(s.NoteOn(1 + i % 16, 1 + i % 127), i);
+    EXPECT_EQ(s.NoteOn(1, 5), -1);
+    EXPECT_EQ(s.NextNoteId(), T2Fahrplan::kNoteTableSize);
+    EXPECT_EQ(s.NoteOff(16, 127), -1);  // no such note: the search ends at the table's end
+
+    // Freeing one entry lets the next note take exactly that one.
+    EXPECT_EQ(s.NoteOff(1 + 500 % 16, 1 + 500 % 127), 500);
+    EXPECT_EQ(s.NoteOn(3, 44), 1000);
+    EXPECT_EQ(s.NoteEntry(500).pitch, 44);
+}
+
+TEST(SoundingNotesTest, SamePitchTwiceTakesTwoIdsAndSourcesNeverPair) {
+    ManualClock clock;
+    EngineSettings settings;
+    T2Fahrplan s(clock, settings, nullptr);
+    EXPECT_EQ(s.NoteOn(2, 60), 0);
+    EXPECT_EQ(s.NoteOn(2, 60), 1);
+    EXPECT_EQ(s.NoteOn(-2, 60), 2);  // a tracker note on the same channel
+    EXPECT_EQ(s.NoteOff(2, 60), 0);
+    EXPECT_EQ(s.NoteOff(2, 60), 1);
+    EXPECT_EQ(s.NoteOff(2, 60), -1);
+    EXPECT_EQ(s.NoteOff(-2, 60), 2);
+}
+
+}  // namespace
+}  // namespace zelvo

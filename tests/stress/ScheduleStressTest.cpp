@@ -1,0 +1,145 @@
+// Several threads feed the one output schedule while the timer pass drains it: nothing may be
+// lost, doubled or torn.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "T2Fahrplan.h"
+
+namespace zelvo {
+namespace {
+
+constexpr int kProducers = 4;
+constexpr int kChannelsEach = 3;  // producer p plays channels 3p+1..3p+3
+constexpr int kNotesEach = 2000;
+constexpr int kDirectChannel = 16;
+constexpr int kDirectCount = 500;
+
+class MarksCurve final : public NoteCurve {
+public:
+    int32_t ReferenceLength() const override { return 20; }
+    int PitchBendMarkCount() const override { return 0; }
+    NoteMark PitchBendMark(int) const override { return {}; }
+    int ControllerMarkCount() const override { return 2; }
+    NoteMark ControllerMark(int i) const override { return {4 + 4 * i, 0, 20}; }
+};
+
+uint32_t On(int ch, int pitch, int vel) {
+    return PackShortMessage(kNoteOn, ch, pitch, vel);
+}
+uint32_t Off(int ch, int pitch) {
+    return PackShortMessage(kNoteOn, ch, pitch, 0);
+}
+uint32_t Ctl(int ch, int number, int value) {
+    return PackShortMessage(kController, ch, number, value);
+}
+
+TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
+    ManualClock clock;
+    EngineSettings settings;
+    RecordingMidiOutput out;
+    T2Fahrplan schedule(clock, settings, nullptr);
+    schedule.SetOutput(&out);
+    const MarksCurve curve;
+
+    std::atomic<int> running{kProducers + 1};
+    std::atomic<int> idMismatches{0};
+    std::vector<std::map<uint32_t, int>> expected(kProducers + 1);
+
+    // The timer pass: one tick forward, then what is due.
+    std::thread drainer([&] {
+        while (running.load() > 0) {
+            clock.Advance();
+            schedule.ProcessDue();
+            std::this_thread::yield();
+        }
+    });
+
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            auto& mine = expected[static_cast<size_t>(p)];
+            for (int k = 0; k < kNotesEach; ++k) {
+                const int ch = p * kChannelsEach + 1 + k % kChannelsEach;
+                const int pitch = 1 + (k / kChannelsEach) % 127;
+                const int vel = 100 + p;
+                const int32_t id = schedule.NoteOn(ch, pitch);
+                const int32_t now = clock.EngineTick();
+
+                MidiChannelMessage note(now + k % 3, kNoteOn, ch, pitch, vel, kOpenLength);
+                note.noteId = id;
+                if (k % 2 == 0) {
+                    // An open note ended by its Note-Off, now, soon or a little later.
+                    schedule.Add(note);
+                    schedule.Add(MidiChannelMessage(now + k % 5, kController, ch, 20 + p, k % 128, 0));
+                    MidiChannelMessage off(now + k % 15, kNoteOff, ch, pitch, 0, 0);
+                    off.noteId = id;
+                    schedule.Add(off);
+                    ++mine[Ctl(ch, 20 + p, k % 128)];
+                } else if (k % 4 == 1) {
+                    // A note of 20 ticks that replays two controller marks.
+                    note.length = 20;
+                    note.rememberedNote = &curve;
+                    note.replayControllerMarks = 1;
+                    note.markController = 100 + p;
+                    schedule.Add(note);
+                    mine[Ctl(ch, 100 + p, 20)] += 2;
+                } else {
+                    note.length = 1 + k % 7;
+                    schedule.Add(note);
+                }
+                ++mine[On(ch, pitch, vel)];
+                ++mine[Off(ch, pitch)];
+                if (schedule.NoteOff(ch, pitch) != id) ++idMismatches;
+
+                // One note per tick keeps a pitch's next note well after its last note-off.
+                while (clock.EngineTick() == now) std::this_thread::yield();
+            }
+            --running;
+        });
+    }
+    producers.emplace_back([&] {
+        for (int k = 0; k < kDirectCount; ++k) {
+            schedule.SendDirect(Ctl(kDirectChannel, 127, k % 128));
+            ++expected[kProducers][Ctl(kDirectChannel, 127, k % 128)];
+            std::this_thread::yield();
+        }
+        --running;
+    });
+    for (auto& t : producers) t.join();
+    drainer.join();
+
+    // Everything scheduled is due within a few dozen ticks.
+    for (int i = 0; i < 100; ++i) {
+        clock.Advance();
+        schedule.ProcessDue();
+    }
+    schedule.FlushAll();
+
+    EXPECT_EQ(idMismatches.load(), 0);
+
+    std::map<uint32_t, int> all;
+    for (const auto& part : expected)
+        for (const auto& [msg, n] : part) all[msg] += n;
+    std::map<uint32_t, int> got;
+    for (uint32_t msg : out.sent) ++got[msg];
+    EXPECT_EQ(got, all);
+
+    // Per channel and pitch the notes alternate: every Note-On is followed by its one note-off.
+    std::map<uint32_t, int> open;
+    int unbalanced = 0;
+    for (uint32_t msg : out.sent) {
+        if ((msg & 0xF0) != kNoteOn) continue;
+        int& n = open[msg & 0x7FFF];
+        n += (msg >> 16) != 0 ? 1 : -1;
+        if (n < 0 || n > 1) ++unbalanced;
+    }
+    EXPECT_EQ(unbalanced, 0);
+    for (const auto& [key, n] : open) EXPECT_EQ(n, 0) << std::hex << key;
+}
+
+}  // namespace
+}  // namespace zelvo
