@@ -92,7 +92,8 @@ bool Measure(const std::string& in, const std::string& out, Figures& f, std::str
         const auto it = index.find(s.message.Packed());
         if (it == index.end() || seen[it->second]) continue;
         seen[it->second] = true;
-        latency.push_back(static_cast<double>(static_cast<int32_t>(s.frame - sender.SentFrames()[it->second])));
+        latency.push_back(
+            static_cast<double>(static_cast<int32_t>(s.frame - sender.SentFrames()[it->second])));
     }
     f.lost = kMessages - latency.size();
     f.xruns = receiver.Xruns();
@@ -102,7 +103,9 @@ bool Measure(const std::string& in, const std::string& out, Figures& f, std::str
         return false;
     }
     std::sort(latency.begin(), latency.end());
-    const auto at = [&](double q) { return latency[static_cast<size_t>(q * static_cast<double>(latency.size() - 1))]; };
+    const auto at = [&](double q) {
+        return latency[static_cast<size_t>(q * static_cast<double>(latency.size() - 1))];
+    };
     f.p50 = at(0.5);
     f.p99 = at(0.99);
     f.max = latency.back();

@@ -22,7 +22,10 @@ void MidiDevicesControl::OpenMidiDevices() {
     if (!inputOpen_) {
         // Output device 0. When it is open already it stays: reopening would cut the
         // connections other programs made to it, and a second open would leak the first.
-        if (output_ == nullptr || outputIndex_ != 0) SelectOutputDevice(0);
+        if (output_ == nullptr || outputIndex_ != 0) {
+            devices_.OutputNames();  // device 0 of the system as it is now
+            SelectOutputDevice(0);
+        }
 
         const auto names = devices_.InputNames();
         const int n = std::min(kMaxInputDevicesSearched, static_cast<int>(names.size()));
@@ -31,7 +34,8 @@ void MidiDevicesControl::OpenMidiDevices() {
             if (SameDeviceName(names[static_cast<size_t>(i)], MidiInDeviceName)) found = i;
         }
         ZelvoEngine& engine = engine_;
-        if (found >= 0 && devices_.OpenInput(found, [&engine](uint32_t packed) { engine.MidiInCallback(packed); })) {
+        if (found >= 0 &&
+            devices_.OpenInput(found, [&engine](uint32_t packed) { engine.MidiInCallback(packed); })) {
             inputOpen_ = true;
         } else {
             StartupProblem = kProblemMidiInput;

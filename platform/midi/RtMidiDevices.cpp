@@ -15,7 +15,9 @@ namespace zelvo {
 
 namespace {
 
-RtMidi::Api ApiOf(MidiSystem s) { return s == MidiSystem::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA; }
+RtMidi::Api ApiOf(MidiSystem s) {
+    return s == MidiSystem::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+}
 
 // Once a port is open, RtMidi's errors must not throw into an engine thread: count them.
 void CountError(RtMidiError::Type /*type*/, const std::string& /*text*/, void* counter) {
@@ -25,8 +27,9 @@ void CountError(RtMidiError::Type /*type*/, const std::string& /*text*/, void* c
 #ifdef ZELVO_HAVE_JACK
 void QuietJack(const char* /*message*/) {}
 
-// RtMidi's JACK side cannot tell "no server" from "no ports", and a virtual port on a
-// client that never connected crashes, so ask the server first, without starting one.
+// Without a server RtMidi's JACK side prints warnings and then reports no ports, which
+// looks like a server without MIDI; the own port must then live on ALSA. So ask the
+// server first, quietly and without starting one.
 bool JackServerRuns(const std::string& programName) {
     jack_set_error_function(QuietJack);
     jack_status_t status{};
@@ -37,7 +40,9 @@ bool JackServerRuns(const std::string& programName) {
     return true;
 }
 #else
-bool JackServerRuns(const std::string&) { return false; }
+bool JackServerRuns(const std::string&) {
+    return false;
+}
 #endif
 
 std::string OwnPortName(const RtMidiSetup& setup, bool input) {

@@ -18,7 +18,7 @@ namespace zelvo {
 enum class MidiSystem { Jack, Alsa };
 
 struct RtMidiSetup {
-    std::string programName = "Zelvo2";     // client and own-port name, and the list entry
+    std::string programName = "Zelvo2";  // client and own-port name, and the list entry
     std::string sequencerDevice = "/dev/snd/seq";
     bool useJack = true;
     bool useAlsa = true;
@@ -47,14 +47,14 @@ public:
     // What RtMidi's input thread calls, with the bytes of one received message.
     void ReceiveBytes(const uint8_t* bytes, size_t size);
 
+private:
     struct Entry {
         MidiSystem system = MidiSystem::Jack;
-        bool own = false;    // the program's own virtual port
-        std::string port;    // the system's port name, for the others
-        std::string name;    // as listed
+        bool own = false;  // the program's own virtual port
+        std::string port;  // the system's port name, for the others
+        std::string name;  // as listed
     };
 
-private:
     void LookForSystems();
     std::vector<Entry> Scan(bool input);
     class OutputPort;

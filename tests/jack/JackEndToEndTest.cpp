@@ -126,7 +126,8 @@ TEST_F(JackEndToEnd, ThousandNotesPassInOrderAndEveryNoteEnds) {
         sounding[key] += ((p >> 16) & 0x7F) != 0 ? 1 : -1;
         ASSERT_GE(sounding[key], 0) << "a note ended that never began";
     }
-    for (const auto& [key, n] : sounding) EXPECT_EQ(n, 0) << "channel " << key.first << " note " << key.second;
+    for (const auto& [key, n] : sounding)
+        EXPECT_EQ(n, 0) << "channel " << key.first << " note " << key.second;
 }
 
 TEST_F(JackEndToEnd, ANoteHeldAtShutdownIsEnded) {
@@ -154,20 +155,20 @@ TEST_F(JackEndToEnd, GarbageOnTheInputIsDroppedAndTheRestPasses) {
     JackMidiClient receiver("zelvo-test-receiver", false, true);
     Connect(sender, receiver);
     const std::vector<RawMidi> good = {
-        RawMidi::Of({0xB0, 7, 100}), RawMidi::Of({0xC5, 12}), RawMidi::Of({0xD3, 90}),
-        RawMidi::Of({0xE1, 0, 64}), RawMidi::Of({0xB0, 7, 101}),
+        RawMidi::Of({0xB0, 7, 100}), RawMidi::Of({0xC5, 12}),     RawMidi::Of({0xD3, 90}),
+        RawMidi::Of({0xE1, 0, 64}),  RawMidi::Of({0xB0, 7, 101}),
     };
     const std::vector<RawMidi> messages = {
         good[0],
-        RawMidi::Of({0x90, 60}),              // short
-        RawMidi::Of({0x3C}),                  // a lone data byte
-        RawMidi::Of({0xF8}),                  // timing clock
+        RawMidi::Of({0x90, 60}),  // short
+        RawMidi::Of({0x3C}),      // a lone data byte
+        RawMidi::Of({0xF8}),      // timing clock
         good[1],
         RawMidi::Of({0xF0, 0x7E, 0x01, 0xF7}),  // sysex
-        RawMidi::Of({0xFA}),                  // start
+        RawMidi::Of({0xFA}),                    // start
         good[2],
-        RawMidi::Of({0x90, 60, 100, 0}),      // long
-        RawMidi::Of({0xB0, 0x87, 1}),         // a status among the data
+        RawMidi::Of({0x90, 60, 100, 0}),  // long
+        RawMidi::Of({0xB0, 0x87, 1}),     // a status among the data
         good[3],
         good[4],
     };
@@ -180,6 +181,8 @@ TEST_F(JackEndToEnd, GarbageOnTheInputIsDroppedAndTheRestPasses) {
     got.resize(good.size());
     EXPECT_EQ(got, want);  // the program change and channel pressure arrive as 2 bytes
     for (size_t i = 0; i < good.size(); ++i) EXPECT_EQ(receiver.Received(i).message.size, good[i].size);
+    // Sysex and the clock never reach the layer; the other five are dropped there.
+    EXPECT_EQ(rig.devices.DroppedInput(), 5);
 }
 
 }  // namespace

@@ -129,7 +129,9 @@ public:
     jack_nframes_t BufferSize() const { return jack_get_buffer_size(client_); }
 
 private:
-    static int ProcessThunk(jack_nframes_t n, void* self) { return static_cast<JackMidiClient*>(self)->Process(n); }
+    static int ProcessThunk(jack_nframes_t n, void* self) {
+        return static_cast<JackMidiClient*>(self)->Process(n);
+    }
     static int XrunThunk(void* self) {
         static_cast<JackMidiClient*>(self)->xruns_.fetch_add(1, std::memory_order_relaxed);
         return 0;
@@ -144,9 +146,10 @@ private:
                 size_t i = next_.load(std::memory_order_relaxed);
                 const size_t end = std::min(messages_.size(), i + static_cast<size_t>(perCycle_));
                 for (int slot = 0; i < end; ++i, ++slot) {
-                    const jack_nframes_t offset = static_cast<jack_nframes_t>(slot) * frames /
-                                                  static_cast<jack_nframes_t>(perCycle_);
-                    if (jack_midi_event_write(buffer, offset, messages_[i].bytes, messages_[i].size) != 0) break;
+                    const jack_nframes_t offset =
+                        static_cast<jack_nframes_t>(slot) * frames / static_cast<jack_nframes_t>(perCycle_);
+                    if (jack_midi_event_write(buffer, offset, messages_[i].bytes, messages_[i].size) != 0)
+                        break;
                     sentFrames_[i] = base + offset;
                 }
                 next_.store(i, std::memory_order_release);
@@ -216,7 +219,8 @@ private:
         const uint32_t n = jack_midi_get_event_count(in);
         for (uint32_t e = 0; e < n; ++e) {
             jack_midi_event_t event;
-            if (jack_midi_event_get(&event, in, e) == 0) jack_midi_event_write(out, event.time, event.buffer, event.size);
+            if (jack_midi_event_get(&event, in, e) == 0)
+                jack_midi_event_write(out, event.time, event.buffer, event.size);
         }
         return 0;
     }
