@@ -2,6 +2,7 @@
 // Level meters waiting for a refresh on the GUI thread. Engine threads (the audio
 // callback included) write a meter's request fields and queue its id; the GUI looks the
 // id up when it refreshes and skips ids whose meter is gone.
+#include <algorithm>
 #include <atomic>
 #include <boost/lockfree/queue.hpp>
 #include <cstdint>
@@ -45,15 +46,9 @@ public:
             running_.push_back(id);
             release(id);  // a new request may queue it again; running_ keeps it once
         }
-        std::vector<MeterId> still;
-        still.reserve(running_.size());
-        for (MeterId m : running_) {
-            bool dup = false;
-            for (MeterId s : still) dup = dup || s == m;
-            if (dup) continue;
-            if (!check(m)) still.push_back(m);
-        }
-        running_.swap(still);
+        std::sort(running_.begin(), running_.end());
+        running_.erase(std::unique(running_.begin(), running_.end()), running_.end());
+        std::erase_if(running_, [&](MeterId m) { return check(m); });
     }
     size_t RunningCount() const { return running_.size(); }
 

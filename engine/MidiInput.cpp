@@ -11,7 +11,13 @@ void ZelvoEngine::MidiInCallback(uint32_t packed) {
     if (in == nullptr) return;  // the active room has no In module
     MidiChannelMessage event;
     if (!ParseMidiShortMessage(event, packed, in)) return;
+    const bool noteOff = event.status == kNoteOff;
+    const int32_t id = event.noteId;
     in->Receive(&event);
+    // A released key whose note still sounds after its Note-Off went through the room
+    // could not reach the Out module that holds it (its wire was cut, a module on the way
+    // deleted, another room made active): end it now rather than after its hour is up.
+    if (noteOff && id >= 0) OutputSchedule.EndNote(id);
 }
 
 bool ZelvoEngine::ParseMidiShortMessage(MidiChannelMessage& event, uint32_t packed, MidiModul* in) {

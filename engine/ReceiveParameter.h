@@ -1,12 +1,137 @@
 #pragma once
-// Placeholder until the real-time parameters land.
+// Real-time control parameters: a module parameter that follows a MIDI controller, and
+// the per-module table of registered parameters by channel.
+// Threads: parameters are built, edited, registered and unregistered on the GUI thread;
+// Dispatch runs on whatever engine thread delivers the controller (MIDI-in, timer, slow),
+// possibly on two at once, and sees the receiver lists only through a published snapshot.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ByteIO.h"
+
 namespace zelvo {
+
+class MidiModul;
+class Table;
+
+inline constexpr int kReceiverLists = 17;  // 0 = any channel, 1..16 one per channel
+
 class AReceiveParameter {
 public:
-    virtual ~AReceiveParameter() = default;
+    AReceiveParameter();
+    // An integer parameter. `unused` is ignored (callers pass -1).
+    AReceiveParameter(std::string name, int* intTarget, int ownIndex, int channel, int controller,
+                      std::string label, int unused, int minimum, int maximum, int parameterId,
+                      MidiModul* owner);
+    // A float parameter; its label stays empty.
+    AReceiveParameter(std::string name, float* floatTarget, int ownIndex, int channel, int controller,
+                      const std::string& label, int unused, int minimum, int maximum, int parameterId,
+                      MidiModul* owner);
+    virtual ~AReceiveParameter();
+    AReceiveParameter(const AReceiveParameter&) = delete;
+    AReceiveParameter& operator=(const AReceiveParameter&) = delete;
+
+    // The dispatching thread. Clamp, then hand the value to the owner's setter, or write
+    // the bound variable (atomically, as other threads read it).
+    void ReceiveInt(int raw, int value, int minimum, int maximum);
+    void ReceiveFloat(int raw, float value, int minimum, int maximum);
+
+    // Fixed after construction (read by the dispatching thread).
+    std::string name;          // GUI thread
+    int* intTarget = nullptr;  // for owner-applied integer parameters any non-null marker
+    float* floatTarget = nullptr;
+    int32_t ownIndex = 0;
+    int32_t parameterId = 0;
+    MidiModul* owner = nullptr;
+
+    // Edited on the GUI thread while the parameter may be dispatched.
+    std::atomic<int32_t> channel{0};     // 1..16, 0 = any channel
+    std::atomic<int32_t> controller{0};  // 1..127, 0 or less = any controller
+    std::atomic<int32_t> minimum{0};
+    std::atomic<int32_t> maximum{0};
+    // Null = none. A table replaced here is freed only after a grace period.
+    std::atomic<Table*> table{nullptr};
+    std::atomic<int32_t> on{0};  // 1 while registered for real-time control
+
+    // GUI thread only.
+    std::string label;
+    int32_t listIndex = 0;  // position in the receiver list of its channel while registered
+    std::string text1;
+    std::string text2;
+    void* hintControl = nullptr;
+    int32_t controlKind = 0;  // kind of the two bound controls; 0 = none
+    void* panelControl = nullptr;
+    void* editorControl = nullptr;
+
+private:
+    friend class RemoteReceiverTable;
+    int registeredList_ = -1;  // the list it is really in, whatever `channel` says now
 };
+
+// The player's variant; the player adds what it needs.
+class PlayerReceiveParameter : public AReceiveParameter {
+public:
+    using AReceiveParameter::AReceiveParameter;
+    ~PlayerReceiveParameter() override;
+};
+
 class RemoteReceiverTable {
 public:
-    void Dispatch(int /*type*/, int /*channel*/, int /*controller*/, int /*value*/) const {}
+    using List = std::vector<AReceiveParameter*>;
+
+    RemoteReceiverTable();  // 17 empty lists
+    // Only once no engine thread can reach the owning module any more.
+    ~RemoteReceiverTable();
+    RemoteReceiverTable(const RemoteReceiverTable&) = delete;
+    RemoteReceiverTable& operator=(const RemoteReceiverTable&) = delete;
+
+    // GUI thread. Add appends p to the list of its channel and sets its list index;
+    // false (nothing changes) when p is already registered or its channel is not 0..16.
+    bool Add(AReceiveParameter* p);
+    // GUI thread. Takes p out of the list it was added to and renumbers the entries after
+    // it; false when p is not registered.
+    bool Remove(AReceiveParameter* p);
+    // GUI thread: the edited lists.
+    const List& ListOf(int channel) const;
+    bool HasReceivers(int channel) const;
+
+    // Engine threads. Hands a controller to the any-channel receivers, then to those of
+    // `channel`, each list in order.
+    void Dispatch(int type, int channel, int controller, int value) const;
+
+private:
+    struct Snapshot {
+        std::array<List, kReceiverLists> lists;
+    };
+    void Publish();
+
+    std::array<List, kReceiverLists> lists_;  // GUI thread
+    std::atomic<const Snapshot*> published_;  // engine threads
 };
+
+// --- stored records of the room file ---
+
+inline constexpr size_t kReceiverRecordBytes = 136;    // 34 fields of 32 bits
+inline constexpr size_t kOldReceiverRecordBytes = 64;  // the older 16-field record
+
+// The three fields a reader takes from a stored record.
+struct StoredReceiverRecord {
+    int32_t channel = 0;     // 0..16
+    int32_t controller = 0;  // <= 127
+    int32_t on = 0;          // 1 = the assignment is switched on
+};
+
+// Reads one record of `recordBytes` (136 or 64). nullopt when the data is short (then
+// `r` has failed) or when channel or controller are out of range (then `r` stands after
+// the record, so the next one can still be read).
+std::optional<StoredReceiverRecord> ReadReceiverRecord(ByteReader& r,
+                                                       size_t recordBytes = kReceiverRecordBytes);
+// Writes the 136-byte record: strings and references as 0, the numbers as they are.
+void WriteReceiverRecord(ByteWriter& w, const AReceiveParameter& p);
+
 }  // namespace zelvo

@@ -131,6 +131,25 @@ void T2Fahrplan::Add(const MidiChannelMessage& event) {
     AddLocked(event);
 }
 
+int T2Fahrplan::FindOpenNoteLocked(int32_t noteId) const {
+    if (noteId < 0) return -1;
+    const int window = (write_ - read_ + kSize) % kSize + 1;
+    for (int i = read_, n = 0; n < window; ++n, i = NextIndex(i, kSize)) {
+        const MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
+        if (slot.dueTick != 0 && slot.noteId == noteId && slot.status == kNoteOn) return i;
+    }
+    return -1;
+}
+
+void T2Fahrplan::EndNote(int32_t noteId) {
+    std::lock_guard lock(mutex_);
+    for (int i = FindOpenNoteLocked(noteId); i >= 0; i = FindOpenNoteLocked(noteId)) {
+        MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
+        if (slot.length == 0) Send(PackEvent(slot));
+        EmptySlot(slot);
+    }
+}
+
 void T2Fahrplan::ProcessDue() {
     std::lock_guard lock(mutex_);
     ProcessDueLocked();

@@ -66,6 +66,10 @@ public:
     int32_t NoteOn(int32_t channel, int32_t pitch);
     int32_t NoteOff(int32_t channel, int32_t pitch);
 
+    // Ends note `noteId` wherever it is still open: a pending note-off is sent now, a
+    // waiting Note-On dropped.
+    void EndNote(int32_t noteId);
+
     // The output port; swapped under the same mutex as every send. Null = nowhere.
     void SetOutput(MidiOutPort* out);
     // Sends one message now, outside the ring (device reset helpers).
@@ -83,6 +87,7 @@ public:
 
 private:
     void AddLocked(MidiChannelMessage event);
+    int FindOpenNoteLocked(int32_t noteId) const;
     void SendNowLocked(const MidiChannelMessage& event);
     void ProcessDueLocked();
     void ScheduleNoteCurvesLocked(MidiChannelMessage& event, const NoteCurve* curve, bool initial);

@@ -151,3 +151,55 @@ TEST_F(MidiInputTest, InThroughOutSchedulesAndSends) {
 
 }  // namespace
 }  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+// A key released after the path to its Out module was cut must not leave the note hanging.
+class CutPathTest : public MidiInputTest {};
+
+TEST_F(CutPathTest, ReleasingAKeyEndsItsNoteWhenTheWayToTheOutModuleIsGone) {
+    enum class Cut { Wire, DeleteThru, OtherRoom };
+    for (Cut cut : {Cut::Wire, Cut::DeleteThru, Cut::OtherRoom}) {
+        out.sent.clear();
+        auto* thru = Add<MidiThruModul>();
+        auto* outModule = Add<MidiOutModul>();
+        Wire(in, thru);
+        Wire(thru, outModule);
+        Play(0x90, 1, 60, 100);
+        ASSERT_EQ(out.sent.size(), 1u);
+        switch (cut) {
+            case Cut::Wire: Unwire(in, thru); break;
+            case Cut::DeleteThru: engine->DeleteModule(engine->NumberOf(thru)); break;
+            case Cut::OtherRoom: {
+                engine->SetActiveRoom(2);
+                auto* otherIn = Add<MidiInModul>();
+                engine->SetActiveInModule(engine->NumberOf(otherIn));
+                break;
+            }
+        }
+        Play(0x80, 1, 60, 0);
+        ASSERT_EQ(out.sent.size(), 2u) << static_cast<int>(cut);
+        EXPECT_EQ(out.sent[1], Msg(0x90, 1, 60, 0));
+        engine->OutputSchedule.ProcessDue();
+        EXPECT_EQ(out.sent.size(), 2u);
+        engine->SetActiveRoom(1);
+        engine->SetActiveInModule(engine->NumberOf(in));
+    }
+}
+
+TEST_F(CutPathTest, ANoteFannedOutToTwoOutModulesEndsOnBoth) {
+    auto* a = Add<MidiOutModul>();
+    auto* b = Add<MidiOutModul>();
+    Wire(in, a);
+    Wire(in, b);
+    Play(0x90, 1, 60, 100);
+    Unwire(in, b);
+    Play(0x80, 1, 60, 0);
+    int offs = 0;
+    for (uint32_t m : out.sent) offs += m == Msg(0x90, 1, 60, 0);
+    EXPECT_EQ(offs, 2);
+}
+
+}  // namespace
+}  // namespace zelvo::test

@@ -95,6 +95,9 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
                 MidiModul::ConnectOutput(chain[i - 1], chain[i], kKindNotes, 0, 0);
             } else if (chain.size() < 10) {
                 const size_t i = 1 + rng() % (chain.size() - 1);
+                // Keep one path: a second one would rightly play every note twice.
+                engine.WireDeleteMode = true;
+                MidiModul::ConnectOutput(chain[i - 1], chain[i], kKindNotes, 0, 0);
                 auto* t = new MidiThruModul(engine);
                 engine.AddModule(t);
                 MidiModul::ConnectOutput(t, chain[i], kKindNotes, 0, 0);

@@ -1,0 +1,124 @@
+#include "TableStore.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <system_error>
+
+namespace zelvo {
+
+namespace {
+const char kTablesDir[] = "Tables";
+const char kProtectedDir[] = "OriginalTablesProtected";
+
+// The folder search matches the extension in any case, as the file system of the
+// original target did; the name is still cut case-sensitively.
+bool HasTblExtension(const std::string& fileName) {
+    if (fileName.size() < 4) return false;
+    std::string ext = fileName.substr(fileName.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".tbl";
+}
+}  // namespace
+
+TableStore::TableStore(UserDialogs& dialogs) : dialogs_(dialogs), guiThread_(std::this_thread::get_id()) {}
+TableStore::~TableStore() = default;
+
+void TableStore::LoadTablesFolder(const std::filesystem::path& baseFolder) {
+    assert(std::this_thread::get_id() == guiThread_);
+    tablesFolder_ = baseFolder / kTablesDir;
+    loadProblems_.clear();
+
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(tablesFolder_, ec), end; !ec && it != end; it.increment(ec)) {
+        if (HasTblExtension(it->path().filename().string())) files.push_back(it->path());
+    }
+    if (files.empty()) {
+        tables_.push_back(std::make_unique<Table>());
+        return;
+    }
+    for (const auto& file : files) {
+        auto table = std::make_unique<Table>();
+        const TblReadResult result = ReadTblFile(file, *table);
+        const std::string problem = DescribeTblProblem(file, result);
+        if (!problem.empty()) loadProblems_.push_back(problem);
+        if (result.status == TblReadStatus::Unreadable) break;
+        table->name = TableNameFromFileName(file.filename().string());
+        tables_.push_back(std::move(table));
+    }
+}
+
+bool TableStore::ChooseRestoreFile(const std::string& name, std::filesystem::path& chosen) {
+    const std::string ask =
+        "Table missing in 'Tables'- Folder. Filename: '" + name +
+        "...'. Look it up in the  'OriginalTablesProtected'- Folder and doubleclick to it.";
+    if (dialogs_.MessageBox(ask, "", DialogButtons::OkCancel) == DialogAnswer::Cancel) return false;
+
+    FileDialogRequest request;
+    request.filter = "Table Files (*.tbl)|*.tbl";
+    request.defaultExtension = "tbl";
+    request.initialFolder = (tablesFolder_ / kProtectedDir / "").string();
+    request.proposedName = "Needed file starts with '" + name + "...'.";
+    for (;;) {
+        const std::string path = dialogs_.OpenFile(request);
+        if (path.empty()) return false;
+        if (path.find(name) != std::string::npos) {
+            chosen = path;
+            return true;
+        }
+        dialogs_.MessageBox("Wrong File - Correct Filename: '" + name + "...'.", "", DialogButtons::Ok);
+    }
+}
+
+void TableStore::RestoreMissingTable(const std::string& name, std::unique_ptr<Table>& out) {
+    assert(std::this_thread::get_id() == guiThread_);  // it shows dialogs
+    std::filesystem::path chosen;
+    auto restored = std::make_unique<Table>();
+    // A chosen file that cannot be read restores nothing: the caller gets the default.
+    if (!ChooseRestoreFile(name, chosen) ||
+        ReadTblFile(chosen, *restored).status == TblReadStatus::Unreadable) {
+        out = std::make_unique<Table>();
+        dialogs_.MessageBox("No Restore-Table found. I use a Default Table-File instead of " + name, "",
+                            DialogButtons::Ok);
+        return;
+    }
+    const std::string chosenText = chosen.string();
+    restored->name = TableNameFromFileName(chosenText.substr(chosenText.find(name)));
+    out = std::make_unique<Table>(*restored);
+    tables_.push_back(std::move(restored));
+    const Table& added = *tables_.back();
+
+    dialogs_.MessageBox("I try to save restored Table-File to the 'Tables'- Folder", "", DialogButtons::Ok);
+    // A name that is not a plain file name cannot be written into the folder.
+    bool saved = false;
+    if (name.find('/') == std::string::npos && name != "." && name != "..") {
+        std::filesystem::path target = tablesFolder_ / (name + ".tbl");
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(target, ec);
+        if (!ec) target = full;
+        saved = WriteTblFile(target, added, target.string());
+    }
+    dialogs_.MessageBox(saved ? "Done" : "Can't find 'Tables'-Folder", "", DialogButtons::Ok);
+}
+
+std::unique_ptr<Table> TableStore::CopyOrRestore(const std::string& name) {
+    if (const Table* found = Find(name)) return std::make_unique<Table>(*found);
+    std::unique_ptr<Table> out;
+    RestoreMissingTable(name, out);
+    return out;
+}
+
+Table* TableStore::Find(const std::string& name) const {
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : tables_[static_cast<size_t>(i)].get();
+}
+
+int TableStore::IndexOf(const std::string& name) const {
+    for (size_t i = 0; i < tables_.size(); ++i)
+        if (tables_[i]->name == name) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace zelvo

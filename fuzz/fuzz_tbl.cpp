@@ -1,0 +1,27 @@
+// Fuzz target: the ".tbl" reader on arbitrary bytes, then every lookup on what it read.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "Table.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    zelvo::Table table;
+    const zelvo::TblReadResult result = zelvo::ParseTbl(std::span<const uint8_t>(data, size), table);
+    (void)zelvo::DescribeTblProblem("fuzz.tbl", result);
+    for (int v : {-1000, -1, 0, 64, 127, 128, 100000}) {
+        (void)table.Scaled(v);
+        (void)table.TrueValue(v);
+        (void)table.IndexOfScaled(v);
+        (void)table.IndexOfTrueValue(static_cast<float>(v));
+    }
+    for (int i = 0; i < zelvo::kTableSize; ++i) {
+        (void)table.IndexOfTrueValue(table.TrueValue(i));
+        (void)zelvo::ScaledFromTrue(table.TrueValue(i));
+    }
+    // The same bytes as a save record's table.
+    zelvo::C_String_Table record;
+    zelvo::ByteReader r(std::span<const uint8_t>(data, size));
+    (void)zelvo::ReadCStringTable(r, record);
+    return 0;
+}
