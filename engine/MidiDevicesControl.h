@@ -7,16 +7,11 @@
 #include <string_view>
 
 #include "MidiDevices.h"
+#include "SettingsFiles.h"
 
 namespace zelvo {
 
 class ZelvoEngine;
-
-// Saved device names hold 33 characters, so names are compared in that length.
-inline constexpr size_t kSavedDeviceNameLength = 33;
-inline bool SameDeviceName(std::string_view a, std::string_view b) {
-    return a.substr(0, kSavedDeviceNameLength) == b.substr(0, kSavedDeviceNameLength);
-}
 
 class MidiDevicesControl {
 public:
