@@ -1,106 +1,41 @@
 #include "ClickSounds.h"
 
-#include <sndfile.h>
-
+#include <fstream>
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <system_error>
 
 namespace zelvo {
 
 namespace {
 
-constexpr sf_count_t kChunkFrames = 64;
-// Frames past this one land beyond the kept samples.
-constexpr sf_count_t kEndFrame = kClickFirstSample + kClickSampleCount - kWavHeaderSamples;
-
-struct SndfileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
-};
-using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
-
-float Scale(short sample, ClickKind kind) {
+float Scale(int16_t sample, ClickKind kind) {
     if (kind == ClickKind::Click) return static_cast<float>(sample) / 32768.0f;
     return static_cast<float>(sample * 0.00003125);
-}
-
-std::vector<float> Decode(SndfilePtr file, const SF_INFO& info, ClickKind kind) {
-    if (!file || info.channels < 1) return {};
-    // Float files are read as full-scale 16-bit, not truncated to 0.
-    sf_command(file.get(), SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
-    const auto channels = static_cast<size_t>(info.channels);
-    std::vector<short> chunk(static_cast<size_t>(kChunkFrames) * channels);
-    std::vector<float> samples(kClickNoteSamples, 0.0f);
-    sf_count_t frame = 0;
-    while (frame < kEndFrame) {
-        const sf_count_t got =
-            sf_readf_short(file.get(), chunk.data(), std::min(kChunkFrames, kEndFrame - frame));
-        if (got <= 0) break;  // a short file leaves the rest at 0
-        for (sf_count_t i = 0; i < got; ++i) {
-            const auto index = static_cast<size_t>(frame + i) + kWavHeaderSamples;
-            // Only the first channel: the note is mono.
-            if (index >= kClickFirstSample) {
-                samples[index] = Scale(chunk[static_cast<size_t>(i) * channels], kind);
-            }
-        }
-        frame += got;
-    }
-    return samples;
-}
-
-// libsndfile's virtual I/O over bytes in memory; seeks stay inside the bytes.
-struct MemoryFile {
-    std::span<const uint8_t> bytes;
-    sf_count_t pos = 0;
-    sf_count_t Size() const { return static_cast<sf_count_t>(bytes.size()); }
-};
-
-sf_count_t MemLength(void* user) {
-    return static_cast<MemoryFile*>(user)->Size();
-}
-
-sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
-    auto* m = static_cast<MemoryFile*>(user);
-    const sf_count_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->Size() : 0;
-    if (offset < -base) {
-        m->pos = 0;
-    } else if (offset > m->Size() - base) {
-        m->pos = m->Size();
-    } else {
-        m->pos = base + offset;
-    }
-    return m->pos;
-}
-
-sf_count_t MemRead(void* out, sf_count_t count, void* user) {
-    auto* m = static_cast<MemoryFile*>(user);
-    const sf_count_t n = std::clamp<sf_count_t>(count, 0, m->Size() - m->pos);
-    if (n > 0) std::memcpy(out, m->bytes.data() + m->pos, static_cast<size_t>(n));
-    m->pos += n;
-    return n;
-}
-
-sf_count_t MemWrite(const void*, sf_count_t, void*) {
-    return 0;
-}
-
-sf_count_t MemTell(void* user) {
-    return static_cast<MemoryFile*>(user)->pos;
 }
 
 }  // namespace
 
 std::vector<float> DecodeClickSound(std::span<const uint8_t> bytes, ClickKind kind) {
-    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
-    MemoryFile memory{bytes};
-    SF_INFO info{};
-    return Decode(SndfilePtr(sf_open_virtual(&io, SFM_READ, &info, &memory)), info, kind);
+    std::vector<float> samples(kClickNoteSamples, 0.0f);
+    const size_t available = std::min(bytes.size(), kClickRawBytes);
+    for (size_t i = kClickFirstSample; i < kClickFirstSample + kClickSampleCount; ++i) {
+        if (2 * i + 1 >= available) break;  // the raw buffer past the file's end holds 0
+        const auto u = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        samples[i] = Scale(static_cast<int16_t>(u), kind);
+    }
+    return samples;
 }
 
 std::vector<float> ReadClickSound(const std::filesystem::path& file, ClickKind kind) {
-    SF_INFO info{};
-    return Decode(SndfilePtr(sf_open(file.c_str(), SFM_READ, &info)), info, kind);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::vector<uint8_t> raw(kClickRawBytes, 0);
+    in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+    if (in.bad()) return {};
+    raw.resize(static_cast<size_t>(in.gcount()));
+    return DecodeClickSound(raw, kind);
 }
 
 ClickSounds LoadMetronomeSounds(const std::filesystem::path& accessories, UserDialogs& dialogs) {

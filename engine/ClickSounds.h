@@ -15,9 +15,10 @@ inline constexpr const char* kClickSoundFile = "Metronome.WAV";
 inline constexpr const char* kAccentSoundFile = "MetronomeOne.WAV";
 
 inline constexpr size_t kClickNoteSamples = 10000;
-// The note keeps the samples that a 16-bit mono file with the usual 44-byte header holds in
-// its bytes 2092..8763, at the places those bytes have in the file: indexes 1046..4381 of
-// the note; every other sample is 0.
+// The files are read as raw bytes, no header interpreted: of the first 10000 bytes, the
+// 16-bit little-endian samples 1046..4381 (bytes 2092..8763) become the same indexes of
+// the note; every other sample is 0. Our own files are 16-bit mono with a 44-byte header.
+inline constexpr size_t kClickRawBytes = 10000;
 inline constexpr size_t kClickFirstSample = 1046;
 inline constexpr size_t kClickSampleCount = 3336;
 inline constexpr size_t kWavHeaderSamples = 22;
@@ -25,9 +26,9 @@ inline constexpr size_t kWavHeaderSamples = 22;
 // The click scales by 1/32768, the accent by 1/32000 (a little louder).
 enum class ClickKind { Click, Accent };
 
-// kClickNoteSamples samples, or empty when the bytes are no sound file libsndfile reads.
-// At most the frames that land in the note are read, however long the file is.
+// kClickNoteSamples samples from any bytes; a short file leaves the rest at 0.
 std::vector<float> DecodeClickSound(std::span<const uint8_t> bytes, ClickKind kind);
+// Empty when the file cannot be opened.
 std::vector<float> ReadClickSound(const std::filesystem::path& file, ClickKind kind);
 
 struct ClickSounds {

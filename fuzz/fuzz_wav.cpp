@@ -1,5 +1,5 @@
-// "Metronome.WAV" / "MetronomeOne.WAV": any bytes either are refused or give a full note
-// whose samples outside the kept range are 0 and inside it within full scale.
+// "Metronome.WAV" / "MetronomeOne.WAV": any bytes give a full note whose samples outside
+// the kept range are 0 and inside it within full scale.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const zelvo::ClickKind kind : {zelvo::ClickKind::Click, zelvo::ClickKind::Accent}) {
         const std::vector<float> note = zelvo::DecodeClickSound(std::span<const uint8_t>(data, size), kind);
-        if (note.empty()) continue;
         if (note.size() != zelvo::kClickNoteSamples) __builtin_trap();
         for (size_t i = 0; i < note.size(); ++i) {
             const bool kept =

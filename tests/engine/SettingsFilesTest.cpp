@@ -307,28 +307,28 @@ TEST_F(SettingsFilesTest, ClickSamplesLandWhereTheirBytesLieAndAreScaledPerKind)
     EXPECT_EQ(cut[kClickFirstSample + 1], 0.0f);
 }
 
-TEST_F(SettingsFilesTest, MissingOrGarbageClickSoundsAreReportedAndLeaveTheirNoteEmpty) {
+TEST_F(SettingsFilesTest, MissingOrUnopenableClickSoundsAreReportedAndGarbageIsReadRaw) {
     std::vector<uint8_t> garbage(9000);
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 37 + 11);
-    std::vector<uint8_t> brokenHeader = Wav(std::vector<int16_t>(5000, 100));
-    std::memcpy(brokenHeader.data() + 8, "WAVX", 4);
 
+    // No header is interpreted: any bytes make a note, within full scale.
     WriteRaw(kClickSoundFile, garbage);
+    fs::create_directory(dir_ / kAccentSoundFile);  // exists but cannot be read
     ClickSounds sounds = LoadMetronomeSounds(dir_, dialogs_);
-    EXPECT_TRUE(sounds.click.empty());
+    ASSERT_EQ(sounds.click.size(), kClickNoteSamples);
+    for (float s : sounds.click) EXPECT_LE(std::abs(s), 1.0f);
     EXPECT_TRUE(sounds.accent.empty());
 
     fs::remove(dir_ / kClickSoundFile);
-    WriteRaw(kAccentSoundFile, brokenHeader);
+    fs::remove(dir_ / kAccentSoundFile);
     sounds = LoadMetronomeSounds(dir_, dialogs_);
     EXPECT_TRUE(sounds.click.empty());
     EXPECT_TRUE(sounds.accent.empty());
 
-    ASSERT_EQ(dialogs_.shown.size(), 4u);
-    EXPECT_EQ(dialogs_.shown[0].text, "Metronom nicht geladen!");
-    EXPECT_EQ(dialogs_.shown[1].text, "Keine Metronom-Eins!");
-    EXPECT_EQ(dialogs_.shown[2].text, "Kein Metronom!");
-    EXPECT_EQ(dialogs_.shown[3].text, "Metronom-Eins nicht geladen!");
+    ASSERT_EQ(dialogs_.shown.size(), 3u);
+    EXPECT_EQ(dialogs_.shown[0].text, "Metronom-Eins nicht geladen!");
+    EXPECT_EQ(dialogs_.shown[1].text, "Kein Metronom!");
+    EXPECT_EQ(dialogs_.shown[2].text, "Keine Metronom-Eins!");
     for (const auto& m : dialogs_.shown) EXPECT_EQ(m.title, "");
 }
 
