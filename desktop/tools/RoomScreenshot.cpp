@@ -7,27 +7,29 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <filesystem>
 
 #include "Clock.h"
 #include "Connectors.h"
 #include "InOutPanels.h"
+#include "MidiDevices.h"
 #include "QtUserDialogs.h"
-#include "Random.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     QApplication app(argc, argv);
-    zelvo::Random::SeedFromClock();
     zelvo::SystemClock clock;
     zelvo::QtUserDialogs dialogs;
+    // In-process devices: the picture does not depend on the machine's MIDI ports.
+    zelvo::VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth A", "Synth B"}};
     zelvo::TZelvoDesktop::Options options;
     options.clock = &clock;
     options.dialogs = &dialogs;
+    options.devices = &devices;
+    options.base = std::filesystem::current_path();
     zelvo::TZelvoDesktop desktop(options);
-    desktop.MidiOutputNames = [] { return std::vector<std::string>{"Zelvo", "Synth A", "Synth B"}; };
-    desktop.ReopenMidiOutput = [](int) {};
     dialogs.SetParent(&desktop);
     desktop.resize(1000, 700);
     desktop.show();
