@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     options.base = std::filesystem::current_path();
     zelvo::TZelvoDesktop desktop(options);
     dialogs.SetParent(&desktop);
+    desktop.StartupProblem = 0;  // no device message over the room: nobody is there to close it
     desktop.resize(1000, 700);
     desktop.show();
     if (!QTest::qWaitFor([&] { return desktop.RoomCounter >= 1; }, 5000)) return 1;
