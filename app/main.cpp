@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <filesystem>
 
+#include "AudioDrivers.h"
 #include "Clock.h"
 #include "QtUserDialogs.h"
 #include "TZelvoDesktop.h"
@@ -11,6 +12,9 @@
 #include "RtMidiDevices.h"
 #else
 #include "MidiDevices.h"
+#endif
+#ifdef ZELVO_WITH_AUDIO
+#include "RtAudioDrivers.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -22,10 +26,16 @@ int main(int argc, char** argv) {
 #else
     zelvo::VirtualMidiDevices devices;
 #endif
+#ifdef ZELVO_WITH_AUDIO
+    zelvo::RtAudioDrivers audioDrivers;
+#else
+    zelvo::FixedAudioDrivers audioDrivers;
+#endif
     zelvo::TZelvoDesktop::Options options;
     options.clock = &clock;
     options.dialogs = &dialogs;
     options.devices = &devices;
+    options.audioDrivers = &audioDrivers;
     options.base = std::filesystem::current_path();  // the folders lie beneath it
     zelvo::TZelvoDesktop desktop(options);
     dialogs.SetParent(&desktop);

@@ -5,12 +5,14 @@
 #include <algorithm>
 
 #include "Connectors.h"
+#include "GroupPanel.h"
 #include "Meter.h"
 #include "MidiModul.h"
 #include "ModulNameMemo.h"
 #include "Random.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
+#include "UserDialogs.h"
 
 namespace zelvo {
 
@@ -36,6 +38,7 @@ GUIModul::GUIModul(TSchnappschuss* owner)
 }
 
 GUIModul::~GUIModul() {
+    delete GroupLabel;  // it looks at this panel while it goes
     if (desktop_.DraggedPanel == this) {
         desktop_.DraggedPanel = nullptr;
         desktop_.PanelMoving = false;
@@ -85,6 +88,10 @@ void GUIModul::ShowNameHint(bool on) {
     if (NameMemo != nullptr) NameMemo->SetHintShown(on);
 }
 
+void GUIModul::ShowLabelHint(bool on) {
+    if (GroupLabel != nullptr) GroupLabel->NameMemo()->SetHintShown(on);
+}
+
 void GUIModul::paintEvent(QPaintEvent* e) {
     QFrame::paintEvent(e);
     if (caption_.isEmpty()) return;
@@ -107,11 +114,27 @@ void GUIModul::ModulSelect(Qt::KeyboardModifiers keys) {
     Front = 1;
     if (Selected != 0) {
         ShowNameHint(true);
-        // A panel in a group is deselected by the group commands.
-        if (GroupState == 0) {
-            SetColor(NormalColour);
-            Selected = 0;
+        if (GroupState == 1) {
+            for (GUIModul* g : desktop_.PileOf(this)) {
+                g->SetColor(g->NormalColour);
+                g->Selected = 0;
+            }
+            SkipNextMove = 1;
+        } else if (GroupState == 2) {
+            SkipNextMove = 1;
+            if (desktop_.Dialogs().MessageBox("Discard this Module from Group?\n\nModule will not be deleted!", "",
+                                              DialogButtons::YesNo) == DialogAnswer::Yes) {
+                desktop_.LeaveGroup(this, false);
+                auto& saved = desktop_.SavedPositions;
+                if (static_cast<size_t>(tag_) < saved.size()) {
+                    saved[static_cast<size_t>(tag_)].left += 25;
+                    saved[static_cast<size_t>(tag_)].top += 25;
+                }
+                desktop_.EraseGroupIfAlone(room_);
+            }
         }
+        SetColor(NormalColour);
+        Selected = 0;
         return;
     }
     if ((keys & Qt::ControlModifier) == 0) {
@@ -123,6 +146,12 @@ void GUIModul::ModulSelect(Qt::KeyboardModifiers keys) {
         }
     }
     ShowNameHint(GroupState != 0);
+    if (GroupState == 1) {
+        for (GUIModul* g : desktop_.PileOf(this)) {
+            g->SetColor(SelectedColour);
+            g->Selected = 1;
+        }
+    }
     SetColor(SelectedColour);
     Selected = 1;
 }
@@ -134,9 +163,12 @@ void GUIModul::RumschiebenMouseDown(QWidget* /*sender*/, Qt::MouseButton /*butto
     Front = 1;
     desktop_.PanelMoving = true;
     desktop_.DraggedPanel = this;
+    for (GUIModul* g : desktop_.PileOf(this))
+        if (g->GroupState != 0) g->MovesWithPile = 1;
     grabX_ = x;
     grabY_ = y;
     ShowNameHint(false);
+    ShowLabelHint(false);
 }
 
 void GUIModul::RumschiebenMouseMove(QWidget* /*sender*/, Qt::KeyboardModifiers keys, int x, int y) {
@@ -171,6 +203,7 @@ void GUIModul::RumschiebenMouseUp(QWidget* /*sender*/, Qt::MouseButton /*button*
     for (GUIModul* g : desktop_.PanelsOfRoom(desktop_.ActiveRoom)) g->MovesWithPile = 0;
     MovesWithPile = 0;
     if (!(Selected != 0 && GroupState == 0)) ShowNameHint(true);
+    ShowLabelHint(true);
     room_->RedrawAllWires();
 }
 
@@ -197,19 +230,21 @@ void GUIModul::mouseDoubleClickEvent(QMouseEvent* e) {
     e->accept();
 }
 
-bool GUIModul::ReadSpiegel(std::span<const uint8_t> stored) {
+bool GUIModul::ReadSpiegel(std::span<const uint8_t> stored, ByteReader* extra) {
     SpiegelDescriptor current = SaveToSpiegel();
     if (current.Separate()) {
         if (stored.size() > kMaxSeparateImageBytes) return false;
         LoadFromSpiegel(stored);
         return true;
     }
-    if (current.image.empty()) return true;
-    // Tolerant: an older, shorter image leaves the rest at the new panel's values; a
-    // longer one is cut.
-    const size_t n = std::min(stored.size(), current.image.size());
-    std::copy_n(stored.begin(), n, current.image.begin());
-    LoadFromSpiegel(current.image);
+    if (!current.image.empty()) {
+        // Tolerant: an older, shorter image leaves the rest at the new panel's values; a
+        // longer one is cut.
+        const size_t n = std::min(stored.size(), current.image.size());
+        std::copy_n(stored.begin(), n, current.image.begin());
+        LoadFromSpiegel(current.image);
+    }
+    if (extra != nullptr) WeiterLesen(*extra);
     return true;
 }
 

@@ -26,6 +26,7 @@ class DataAusgang;
 class SyncAusgang;
 class AudioAusgang;
 class DeleteKnopf;
+class GroupPanel;
 
 class GUIModul : public QFrame {
 public:
@@ -60,11 +61,13 @@ public:
     virtual void WeiterLesen(ByteReader& /*in*/) {}
     virtual void WeiterSchreiben(ByteWriter& /*out*/) {}
     // Reads a stored image tolerantly: over the current image, the smaller of the two
-    // sizes; a separate image whole. False when a separate image is larger than allowed.
-    bool ReadSpiegel(std::span<const uint8_t> stored);
+    // sizes; a separate image whole. Then the extra data, when given (not after a
+    // separate image). False when a separate image is larger than allowed.
+    bool ReadSpiegel(std::span<const uint8_t> stored, ByteReader* extra = nullptr);
 
     // Shows or hides the hint of the name field (and of the group label's name field).
     void ShowNameHint(bool on);
+    void ShowLabelHint(bool on);
 
     int SkipNextMove = 0;
     QString ModuleName;
@@ -74,7 +77,7 @@ public:
     int LeftBeforeGroup = -1;
     int TopBeforeGroup = -1;
     int GroupState = 0;  // 0 none, 1 piled, 2 expanded
-    QWidget* GroupLabel = nullptr;
+    GroupPanel* GroupLabel = nullptr;
     QString GroupName;
     int GroupLabelWanted = 0;
     QString GroupHint;

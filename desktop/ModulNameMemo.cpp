@@ -4,12 +4,19 @@
 #include <QTextBlock>
 
 #include "GUIModul.h"
+#include "GroupPanel.h"
+#include "MidiModul.h"
 #include "TColor.h"
+#include "TZelvoDesktop.h"
 
 namespace zelvo {
 
 ModulNameMemo::ModulNameMemo(QWidget* owner, GUIModul* panel, int left, int top, int height, int width)
     : QPlainTextEdit(owner), panel_(panel) {
+    if (panel_ == nullptr) {
+        label_ = static_cast<GroupPanel*>(owner);
+        panel_ = label_->Owner();
+    }
     setGeometry(left, top, width, height);
     setFrameStyle(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -21,13 +28,15 @@ ModulNameMemo::ModulNameMemo(QWidget* owner, GUIModul* panel, int left, int top,
     f.setBold(false);
     f.setItalic(false);
     setFont(f);
-    setPlainText(panel_->ModuleName);
-    previousText_ = panel_->ModuleName;
+    const QString text = label_ != nullptr ? panel_->GroupName : panel_->ModuleName;
+    setPlainText(text);
+    previousText_ = text;
     SetFontSize(blockCount() < 2 ? 12 : 8);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { NameChanged(); });
+    connect(this, &QPlainTextEdit::textChanged, this,
+            [this] { label_ != nullptr ? GroupNameChanged() : NameChanged(); });
     viewport()->installEventFilter(this);
-    SetHint(panel_->GroupState == 0 ? kModuleHint : panel_->GroupHint);
-    TakeColour(ToQColor(panel_->Color()));
+    SetHint(panel_->GroupState == 0 && label_ == nullptr ? kModuleHint : panel_->GroupHint);
+    TakeColour(ToQColor(label_ != nullptr ? GroupPanel::kLabelColour : panel_->Color()));
     show();
 }
 
@@ -72,6 +81,46 @@ void ModulNameMemo::NameChanged() {
     // A name has at most two lines.
     setPlainText(previous);
     moveCursor(QTextCursor::End);
+}
+
+void ModulNameMemo::GroupNameChanged() {
+    const QString previous = label_->GroupName;
+    previousText_ = previous;
+    const QString text = toPlainText();
+    if (blockCount() < 2) {
+        if (text.size() <= previous.size()) SetFontSize(12);
+    } else {
+        SetFontSize(8);
+    }
+    TZelvoDesktop& desk = panel_->Desktop();
+    const int count = desk.Engine().ModuleCount();
+    if (text != previous) {
+        for (int n = 1; n <= count; ++n) {
+            const GUIModul* g = desk.PanelOf(n);
+            if (g != nullptr && g->GroupName == text) {
+                setPlainText(text + QStringLiteral("+"));  // runs this again with the longer name
+                moveCursor(QTextCursor::End);
+                return;
+            }
+        }
+    }
+    QString hint = text + QStringLiteral("\n");
+    label_->GroupName = text;
+    previousText_ = text;
+    const QString old = panel_->GroupName;
+    for (int n = 1; n <= count; ++n) {
+        GUIModul* g = desk.PanelOf(n);
+        if (g == nullptr || g->GroupName != old) continue;
+        g->GroupName = text;
+        hint += QStringLiteral("\n") + g->ModuleName;
+    }
+    for (int n = 1; n <= count; ++n) {
+        GUIModul* g = desk.PanelOf(n);
+        if (g == nullptr || g->GroupName != text) continue;
+        g->GroupHint = hint;
+        if (g->NameMemo != nullptr) g->NameMemo->SetHint(hint);
+    }
+    SetHint(hint);
 }
 
 bool ModulNameMemo::eventFilter(QObject* watched, QEvent* e) {

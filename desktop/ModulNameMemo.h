@@ -1,15 +1,17 @@
 #pragma once
-// The editable name of a module on its panel: at most two lines. Pressing and dragging
-// on it moves the panel, a double click selects the panel. GUI thread only.
-// Group labels use the same memo once groups exist.
+// The editable name of a module on its panel (at most two lines), or of a group on its
+// label (renaming the label renames the group). Pressing and dragging on it moves the
+// panel, a double click selects the panel. GUI thread only.
 #include <QPlainTextEdit>
 
 namespace zelvo {
 
 class GUIModul;
+class GroupPanel;
 
 class ModulNameMemo : public QPlainTextEdit {
 public:
+    // A null panel makes a group label's name field; its owner is then the GroupPanel.
     ModulNameMemo(QWidget* owner, GUIModul* panel, int left, int top, int height, int width);
 
     static inline const QString kModuleHint =
@@ -28,9 +30,11 @@ protected:
 
 private:
     void NameChanged();
+    void GroupNameChanged();
     void SetFontSize(int points);
 
-    GUIModul* panel_;
+    GUIModul* panel_;      // the module panel, or the panel the group label labels
+    GroupPanel* label_ = nullptr;
     QString previousText_;
     QString hint_;
     bool hintShown_ = true;

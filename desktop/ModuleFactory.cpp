@@ -1,24 +1,46 @@
 // Creating module panels: the factory the room reader uses and the "Modules" menu.
 #include "InOutPanels.h"
+#include "ModuleTypes.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
 
 namespace zelvo {
 
+ModuleTypeTable BuiltModuleTypes() {
+    ModuleTypeTable t;
+    t[kTypeThru].make = [](TSchnappschuss* room) -> GUIModul* { return new GUIThruModul(room); };
+    t[kTypeIn].make = [](TSchnappschuss* room) -> GUIModul* { return new GUIInModul(room); };
+    t[kTypeOut].make = [](TSchnappschuss* room) -> GUIModul* { return new GUIOutModul(room); };
+    return t;
+}
+
+RoomImageRules RulesOf(const ModuleTypeTable& types) {
+    RoomImageRules rules;
+    auto entry = [&types](int32_t type) -> const ModuleTypeEntry* {
+        return type >= 0 && type < kModuleTypeCodes ? &types[static_cast<size_t>(type)] : nullptr;
+    };
+    rules.canBuild = [entry](int32_t type) {
+        const ModuleTypeEntry* e = entry(type);
+        return e != nullptr && static_cast<bool>(e->make);
+    };
+    rules.parameterCount = [entry](int32_t type) {
+        const ModuleTypeEntry* e = entry(type);
+        return e != nullptr ? e->ownParameters : 0;
+    };
+    rules.extraBytes = [entry](int32_t type, std::span<const uint8_t> image) -> std::optional<size_t> {
+        const ModuleTypeEntry* e = entry(type);
+        if (e == nullptr || !e->extraBytes) return size_t{0};
+        return e->extraBytes(image);
+    };
+    return rules;
+}
+
 GUIModul* TZelvoDesktop::CreateModulePanel(int typeCode, TSchnappschuss* room) {
-    if (room == nullptr) return nullptr;
+    if (room == nullptr || typeCode < 0 || typeCode >= kModuleTypeCodes) return nullptr;
     // Types whose subsystems are not built yet have no panel, like an unknown code.
-    switch (typeCode) {
-        case kTypeThru:
-            return new GUIThruModul(room);
-        case kTypeIn:
-            return new GUIInModul(room);
-        case kTypeOut:
-            return new GUIOutModul(room);
-        default:
-            return nullptr;
-    }
+    const ModuleTypeEntry& e = ModuleTypes[static_cast<size_t>(typeCode)];
+    return e.make ? e.make(room) : nullptr;
 }
 
 void TZelvoDesktop::MidiAudioIn1Click() {
@@ -32,14 +54,5 @@ void TZelvoDesktop::MidiAudioIn1Click() {
 void TZelvoDesktop::MidiAudioOut1Click() {
     CreateModulePanel(kTypeOut, ActiveRoom);
 }
-
-// The room file, the module clipboard, groups and the settings dialog are built by their
-// own parts of the desktop; until then their commands do nothing.
-void TZelvoDesktop::ReadRoom() {}
-void TZelvoDesktop::WriteRoom(int /*mode*/) {}
-void TZelvoDesktop::MakeGroupofSelectedModules1Click() {}
-void TZelvoDesktop::ExpandselectedGroup1Click() {}
-void TZelvoDesktop::RestoreViewbeforelastExpand1Click() {}
-void TZelvoDesktop::HardwareSettings1Click() {}
 
 }  // namespace zelvo

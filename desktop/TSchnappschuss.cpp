@@ -5,11 +5,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "Connectors.h"
 #include "GUIModul.h"
 #include "MidiModul.h"
+#include "StandardLabel.h"
+#include "TNotizBlock.h"
 #include "TColor.h"
 #include "TZelvoDesktop.h"
 #include "ZelvoEngine.h"
@@ -72,9 +75,56 @@ TSchnappschuss::TSchnappschuss(TZelvoDesktop& owner) : QMdiSubWindow(nullptr), d
     cornerPanel_ = new QWidget(scroll_);
     cornerPanel_->setGeometry(scroll_->width() - 50, 0, 40, 20);
     noteButton_ = new NotizButton(cornerPanel_);
+    connect(noteButton_, &QToolButton::clicked, this, [this] { ShowRoomNote(); });
 }
 
-TSchnappschuss::~TSchnappschuss() = default;
+TSchnappschuss::~TSchnappschuss() {
+    delete notePad_;  // it writes into this room while it lives
+}
+
+void TSchnappschuss::ShowRoomNote() {
+    if (notePad_ == nullptr) {
+        notePad_ = new TNotizBlockSnap(this);
+        notePad_->setWindowTitle(windowTitle() + QStringLiteral(" - INFO"));
+        return;
+    }
+    notePad_->show();
+    notePad_->raise();
+    notePad_->activateWindow();
+}
+
+void TSchnappschuss::UpdateNoteButton() {
+    const QColor noteColour = RoomNote.isEmpty() ? QColor(Qt::black) : ToQColor(kRed);
+    if (noteButton_->palette().color(QPalette::ButtonText) != noteColour) {
+        QPalette pal = noteButton_->palette();
+        pal.setColor(QPalette::ButtonText, noteColour);
+        noteButton_->setPalette(pal);
+    }
+}
+
+void TSchnappschuss::ShowExpandedView(int left, int top, int width, const QString& groupName, TColor colour) {
+    EndExpandedView();
+    GroupExpanded = 1;
+    ExpandFrame = new QFrame(paintBox_);
+    ExpandFrame->setGeometry(left, top, width, 20);
+    ExpandLabel = new StandardLabel(ExpandFrame, QStringLiteral("Exp. ") + groupName, 0, 0, width, 12);
+    ExpandLabel->setAutoFillBackground(true);
+    QPalette pal = ExpandLabel->palette();
+    pal.setColor(QPalette::Window, ToQColor(colour));
+    ExpandLabel->setPalette(pal);
+    ExpandFrame->show();
+}
+
+void TSchnappschuss::EndExpandedView() {
+    GroupExpanded = 0;
+    delete ExpandFrame;
+    ExpandFrame = nullptr;
+    ExpandLabel = nullptr;
+}
+
+void TSchnappschuss::ScrollToTop() {
+    scroll_->verticalScrollBar()->setValue(0);
+}
 
 void TSchnappschuss::resizeEvent(QResizeEvent* e) {
     QMdiSubWindow::resizeEvent(e);
@@ -112,12 +162,7 @@ void TSchnappschuss::PanelsMoved() {
 void TSchnappschuss::FormPaint(QPainter& p) {
     // A room that repaints while another is active shows only its background.
     if (desktop_.ActiveRoom == this) DrawAllWires(p);
-    const QColor noteColour = RoomNote.isEmpty() ? QColor(Qt::black) : ToQColor(kRed);
-    if (noteButton_->palette().color(QPalette::ButtonText) != noteColour) {
-        QPalette pal = noteButton_->palette();
-        pal.setColor(QPalette::ButtonText, noteColour);
-        noteButton_->setPalette(pal);
-    }
+    UpdateNoteButton();
 
     if (dragStarted_) {
         const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();

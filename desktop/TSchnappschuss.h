@@ -8,9 +8,11 @@
 #include <array>
 #include <vector>
 
+#include "TColor.h"
 #include "WireGeometry.h"
 
 class QScrollArea;
+class QFrame;
 
 namespace zelvo {
 
@@ -19,6 +21,8 @@ class GUIModul;
 class Ausgang;
 class Eingang;
 class TSchnappschuss;
+class StandardLabel;
+class TNotizBlockSnap;
 
 // PaintBox1: the drawing area under the panels; they are its children.
 class RoomArea : public QWidget {
@@ -65,6 +69,20 @@ public:
 
     QString RoomNote;
     int GroupExpanded = 0;
+    QFrame* ExpandFrame = nullptr;           // the bar above an expanded group
+    StandardLabel* ExpandLabel = nullptr;    // its caption
+    // Shows the bar of an expanded group in drawing-area coordinates.
+    void ShowExpandedView(int left, int top, int width, const QString& groupName, TColor colour);
+    // Ends the expanded view: no bar, no expanded group.
+    void EndExpandedView();
+    void ScrollToTop();
+
+    // The room's note pad ("INFO"): opens it, or brings the open one to the front.
+    void ShowRoomNote();
+    // The "INFO" caption: red while the note is not empty, else black.
+    void UpdateNoteButton();
+    TNotizBlockSnap* NotePad() const { return notePad_; }
+    int NotePadOpen = 0;
     int WireDrawingShown = 0;
 
     static constexpr int kMaxWirePairs = 1000;
@@ -93,6 +111,8 @@ private:
     RoomArea* paintBox_;
     QWidget* cornerPanel_;
     NotizButton* noteButton_;
+    TNotizBlockSnap* notePad_ = nullptr;
+    friend class TNotizBlockSnap;
 
     bool lineDrawn_ = false;
     bool dragStarted_ = false;

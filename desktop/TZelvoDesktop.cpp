@@ -9,6 +9,7 @@
 #include "Meter.h"
 #include "QtGuiNotifier.h"
 #include "TColor.h"
+#include "THardwareSettings.h"
 #include "TSchnappschuss.h"
 #include "UserDialogs.h"
 
@@ -29,6 +30,9 @@ TZelvoDesktop::TZelvoDesktop(const Options& options)
     StartupProblem = root_->StartupProblem;
     MidiDevices* devices = options.devices;
     MidiOutputNames = [devices] { return devices->OutputNames(); };
+    AudioDriverList = options.audioDrivers;
+    ModuleTypes = BuiltModuleTypes();
+    RoomsFolder = root_->Folders().RoomsAndTracks();
     ReopenMidiOutput = [this](int index) { root_->Midi().SelectOutputDevice(index); };
 
     setWindowTitle(kCaption);
@@ -51,6 +55,7 @@ TZelvoDesktop::TZelvoDesktop(const Options& options)
 
 TZelvoDesktop::~TZelvoDesktop() {
     qApp->removeEventFilter(this);
+    delete HardwareSettings;  // it looks at this window while it goes
     root_->Shutdown();
     // Rooms and panels go while the engine they look at still exists.
     ActiveRoom = nullptr;

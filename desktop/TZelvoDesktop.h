@@ -13,6 +13,8 @@
 
 #include "EngineRoot.h"
 #include "MeterRegistry.h"
+#include "ModuleTypes.h"
+#include "RoomImage.h"
 #include "ZelvoEngine.h"
 
 class QMdiArea;
@@ -23,6 +25,8 @@ namespace zelvo {
 
 class Clock;
 class MidiDevices;
+class AudioDrivers;
+class THardwareSettings;
 class UserDialogs;
 class QtGuiNotifier;
 class TSchnappschuss;
@@ -35,6 +39,7 @@ public:
         const Clock* clock = nullptr;    // the engine's clock (required)
         UserDialogs* dialogs = nullptr;  // every message box (required)
         MidiDevices* devices = nullptr;  // the MIDI devices (required)
+        AudioDrivers* audioDrivers = nullptr;  // the audio drivers to list; none when null
         std::filesystem::path base;      // the current folder at start-up
         bool startEngineTimer = true;    // tests step the engine by hand instead
         // The saved audio driver; absent until the audio engine exists.
@@ -74,6 +79,30 @@ public:
     GUIModul* PendingFree = nullptr;  // a panel that deleted itself, freed after the next message
     MeterRegistry Meters;
 
+    // --- the room file and the module clipboard ---
+    std::vector<uint8_t> CopyBuffer;
+    int CopyMode = 0;
+    size_t CopyPosition = 0;  // the clipboard image's length; 0 = nothing copied
+    int PasteMode = 0;
+    std::string LastRoomFileName;
+    std::filesystem::path RoomsFolder;
+    // The clipboard grows no further than this; a copy that needs more is refused.
+    size_t CopyBufferLimit = kMaxRoomFileBytes;
+    // The module types whose panels exist.
+    ModuleTypeTable ModuleTypes;
+
+    // --- module groups ---
+    struct SavedPosition {
+        int top = 0;
+        int left = 0;
+    };
+    std::vector<SavedPosition> SavedPositions;  // by module number, grown on demand
+    int GroupLabelCounter = 0;
+
+    // --- settings ---
+    AudioDrivers* AudioDriverList = nullptr;
+    THardwareSettings* HardwareSettings = nullptr;  // the open settings dialog, set by it
+
     // The MIDI output devices of the Out panels' lists, and reopening the one output on
     // a chosen device; the devices given at start-up unless replaced.
     std::function<std::vector<std::string>()> MidiOutputNames;
@@ -102,6 +131,27 @@ public:
     // The room file's reader and writer (mode 0 room, 1 selected modules, 2 clipboard).
     void ReadRoom();
     void WriteRoom(int mode);
+    // The image goes to the clipboard (CopyMode) or into the file image; false when the
+    // clipboard cannot grow.
+    bool WriteRoomBytes(std::span<const uint8_t> bytes);
+    bool GrowCopyBuffer(std::vector<uint8_t>& buffer, size_t size) const;
+    // The image of the active room's modules (all, or the selected ones).
+    RoomImage CollectRoomImage(bool selectedOnly) const;
+    // Adds a checked image's modules to the active room; false when a question's answer
+    // stops it (nothing added then). roomName is empty when pasting.
+    bool BuildRoom(const RoomImage& image, const std::string& roomName, bool pasting);
+
+    // The group commands.
+    void MakeGroup();
+    void ExpandGroup();
+    void RestoreView();
+    // Walks the pile of `panel` (itself excluded), highest module number first.
+    std::vector<GUIModul*> PileOf(const GUIModul* panel) const;
+    // Takes a panel out of its group (double click on an expanded member, deleting one).
+    void LeaveGroup(GUIModul* panel, bool clearHint);
+    // Ends the expanded view of a room when fewer than two members are left.
+    void EraseGroupIfAlone(TSchnappschuss* room);
+    void SetSelected(GUIModul* g, bool on);
 
     // The module factory: a new panel of the type code on the room, or null for a code
     // that has no panel (yet).
@@ -128,7 +178,8 @@ protected:
 private:
     void BuildMenus();
     bool ApplicationShortCut(int key, Qt::KeyboardModifiers keys);
-    void SetSelected(GUIModul* g, bool on);
+    bool ReadRoomImage(std::span<const uint8_t> bytes, const std::string& roomName, bool pasting);
+    void SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file);
 
     UserDialogs& dialogs_;
     std::unique_ptr<QtGuiNotifier> notifier_;
@@ -137,6 +188,7 @@ private:
     QAction* wiringItem_ = nullptr;
     QSet<int> keysDown_;
     bool firstPaintQueued_ = false;
+    std::vector<uint8_t> fileImage_;  // the image of the file being written
 };
 
 }  // namespace zelvo

@@ -45,7 +45,21 @@ EngineRoot::EngineRoot(Options options)
     SayUnreadable(accessories, kGlobalPrefsFile, ReadGlobalPrefs(accessories, engine_->Settings));
     Random::SeedFromClock();
 
-    if (options_.startAudioDriver && !options_.startAudioDriver(AsioDriverName)) StartupProblem += kProblemAudioDriver;
+    if (options_.startAudioDriver) {
+        AsioDriverStarted = options_.startAudioDriver(AsioDriverName);
+        if (!AsioDriverStarted) StartupProblem += kProblemAudioDriver;
+    }
+}
+
+bool EngineRoot::StartAsioSession(const std::string& driverName) {
+    if (!options_.startAudioDriver) return false;
+    AsioDriverStarted = options_.startAudioDriver(driverName);
+    return AsioDriverStarted;
+}
+
+void EngineRoot::StopAsioSession() {
+    if (AsioDriverStarted && options_.stopAudioDriver) options_.stopAudioDriver();
+    AsioDriverStarted = false;
 }
 
 EngineRoot::~EngineRoot() { Shutdown(); }

@@ -52,6 +52,13 @@ public:
     // Shuts down now (the destructor does it otherwise); idempotent.
     void Shutdown();
 
+    // The audio driver, for the settings dialog. Without an audio engine nothing starts
+    // and a choice is only remembered.
+    bool HasAudioEngine() const { return static_cast<bool>(options_.startAudioDriver); }
+    bool StartAsioSession(const std::string& driverName);
+    void StopAsioSession();
+    bool AsioDriverStarted = false;
+
 private:
     Options options_;
     Paths paths_;

@@ -60,6 +60,30 @@ void MidiDevicesControl::CloseMidiDevices() {
     if (StopRunningDriver) StopRunningDriver();
 }
 
+bool MidiDevicesControl::OpenInputNamed(const std::string& name) {
+    const auto names = devices_.InputNames();
+    const auto it = std::find_if(names.begin(), names.end(),
+                                 [&name](const std::string& n) { return SameDeviceName(n, name); });
+    if (it == names.end()) return false;
+    ZelvoEngine& engine = engine_;
+    return devices_.OpenInput(static_cast<int>(it - names.begin()),
+                              [&engine](uint32_t packed) { engine.MidiInCallback(packed); });
+}
+
+bool MidiDevicesControl::SelectInputDevice(const std::string& name) {
+    if (inputOpen_) {
+        devices_.CloseInput();
+        inputOpen_ = false;
+    }
+    if (OpenInputNamed(name)) {
+        inputOpen_ = true;
+        MidiInDeviceName = name;
+        return true;
+    }
+    if (!MidiInDeviceName.empty() && OpenInputNamed(MidiInDeviceName)) inputOpen_ = true;
+    return false;
+}
+
 bool MidiDevicesControl::SelectOutputDevice(int index) {
     if (output_ != nullptr && outputIndex_ == index) return true;
     MidiOutPort* next = devices_.OpenOutput(index);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "MidiDevices.h"
 #include "SettingsFiles.h"
@@ -32,6 +33,13 @@ public:
     // when it does not open.
     bool SelectOutputDevice(int index);
 
+    // The settings dialog's choice of input. The system is asked afresh and the device is
+    // found by name, since ports come and go. On failure the last accepted device is
+    // opened again (when it is still there) and false returned; MidiInputOpen() always
+    // says whether an input is open.
+    bool SelectInputDevice(const std::string& name);
+    std::vector<std::string> InputNames() { return devices_.InputNames(); }
+
     bool MidiInputOpen() const { return inputOpen_; }
     bool OutputOpen() const { return output_ != nullptr; }
     int OutputDevice() const { return output_ != nullptr ? outputIndex_ : -1; }
@@ -45,6 +53,8 @@ public:
     std::function<void()> StopRunningDriver;
 
 private:
+    bool OpenInputNamed(const std::string& name);
+
     ZelvoEngine& engine_;
     MidiDevices& devices_;
     MidiOutPort* output_ = nullptr;

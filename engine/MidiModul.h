@@ -140,6 +140,7 @@ public:
     RemoteReceiverTable& Receivers() { return *receivers_; }
     // The module's own parameters; it owns them.
     std::vector<std::unique_ptr<AReceiveParameter>>& Parameters() { return parameters_; }
+    const std::vector<std::unique_ptr<AReceiveParameter>>& Parameters() const { return parameters_; }
 
     // Meters of this module's connectors; engine threads write the request and queue it.
     MeterRequest& Meter(MeterSlot slot) { return meters_[slot]; }

@@ -58,7 +58,20 @@ void ZelvoEngine::AddSlowModule(MidiModul* m) {
     PublishTickLists();
 }
 
+void ZelvoEngine::HoldPublishing() { ++publishingHeld_; }
+
+void ZelvoEngine::ReleasePublishing() {
+    if (publishingHeld_ == 0 || --publishingHeld_ > 0) return;
+    if (tickListsChanged_) PublishTickLists();
+    activeIn_.store(Module(activeInNumber_), std::memory_order_release);
+}
+
 void ZelvoEngine::PublishTickLists() {
+    if (publishingHeld_ > 0) {
+        tickListsChanged_ = true;
+        return;
+    }
+    tickListsChanged_ = false;
     auto* next = new TickLists{FastModules, SlowModules};
     const TickLists* old = ticks_.exchange(next, std::memory_order_acq_rel);
     GracePeriod::Instance().Retire([old] { delete old; });
@@ -107,7 +120,7 @@ void ZelvoEngine::SetActiveRoom(int32_t tag) { activeRoom_.store(tag, std::memor
 void ZelvoEngine::SetActiveInModule(int number) {
     MidiModul* m = Module(number);
     activeInNumber_ = m != nullptr ? number : 0;
-    activeIn_.store(m, std::memory_order_release);
+    if (publishingHeld_ == 0) activeIn_.store(m, std::memory_order_release);
 }
 
 void ZelvoEngine::StartEngineTimer() {

@@ -50,6 +50,12 @@ public:
     void DeleteModule(int number);
     // Publishes changed tick lists; wiring publishes by itself.
     void PublishTickLists();
+    // Opening a room builds every module before any engine thread may reach one: while
+    // held, tick lists and the active In module change only on the GUI side, and the
+    // release publishes them once. Modules built meanwhile are reachable through nothing
+    // else (no published wire leads to them). Nests.
+    void HoldPublishing();
+    void ReleasePublishing();
 
     // The active room (its window's tag) and its In module.
     void SetActiveRoom(int32_t tag);
@@ -137,6 +143,8 @@ private:
     std::atomic<int32_t> activeRoom_{1};
     std::atomic<MidiModul*> activeIn_{nullptr};
     int activeInNumber_ = 0;
+    int publishingHeld_ = 0;
+    bool tickListsChanged_ = false;
     std::atomic<ModuleId> nextId_{1};
     std::atomic<int32_t> lastLoopAlert_{0};
     EngineTimer timer_;

@@ -1,0 +1,149 @@
+// Building a checked room image into the active room: the panels with their images, the
+// wires among them, their real-time assignments, the note, the front panel, and the
+// groups they bring. The engine sees none of the new modules until all are complete.
+#include <algorithm>
+
+#include "GUIModul.h"
+#include "GroupPanel.h"
+#include "MidiModul.h"
+#include "RoomFile.h"
+#include "RoomModules.h"
+#include "TNotizBlock.h"
+#include "TSchnappschuss.h"
+#include "TZelvoDesktop.h"
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr int kPasteOffset = 40;
+
+// Group names of the added modules become unique among all modules: a clash gets "+"
+// appended, and the other members of the same group follow the new name.
+void MakeGroupNamesUnique(const TZelvoDesktop& desk, int first, int last) {
+    const int count = desk.Engine().ModuleCount();
+    for (int n = first; n <= last; ++n) {
+        GUIModul* m = desk.PanelOf(n);
+        if (m == nullptr || m->GroupState == 0) continue;
+        if (m->GroupName.startsWith('+')) {
+            m->GroupName.remove(0, 1);  // renamed with its group's first member
+            continue;
+        }
+        const QString read = m->GroupName;
+        for (bool clash = true; clash;) {
+            clash = false;
+            for (int l = 1; l < n && !clash; ++l) {
+                const GUIModul* other = desk.PanelOf(l);
+                if (other != nullptr && other->GroupState != 0 && other->GroupName == m->GroupName) {
+                    m->GroupName += '+';
+                    clash = true;
+                }
+            }
+        }
+        for (int h = n + 1; h <= count; ++h) {
+            GUIModul* other = desk.PanelOf(h);
+            if (other != nullptr && other->GroupState != 0 && other->GroupName == read)
+                other->GroupName = QStringLiteral("+") + m->GroupName;
+        }
+    }
+}
+
+// Every labelled group shows its label on the last member that wants one.
+void LabelGroups(const TZelvoDesktop& desk) {
+    GUIModul* wanted = nullptr;
+    const GUIModul* previous = nullptr;
+    const auto label = [&wanted] {
+        if (wanted != nullptr && wanted->GroupLabel == nullptr) new GroupPanel(wanted);
+    };
+    for (int n = 1; n <= desk.Engine().ModuleCount(); ++n) {
+        GUIModul* m = desk.PanelOf(n);
+        if (m == nullptr || (m->Room() == desk.ActiveRoom && m->GroupState == 0)) continue;
+        if (previous != nullptr && m->GroupName != previous->GroupName) label();
+        if (m->GroupLabelWanted != 0) wanted = m;
+        previous = m;
+    }
+    label();
+}
+
+}  // namespace
+
+void MergeRoomNote(QString& note, const std::string& read, const std::string& roomName) {
+    const QString c = QString::fromLatin1(read.data(), static_cast<qsizetype>(read.size()));
+    const QString heading = QStringLiteral("INFO for '") + QString::fromStdString(roomName) + QStringLiteral("':\r\n\r\n");
+    if (!c.startsWith(QStringLiteral("INFO"))) {
+        if (!note.isEmpty()) note += QStringLiteral("\r\n\r\n - - - - - - - - - - - - - - - - - \r\n\r\n");
+        note += heading;
+    }
+    note += c;
+}
+
+bool TZelvoDesktop::BuildRoom(const RoomImage& image, const std::string& roomName, bool pasting) {
+    TSchnappschuss* room = ActiveRoom;
+    for (const RoomModuleImage& m : image.modules) {
+        if (m.type != kTypeIn || ActiveInModule() == 0) continue;
+        const DialogAnswer a = dialogs_.MessageBox(
+            "You are going to create another IN-module in this room.\nOnly one of them will work.\nWould you "
+            "like to open a New Room first?",
+            "Two Midi/Audio In Modules", DialogButtons::YesNoCancel);
+        if (a == DialogAnswer::Yes) OpenInNewRoom = 1;
+        if (a != DialogAnswer::No) return false;
+    }
+    DeselectAll();
+    const bool nonEmpty = !PanelsOfRoom(room).empty();
+    if (nonEmpty && dialogs_.MessageBox("Added Modules are selected.\nYou can De-Select with Ctr-A",
+                                        "Adding Modules to Room", DialogButtons::OkCancel) != DialogAnswer::Ok)
+        return false;
+
+    ZelvoEngine& engine = Engine();
+    engine.HoldPublishing();
+    const int first = engine.ModuleCount() + 1;
+    std::vector<GUIModul*> panels;
+    std::vector<MidiModul*> built;
+    panels.reserve(image.modules.size());
+    built.reserve(image.modules.size());
+    int maxLeft = 0;
+    int maxTop = 0;
+    for (const RoomModuleImage& m : image.modules) {
+        GUIModul* g = CreateModulePanel(m.type, room);  // the image was checked: every type has a panel
+        panels.push_back(g);
+        built.push_back(g->Module());
+        if (nonEmpty) {
+            g->Selected = 1;
+            g->SetColor(SelectedColour);
+            g->ShowNameHint(false);
+        }
+        if (!m.image.empty()) {
+            ByteReader extra(m.extra);
+            g->ReadSpiegel(m.image, &extra);
+        }
+        if (pasting || nonEmpty) g->move(g->x() + kPasteOffset, g->y() + kPasteOffset);
+        maxLeft = std::max(maxLeft, g->x());
+        maxTop = std::max(maxTop, g->y());
+    }
+    for (const RoomModuleImage& m : image.modules) ConnectWireBlocks(m.wires, built);
+    for (const RoomModuleImage& m : image.modules) ApplyParameters(m.parameters, built);
+    engine.ReleasePublishing();
+
+    if (!image.note.empty()) {
+        MergeRoomNote(room->RoomNote, image.note, roomName);
+        if (TNotizBlockSnap* pad = room->NotePad()) pad->ShowOwnerText();
+    }
+    if (image.front != 0) {
+        GUIModul* f = panels[static_cast<size_t>(image.front) - 1];
+        if (f->GroupState == 0) {
+            f->Front = 1;
+            f->raise();
+        }
+    }
+    if (!pasting) room->setWindowTitle(QString::fromStdString(RoomCaptionOf(roomName)));
+    MakeGroupNamesUnique(*this, first, engine.ModuleCount());
+    LabelGroups(*this);
+    if (room->width() < maxLeft + 100) room->resize(maxLeft + 100, room->height());
+    if (room->height() < maxTop + 200) room->resize(room->width(), maxTop + 200);
+    room->PanelsMoved();
+    room->RedrawAllWires();
+    return true;
+}
+
+}  // namespace zelvo

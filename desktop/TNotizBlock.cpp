@@ -1,0 +1,71 @@
+#include "TNotizBlock.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include "TColor.h"
+#include "TSchnappschuss.h"
+#include "TZelvoDesktop.h"
+
+namespace zelvo {
+
+TNotizBlock::TNotizBlock(QWidget* owner, TZelvoDesktop& desktop) : QWidget(owner, Qt::Window), desktop_(desktop) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Notes"));
+    resize(246, 337);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Memo1 = new QPlainTextEdit(this);
+    layout->addWidget(Memo1);
+    QPalette pal = Memo1->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    Memo1->setPalette(pal);
+    QFont f = Memo1->font();
+    f.setFamily(kPanelFontFamily);
+    f.setPixelSize(16);
+    Memo1->setFont(f);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(false);  // the tab key types a tab
+    show();
+    desktop_.TypingInNotePad = 1;
+}
+
+TNotizBlock::~TNotizBlock() {
+    desktop_.TypingInNotePad = 0;
+}
+
+bool TNotizBlock::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) desktop_.TypingInNotePad = 1;
+    if (e->type() == QEvent::WindowDeactivate) desktop_.TypingInNotePad = 0;
+    return QWidget::event(e);
+}
+
+void TNotizBlock::SetMemoText(const QString& text) {
+    settingText_ = true;
+    Memo1->setPlainText(text);
+    settingText_ = false;
+}
+
+TNotizBlockSnap::TNotizBlockSnap(TSchnappschuss* room) : TNotizBlock(room, room->Desktop()), room_(room) {
+    SetMemoText(room_->RoomNote);
+    room_->NotePadOpen = 1;
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+        if (!settingText_) CopyTextToOwner();
+    });
+}
+
+TNotizBlockSnap::~TNotizBlockSnap() {
+    room_->NotePadOpen = 0;
+    room_->notePad_ = nullptr;
+}
+
+void TNotizBlockSnap::CopyTextToOwner() {
+    room_->RoomNote = Memo1->toPlainText();
+    room_->UpdateNoteButton();
+}
+
+void TNotizBlockSnap::ShowOwnerText() {
+    SetMemoText(room_->RoomNote);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,337 @@
+#include "RoomImage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "ReceiveParameter.h"
+#include "Wiring.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr size_t kLongTag = 10;
+constexpr size_t kDatenTag = 6;
+constexpr char kDaten[] = "Daten";
+constexpr char kAusgaenge[] = "Ausgaenge";
+constexpr char kAusgaeExt[] = "AusgaeEXT";
+constexpr char kNextModul[] = "NextModul";
+constexpr char kNoRemtPar[] = "NoRemtPar";
+constexpr char kRemParExt[] = "RemParExt";
+constexpr char kRemotePar[] = "RemotePar";
+constexpr char kKommentar[] = "Kommentar";
+constexpr char kVorderesM[] = "VorderesM";
+constexpr int32_t kHeaderEnd = -1;
+constexpr int32_t kFrontLength = 4;
+
+bool TrackKind(int32_t kind) { return kind >= kKindTrackFirst && kind <= kKindTrackLast; }
+
+// Reads a tag of n bytes; an empty string when the data ends.
+std::string Tag(ByteReader& r, size_t n) {
+    std::array<char, kLongTag> b{};
+    if (!r.Bytes(b.data(), n)) return {};
+    return std::string(b.data(), n);
+}
+
+bool Is(const std::string& tag, const char* name, size_t n) {
+    return tag.size() == n && std::memcmp(tag.data(), name, n) == 0 && std::strlen(name) + 1 == n;
+}
+
+void WriteTag(ByteWriter& w, const char* name, size_t n) {
+    std::array<char, kLongTag> b{};
+    std::memcpy(b.data(), name, std::min(n - 1, std::strlen(name)));
+    w.Bytes(b.data(), n);
+}
+
+// The reader proper: one problem text ends it.
+class Parser {
+public:
+    Parser(std::span<const uint8_t> bytes, const RoomImageRules& rules) : r_(bytes), rules_(rules) {}
+
+    RoomImageResult Run() {
+        RoomImage room;
+        if (!Header(room) || !Modules(room) || !Wires(room) || !Parameters(room) || !Tail(room))
+            return {std::nullopt, problem_};
+        return {std::move(room), {}};
+    }
+
+private:
+    bool Fail(std::string what) {
+        problem_ = std::move(what);
+        return false;
+    }
+    bool Short() { return Fail("the image ends too early"); }
+    // Room for `count` items of `size` bytes each among the bytes left.
+    bool Fits(int64_t count, size_t size) const {
+        return count >= 0 && static_cast<uint64_t>(count) <= r_.Remaining() / std::max<size_t>(size, 1);
+    }
+    std::string Module(size_t k) const { return "module " + std::to_string(k); }
+
+    bool Header(RoomImage& room) {
+        const int32_t h = r_.I32();
+        if (!r_.Ok()) return Short();
+        if (h < 8 || h % 4 != 0) return Fail("the header size " + std::to_string(h) + " is not possible");
+        const int32_t n = h / 4 - 2;
+        if (n > kMaxRoomModules) return Fail("the image lists " + std::to_string(n) + " modules");
+        if (!Fits(h / 4, 4)) return Short();
+        if (r_.I32() != kHeaderEnd) return Fail("the header does not start with -1");
+        room.modules.resize(static_cast<size_t>(n));
+        for (RoomModuleImage& m : room.modules) {
+            m.type = r_.I32();
+            const bool known = rules_.canBuild && rules_.canBuild(m.type);
+            if (!known) return Fail("the module type " + std::to_string(m.type) + " is not known here");
+        }
+        if (r_.I32() != kHeaderEnd) return Fail("the header does not end with -1");
+        return r_.Ok() || Short();
+    }
+
+    bool Modules(RoomImage& room) {
+        for (size_t k = 1; k <= room.modules.size(); ++k) {
+            RoomModuleImage& m = room.modules[k - 1];
+            if (!Is(Tag(r_, kDatenTag), kDaten, kDatenTag) || !r_.Ok())
+                return r_.Ok() ? Fail(Module(k) + " has no image") : Short();
+            const int32_t index = r_.I32();
+            const int32_t size = r_.I32();
+            if (!r_.Ok()) return Short();
+            if (index != static_cast<int32_t>(k)) return Fail(Module(k) + " is stored as module " + std::to_string(index));
+            if (size < 0 || static_cast<size_t>(size) > kMaxModuleImageBytes)
+                return Fail(Module(k) + " has an image of " + std::to_string(size) + " bytes");
+            if (!Fits(size, 1)) return Short();
+            m.image.resize(static_cast<size_t>(size));
+            r_.Bytes(m.image.data(), m.image.size());
+            size_t extra = 0;
+            if (size != 0 && rules_.extraBytes) {
+                const std::optional<size_t> e = rules_.extraBytes(m.type, m.image);
+                if (!e) return Fail(Module(k) + " has a damaged image");
+                extra = *e;
+            }
+            if (extra > r_.Remaining()) return Short();
+            m.extra.resize(extra);
+            r_.Bytes(m.extra.data(), m.extra.size());
+        }
+        return r_.Ok() || Short();
+    }
+
+    bool Record(RoomWireRecord& w, size_t n, size_t k) {
+        if (w.target < 1 || static_cast<size_t>(w.target) > n)
+            return Fail("a wire of " + Module(k) + " leads to module " + std::to_string(w.target) + ", which does not exist");
+        if (!KnownWireKind(w.kind)) return Fail("a wire of " + Module(k) + " has the unknown kind " + std::to_string(w.kind));
+        if (!KnownWireInput(w.input))
+            return Fail("a wire of " + Module(k) + " ends at the unknown input " + std::to_string(w.input));
+        if (TrackKind(w.kind) && (w.slot < 0 || w.slot >= kIndividualLists))
+            return Fail("a wire of " + Module(k) + " uses the output slot " + std::to_string(w.slot));
+        return true;
+    }
+
+    bool Wires(RoomImage& room) {
+        const size_t n = room.modules.size();
+        for (size_t k = 1; k <= n; ++k) {
+            RoomModuleImage& m = room.modules[k - 1];
+            int32_t slot = -1;  // older files number consecutive track blocks 0, 1, 2, ...
+            for (;;) {
+                const std::string tag = Tag(r_, kLongTag);
+                if (!r_.Ok()) return Short();
+                if (Is(tag, kNextModul, kLongTag)) break;
+                const bool individual = Is(tag, kAusgaeExt, kLongTag);
+                if (!individual && !Is(tag, kAusgaenge, kLongTag))
+                    return Fail("the wires of " + Module(k) + " are damaged");
+                RoomWireBlock block;
+                block.individual = individual;
+                block.source = r_.I32();
+                const int32_t count = r_.I32();
+                if (!r_.Ok()) return Short();
+                if (block.source != static_cast<int32_t>(k))
+                    return Fail("the wires of " + Module(k) + " are stored for module " + std::to_string(block.source));
+                if (!Fits(count, individual ? kIndividualWireRecordBytes : kWireRecordBytes)) return Short();
+                if (!individual && slot != -1) ++slot;
+                block.records.resize(static_cast<size_t>(count));
+                for (RoomWireRecord& w : block.records) {
+                    w.target = r_.I32();
+                    w.kind = r_.I32();
+                    w.input = r_.I32();
+                    if (individual) {
+                        w.slot = r_.I32();
+                        r_.Skip(kIndividualWireReservedWords * 4);
+                        if (!TrackKind(w.kind))
+                            return Fail("a track wire of " + Module(k) + " has the kind " + std::to_string(w.kind));
+                    } else {
+                        if (slot == -1 && TrackKind(w.kind)) slot = 0;
+                        if (!TrackKind(w.kind)) slot = -1;
+                        w.slot = slot;
+                    }
+                    if (!Record(w, n, k)) return false;
+                }
+                m.wires.push_back(std::move(block));
+            }
+        }
+        return true;
+    }
+
+    bool Parameters(RoomImage& room) {
+        const size_t n = room.modules.size();
+        for (size_t k = 1; k <= n; ++k) {
+            RoomParameterBlock& p = room.modules[k - 1].parameters;
+            const std::string tag = Tag(r_, kLongTag);
+            if (!r_.Ok()) return Short();
+            if (Is(tag, kNoRemtPar, kLongTag)) continue;
+            if (Is(tag, kRemParExt, kLongTag))
+                p.tag = RoomParameterTag::Current;
+            else if (Is(tag, kRemotePar, kLongTag))
+                p.tag = RoomParameterTag::Old;
+            else
+                return Fail("the real-time assignments of " + Module(k) + " are damaged");
+            p.owner = r_.I32();
+            p.count = r_.I32();
+            if (!r_.Ok()) return Short();
+            if (p.owner < 1 || static_cast<size_t>(p.owner) > n)
+                return Fail("real-time assignments are stored for module " + std::to_string(p.owner) + ", which does not exist");
+            const int limit = rules_.parameterCount ? rules_.parameterCount(room.modules[static_cast<size_t>(p.owner) - 1].type) : -1;
+            if (p.count < 0 || (limit >= 0 && p.count > limit))
+                return Fail("module " + std::to_string(p.owner) + " has " + std::to_string(p.count) +
+                            " real-time assignments stored, more than it has parameters");
+            if (!Fits(p.count, p.RecordBytes())) return Short();
+            p.records.resize(static_cast<size_t>(p.count) * p.RecordBytes());
+            r_.Bytes(p.records.data(), p.records.size());
+            ByteReader records(p.records);
+            for (int32_t j = 0; j < p.count; ++j) {
+                if (!ReadReceiverRecord(records, p.RecordBytes()))
+                    return Fail("a real-time assignment of module " + std::to_string(p.owner) +
+                                " has a channel or controller out of range");
+            }
+        }
+        return true;
+    }
+
+    bool Tail(RoomImage& room) {
+        std::string tag = Tag(r_, kLongTag);
+        if (!r_.Ok()) return Short();
+        if (Is(tag, kKommentar, kLongTag)) {
+            const int32_t length = r_.I32();
+            if (!r_.Ok()) return Short();
+            if (length < 1 || static_cast<size_t>(length) > kMaxRoomNoteBytes)
+                return Fail("the room note has the length " + std::to_string(length));
+            if (!Fits(length, 1)) return Short();
+            std::string text(static_cast<size_t>(length), '\0');
+            r_.Bytes(text.data(), text.size());
+            text.resize(std::strlen(text.c_str()));  // up to its first zero, wherever that is
+            room.note = std::move(text);
+            tag = Tag(r_, kLongTag);
+            if (!r_.Ok()) return Short();
+        }
+        if (!Is(tag, kVorderesM, kLongTag)) return Fail("the image has no front module entry");
+        const int32_t length = r_.I32();
+        const int32_t front = r_.I32();
+        if (!r_.Ok()) return Short();
+        if (length != kFrontLength) return Fail("the front module entry is damaged");
+        if (front < 0 || static_cast<size_t>(front) > room.modules.size())
+            return Fail("the front module " + std::to_string(front) + " does not exist");
+        room.front = front;
+        if (r_.Remaining() != 0) return Fail("the image goes on after its end");
+        return true;
+    }
+
+    ByteReader r_;
+    const RoomImageRules& rules_;
+    std::string problem_;
+};
+
+}  // namespace
+
+size_t RoomParameterBlock::RecordBytes() const {
+    return tag == RoomParameterTag::Old ? kOldReceiverRecordBytes : kReceiverRecordBytes;
+}
+
+bool KnownWireKind(int32_t kind) {
+    switch (kind) {
+        case kKindNotes:
+        case kKindControl:
+        case kKindMetronomeSync:
+        case kKindListenerSync:
+        case kKindListenerToPlayer:
+        case kKindAudio:
+        case kKindAudioFromPlayer:
+        case kKindAudioFromIn:
+            return true;
+        default:
+            break;
+    }
+    return TrackKind(kind) || (kind >= kKindIndexedBase && kind < kKindIndexedBase + kIndexedLists) ||
+           (kind >= kKindByOutputNumberBase && kind < kKindByOutputNumberBase + kIndexedLists);
+}
+
+bool KnownWireInput(int32_t input) {
+    return input == kInputSignal || input == kInputControl || input == kInputListenerSync ||
+           input == kInputListener || input == kInputAudio;
+}
+
+RoomImageRules AllModuleTypesRules() {
+    RoomImageRules rules;
+    rules.canBuild = [](int32_t type) { return type >= 0 && type <= 10 && type != 5; };
+    return rules;
+}
+
+RoomImageResult ParseRoomImage(std::span<const uint8_t> bytes, const RoomImageRules& rules) {
+    return Parser(bytes, rules).Run();
+}
+
+void WriteRoomImage(const RoomImage& room, ByteWriter& w) {
+    const auto n = static_cast<int32_t>(room.modules.size());
+    w.I32(4 * (n + 2));
+    w.I32(kHeaderEnd);
+    for (const RoomModuleImage& m : room.modules) w.I32(m.type);
+    w.I32(kHeaderEnd);
+    for (int32_t i = 1; i <= n; ++i) {
+        const RoomModuleImage& m = room.modules[static_cast<size_t>(i) - 1];
+        if (m.image.empty()) continue;  // a panel without an image writes nothing, not even extra data
+        WriteTag(w, kDaten, kDatenTag);
+        w.I32(i);
+        w.I32(static_cast<int32_t>(m.image.size()));
+        w.Bytes(m.image.data(), m.image.size());
+        w.Bytes(m.extra.data(), m.extra.size());
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        for (const RoomWireBlock& b : room.modules[static_cast<size_t>(i) - 1].wires) {
+            WriteTag(w, b.individual ? kAusgaeExt : kAusgaenge, kLongTag);
+            w.I32(b.source);
+            w.I32(static_cast<int32_t>(b.records.size()));
+            for (const RoomWireRecord& r : b.records) {
+                w.I32(r.target);
+                w.I32(r.kind);
+                w.I32(r.input);
+                if (!b.individual) continue;
+                w.I32(r.slot);
+                for (int k = 0; k < kIndividualWireReservedWords; ++k) w.I32(-1);
+            }
+        }
+        WriteTag(w, kNextModul, kLongTag);
+    }
+    for (const RoomModuleImage& m : room.modules) {
+        const RoomParameterBlock& p = m.parameters;
+        if (p.tag == RoomParameterTag::None) {
+            WriteTag(w, kNoRemtPar, kLongTag);
+            continue;
+        }
+        WriteTag(w, p.tag == RoomParameterTag::Old ? kRemotePar : kRemParExt, kLongTag);
+        w.I32(p.owner);
+        w.I32(p.count);
+        w.Bytes(p.records.data(), p.records.size());
+    }
+    if (!room.note.empty()) {
+        WriteTag(w, kKommentar, kLongTag);
+        const std::string text(room.note.c_str());  // the note ends at its first zero
+        w.I32(static_cast<int32_t>(text.size() + 1));
+        w.Bytes(text.c_str(), text.size() + 1);
+    }
+    WriteTag(w, kVorderesM, kLongTag);
+    w.I32(kFrontLength);
+    w.I32(room.front);
+}
+
+std::vector<uint8_t> RoomImageBytes(const RoomImage& room) {
+    ByteWriter w;
+    WriteRoomImage(room, w);
+    return std::move(w.Data());
+}
+
+}  // namespace zelvo
