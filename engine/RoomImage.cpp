@@ -143,6 +143,7 @@ private:
                 if (!r_.Ok()) return Short();
                 if (block.source != static_cast<int32_t>(k))
                     return Fail("the wires of " + Module(k) + " are stored for module " + std::to_string(block.source));
+                if (count < 0) return Fail(Module(k) + " has " + std::to_string(count) + " wires in a list");
                 if (!Fits(count, individual ? kIndividualWireRecordBytes : kWireRecordBytes)) return Short();
                 if (!individual && slot != -1) ++slot;
                 block.records.resize(static_cast<size_t>(count));
@@ -187,7 +188,8 @@ private:
             if (p.owner < 1 || static_cast<size_t>(p.owner) > n)
                 return Fail("real-time assignments are stored for module " + std::to_string(p.owner) + ", which does not exist");
             const int limit = rules_.parameterCount ? rules_.parameterCount(room.modules[static_cast<size_t>(p.owner) - 1].type) : -1;
-            if (p.count < 0 || (limit >= 0 && p.count > limit))
+            if (p.count < 0) return Fail("module " + std::to_string(p.owner) + " has a negative count of real-time assignments");
+            if (limit >= 0 && p.count > limit)
                 return Fail("module " + std::to_string(p.owner) + " has " + std::to_string(p.count) +
                             " real-time assignments stored, more than it has parameters");
             if (!Fits(p.count, p.RecordBytes())) return Short();
@@ -282,13 +284,14 @@ void WriteRoomImage(const RoomImage& room, ByteWriter& w) {
     for (const RoomModuleImage& m : room.modules) w.I32(m.type);
     w.I32(kHeaderEnd);
     for (int32_t i = 1; i <= n; ++i) {
+        // Every module gets its block, so the image stays readable even for a panel
+        // without an image; extra data comes only after an image.
         const RoomModuleImage& m = room.modules[static_cast<size_t>(i) - 1];
-        if (m.image.empty()) continue;  // a panel without an image writes nothing, not even extra data
         WriteTag(w, kDaten, kDatenTag);
         w.I32(i);
         w.I32(static_cast<int32_t>(m.image.size()));
         w.Bytes(m.image.data(), m.image.size());
-        w.Bytes(m.extra.data(), m.extra.size());
+        if (!m.image.empty()) w.Bytes(m.extra.data(), m.extra.size());
     }
     for (int32_t i = 1; i <= n; ++i) {
         for (const RoomWireBlock& b : room.modules[static_cast<size_t>(i) - 1].wires) {

@@ -1,0 +1,385 @@
+// The room file and the module clipboard through the menu: save, open into a new room and
+// save again gives the same bytes, and the opened room plays like the first; copy and
+// paste keep the wires among the copied modules; bad images are refused whole.
+#include <QApplication>
+
+#include "Connectors.h"
+#include "GroupPanel.h"
+#include "ModulNameMemo.h"
+#include "RoomFixture.h"
+
+namespace zelvo::test {
+namespace {
+
+class RoomFileTest : public RoomFixture {
+protected:
+    // In -> Thru -> Out, Thru -> the parameter module's control input, an audio wire, a
+    // real-time assignment, In and Out in a labelled group, a note, Thru in front.
+    void BuildRoom() {
+        Choose("Audio/Midi In");
+        in = desk->PanelOf(1);
+        thru = Make<GUIThruModul>(kTypeThru);
+        Choose("Audio/Midi Out");
+        out = desk->PanelOf(3);
+        params = dynamic_cast<ParameterPanel*>(desk->CreateModulePanel(kTypeModifier, desk->ActiveRoom));
+        ASSERT_NE(params, nullptr);
+        params->move(300, 60);
+        Connect(in, thru);
+        Connect(in, thru, kKindAudioFromIn, kInputSignal);
+        Connect(thru, out);
+        Connect(thru, params, kKindNotes, kInputControl);
+        AReceiveParameter& p = *params->Engine().Parameters()[0];
+        p.channel = 3;
+        p.controller = 7;
+        p.on = 1;
+        params->Engine().AddReceiverAt(0);
+        Select(in);
+        Select(out);
+        Choose("Create Group of Selected Modules");
+        thru->Front = 1;
+        desk->ActiveRoom->RoomNote = QStringLiteral("INFO for 'Set.room':\r\n\r\nHello");
+        dialogs.shown.clear();
+    }
+
+    struct Played {
+        std::vector<uint32_t> sent;
+        int parameter = 0;
+    };
+    // A note and a controller through the MIDI input into the active room.
+    Played Play() {
+        VirtualMidiOutput* port = nullptr;
+        for (auto& o : devices.outputs)
+            if (o->open) port = o.get();
+        EXPECT_NE(port, nullptr);
+        if (port == nullptr) return {};
+        const size_t before = port->sent.size();
+        desk->Engine().MidiInCallback(0x90u | (60u << 8) | (100u << 16));
+        desk->Engine().MidiInCallback(0xB2u | (7u << 8) | (99u << 16));
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(1);
+            desk->Engine().TimerCallback();
+        }
+        Played p;
+        p.sent.assign(port->sent.begin() + static_cast<std::ptrdiff_t>(before), port->sent.end());
+        for (GUIModul* g : desk->PanelsOfRoom(desk->ActiveRoom))
+            if (auto* pp = dynamic_cast<ParameterPanel*>(g)) p.parameter = pp->Engine().values[0];
+        return p;
+    }
+
+    GUIModul* in = nullptr;
+    GUIModul* thru = nullptr;
+    GUIModul* out = nullptr;
+    ParameterPanel* params = nullptr;
+};
+
+TEST_F(RoomFileTest, SavedRoomOpensInANewRoomSavesTheSameBytesAndPlaysTheSame) {
+    BuildRoom();
+    const std::string first = RoomPath("Set.room");
+    SaveAs(first);
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("Set"));
+    const Played played = Play();
+    ASSERT_FALSE(played.sent.empty());
+    EXPECT_EQ(played.parameter, 99);
+    const QPoint outPlace = out->pos();
+
+    // The next run of the program opens it into its first room (a group name of this run
+    // would be taken already and get a "+").
+    Restart();
+    Open(first);
+    ASSERT_EQ(ModuleCount(), 4);
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("Set"));
+    EXPECT_EQ(Room(1)->RoomNote, QStringLiteral("INFO for 'Set.room':\r\n\r\nHello"));
+    EXPECT_EQ(desk->ActiveInModule(), 1);
+    const std::string second = RoomPath("Again.room");
+    SaveAs(second);
+    EXPECT_EQ(FileBytes(first), FileBytes(second));
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+
+    // Same places, the group with its label, the front panel, the wires and assignment.
+    GUIModul* out2 = desk->PanelOf(3);
+    EXPECT_EQ(out2->pos(), outPlace);
+    EXPECT_EQ(out2->GroupName, QStringLiteral("Group 1"));
+    EXPECT_EQ(out2->GroupState, 1);
+    ASSERT_NE(out2->GroupLabel, nullptr);
+    EXPECT_EQ(desk->PanelOf(2)->Front, 1);
+    const Played again = Play();
+    EXPECT_EQ(again.sent, played.sent);
+    EXPECT_EQ(again.parameter, 99);
+}
+
+TEST_F(RoomFileTest, CopyAndPasteKeepTheWiresAmongTheCopiedModules) {
+    BuildRoom();
+    desk->DeselectAll();
+    Select(thru);
+    Select(params);
+    Choose("Copy Selected Modules (Ctr+C)");
+    ASSERT_GT(desk->CopyPosition, 0u);
+    const QString caption = Room(1)->windowTitle();
+    for (int paste = 0; paste < 2; ++paste) {
+        Choose("Paste (Ctr+V)");
+        const int n = ModuleCount();
+        GUIModul* thru2 = desk->PanelOf(n - 1);
+        GUIModul* params2 = desk->PanelOf(n);
+        ASSERT_NE(dynamic_cast<GUIThruModul*>(thru2), nullptr);
+        ASSERT_NE(dynamic_cast<ParameterPanel*>(params2), nullptr);
+        // Only the wire between the two copied modules comes along.
+        const OutputLists& w = thru2->Module()->Wires();
+        ASSERT_EQ(w.main.size(), 1u);
+        EXPECT_EQ(w.main[0].target, params2->Module());
+        EXPECT_EQ(w.main[0].input, kInputControl);
+        EXPECT_EQ(thru2->pos(), thru->pos() + QPoint(40, 40));
+        EXPECT_EQ(params2->pos(), params->pos() + QPoint(40, 40));
+        EXPECT_EQ(thru2->Selected, 1);
+        EXPECT_EQ(params->Engine().Parameters()[0]->channel.load(), 3);
+    }
+    EXPECT_EQ(ModuleCount(), 8);
+    EXPECT_EQ(Room(1)->windowTitle(), caption);
+    // The note came twice, each time under a heading without a room name.
+    EXPECT_TRUE(Room(1)->RoomNote.endsWith(QStringLiteral("Hello")));
+}
+
+TEST_F(RoomFileTest, PasteWithNothingCopiedDoesNothingAndTheNextOpenReadsItsFile) {
+    Choose("Paste (Ctr+V)");
+    EXPECT_EQ(ModuleCount(), 0);
+    Choose("Audio/Midi Out");
+    const std::string file = RoomPath("One.room");
+    SaveAs(file);
+    Choose("New Room (Ctr+N)");
+    Open(file);
+    EXPECT_EQ(ModuleCount(), 2);
+}
+
+TEST_F(RoomFileTest, ACopyThatCannotGrowLeavesTheClipboardEmpty) {
+    Choose("Audio/Midi In");
+    desk->ToggleSelectAll();
+    desk->CopyBufferLimit = 100;  // the image of an In module is larger
+    Choose("Copy Selected Modules (Ctr+C)");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Copy Memory Problem");
+    EXPECT_EQ(dialogs.shown[0].title, "COPY");
+    EXPECT_EQ(desk->CopyPosition, 0u);
+    Choose("Paste (Ctr+V)");
+    EXPECT_EQ(ModuleCount(), 1);
+}
+
+TEST_F(RoomFileTest, SaveSelectedNumbersTheSelectedModulesAndCountsWiresToThemOnly) {
+    Choose("Audio/Midi In");
+    GUIModul* a = desk->PanelOf(1);
+    GUIModul* b = Make<GUIThruModul>(kTypeThru);
+    GUIModul* c = Make<GUIThruModul>(kTypeThru);
+    Connect(a, b);
+    Connect(a, c);
+    Select(a);
+    Select(c);
+    const std::string file = RoomPath("Part.room");
+    dialogs.files.push_back(file);
+    Choose("Save selected Modules");
+    const RoomImageResult read = ParseRoomImage(FileBytes(file), AllModuleTypesRules());
+    ASSERT_TRUE(read.image) << read.problem;
+    ASSERT_EQ(read.image->modules.size(), 2u);
+    EXPECT_EQ(read.image->modules[0].type, kTypeIn);
+    EXPECT_EQ(read.image->modules[1].type, kTypeThru);
+    ASSERT_EQ(read.image->modules[0].wires.size(), 1u);
+    EXPECT_EQ(read.image->modules[0].wires[0].records, (std::vector<RoomWireRecord>{{2, 0, 0, -1}}));
+
+    desk->DeselectAll();
+    Choose("Save selected Modules");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Nothing selected");
+    EXPECT_EQ(dialogs.shown[0].title, "");
+}
+
+TEST_F(RoomFileTest, CancelledDialogsChangeNothingButTheOpenDialogsName) {
+    Choose("Audio/Midi In");
+    Choose("Save Room as...  (Ctr+S)");  // no file: cancelled
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
+    EXPECT_TRUE(desk->LastRoomFileName.empty());
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].title, "Save as...");
+    EXPECT_EQ(dialogs.fileRequests[0].filter, "Room Files (*.room)|*.room");
+    EXPECT_EQ(dialogs.fileRequests[0].initialFolder, Rooms().string());
+    Choose("Open Room (Ctr+O)");
+    EXPECT_EQ(dialogs.fileRequests[1].title, "Open");
+    EXPECT_EQ(dialogs.fileRequests[1].proposedName, "Default.room");
+    EXPECT_EQ(desk->LastRoomFileName, "Default.room");
+    EXPECT_EQ(ModuleCount(), 1);
+}
+
+TEST_F(RoomFileTest, AFailedSaveIsReportedAndTheRoomKeepsItsCaption) {
+    Choose("Audio/Midi Out");
+    const std::string good = RoomPath("Good.room");
+    SaveAs(good);
+    const std::vector<uint8_t> before = FileBytes(good);
+    Choose("Audio/Midi In");
+    // A target the rename cannot replace, and a folder that does not exist.
+    std::filesystem::create_directories(Rooms() / "Busy.room");
+    for (const std::string& file : {RoomPath("Busy.room"), RoomPath("Missing/New.room")}) {
+        dialogs.shown.clear();
+        SaveAs(file);
+        ASSERT_EQ(dialogs.shown.size(), 1u) << file;
+        EXPECT_NE(dialogs.shown[0].text.find(file), std::string::npos);
+        EXPECT_EQ(dialogs.shown[0].title, "Save Room");
+        EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("Good"));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Rooms() / "Busy.room"));
+    EXPECT_FALSE(std::filesystem::exists(RoomPath("Busy.room.tmp~")));
+    EXPECT_EQ(FileBytes(good), before);
+}
+
+struct BadFile {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> spoil;
+    const char* says;
+};
+
+class BadRoomFileTest : public RoomFixture, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadRoomFileTest, IsRefusedWithAMessageAndChangesNothing) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    Connect(desk->PanelOf(1), desk->PanelOf(2));
+    const std::string file = RoomPath("Bad.room");
+    SaveAs(file);
+    std::vector<uint8_t> b = FileBytes(file);
+    GetParam().spoil(b);
+    WriteBytes(file, b);
+    Choose("New Room (Ctr+N)");
+    Room(2)->RoomNote = QStringLiteral("mine");
+    dialogs.shown.clear();
+    Open(file);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].title, "Open Room");
+    EXPECT_NE(dialogs.shown[0].text.find(GetParam().says), std::string::npos) << dialogs.shown[0].text;
+    EXPECT_EQ(ModuleCount(), 2);
+    EXPECT_EQ(Room(2)->windowTitle(), QStringLiteral("ROOM 2"));
+    EXPECT_EQ(Room(2)->RoomNote, QStringLiteral("mine"));
+    EXPECT_EQ(desk->ActiveInModule(), 0);
+}
+
+void PutI32(std::vector<uint8_t>& b, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+// The wire record of the In module (one "Ausgaenge" block) lies after both images.
+constexpr size_t kWireRecord = 4 + 16 + 2 * (14 + 228) + 10 + 8;
+
+const BadFile kBadFiles[] = {
+    {"Truncated", [](auto& b) { b.resize(b.size() / 2); }, "ends too early"},
+    {"Garbage", [](auto& b) { std::fill(b.begin(), b.end(), 0x5A); }, "header size"},
+    {"UnknownType", [](auto& b) { PutI32(b, 12, 5); }, "module type 5"},
+    {"TypeWithoutPanelHere", [](auto& b) { PutI32(b, 12, 7); }, "module type 7"},
+    {"WireToNoModule", [](auto& b) { PutI32(b, kWireRecord, 3); }, "leads to module 3"},
+    {"KindOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 4, 1300); }, "kind 1300"},
+    {"InputOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 8, 4); }, "unknown input 4"},
+    {"SizeOutOfRange", [](auto& b) { PutI32(b, 30, -8); }, "image of -8 bytes"},
+    {"TrailingBytes", [](auto& b) { b.resize(b.size() + 16, 0); }, "goes on after its end"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, BadRoomFileTest, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(RoomFileTest, AFileLargerThanAnyRoomIsRefusedUnread) {
+    const std::string file = RoomPath("Huge.room");
+    WriteBytes(file, {1, 2, 3});
+    std::filesystem::resize_file(file, kMaxRoomFileBytes + 1);  // sparse: costs no disk
+    Open(file);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].text.find("larger than any room"), std::string::npos);
+    EXPECT_EQ(ModuleCount(), 0);
+}
+
+TEST_F(RoomFileTest, ASecondInModuleIsAskedForOncePerInModule) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi In");  // refused: one per room
+    ASSERT_EQ(ModuleCount(), 1);
+    Choose("New Room (Ctr+N)");
+    Choose("Audio/Midi In");
+    Make<GUIInModul>(kTypeIn);  // a room with two, through the factory
+    const std::string file = RoomPath("TwoIns.room");
+    SaveAs(file);
+    Activate(Room(1));
+    dialogs.shown.clear();
+
+    dialogs.answers = {DialogAnswer::No, DialogAnswer::No, DialogAnswer::Ok};
+    Open(file);
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[0].title, "Two Midi/Audio In Modules");
+    EXPECT_EQ(dialogs.shown[1].title, "Two Midi/Audio In Modules");
+    EXPECT_EQ(dialogs.shown[2].text, "Added Modules are selected.\nYou can De-Select with Ctr-A");
+    EXPECT_EQ(ModuleCount(), 5);
+    EXPECT_EQ(desk->PanelOf(5)->Selected, 1);
+
+    dialogs.shown.clear();
+    dialogs.answers = {DialogAnswer::Cancel};
+    Open(file);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(ModuleCount(), 5);
+
+    // Yes opens a new room and reads again, with the file chosen again.
+    dialogs.answers = {DialogAnswer::Yes};
+    dialogs.files.push_back(file);
+    Open(file);
+    EXPECT_EQ(desk->RoomCounter, 3);
+    EXPECT_EQ(desk->ActiveRoom, Room(3));
+    EXPECT_EQ(desk->PanelsOfRoom(Room(3)).size(), 2u);
+}
+
+TEST_F(RoomFileTest, OpenedNotesAreAddedUnderARoomHeadingAndTheCaptionFollowsTheFolder) {
+    Choose("Audio/Midi Out");
+    Room(1)->RoomNote = QStringLiteral("Hello");
+    std::filesystem::create_directories(Rooms() / "Live");
+    const std::string file = RoomPath("Live/Set 1.room");
+    SaveAs(file);
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("Live/Set 1"));
+
+    Choose("New Room (Ctr+N)");
+    Open(file);
+    EXPECT_EQ(Room(2)->RoomNote, QStringLiteral("INFO for 'Live/Set 1.room':\r\n\r\nHello"));
+    Choose("New Room (Ctr+N)");
+    Room(3)->RoomNote = QStringLiteral("x");
+    Open(file);
+    EXPECT_EQ(Room(3)->RoomNote, QStringLiteral("x\r\n\r\n - - - - - - - - - - - - - - - - - \r\n\r\nINFO for "
+                                                "'Live/Set 1.room':\r\n\r\nHello"));
+    Activate(Room(2));
+    desk->ToggleSelectAll();
+    Choose("Copy Selected Modules (Ctr+C)");
+    Choose("New Room (Ctr+N)");
+    Choose("Paste (Ctr+V)");
+    // Pasted into an empty room: "INFO" already begins the copied note.
+    EXPECT_EQ(Room(4)->RoomNote, Room(2)->RoomNote);
+    EXPECT_EQ(Room(4)->windowTitle(), QStringLiteral("ROOM 4"));
+}
+
+TEST_F(RoomFileTest, PastedGroupOfATakenNameIsRenamedWithItsLabel) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    desk->ToggleSelectAll();
+    Choose("Create Group of Selected Modules");
+    Choose("Copy Selected Modules (Ctr+C)");
+    Choose("New Room (Ctr+N)");
+    Choose("Paste (Ctr+V)");
+    GUIModul* in2 = desk->PanelOf(3);
+    GUIModul* out2 = desk->PanelOf(4);
+    EXPECT_EQ(in2->GroupName, QStringLiteral("Group 1+"));
+    EXPECT_EQ(out2->GroupName, QStringLiteral("Group 1+"));
+    ASSERT_NE(out2->GroupLabel, nullptr);
+    EXPECT_EQ(out2->GroupLabel->GroupName, QStringLiteral("Group 1+"));
+    EXPECT_EQ(out2->GroupLabel->NameMemo()->toPlainText(), QStringLiteral("Group 1+"));
+    EXPECT_EQ(desk->PanelOf(2)->GroupName, QStringLiteral("Group 1"));
+}
+
+TEST_F(RoomFileTest, SavingWithAnExpandedGroupAsksToRestoreFirst) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    desk->ToggleSelectAll();
+    Choose("Create Group of Selected Modules");
+    Room(1)->GroupExpanded = 1;
+    dialogs.shown.clear();
+    dialogs.answers = {DialogAnswer::No};
+    SaveAs(RoomPath("Never.room"));
+    EXPECT_EQ(dialogs.shown.at(0).text, "There is an EXPAND operation pending. OK to restore the Room first?");
+    EXPECT_EQ(dialogs.shown.at(0).title, "Group Modules?");
+    EXPECT_FALSE(std::filesystem::exists(RoomPath("Never.room")));
+}
+
+}  // namespace
+}  // namespace zelvo::test
