@@ -107,6 +107,23 @@ TEST_F(RoomFileTest, SavedRoomOpensInANewRoomSavesTheSameBytesAndPlaysTheSame) {
     EXPECT_EQ(again.parameter, 99);
 }
 
+TEST_F(RoomFileTest, RoomsOfTheFuzzCorpusOpenAndSaveUnchanged) {
+    const std::filesystem::path corpus =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" / "room";
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(corpus)) {
+        Choose("New Room (Ctr+N)");
+        Open(e.path().string());
+        const std::string again = RoomPath("Again.room");
+        SaveAs(again);
+        EXPECT_EQ(FileBytes(again), FileBytes(e.path().string())) << e.path();
+        ++files;
+    }
+    EXPECT_GE(files, 4);
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+}
+
 TEST_F(RoomFileTest, CopyAndPasteKeepTheWiresAmongTheCopiedModules) {
     BuildRoom();
     desk->DeselectAll();
