@@ -1,0 +1,170 @@
+// The main menu and the Ctrl shortcuts of the main window.
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "GUIModul.h"
+#include "ModulNameMemo.h"
+#include "TSchnappschuss.h"
+#include "TZelvoDesktop.h"
+
+namespace zelvo {
+
+namespace {
+QAction* Item(QMenu* menu, const char* caption, std::function<void()> handler, bool enabled = true) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setEnabled(enabled);
+    if (handler) QObject::connect(a, &QAction::triggered, menu, [h = std::move(handler)] { h(); });
+    return a;
+}
+}  // namespace
+
+void TZelvoDesktop::BuildMenus() {
+    // The captions carry their blanks; no item has a shortcut of its own: the Ctrl keys
+    // are taken by ApplicationShortCut.
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("     File     "));
+    Item(file, "Open Room (Ctr+O)", [this] { OpenRoom1Click(); });
+    Item(file, "Save Room as...  (Ctr+S)", [this] { SaveRoomAs1Click(); });
+    Item(file, "Save selected Modules", [this] { SaveselectedModules1Click(); });
+    Item(file, "New Room (Ctr+N)", [this] { NewRoom1Click(); });
+
+    QMenu* edit = bar->addMenu(QStringLiteral("Edit Room     "));
+    Item(edit, "Copy Selected Modules (Ctr+C)", [this] { CopySelected1Click(); });
+    Item(edit, "Paste (Ctr+V)", [this] { Paste1Click(); });
+    Item(edit, "Create Group of Selected Modules", [this] { MakeGroupofSelectedModules1Click(); });
+    Item(edit, "Expand Selected Group", [this] { ExpandselectedGroup1Click(); });
+    Item(edit, "Restore View before last Expand", [this] { RestoreViewbeforelastExpand1Click(); });
+    Item(edit, "Select/Deselect All (Ctr+A)", [this] { SelectAll1Click(); });
+    Item(edit, "Delete Selected Modules", nullptr, false);
+    wiringItem_ = Item(edit, "Show complete Wiring", [this] { ShowcompleteWiring1Click(); });
+
+    // Module types whose subsystems are not built yet stay disabled until they are.
+    QMenu* modules = bar->addMenu(QStringLiteral("Modules     "));
+    Item(modules, "Player", nullptr, false);
+    Item(modules, "Listener", nullptr, false);
+    Item(modules, "Modifier (Ctr+M)", nullptr, false);
+    Item(modules, "Metronome", nullptr, false);
+    Item(modules, "Audio/Midi In", [this] { MidiAudioIn1Click(); });
+    Item(modules, "Audio/Midi Out", [this] { MidiAudioOut1Click(); });
+    Item(modules, "Audio to Midi", nullptr, false);
+    Item(modules, "Midi Chords", nullptr, false);
+    Item(modules, "Control Manager", nullptr, false);
+    Item(modules, "Harmony", nullptr, false);
+    Item(modules, "Rhythmical Stuff", nullptr, false);
+
+    QMenu* extras = bar->addMenu(QStringLiteral("Extras     "));
+    Item(extras, "Global Audio and Midi In Settings", [this] { HardwareSettings1Click(); });
+}
+
+QMenu* TZelvoDesktop::TopMenu(int index) const {
+    const QList<QAction*> tops = menuBar()->actions();
+    if (index < 0 || index >= tops.size()) return nullptr;
+    return tops[index]->menu();
+}
+
+QAction* TZelvoDesktop::MenuItem(const QString& caption) const {
+    for (QAction* top : menuBar()->actions()) {
+        if (top->text() == caption) return top;
+        if (top->menu() == nullptr) continue;
+        for (QAction* a : top->menu()->actions())
+            if (a->text() == caption) return a;
+    }
+    return nullptr;
+}
+
+// --- File ---
+
+void TZelvoDesktop::OpenRoom1Click() {
+    OpenInNewRoom = 0;
+    ReadRoom();
+    if (OpenInNewRoom != 0) {
+        NewRoom();
+        ReadRoom();  // shows the open dialog again, with the file just chosen
+        OpenInNewRoom = 0;
+    }
+}
+
+void TZelvoDesktop::SaveRoomAs1Click() { WriteRoom(0); }
+void TZelvoDesktop::SaveselectedModules1Click() { WriteRoom(1); }
+void TZelvoDesktop::NewRoom1Click() { NewRoom(); }
+
+// --- Edit Room ---
+
+void TZelvoDesktop::CopySelected1Click() { WriteRoom(2); }
+
+void TZelvoDesktop::Paste1Click() {
+    PasteRequested = 1;
+    ReadRoom();  // a request to open in a new room is not followed when pasting
+}
+
+void TZelvoDesktop::ShowcompleteWiring1Click() {
+    ShowCompleteWiring = ShowCompleteWiring != 0 ? 0 : 1;
+    wiringItem_->setText(ShowCompleteWiring != 0 ? QStringLiteral("Hide redundant Wiring")
+                                                 : QStringLiteral("Show complete Wiring"));
+    if (ActiveRoom != nullptr) ActiveRoom->RedrawAllWires();
+}
+
+void TZelvoDesktop::SetSelected(GUIModul* g, bool on) {
+    g->Selected = on ? 1 : 0;
+    g->SetColor(on ? SelectedColour : g->NormalColour);
+    if (g->GroupState == 0) g->ShowNameHint(!on);
+}
+
+void TZelvoDesktop::ToggleSelectAll() {
+    const std::vector<GUIModul*> panels = PanelsOfRoom(ActiveRoom);
+    bool metSelected = false;
+    for (GUIModul* g : panels) {
+        if (g->Selected != 0) {
+            metSelected = true;
+            break;
+        }
+        SetSelected(g, true);
+    }
+    if (metSelected) DeselectAll();
+}
+
+void TZelvoDesktop::DeselectAll() {
+    for (GUIModul* g : PanelsOfRoom(ActiveRoom)) SetSelected(g, false);
+}
+
+// --- shortcuts ---
+
+bool TZelvoDesktop::ApplicationShortCut(int /*key*/, Qt::KeyboardModifiers keys) {
+    if (TypingInNotePad != 0 || (keys & Qt::ControlModifier) == 0) return false;
+    // The keys held now decide, in this order, not the key of the message.
+    static constexpr int kOrder[] = {Qt::Key_A, Qt::Key_O, Qt::Key_S, Qt::Key_C, Qt::Key_V, Qt::Key_N, Qt::Key_M};
+    for (int k : kOrder) {
+        if (!keysDown_.contains(k)) continue;
+        switch (k) {
+            case Qt::Key_A:
+                ToggleSelectAll();
+                break;
+            case Qt::Key_O:
+                OpenRoom1Click();
+                break;
+            case Qt::Key_S:
+                WriteRoom(0);
+                break;
+            case Qt::Key_C:
+                WriteRoom(2);
+                break;
+            case Qt::Key_V:
+                Paste1Click();
+                break;
+            case Qt::Key_N:
+                NewRoom();
+                break;
+            case Qt::Key_M:
+                CreateModulePanel(kTypeModifier, ActiveRoom);
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace zelvo

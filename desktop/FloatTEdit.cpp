@@ -1,0 +1,105 @@
+#include "FloatTEdit.h"
+
+#include <QFocusEvent>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+namespace {
+QString FourDecimals(double v) { return QLocale().toString(v, 'f', 4); }
+
+QString GeneralFormat(float v) {
+    if (v == 1.0f) return QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("0");
+    return QLocale().toString(static_cast<double>(v), 'g', 15);
+}
+}  // namespace
+
+bool FloatTEdit::ParseFinite(const QString& text, double& value) {
+    bool ok = false;
+    const double d = QLocale().toDouble(text.trimmed(), &ok);
+    // A non-finite value would break every comparison made with it later.
+    if (!ok || !std::isfinite(d) || !std::isfinite(static_cast<float>(d))) return false;
+    value = d;
+    return true;
+}
+
+FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*unused1*/, int min,
+                       int max, int /*unused2*/, int signFlag, UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(owner),
+      min_(min),
+      max_(max),
+      bound_(bound),
+      signFlag_(signFlag),
+      dialogs_(dialogs) {
+    move(left, top);
+    uint32_t bits = 0;
+    std::memcpy(&bits, bound_, sizeof bits);
+    const bool unset = bits == 0xFFFFFFFFu;
+    if (!unset) {
+        *bound_ = std::max(static_cast<float>(min_), std::min(static_cast<float>(max_), *bound_));
+    }
+    QFont f = font();
+    f.setStyle(QFont::StyleNormal);
+    f.setBold(false);
+    f.setPointSize(8);
+    setFont(f);
+    lastAcceptedText_ = GeneralFormat(*bound_);
+    QString t = unset ? QStringLiteral(" - ") : FourDecimals(static_cast<double>(*bound_));
+    if (signFlag_ == 1 && !unset && *bound_ > 0.0f) t.prepend('+');
+    setText(t);
+    resize(45, sizeHint().height());
+    connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    setToolTip(QString::number(min_) + kRangeSeparator + QString::number(max_));
+}
+
+void FloatTEdit::CaptureValue() {
+    // A lone sign is not a number: the base value stays.
+    double v = 0.0;
+    if (ParseFinite(text(), v)) floatBase_ = v;
+}
+
+void FloatTEdit::ApplyDragDelta(int change) {
+    const float v = static_cast<float>(static_cast<long double>(change) * 0.001L +
+                                       static_cast<long double>(floatBase_));
+    const float clamped = std::max(static_cast<float>(min_), std::min(static_cast<float>(max_), v));
+    setText(FourDecimals(static_cast<double>(clamped)));
+}
+
+void FloatTEdit::RestoreLastAccepted() {
+    restoring_ = true;
+    setText(lastAcceptedText_);
+    restoring_ = false;
+}
+
+void FloatTEdit::TextChanged() {
+    if (restoring_) return;
+    const QString t = text();
+    if (t.isEmpty() || t == QStringLiteral("+") || (t == QStringLiteral("-") && min_ < 0)) return;
+    setCursorPosition(static_cast<int>(t.size()));
+    double f = 0.0;
+    if (!ParseFinite(t, f)) {
+        dialogs_.MessageBox("This is for numbers", "", DialogButtons::Ok);
+        RestoreLastAccepted();
+        return;
+    }
+    *bound_ = static_cast<float>(f);
+    lastAcceptedText_ = t;
+}
+
+void FloatTEdit::FieldExit() {
+    const QString t = text();
+    if (signFlag_ == 1 && !t.startsWith('+') && !t.startsWith('-')) lastAcceptedText_.prepend('+');
+    RestoreLastAccepted();
+}
+
+void FloatTEdit::focusOutEvent(QFocusEvent* e) {
+    JK_TEdit_MausFunktion::focusOutEvent(e);
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) FieldExit();
+}
+
+}  // namespace zelvo

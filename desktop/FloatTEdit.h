@@ -1,0 +1,42 @@
+#pragma once
+// A floating-point number field bound to a caller's 32-bit float. One pixel-step of drag
+// is 0.001. A typed value is stored as typed, even outside the limits. GUI thread only.
+#include "JK_TEdit_MausFunktion.h"
+
+namespace zelvo {
+
+class UserDialogs;
+
+class FloatTEdit : public JK_TEdit_MausFunktion {
+public:
+    // The two unused integers keep the argument order callers know.
+    FloatTEdit(QWidget* owner, int left, int top, float* bound, int unused1, int min, int max,
+               int unused2, int signFlag, UserDialogs& dialogs);
+
+    void ApplyDragDelta(int change) override;
+    void CaptureValue() override;
+
+    float* Bound() const { return bound_; }
+    const QString& LastAcceptedText() const { return lastAcceptedText_; }
+
+    // The text as a finite number in the locale's format; false otherwise.
+    static bool ParseFinite(const QString& text, double& value);
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+    void TextChanged();
+    void FieldExit();
+
+private:
+    void RestoreLastAccepted();
+
+    int min_;
+    int max_;
+    float* bound_;
+    int signFlag_;
+    UserDialogs& dialogs_;
+    QString lastAcceptedText_;
+    bool restoring_ = false;  // the restored text is not checked again
+};
+
+}  // namespace zelvo

@@ -1,0 +1,215 @@
+#include "GUIModul.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "Connectors.h"
+#include "Meter.h"
+#include "MidiModul.h"
+#include "ModulNameMemo.h"
+#include "Random.h"
+#include "TSchnappschuss.h"
+#include "TZelvoDesktop.h"
+
+namespace zelvo {
+
+GUIModul::GUIModul(TSchnappschuss* owner)
+    : QFrame(owner->PaintBox1()), desktop_(owner->Desktop()), room_(owner) {
+    desktop_.ModuleCounter += 1;
+    tag_ = desktop_.ModuleCounter;
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+    setAutoFillBackground(true);
+    setMouseTracking(true);  // a move over a panel cancels a pending wire
+    setFocusPolicy(Qt::ClickFocus);
+    SetColor(kWhite);
+    resize(100, 100);
+    const int left = 5 + static_cast<int>(Random::Below(10));
+    const int top = 5 + static_cast<int>(Random::Below(10));
+    move(left, top);
+    QFont f = font();
+    f.setPointSize(12);
+    setFont(f);
+    NormalColour = colour_;
+    show();
+}
+
+GUIModul::~GUIModul() {
+    if (desktop_.DraggedPanel == this) {
+        desktop_.DraggedPanel = nullptr;
+        desktop_.PanelMoving = false;
+    }
+    if (MidiModul* m = Module(); m != nullptr && m->panel == this) m->panel = nullptr;
+}
+
+MidiModul* GUIModul::Module() const {
+    MidiModul* m = desktop_.Engine().Module(tag_);
+    return m != nullptr && m->panel == this ? m : nullptr;
+}
+
+void GUIModul::AddModuleToDesktop(MidiModul* m) {
+    m->roomNumber = room_->Tag();
+    m->panel = this;
+    const int number = desktop_.Engine().AddModule(m);
+    // The panel's number and the engine's index agree by construction.
+    tag_ = number;
+}
+
+void GUIModul::AttachMeters() {
+    const MidiModul* m = Module();
+    if (m == nullptr) return;
+    auto attach = [this, m](Meter* meter, MeterSlot slot) {
+        if (meter != nullptr) meter->Attach(desktop_.Meters, m->MeterIdOf(slot));
+    };
+    if (SignalInput != nullptr) attach(SignalInput->LevelMeter(), kMeterSignalInput);
+    if (ControlInput != nullptr) attach(ControlInput->LevelMeter(), kMeterControlInput);
+    if (MainOutput != nullptr) attach(MainOutput->LevelMeter(), kMeterMainOutput);
+    if (AudioOutput != nullptr) attach(AudioOutput->LevelMeter(), kMeterAudioOutput);
+}
+
+void GUIModul::SetColor(TColor c) {
+    colour_ = c;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ToQColor(c));
+    setPalette(pal);
+    if (NameMemo != nullptr) NameMemo->TakeColour(ToQColor(c));
+}
+
+void GUIModul::SetCaption(const QString& text) {
+    caption_ = text;
+    update();
+}
+
+void GUIModul::ShowNameHint(bool on) {
+    if (NameMemo != nullptr) NameMemo->SetHintShown(on);
+}
+
+void GUIModul::paintEvent(QPaintEvent* e) {
+    QFrame::paintEvent(e);
+    if (caption_.isEmpty()) return;
+    QPainter p(this);
+    p.setPen(Qt::black);
+    p.drawText(contentsRect(), Qt::AlignCenter, caption_);
+}
+
+void GUIModul::ModulSelect(Qt::KeyboardModifiers keys) {
+    const std::vector<GUIModul*> panels = desktop_.PanelsOfRoom(desktop_.ActiveRoom);
+    // Focus passes through another panel so that a field being edited loses it.
+    for (GUIModul* g : panels) {
+        if (g != this) {
+            g->setFocus(Qt::OtherFocusReason);
+            setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+    for (GUIModul* g : panels) g->Front = g == this ? 1 : 0;
+    Front = 1;
+    if (Selected != 0) {
+        ShowNameHint(true);
+        // A panel in a group is deselected by the group commands.
+        if (GroupState == 0) {
+            SetColor(NormalColour);
+            Selected = 0;
+        }
+        return;
+    }
+    if ((keys & Qt::ControlModifier) == 0) {
+        for (GUIModul* g : panels) {
+            if (g != this && g->Selected != 0) {
+                g->SetColor(g->NormalColour);
+                g->Selected = 0;
+            }
+        }
+    }
+    ShowNameHint(GroupState != 0);
+    SetColor(SelectedColour);
+    Selected = 1;
+}
+
+void GUIModul::RumschiebenMouseDown(QWidget* /*sender*/, Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*keys*/,
+                                    int x, int y) {
+    raise();
+    for (GUIModul* g : desktop_.PanelsOfRoom(desktop_.ActiveRoom)) g->Front = g == this ? 1 : 0;
+    Front = 1;
+    desktop_.PanelMoving = true;
+    desktop_.DraggedPanel = this;
+    grabX_ = x;
+    grabY_ = y;
+    ShowNameHint(false);
+}
+
+void GUIModul::RumschiebenMouseMove(QWidget* /*sender*/, Qt::KeyboardModifiers keys, int x, int y) {
+    if ((keys & Qt::ControlModifier) != 0) ShowNameHint(false);
+    desktop_.CancelPendingWire();
+    if (grabX_ == 0) return;  // a grab at x = 0 counts as no move
+    room_->RedrawAllWires();
+    if (SkipNextMove == 1) {
+        SkipNextMove = 0;
+        grabX_ = 0;
+        grabY_ = 0;
+        return;
+    }
+    const int dx = x - grabX_;
+    const int dy = y - grabY_;
+    move(this->x() + dx, this->y() + dy);
+    if (GroupState != 0 || Selected != 0) {
+        for (GUIModul* g : desktop_.PanelsOfRoom(desktop_.ActiveRoom)) {
+            if (g == this) continue;
+            if (g->MovesWithPile != 0 || (Selected != 0 && g->Selected != 0)) g->move(g->x() + dx, g->y() + dy);
+        }
+    }
+    room_->PanelsMoved();
+}
+
+void GUIModul::RumschiebenMouseUp(QWidget* /*sender*/, Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*keys*/,
+                                  int /*x*/, int /*y*/) {
+    desktop_.PanelMoving = false;
+    desktop_.DraggedPanel = nullptr;
+    grabX_ = 0;
+    for (GUIModul* g : desktop_.PanelsOfRoom(desktop_.ActiveRoom)) g->MovesWithPile = 0;
+    MovesWithPile = 0;
+    if (!(Selected != 0 && GroupState == 0)) ShowNameHint(true);
+    room_->RedrawAllWires();
+}
+
+void GUIModul::mousePressEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    RumschiebenMouseDown(this, e->button(), e->modifiers(), p.x(), p.y());
+    e->accept();
+}
+
+void GUIModul::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    RumschiebenMouseMove(this, e->modifiers(), p.x(), p.y());
+    e->accept();
+}
+
+void GUIModul::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    RumschiebenMouseUp(this, e->button(), e->modifiers(), p.x(), p.y());
+    e->accept();
+}
+
+void GUIModul::mouseDoubleClickEvent(QMouseEvent* e) {
+    ModulSelect(e->modifiers());
+    e->accept();
+}
+
+bool GUIModul::ReadSpiegel(std::span<const uint8_t> stored) {
+    SpiegelDescriptor current = SaveToSpiegel();
+    if (current.Separate()) {
+        if (stored.size() > kMaxSeparateImageBytes) return false;
+        LoadFromSpiegel(stored);
+        return true;
+    }
+    if (current.image.empty()) return true;
+    // Tolerant: an older, shorter image leaves the rest at the new panel's values; a
+    // longer one is cut.
+    const size_t n = std::min(stored.size(), current.image.size());
+    std::copy_n(stored.begin(), n, current.image.begin());
+    LoadFromSpiegel(current.image);
+    return true;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,119 @@
+#pragma once
+// Base of every module panel: its module number (Tag), normal and selected colours,
+// selection by double click, moving with the mouse (alone, with the other selected
+// panels or with its pile) and the save image protocol. GUI thread only.
+#include <QFrame>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "SpiegelDescriptor.h"
+#include "TColor.h"
+
+namespace zelvo {
+
+class ByteReader;
+class ByteWriter;
+class MidiModul;
+class TSchnappschuss;
+class TZelvoDesktop;
+class ModulNameMemo;
+class Eingang;
+class Ausgang;
+class DataEingang;
+class DataAusgang;
+class SyncAusgang;
+class AudioAusgang;
+class DeleteKnopf;
+
+class GUIModul : public QFrame {
+public:
+    explicit GUIModul(TSchnappschuss* owner);
+    ~GUIModul() override;
+
+    // The module number: index of the engine object in the desktop's module list.
+    int Tag() const { return tag_; }
+    void SetTag(int t) { tag_ = t; }
+    TSchnappschuss* Room() const { return room_; }
+    TZelvoDesktop& Desktop() const { return desktop_; }
+    // The engine object, found by Tag; null once it is gone.
+    MidiModul* Module() const;
+
+    void SetColor(TColor c);
+    TColor Color() const { return colour_; }
+    void SetCaption(const QString& text);
+    QString Caption() const { return caption_; }
+
+    // Double click on the panel, its name field or its group label.
+    void ModulSelect(Qt::KeyboardModifiers keys);
+    // The move gesture; x and y are in the sender's coordinates.
+    void RumschiebenMouseDown(QWidget* sender, Qt::MouseButton button, Qt::KeyboardModifiers keys, int x,
+                              int y);
+    void RumschiebenMouseMove(QWidget* sender, Qt::KeyboardModifiers keys, int x, int y);
+    void RumschiebenMouseUp(QWidget* sender, Qt::MouseButton button, Qt::KeyboardModifiers keys, int x,
+                            int y);
+
+    // Save image. SaveToSpiegel fills the image from the current state.
+    virtual SpiegelDescriptor SaveToSpiegel() { return Spiegel; }
+    virtual void LoadFromSpiegel(std::span<const uint8_t> /*image*/) {}
+    virtual void WeiterLesen(ByteReader& /*in*/) {}
+    virtual void WeiterSchreiben(ByteWriter& /*out*/) {}
+    // Reads a stored image tolerantly: over the current image, the smaller of the two
+    // sizes; a separate image whole. False when a separate image is larger than allowed.
+    bool ReadSpiegel(std::span<const uint8_t> stored);
+
+    // Shows or hides the hint of the name field (and of the group label's name field).
+    void ShowNameHint(bool on);
+
+    int SkipNextMove = 0;
+    QString ModuleName;
+    ModulNameMemo* NameMemo = nullptr;
+    int Selected = 0;
+    int Front = 0;
+    int LeftBeforeGroup = -1;
+    int TopBeforeGroup = -1;
+    int GroupState = 0;  // 0 none, 1 piled, 2 expanded
+    QWidget* GroupLabel = nullptr;
+    QString GroupName;
+    int GroupLabelWanted = 0;
+    QString GroupHint;
+    int MovesWithPile = 0;
+    TColor NormalColour = kWhite;
+
+    // The standard parts; null where the panel type has none.
+    Eingang* SignalInput = nullptr;
+    Ausgang* MainOutput = nullptr;
+    DataEingang* ControlInput = nullptr;
+    DataAusgang* ControlOutput = nullptr;
+    SyncAusgang* SyncOutput = nullptr;
+    AudioAusgang* AudioOutput = nullptr;
+    DeleteKnopf* DeleteButton = nullptr;
+
+    SpiegelDescriptor Spiegel;
+
+protected:
+    // Registers the panel's freshly built engine object under the panel's number: its
+    // room, its panel, its place in the module list.
+    void AddModuleToDesktop(MidiModul* m);
+    // Connects the connectors' meters to the ids the engine module queues them under;
+    // called once the panel's connectors exist.
+    void AttachMeters();
+
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    TZelvoDesktop& desktop_;
+    TSchnappschuss* room_;
+    int tag_ = 0;
+    TColor colour_ = kWhite;
+    QString caption_;
+    int grabX_ = 0;
+    int grabY_ = 0;
+};
+
+}  // namespace zelvo

@@ -1,0 +1,178 @@
+#include "InOutPanels.h"
+
+#include "Connectors.h"
+#include "InOutSaveImage.h"
+#include "Knoepfe.h"
+#include "Meter.h"
+#include "MidiInOut.h"
+#include "ModulNameMemo.h"
+#include "StandardLabel.h"
+#include "TSchnappschuss.h"
+#include "TZelvoDesktop.h"
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+namespace {
+void PlainFont(QWidget* w) {
+    QFont f = w->font();
+    f.setBold(false);
+    f.setItalic(false);
+    w->setFont(f);
+}
+
+InOutSaveImage GroupFields(const GUIModul& g) {
+    InOutSaveImage s;
+    s.top = g.y();
+    s.left = g.x();
+    s.leftBeforeGroup = g.LeftBeforeGroup;
+    s.topBeforeGroup = g.TopBeforeGroup;
+    s.groupState = g.GroupState;
+    s.groupName = g.GroupName.toLatin1().toStdString();
+    s.groupLabelWanted = g.GroupLabelWanted;
+    return s;
+}
+
+void TakeGroupFields(GUIModul& g, const InOutSaveImage& s) {
+    g.LeftBeforeGroup = s.leftBeforeGroup;
+    g.TopBeforeGroup = s.topBeforeGroup;
+    g.GroupState = s.groupState;
+    g.GroupName = QString::fromLatin1(s.groupName.c_str());
+    g.GroupLabelWanted = s.groupLabelWanted;
+}
+
+SpiegelDescriptor Descriptor(std::vector<uint8_t> image) {
+    SpiegelDescriptor d;
+    d.image = std::move(image);
+    return d;
+}
+}  // namespace
+
+// --- In ---
+
+GUIInModul::GUIInModul(TSchnappschuss* owner) : GUIModul(owner) {
+    PlainFont(this);
+    move(2, 155);
+    MainOutput = new Ausgang(this);
+    MainOutput->SetCaption(QStringLiteral("All Midi>"));
+    MainOutput->LevelMeter()->SetCaption(QStringLiteral("All Midi>"));
+    AddModuleToDesktop(new MidiInModul(Desktop().Engine()));
+    // A new In module at once receives the room's input.
+    Desktop().Engine().SetActiveInModule(Tag());
+    AudioOutput = new AudioAusgang(this);
+    AudioOutput->move(AudioOutput->x() + 30, AudioOutput->y());
+    AudioOutput->LevelMeter()->SetBright(true);
+    MainOutput->move(width() - MainOutput->width() + 28, MainOutput->y());
+    resize(130, height());
+    ModuleName = QStringLiteral("Audio/Midi In");
+    SetColor(kDesktopColour);
+    NormalColour = kDesktopColour;
+    NameMemo = new ModulNameMemo(this, this, 2, 55, 38, 126);
+    DeleteButton = new DeleteKnopf(this);
+    DeleteButton->setGeometry(1, 31, DeleteButton->width() + 2, DeleteButton->height());
+    AttachMeters();
+}
+
+SpiegelDescriptor GUIInModul::SaveToSpiegel() {
+    InOutSaveImage s = GroupFields(*this);
+    s.device = MidiInDevice;
+    return Descriptor(s.Write());
+}
+
+void GUIInModul::LoadFromSpiegel(std::span<const uint8_t> image) {
+    const InOutSaveImage s = InOutSaveImage::Read(image);
+    move(s.left, s.top);
+    TakeGroupFields(*this, s);  // the device field is ignored
+}
+
+// --- Out ---
+
+GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
+    PlainFont(this);
+    SignalInput = new Eingang(this);
+    ControlInput = new DataEingang(this);
+    AddModuleToDesktop(new MidiOutModul(Desktop().Engine()));
+    ModuleName = QStringLiteral("Audio/Midi Out");
+    resize(130, height());
+    move(owner->width() - 147, 155);
+    NameMemo = new ModulNameMemo(this, this, 2, 48, 28, 126);
+    MidiOutDevice = 1;
+    DeviceLabel = new StandardLabel(this, QStringLiteral("Midi Output:"), 50, 3, 75, 8);
+    DeviceList = new QComboBox(this);
+    QFont f = DeviceList->font();
+    f.setFamily(kPanelFontFamily);
+    f.setPointSize(8);
+    DeviceList->setFont(f);
+    DeviceList->setGeometry(47, 20, 81, 20);
+    if (Desktop().MidiOutputNames) {
+        for (const std::string& name : Desktop().MidiOutputNames()) DeviceList->addItem(QString::fromStdString(name));
+    }
+    if (DeviceCount() <= MidiOutDevice) {
+        Desktop().Dialogs().MessageBox("Invalid Midi Output", "Message", DialogButtons::Ok);
+        DeviceList->setCurrentIndex(0);
+    } else {
+        DeviceList->setCurrentIndex(MidiOutDevice);
+        if (Desktop().ReopenMidiOutput) Desktop().ReopenMidiOutput(MidiOutDevice);
+    }
+    // Only the user's choice reopens the device; setting the index from code does not.
+    connect(DeviceList, &QComboBox::activated, this, [this] { MidiOutSelectChange(); });
+    DeleteButton = new DeleteKnopf(this);
+    DeleteButton->resize(DeleteButton->width() + 2, DeleteButton->height());
+    SetColor(kDesktopColour);
+    NormalColour = kDesktopColour;
+    AttachMeters();
+}
+
+void GUIOutModul::MidiOutSelectChange() {
+    const int i = DeviceList->currentIndex();
+    if (i < 0 || i >= DeviceCount()) return;
+    MidiOutDevice = i;
+    if (Desktop().ReopenMidiOutput) Desktop().ReopenMidiOutput(i);
+}
+
+SpiegelDescriptor GUIOutModul::SaveToSpiegel() {
+    InOutSaveImage s = GroupFields(*this);
+    s.device = MidiOutDevice;
+    return Descriptor(s.Write());
+}
+
+void GUIOutModul::LoadFromSpiegel(std::span<const uint8_t> image) {
+    const InOutSaveImage s = InOutSaveImage::Read(image);
+    move(s.left, s.top);
+    if (s.device != MidiOutDevice) {
+        MidiOutDevice = s.device;
+        DeviceList->setCurrentIndex(s.device >= 0 && s.device < DeviceCount() ? s.device : -1);
+        MidiOutSelectChange();
+    } else {
+        DeviceList->setCurrentIndex(s.device >= 0 && s.device < DeviceCount() ? s.device : -1);
+    }
+    TakeGroupFields(*this, s);
+}
+
+// --- Thru ---
+
+GUIThruModul::GUIThruModul(TSchnappschuss* owner) : GUIModul(owner) {
+    SignalInput = new Eingang(this);
+    MainOutput = new Ausgang(this);
+    auto* engineModule = new MidiThruModul(Desktop().Engine());
+    const QString name = QStringLiteral("THRU ") + QString::number(Desktop().ModuleTypeCount()[kTypeThru]);
+    SetCaption(name);
+    ModuleName = name;
+    AddModuleToDesktop(engineModule);
+    AudioOutput = new AudioAusgang(this);
+    AttachMeters();
+}
+
+SpiegelDescriptor GUIThruModul::SaveToSpiegel() {
+    ThruSaveImage s;
+    s.top = y();
+    s.left = x();
+    return Descriptor(s.Write());
+}
+
+void GUIThruModul::LoadFromSpiegel(std::span<const uint8_t> image) {
+    const ThruSaveImage s = ThruSaveImage::Read(image);
+    move(s.left, s.top);  // a Thru panel keeps no group fields
+}
+
+}  // namespace zelvo

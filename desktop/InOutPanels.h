@@ -1,0 +1,43 @@
+#pragma once
+// The panels of the modules that connect a room to the outside: Audio/Midi In, Audio/Midi
+// Out and Midi Thru. Each builds its engine object and keeps its save image. GUI thread.
+#include <QComboBox>
+
+#include "GUIModul.h"
+
+namespace zelvo {
+
+class StandardLabel;
+
+class GUIInModul : public GUIModul {
+public:
+    explicit GUIInModul(TSchnappschuss* owner);
+    SpiegelDescriptor SaveToSpiegel() override;
+    void LoadFromSpiegel(std::span<const uint8_t> image) override;
+
+    int MidiInDevice = 0;  // the In panel has no device choice
+};
+
+class GUIOutModul : public GUIModul {
+public:
+    explicit GUIOutModul(TSchnappschuss* owner);
+    SpiegelDescriptor SaveToSpiegel() override;
+    void LoadFromSpiegel(std::span<const uint8_t> image) override;
+    void MidiOutSelectChange();
+
+    int MidiOutDevice = 1;
+    QComboBox* DeviceList = nullptr;
+    StandardLabel* DeviceLabel = nullptr;
+
+private:
+    int DeviceCount() const { return DeviceList->count(); }
+};
+
+class GUIThruModul : public GUIModul {
+public:
+    explicit GUIThruModul(TSchnappschuss* owner);
+    SpiegelDescriptor SaveToSpiegel() override;
+    void LoadFromSpiegel(std::span<const uint8_t> image) override;
+};
+
+}  // namespace zelvo

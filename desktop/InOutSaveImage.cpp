@@ -1,0 +1,49 @@
+#include "InOutSaveImage.h"
+
+#include "ByteIO.h"
+
+namespace zelvo {
+
+std::vector<uint8_t> InOutSaveImage::Write() const {
+    ByteWriter w;
+    w.I32(top);
+    w.I32(left);
+    w.I32(device);
+    w.I32(leftBeforeGroup);
+    w.I32(topBeforeGroup);
+    w.I32(groupState);
+    w.FixedString(groupName, kGroupNameBytes);
+    w.I32(groupLabelWanted);
+    return w.Data();
+}
+
+InOutSaveImage InOutSaveImage::Read(std::span<const uint8_t> image) {
+    ByteReader r(image);
+    InOutSaveImage s;
+    s.top = r.I32();
+    s.left = r.I32();
+    s.device = r.I32();
+    s.leftBeforeGroup = r.I32();
+    s.topBeforeGroup = r.I32();
+    s.groupState = r.I32();
+    s.groupName = r.FixedString(kGroupNameBytes);
+    s.groupLabelWanted = r.I32();
+    return s;
+}
+
+std::vector<uint8_t> ThruSaveImage::Write() const {
+    ByteWriter w;
+    w.I32(top);
+    w.I32(left);
+    return w.Data();
+}
+
+ThruSaveImage ThruSaveImage::Read(std::span<const uint8_t> image) {
+    ByteReader r(image);
+    ThruSaveImage s;
+    s.top = r.I32();
+    s.left = r.I32();
+    return s;
+}
+
+}  // namespace zelvo

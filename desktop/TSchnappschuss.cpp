@@ -1,0 +1,233 @@
+#include "TSchnappschuss.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <algorithm>
+
+#include "Connectors.h"
+#include "GUIModul.h"
+#include "MidiModul.h"
+#include "TColor.h"
+#include "TZelvoDesktop.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo {
+
+RoomArea::RoomArea(TSchnappschuss* room) : QWidget(nullptr), room_(room) {
+    setMouseTracking(true);  // a move over the empty room cancels a pending wire
+    setAutoFillBackground(false);
+}
+
+QSize RoomArea::minimumSizeHint() const {
+    // Panels beyond the visible area make the room scroll.
+    const QRect r = childrenRect();
+    return QSize(std::max(0, r.right() + 1), std::max(0, r.bottom() + 1));
+}
+
+void RoomArea::paintEvent(QPaintEvent* /*e*/) {
+    QPainter p(this);
+    p.fillRect(rect(), ToQColor(kMaroon));
+    room_->FormPaint(p);
+}
+
+void RoomArea::mouseMoveEvent(QMouseEvent* e) {
+    room_->PaintBox1MouseMove();
+    QWidget::mouseMoveEvent(e);
+}
+
+NotizButton::NotizButton(QWidget* owner) : QToolButton(owner) {
+    setText(QStringLiteral("INFO"));
+    setGeometry(0, 0, 40, 20);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TSchnappschuss::TSchnappschuss(TZelvoDesktop& owner) : QMdiSubWindow(nullptr), desktop_(owner) {
+    desktop_.RoomCounter += 1;
+    tag_ = desktop_.RoomCounter;
+    setWindowTitle(QStringLiteral("ROOM ") + QString::number(tag_));
+    // No close, minimise or maximise button: rooms live as long as the main window.
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QFont f = font();
+    f.setFamily(kPanelFontFamily);
+    setFont(f);
+
+    scroll_ = new QScrollArea;
+    scroll_->setFrameStyle(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    QPalette pal = scroll_->palette();
+    pal.setColor(QPalette::Window, ToQColor(kMaroon));
+    scroll_->setPalette(pal);
+    scroll_->viewport()->setPalette(pal);
+    scroll_->viewport()->setAutoFillBackground(true);
+    paintBox_ = new RoomArea(this);
+    scroll_->setWidget(paintBox_);
+    setWidget(scroll_);
+
+    resize(desktop_.width() - 150 - 25 * tag_, desktop_.height() - 50);
+
+    cornerPanel_ = new QWidget(scroll_);
+    cornerPanel_->setGeometry(scroll_->width() - 50, 0, 40, 20);
+    noteButton_ = new NotizButton(cornerPanel_);
+}
+
+TSchnappschuss::~TSchnappschuss() = default;
+
+void TSchnappschuss::resizeEvent(QResizeEvent* e) {
+    QMdiSubWindow::resizeEvent(e);
+    // Anchored to the top and right edges.
+    cornerPanel_->move(scroll_->width() - 50, 0);
+    cornerPanel_->raise();
+}
+
+void TSchnappschuss::FormActivate() {
+    // The audio input's module number and the Audio to Midi queues follow the room once
+    // the audio driver exists; until then there is nothing to flush.
+    ZelvoEngine& engine = desktop_.Engine();
+    engine.SetActiveInModule(0);
+    desktop_.ActiveRoom = this;
+    engine.SetActiveRoom(tag_);
+    for (int n = 1; n <= engine.ModuleCount(); ++n) {
+        const MidiModul* m = engine.Module(n);
+        if (m != nullptr && m->roomNumber == tag_ && m->type == kTypeIn) {
+            engine.SetActiveInModule(n);
+            break;
+        }
+    }
+    RedrawAllWires();
+}
+
+void TSchnappschuss::RedrawAllWires() {
+    if (desktop_.ActiveRoom != nullptr) desktop_.ActiveRoom->paintBox_->update();
+    paintBox_->update();
+}
+
+void TSchnappschuss::PanelsMoved() { paintBox_->updateGeometry(); }
+
+void TSchnappschuss::FormPaint(QPainter& p) {
+    // A room that repaints while another is active shows only its background.
+    if (desktop_.ActiveRoom == this) DrawAllWires(p);
+    const QColor noteColour = RoomNote.isEmpty() ? QColor(Qt::black) : ToQColor(kRed);
+    if (noteButton_->palette().color(QPalette::ButtonText) != noteColour) {
+        QPalette pal = noteButton_->palette();
+        pal.setColor(QPalette::ButtonText, noteColour);
+        noteButton_->setPalette(pal);
+    }
+
+    if (dragStarted_) {
+        const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+        deletePen_ = (keys & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+        desktop_.Engine().WireDeleteMode = deletePen_;
+        lineDrawn_ = true;
+        WireDrawingShown = 1;
+        dragStarted_ = false;
+        dragPath_.assign(1, dragStart_);
+    }
+    if (lineDrawn_ && dragPath_.size() > 1) {
+        QPen pen(ToQColor(deletePen_ ? kRed : kWhite));
+        pen.setWidth(deletePen_ ? 5 : 3);
+        p.setPen(pen);
+        p.drawPolyline(dragPath_.data(), static_cast<int>(dragPath_.size()));
+        moved_ = false;
+    }
+}
+
+void TSchnappschuss::BeginWireDrag(int x, int y) {
+    dragStarted_ = true;
+    dragStart_ = QPoint(x, y);
+    paintBox_->update();
+}
+
+void TSchnappschuss::MoveWireDrag(int x, int y) {
+    if (!lineDrawn_) return;
+    dragEnd_ = QPoint(x, y);
+    moved_ = true;
+    dragPath_.push_back(dragEnd_);
+    paintBox_->update();
+}
+
+void TSchnappschuss::NichtBisZumEingang_alsoLoeschen() {
+    lineDrawn_ = false;
+    WireDrawingShown = 0;
+    dragPath_.clear();
+    RedrawAllWires();
+}
+
+void TSchnappschuss::PaintBox1MouseMove() { desktop_.CancelPendingWire(); }
+
+bool TSchnappschuss::WireVisible(const GUIModul* from, const GUIModul* to) const {
+    if (desktop_.ShowCompleteWiring != 0) return true;
+    if (GroupExpanded == 1) {
+        if (from->GroupState != 2 && to->GroupState != 2) return false;
+    } else if (from->GroupState == 1 && to->GroupState == 1 && from->GroupName == to->GroupName) {
+        return false;
+    }
+    if (desktop_.PanelMoving) {
+        auto moving = [this](const GUIModul* g) { return g->MovesWithPile != 0 || g == desktop_.DraggedPanel; };
+        if (!moving(from) && !moving(to)) return false;
+    }
+    return true;
+}
+
+void TSchnappschuss::DrawWire(QPainter& p, const Ausgang* out, const Eingang* in) {
+    if (out == nullptr || in == nullptr || out->Panel()->Room() != this) return;
+    const GUIModul* from = out->Panel();
+    const GUIModul* to = in->Panel();
+    if (!WireVisible(from, to)) return;
+    const QPoint s = out->mapTo(paintBox_, out->WirePoint());
+    const QPoint e = in->mapTo(paintBox_, in->WirePoint());
+    const WirePen pen = WirePenFor(out->OutputKind(), in->InputNumber());
+    const int base = pen.Green() ? std::max(from->height() - out->y(), to->height() - in->y()) / 2 + 20
+                                 : std::max(out->y(), in->y()) + 20;
+    int parallel = 0;
+    for (int i = 0; i < WirePairCount; ++i) {
+        if (WirePairs[static_cast<size_t>(i)].output == out && WirePairs[static_cast<size_t>(i)].input == in)
+            ++parallel;
+    }
+    const WireCurve w = ComputeWireCurve(s, e, pen.Green(), base, parallel);
+    QPainterPath path(w.p0);
+    path.cubicTo(w.p1, w.p2, w.p3);
+    QPen qpen(ToQColor(pen.colour));
+    qpen.setWidth(pen.width);
+    p.setPen(qpen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    // A full list still draws; the pair is just not remembered.
+    if (WirePairCount < kMaxWirePairs) WirePairs[static_cast<size_t>(WirePairCount++)] = {out, in};
+}
+
+namespace {
+const Eingang* TargetConnector(const AusgangSystem& wire, bool sync, bool audio) {
+    const GUIModul* panel = wire.target != nullptr ? wire.target->panel : nullptr;
+    if (panel == nullptr) return nullptr;
+    if (audio) return panel->SignalInput;
+    if (sync || wire.input != 0) return panel->ControlInput;
+    return panel->SignalInput;
+}
+}  // namespace
+
+void TSchnappschuss::DrawAllWires(QPainter& p) {
+    WirePairCount = 0;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const ZelvoEngine& engine = desktop_.Engine();
+    for (int n = 1; n <= engine.ModuleCount(); ++n) {
+        const MidiModul* m = engine.Module(n);
+        if (m == nullptr || m->roomNumber != tag_ || m->panel == nullptr) continue;
+        const GUIModul* panel = m->panel;
+        const OutputLists& lists = m->Wires();
+        for (const AusgangSystem& w : lists.main) DrawWire(p, panel->MainOutput, TargetConnector(w, false, false));
+        // Listener parameter outputs and player individual outputs have no connectors on
+        // the panels built so far.
+        for (const AusgangSystem& w : lists.data)
+            DrawWire(p, panel->ControlOutput, TargetConnector(w, false, false));
+        for (const AusgangSystem& w : lists.sync)
+            DrawWire(p, panel->SyncOutput, TargetConnector(w, true, false));
+        for (const AusgangSystem& w : lists.audio)
+            DrawWire(p, panel->AudioOutput, TargetConnector(w, false, true));
+    }
+}
+
+}  // namespace zelvo

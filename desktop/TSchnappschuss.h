@@ -1,0 +1,106 @@
+#pragma once
+// A room: an MDI child of the main window on which module panels are placed and wired.
+// Activating it makes it the active room, the only one whose modules are ticked and get
+// input. Its drawing area carries the wires of the active room. GUI thread only; engine
+// threads see only the active room's number, published by the engine.
+#include <QMdiSubWindow>
+#include <QToolButton>
+#include <array>
+#include <vector>
+
+#include "WireGeometry.h"
+
+class QScrollArea;
+
+namespace zelvo {
+
+class TZelvoDesktop;
+class GUIModul;
+class Ausgang;
+class Eingang;
+class TSchnappschuss;
+
+// PaintBox1: the drawing area under the panels; they are its children.
+class RoomArea : public QWidget {
+public:
+    explicit RoomArea(TSchnappschuss* room);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    TSchnappschuss* room_;
+};
+
+class NotizButton : public QToolButton {
+public:
+    explicit NotizButton(QWidget* owner);
+};
+
+class TSchnappschuss : public QMdiSubWindow {
+public:
+    explicit TSchnappschuss(TZelvoDesktop& owner);
+    ~TSchnappschuss() override;
+
+    int Tag() const { return tag_; }
+    TZelvoDesktop& Desktop() const { return desktop_; }
+    RoomArea* PaintBox1() const { return paintBox_; }
+    NotizButton* NoteButton() const { return noteButton_; }
+
+    // Makes this the active room and its first In module the receiver of input.
+    void FormActivate();
+    // Clears the drawing area and draws the wires again (at the next paint).
+    void RedrawAllWires();
+    // Recomputes the scrollable extent after panels moved.
+    void PanelsMoved();
+
+    // The room's side of the wire gesture; x and y in drawing-area coordinates.
+    void BeginWireDrag(int x, int y);
+    void MoveWireDrag(int x, int y);
+    void NichtBisZumEingang_alsoLoeschen();
+    void PaintBox1MouseMove();
+
+    QString RoomNote;
+    int GroupExpanded = 0;
+    int WireDrawingShown = 0;
+
+    static constexpr int kMaxWirePairs = 1000;
+    struct WirePair {
+        const Ausgang* output = nullptr;
+        const Eingang* input = nullptr;
+    };
+    std::array<WirePair, kMaxWirePairs> WirePairs{};
+    int WirePairCount = 0;
+
+    // Paints the wires of the active room (only when this is the active room) and the
+    // line of a wire drag; the drawing area's paint calls it.
+    void FormPaint(QPainter& p);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void DrawWire(QPainter& p, const Ausgang* out, const Eingang* in);
+    void DrawAllWires(QPainter& p);
+    bool WireVisible(const GUIModul* from, const GUIModul* to) const;
+
+    TZelvoDesktop& desktop_;
+    int tag_;
+    QScrollArea* scroll_;
+    RoomArea* paintBox_;
+    QWidget* cornerPanel_;
+    NotizButton* noteButton_;
+
+    bool lineDrawn_ = false;
+    bool dragStarted_ = false;
+    bool moved_ = false;
+    QPoint dragStart_;
+    QPoint dragEnd_;
+    std::vector<QPoint> dragPath_;
+    bool deletePen_ = false;
+};
+
+}  // namespace zelvo

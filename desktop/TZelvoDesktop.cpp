@@ -1,0 +1,193 @@
+#include "TZelvoDesktop.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMetaObject>
+#include <QPaintEvent>
+
+#include "GUIModul.h"
+#include "Meter.h"
+#include "QtGuiNotifier.h"
+#include "TColor.h"
+#include "TSchnappschuss.h"
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+TZelvoDesktop::TZelvoDesktop(const Options& options)
+    : QMainWindow(nullptr),
+      dialogs_(*options.dialogs),
+      notifier_(std::make_unique<QtGuiNotifier>(this)),
+      engine_(std::make_unique<ZelvoEngine>(*options.clock, *notifier_, *options.dialogs)) {
+    setWindowTitle(kCaption);
+    resize(1000, 700);
+    area_ = new QMdiArea(this);
+    area_->setBackground(ToQColor(kDesktopColour));
+    setCentralWidget(area_);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ToQColor(kDesktopColour));
+    setPalette(pal);
+    BuildMenus();
+    Rooms.push_back(nullptr);
+    connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        // Deactivating the last room (the whole window losing focus) keeps the active room.
+        if (auto* room = dynamic_cast<TSchnappschuss*>(w)) room->FormActivate();
+    });
+    area_->viewport()->installEventFilter(this);
+    qApp->installEventFilter(this);  // the Ctrl shortcuts are application-wide
+    if (options.startEngineTimer) engine_->StartEngineTimer();
+}
+
+TZelvoDesktop::~TZelvoDesktop() {
+    engine_->ShuttingDown.store(true);
+    qApp->removeEventFilter(this);
+    engine_->StopSlowThread();
+    engine_->StopEngineTimer();
+    engine_->OutputSchedule.FlushAll();
+    engine_->CloseMidiDevices();
+    // Rooms and panels go while the engine they look at still exists.
+    ActiveRoom = nullptr;
+    delete area_;
+    area_ = nullptr;
+    Rooms.clear();
+}
+
+TSchnappschuss* TZelvoDesktop::NewRoom() {
+    auto* room = new TSchnappschuss(*this);
+    area_->addSubWindow(room);
+    Rooms.push_back(room);
+    room->show();
+    area_->setActiveSubWindow(room);
+    return room;
+}
+
+void TZelvoDesktop::FormPaint() {
+    if (RoomCounter != 0) return;
+    NewRoom();
+    const char* text = nullptr;
+    switch (StartupProblem) {
+        case 1:
+            text = "Select your Audio Device\nExtras > Global Audio and Midi Settings";
+            break;
+        case 2:
+            text = "Select your Midi-In Device\nExtras > Global Audio and Midi Settings";
+            break;
+        case 3:
+            text = "Select your Audio and Midi-In Devices\nExtras > Global Audio and Midi Settings";
+            break;
+        default:
+            return;
+    }
+    HardwareSettings1Click();
+    dialogs_.MessageBox(text, "Message", DialogButtons::Ok);
+    if (StartupProblem == 3) StartupProblem = 0;
+}
+
+void TZelvoDesktop::paintEvent(QPaintEvent* e) {
+    QMainWindow::paintEvent(e);
+    if (RoomCounter == 0 && !firstPaintQueued_) {
+        firstPaintQueued_ = true;
+        // Windows and message boxes are made after the paint, not inside it.
+        QMetaObject::invokeMethod(this, [this] { FormPaint(); }, Qt::QueuedConnection);
+    }
+}
+
+std::vector<GUIModul*> TZelvoDesktop::PanelsOfRoom(const TSchnappschuss* room) const {
+    std::vector<GUIModul*> out;
+    if (room == nullptr) return out;
+    for (int n = 1; n <= engine_->ModuleCount(); ++n) {
+        const MidiModul* m = engine_->Module(n);
+        if (m != nullptr && m->roomNumber == room->Tag() && m->panel != nullptr) out.push_back(m->panel);
+    }
+    return out;
+}
+
+GUIModul* TZelvoDesktop::PanelOf(int number) const {
+    const MidiModul* m = engine_->Module(number);
+    return m != nullptr ? m->panel : nullptr;
+}
+
+void TZelvoDesktop::HandleNotification(const Notification& n) {
+    if (n.module != 0) {
+        engine_->DeliverNotification(n);  // dropped when the module is gone
+        return;
+    }
+    switch (n.code) {
+        case kRefreshMeters:
+            UpdateMeters();
+            break;
+        case kAlertScheduleFull:
+            dialogs_.MessageBox("Fahrplan voll - FLUSH", "Message", DialogButtons::Ok);
+            break;
+        case kAlertControlScheduleFull:
+            dialogs_.MessageBox("ControllerPB-Fahrplan voll - FLUSH", "Message", DialogButtons::Ok);
+            break;
+        case kAlertWiringLoop:
+            dialogs_.MessageBox("Wiring loop - event dropped", "Message", DialogButtons::Ok);
+            break;
+        default:
+            break;
+    }
+}
+
+void TZelvoDesktop::UpdateMeters() {
+    const int32_t now = engine_->Now();
+    engine_->MeterQueue.UpdateMeters(
+        [this, now](MeterId id) {
+            Meter* meter = Meters.Find(id);
+            MidiModul* m = engine_->FindById(ModuleOfMeter(id));
+            if (meter == nullptr || m == nullptr) return true;  // gone: leaves the queue
+            return meter->CheckMe(now, m->Meter(static_cast<MeterSlot>(SlotOfMeter(id)))) == -1;
+        },
+        [this](MeterId id) {
+            if (MidiModul* m = engine_->FindById(ModuleOfMeter(id)))
+                m->Meter(static_cast<MeterSlot>(SlotOfMeter(id))).queued.store(false, std::memory_order_release);
+        });
+    engine_->Reclaim();
+}
+
+bool TZelvoDesktop::event(QEvent* e) {
+    bool handled = false;
+    if (e->type() == NotificationEvent::EventType()) {
+        HandleNotification(static_cast<NotificationEvent*>(e)->notification);
+        handled = true;
+    } else {
+        handled = QMainWindow::event(e);
+    }
+    if (PendingFree != nullptr) {
+        GUIModul* g = PendingFree;
+        PendingFree = nullptr;
+        delete g;
+    }
+    return handled;
+}
+
+bool TZelvoDesktop::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Paint:
+            if (area_ != nullptr && watched == area_->viewport() && RoomCounter == 0 && !firstPaintQueued_) {
+                firstPaintQueued_ = true;
+                QMetaObject::invokeMethod(this, [this] { FormPaint(); }, Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            keysDown_.insert(k->key());
+            if (ApplicationShortCut(k->key(), k->modifiers())) return true;
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (!k->isAutoRepeat()) keysDown_.remove(k->key());
+            break;
+        }
+        case QEvent::ApplicationDeactivate:
+            keysDown_.clear();
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,132 @@
+#pragma once
+// The main window: an MDI frame holding the room windows, and the root of the engine it
+// owns. It builds the menus, takes the Ctrl shortcuts, creates rooms and module panels,
+// and carries the engine's posted notifications to the modules on the GUI thread.
+// GUI thread only, except the engine it owns (see ZelvoEngine for its threads).
+#include <QMainWindow>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MeterRegistry.h"
+#include "ZelvoEngine.h"
+
+class QMdiArea;
+class QAction;
+class QMenu;
+
+namespace zelvo {
+
+class Clock;
+class UserDialogs;
+class QtGuiNotifier;
+class TSchnappschuss;
+class GUIModul;
+struct Notification;
+
+class TZelvoDesktop : public QMainWindow {
+public:
+    struct Options {
+        const Clock* clock = nullptr;      // the engine's clock (required)
+        UserDialogs* dialogs = nullptr;    // every message box (required)
+        bool startEngineTimer = true;      // tests step the engine by hand instead
+    };
+    static inline const QString kCaption = QStringLiteral("Zelvo\u00B2   Version 1.81");
+
+    explicit TZelvoDesktop(const Options& options);
+    ~TZelvoDesktop() override;
+
+    ZelvoEngine& Engine() { return *engine_; }
+    const ZelvoEngine& Engine() const { return *engine_; }
+    UserDialogs& Dialogs() { return dialogs_; }
+    QMdiArea* Area() const { return area_; }
+
+    // --- the engine's fields, as the windows know them ---
+    std::vector<MidiModul*>& Modules() { return engine_->Modules; }
+    std::array<int32_t, kModuleTypeCodes>& ModuleTypeCount() { return engine_->ModuleTypeCount; }
+    int ActiveInModule() const { return engine_->ActiveInModule(); }
+
+    // --- window fields ---
+    std::vector<TSchnappschuss*> Rooms;  // entry 0 stays empty: a room's index is its Tag
+    TSchnappschuss* ActiveRoom = nullptr;
+    int RoomCounter = 0;
+    int ModuleCounter = 0;
+    int ShowCompleteWiring = 0;
+    int SettingsDialogOpen = 0;
+    int TypingInNotePad = 0;
+    int StartupProblem = 0;  // 1 audio driver missing, 2 MIDI input missing, 3 both
+    int OpenInNewRoom = 0;
+    int PasteRequested = 0;
+    bool PanelMoving = false;
+    const GUIModul* DraggedPanel = nullptr;
+    int WirePending = 0;
+    GUIModul* PendingFree = nullptr;  // a panel that deleted itself, freed after the next message
+    MeterRegistry Meters;
+
+    // MIDI output devices for the Out panels' lists; installed by whoever owns the devices.
+    std::function<std::vector<std::string>()> MidiOutputNames;
+    std::function<void(int)> ReopenMidiOutput;
+
+    // --- menu commands ---
+    void OpenRoom1Click();
+    void SaveRoomAs1Click();
+    void SaveselectedModules1Click();
+    void NewRoom1Click();
+    void CopySelected1Click();
+    void Paste1Click();
+    void MakeGroupofSelectedModules1Click();
+    void ExpandselectedGroup1Click();
+    void RestoreViewbeforelastExpand1Click();
+    void SelectAll1Click() { ToggleSelectAll(); }
+    void ShowcompleteWiring1Click();
+    void HardwareSettings1Click();
+    void MidiAudioIn1Click();
+    void MidiAudioOut1Click();
+
+    void ToggleSelectAll();
+    void DeselectAll();
+    void CancelPendingWire() { WirePending = 0; }
+
+    // The room file's reader and writer (mode 0 room, 1 selected modules, 2 clipboard).
+    void ReadRoom();
+    void WriteRoom(int mode);
+
+    // The module factory: a new panel of the type code on the room, or null for a code
+    // that has no panel (yet).
+    GUIModul* CreateModulePanel(int typeCode, TSchnappschuss* room);
+
+    TSchnappschuss* NewRoom();
+    // The panels of a room, in module number order.
+    std::vector<GUIModul*> PanelsOfRoom(const TSchnappschuss* room) const;
+    GUIModul* PanelOf(int number) const;
+    // The menu item with this caption (tests and the shortcut handler use it).
+    QAction* MenuItem(const QString& caption) const;
+    QMenu* TopMenu(int index) const;
+
+    // The posted path: a notification reaches its module, or refreshes the meters.
+    void HandleNotification(const Notification& n);
+    void UpdateMeters();
+    void FormPaint();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void BuildMenus();
+    bool ApplicationShortCut(int key, Qt::KeyboardModifiers keys);
+    void SetSelected(GUIModul* g, bool on);
+
+    UserDialogs& dialogs_;
+    std::unique_ptr<QtGuiNotifier> notifier_;
+    std::unique_ptr<ZelvoEngine> engine_;
+    QMdiArea* area_ = nullptr;
+    QAction* wiringItem_ = nullptr;
+    QSet<int> keysDown_;
+    bool firstPaintQueued_ = false;
+};
+
+}  // namespace zelvo

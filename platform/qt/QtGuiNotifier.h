@@ -1,0 +1,28 @@
+#pragma once
+// Engine notifications posted to a GUI object through Qt's event queue: Post may be called
+// from any engine thread but the audio callback; the event arrives on the GUI thread.
+#include <QEvent>
+#include <QObject>
+
+#include "GuiNotifier.h"
+
+namespace zelvo {
+
+class NotificationEvent : public QEvent {
+public:
+    explicit NotificationEvent(const Notification& n) : QEvent(EventType()), notification(n) {}
+    static QEvent::Type EventType();
+    Notification notification;
+};
+
+class QtGuiNotifier final : public GuiNotifier {
+public:
+    // The target must outlive every engine thread that may post.
+    explicit QtGuiNotifier(QObject* target) : target_(target) {}
+    void Post(const Notification& n) override;
+
+private:
+    QObject* target_;
+};
+
+}  // namespace zelvo

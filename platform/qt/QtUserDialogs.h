@@ -1,0 +1,25 @@
+#pragma once
+// Message boxes and file dialogs on Qt widgets, with the texts and titles as given.
+// GUI thread only.
+#include <QPointer>
+#include <QWidget>
+
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+class QtUserDialogs final : public UserDialogs {
+public:
+    void SetParent(QWidget* parent) { parent_ = parent; }
+    DialogAnswer MessageBox(const std::string& text, const std::string& title, DialogButtons buttons) override;
+    std::string OpenFile(const FileDialogRequest& request) override;
+    std::string SaveFile(const FileDialogRequest& request) override;
+
+    // "Room Files (*.room)|*.room" becomes "Room Files (*.room)".
+    static QString QtFilter(const std::string& filter);
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace zelvo

@@ -1,0 +1,199 @@
+// The main window: caption, menus, first paint, start-up problem messages, shortcuts.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "DesktopFixture.h"
+
+namespace zelvo::test {
+namespace {
+
+using MainWindowTest = DesktopFixture;
+
+TEST_F(MainWindowTest, CaptionNamesProductAndVersion) {
+    EXPECT_TRUE(desk->windowTitle().contains(QStringLiteral("Zelvo\u00B2")));
+    EXPECT_TRUE(desk->windowTitle().contains(QStringLiteral("Version 1.81")));
+}
+
+TEST_F(MainWindowTest, MenuHasEveryItemInOrderWithItsEnabledStateAndNoShortcut) {
+    struct Entry {
+        const char* caption;
+        bool enabled;
+    };
+    const std::vector<std::pair<QString, std::vector<Entry>>> expected = {
+        {"     File     ",
+         {{"Open Room (Ctr+O)", true},
+          {"Save Room as...  (Ctr+S)", true},
+          {"Save selected Modules", true},
+          {"New Room (Ctr+N)", true}}},
+        {"Edit Room     ",
+         {{"Copy Selected Modules (Ctr+C)", true},
+          {"Paste (Ctr+V)", true},
+          {"Create Group of Selected Modules", true},
+          {"Expand Selected Group", true},
+          {"Restore View before last Expand", true},
+          {"Select/Deselect All (Ctr+A)", true},
+          {"Delete Selected Modules", false},
+          {"Show complete Wiring", true}}},
+        // Only the modules whose subsystems exist can be chosen so far.
+        {"Modules     ",
+         {{"Player", false},
+          {"Listener", false},
+          {"Modifier (Ctr+M)", false},
+          {"Metronome", false},
+          {"Audio/Midi In", true},
+          {"Audio/Midi Out", true},
+          {"Audio to Midi", false},
+          {"Midi Chords", false},
+          {"Control Manager", false},
+          {"Harmony", false},
+          {"Rhythmical Stuff", false}}},
+        {"Extras     ", {{"Global Audio and Midi In Settings", true}}},
+    };
+    const QList<QAction*> tops = desk->menuBar()->actions();
+    ASSERT_EQ(tops.size(), static_cast<qsizetype>(expected.size()));
+    for (size_t t = 0; t < expected.size(); ++t) {
+        EXPECT_EQ(tops[static_cast<qsizetype>(t)]->text(), expected[t].first);
+        const QList<QAction*> items = tops[static_cast<qsizetype>(t)]->menu()->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(expected[t].second.size()));
+        for (size_t i = 0; i < static_cast<size_t>(items.size()); ++i) {
+            const QAction* a = items[static_cast<qsizetype>(i)];
+            EXPECT_EQ(a->text(), QString::fromUtf8(expected[t].second[i].caption));
+            EXPECT_EQ(a->isEnabled(), expected[t].second[i].enabled) << a->text().toStdString();
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FirstPaintOpensRoomOneOnlyOnce) {
+    ASSERT_EQ(desk->RoomCounter, 1);
+    ASSERT_EQ(desk->Rooms.size(), 2u);
+    EXPECT_EQ(desk->Rooms[0], nullptr);
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
+    EXPECT_EQ(Room(1)->Tag(), 1);
+    EXPECT_EQ(desk->ActiveRoom, Room(1));
+    desk->repaint();
+    desk->Area()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(desk->RoomCounter, 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+struct ProblemCase {
+    int code;
+    const char* text;
+    int codeAfter;  // only the case of both devices resets the code
+};
+
+class StartupProblemTest : public DesktopFixture, public ::testing::WithParamInterface<ProblemCase> {
+protected:
+    void SetUp() override { Start(GetParam().code); }
+};
+
+TEST_P(StartupProblemTest, FirstPaintShowsItsMessageOnce) {
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, GetParam().text);
+    EXPECT_EQ(dialogs.shown[0].title, "Message");
+    EXPECT_EQ(desk->StartupProblem, GetParam().codeAfter);
+    desk->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, StartupProblemTest,
+    ::testing::Values(ProblemCase{1, "Select your Audio Device\nExtras > Global Audio and Midi Settings", 1},
+                      ProblemCase{2, "Select your Midi-In Device\nExtras > Global Audio and Midi Settings", 2},
+                      ProblemCase{3, "Select your Audio and Midi-In Devices\nExtras > Global Audio and Midi Settings",
+                                  0}));
+
+TEST_F(MainWindowTest, NewRoomsAreNumberedAndNarrower) {
+    Choose("New Room (Ctr+N)");
+    QTest::keyClick(desk.get(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(desk->RoomCounter, 3);
+    EXPECT_EQ(Room(3)->windowTitle(), QStringLiteral("ROOM 3"));
+    EXPECT_EQ(Room(3)->Tag(), 3);
+    EXPECT_EQ(Room(3)->width(), desk->width() - 150 - 75);
+    EXPECT_EQ(Room(3)->height(), desk->height() - 50);
+    EXPECT_EQ(desk->ActiveRoom, Room(3));
+}
+
+TEST_F(MainWindowTest, ShowCompleteWiringTogglesItsCaption) {
+    QAction* item = desk->MenuItem("Show complete Wiring");
+    item->trigger();
+    EXPECT_EQ(desk->ShowCompleteWiring, 1);
+    EXPECT_EQ(item->text(), QStringLiteral("Hide redundant Wiring"));
+    item->trigger();
+    EXPECT_EQ(desk->ShowCompleteWiring, 0);
+    EXPECT_EQ(item->text(), QStringLiteral("Show complete Wiring"));
+}
+
+class ShortcutTest : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        Choose("Audio/Midi In");
+        Choose("Audio/Midi Out");
+        Choose("Audio/Midi Out");
+        panels = desk->PanelsOfRoom(desk->ActiveRoom);
+        ASSERT_EQ(panels.size(), 3u);
+    }
+    int SelectedCount() const {
+        int n = 0;
+        for (const GUIModul* g : panels) n += g->Selected;
+        return n;
+    }
+    std::vector<GUIModul*> panels;
+};
+
+TEST_F(ShortcutTest, CtrlASelectsAllThenDeselectsAll) {
+    QTest::keyClick(desk.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(SelectedCount(), 3);
+    for (const GUIModul* g : panels) EXPECT_EQ(g->Color(), SelectedColour);
+    QTest::keyClick(desk.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(SelectedCount(), 0);
+    for (const GUIModul* g : panels) EXPECT_EQ(g->Color(), g->NormalColour);
+}
+
+TEST_F(ShortcutTest, SomeSelectedEndsWithNoneSelected) {
+    QTest::mouseDClick(panels[1], Qt::LeftButton, Qt::NoModifier, QPoint(60, 95));
+    ASSERT_EQ(SelectedCount(), 1);
+    Choose("Select/Deselect All (Ctr+A)");
+    EXPECT_EQ(SelectedCount(), 0);
+}
+
+// One key message as the keyboard sends it while Ctrl is held (QTest would press Ctrl
+// again before each key, which is itself a key message).
+void SendKey(QWidget* w, QEvent::Type type, int key) {
+    QKeyEvent e(type, key, Qt::ControlModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(ShortcutTest, KeysHeldTogetherPerformOnlyTheFirstInOrder) {
+    // A held with Ctrl, then S pressed: the held keys decide, and A comes first, so the
+    // S message toggles the selection again and saves nothing.
+    SendKey(desk.get(), QEvent::KeyPress, Qt::Key_A);
+    ASSERT_EQ(SelectedCount(), 3);
+    SendKey(desk.get(), QEvent::KeyPress, Qt::Key_S);
+    EXPECT_EQ(SelectedCount(), 0);
+    SendKey(desk.get(), QEvent::KeyRelease, Qt::Key_S);
+    SendKey(desk.get(), QEvent::KeyRelease, Qt::Key_A);
+    SendKey(desk.get(), QEvent::KeyPress, Qt::Key_N);
+    EXPECT_EQ(desk->RoomCounter, 2);
+    EXPECT_EQ(SelectedCount(), 0);
+}
+
+TEST_F(ShortcutTest, NothingWhileANotePadHasTheFocusOrWithoutCtrl) {
+    desk->TypingInNotePad = 1;
+    QTest::keyClick(desk.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(desk.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(SelectedCount(), 0);
+    EXPECT_EQ(desk->RoomCounter, 1);
+    desk->TypingInNotePad = 0;
+    QTest::keyClick(desk.get(), Qt::Key_N);
+    EXPECT_EQ(desk->RoomCounter, 1);
+}
+
+}  // namespace
+}  // namespace zelvo::test

@@ -1,0 +1,209 @@
+// Module panels: creation from the menu and the factory, placement, selection, dragging,
+// renaming, the one-In-per-room rule.
+#include <QPlainTextEdit>
+
+#include "Connectors.h"
+#include "DesktopFixture.h"
+#include "Knoepfe.h"
+#include "ModulNameMemo.h"
+
+namespace zelvo::test {
+namespace {
+
+using PanelTest = DesktopFixture;
+
+// The positions the panel base draws, 5 + Random(10) for left and top, from a seed.
+QPoint ExpectedPlace(uint32_t seed) {
+    Random::Seed(seed);
+    const int left = 5 + static_cast<int>(Random::Below(10));
+    const int top = 5 + static_cast<int>(Random::Below(10));
+    return QPoint(left, top);
+}
+
+TEST_F(PanelTest, ThruFromFactoryIsPlacedByTheGeneratorAndCounted) {
+    const QPoint expected = ExpectedPlace(777);
+    Random::Seed(777);
+    auto* thru = Make<GUIThruModul>(kTypeThru);
+    ASSERT_NE(thru, nullptr);
+    EXPECT_EQ(thru->pos(), expected);
+    EXPECT_EQ(thru->size(), QSize(100, 100));
+    EXPECT_EQ(thru->Color(), kWhite);
+    EXPECT_EQ(thru->Caption(), QStringLiteral("THRU 1"));
+    auto* second = Make<GUIThruModul>(kTypeThru);
+    EXPECT_EQ(second->Caption(), QStringLiteral("THRU 2"));
+    EXPECT_EQ(second->ModuleName, QStringLiteral("THRU 2"));
+    EXPECT_EQ(second->Tag(), 2);
+    EXPECT_EQ(desk->Modules()[2], second->Module());
+    EXPECT_EQ(second->Module()->roomNumber, 1);
+    EXPECT_EQ(second->AudioOutput->OutputKind(), kKindAudio);
+    EXPECT_EQ(second->DeleteButton, nullptr);
+}
+
+TEST_F(PanelTest, FactoryBuildsNothingForCodesWithoutAPanel) {
+    for (int code : {-1, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+        EXPECT_EQ(desk->CreateModulePanel(code, desk->ActiveRoom), nullptr) << code;
+    }
+    EXPECT_EQ(desk->Engine().ModuleCount(), 0);
+    EXPECT_EQ(desk->ModuleCounter, 0);
+}
+
+TEST_F(PanelTest, InPanelFromMenuBecomesTheRoomsInModule) {
+    Choose("Audio/Midi In");
+    auto* in = dynamic_cast<GUIInModul*>(desk->PanelOf(1));
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->pos(), QPoint(2, 155));
+    EXPECT_EQ(in->width(), 130);
+    EXPECT_EQ(in->Color(), kDesktopColour);
+    EXPECT_EQ(in->NormalColour, kDesktopColour);
+    EXPECT_EQ(in->ModuleName, QStringLiteral("Audio/Midi In"));
+    EXPECT_EQ(in->NameMemo->toPlainText(), QStringLiteral("Audio/Midi In"));
+    EXPECT_EQ(in->NameMemo->geometry(), QRect(2, 55, 126, 38));
+    EXPECT_EQ(in->DeleteButton->geometry(), QRect(1, 31, 37, 16));
+    EXPECT_EQ(in->MainOutput->text(), QStringLiteral("All Midi>"));
+    EXPECT_EQ(in->MainOutput->geometry().right(), 127);  // flush with the right edge, 2 pixels in
+    EXPECT_EQ(in->AudioOutput->OutputKind(), kKindAudioFromIn);
+    EXPECT_EQ(in->SignalInput, nullptr);
+    EXPECT_EQ(desk->ActiveInModule(), 1);
+    EXPECT_EQ(desk->ModuleTypeCount()[kTypeIn], 1);
+}
+
+TEST_F(PanelTest, SecondInModuleInARoomIsRefusedButAnotherRoomTakesOne) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi In");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Only one Midi/Audio IN module possible in each room ");
+    EXPECT_EQ(dialogs.shown[0].title, "");
+    EXPECT_EQ(desk->Engine().ModuleCount(), 1);
+    Choose("New Room (Ctr+N)");
+    EXPECT_EQ(desk->ActiveInModule(), 0);
+    Choose("Audio/Midi In");
+    EXPECT_EQ(desk->Engine().ModuleCount(), 2);
+    EXPECT_EQ(desk->ActiveInModule(), 2);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST_F(PanelTest, OutPanelOpensDeviceOneWhenThereAreTwo) {
+    Choose("Audio/Midi Out");
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->pos(), QPoint(Room(1)->width() - 147, 155));
+    EXPECT_EQ(out->ModuleName, QStringLiteral("Audio/Midi Out"));
+    EXPECT_EQ(out->DeviceList->count(), 3);
+    EXPECT_EQ(out->DeviceList->currentIndex(), 1);
+    EXPECT_EQ(out->MidiOutDevice, 1);
+    EXPECT_EQ(reopened, std::vector<int>{1});
+    EXPECT_EQ(out->SignalInput->text(), QStringLiteral(">Signal"));
+    EXPECT_EQ(out->ControlInput->text(), QStringLiteral(">Control"));
+    EXPECT_EQ(out->ControlInput->InputNumber(), kInputControl);
+    EXPECT_EQ(out->DeleteButton->geometry(), QRect(5, 78, 37, 16));
+    EXPECT_EQ(desk->ModuleTypeCount()[kTypeModifier], 0);  // its own Modifier is taken back
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(PanelTest, OutPanelWithOneDeviceSaysInvalidMidiOutput) {
+    outputNames = {"Zelvo"};
+    Choose("Audio/Midi Out");
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Invalid Midi Output");
+    EXPECT_EQ(dialogs.shown[0].title, "Message");
+    EXPECT_EQ(out->DeviceList->currentIndex(), 0);
+    EXPECT_TRUE(reopened.empty());
+}
+
+class SelectionTest : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        for (int i = 0; i < 3; ++i) ASSERT_NE(Make<GUIThruModul>(kTypeThru), nullptr);
+        for (int i = 0; i < 3; ++i) p[i] = desk->PanelOf(i + 1);
+        // Apart, so that a click lands on the panel meant.
+        p[0]->move(10, 150);
+        p[1]->move(150, 150);
+        p[2]->move(290, 150);
+    }
+    void DoubleClick(GUIModul* g, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QTest::mouseDClick(g, Qt::LeftButton, keys, QPoint(50, 80));
+    }
+    void Drag(GUIModul* g, QPoint from, QPoint to) {
+        QTest::mousePress(g, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(g, to);
+        QTest::mouseRelease(g, Qt::LeftButton, Qt::NoModifier, to);
+    }
+    GUIModul* p[3] = {};
+};
+
+TEST_F(SelectionTest, DoubleClickSelectsAloneUnlessCtrlIsHeld) {
+    DoubleClick(p[0]);
+    EXPECT_EQ(p[0]->Selected, 1);
+    EXPECT_EQ(p[0]->Color(), SelectedColour);
+    EXPECT_EQ(p[0]->Front, 1);
+    DoubleClick(p[1]);
+    EXPECT_EQ(p[0]->Selected, 0);
+    EXPECT_EQ(p[0]->Color(), kWhite);
+    EXPECT_EQ(p[1]->Selected, 1);
+    EXPECT_EQ(p[0]->Front, 0);
+    DoubleClick(p[2], Qt::ControlModifier);
+    EXPECT_EQ(p[1]->Selected, 1);
+    EXPECT_EQ(p[2]->Selected, 1);
+    DoubleClick(p[2]);
+    EXPECT_EQ(p[2]->Selected, 0);
+    EXPECT_EQ(p[2]->Color(), p[2]->NormalColour);
+    EXPECT_EQ(p[1]->Selected, 1);
+}
+
+TEST_F(SelectionTest, DraggingAnUnselectedPanelMovesItAlone) {
+    Drag(p[0], QPoint(50, 60), QPoint(80, 75));
+    EXPECT_EQ(p[0]->pos(), QPoint(40, 165));
+    EXPECT_EQ(p[1]->pos(), QPoint(150, 150));
+    EXPECT_FALSE(desk->PanelMoving);
+}
+
+TEST_F(SelectionTest, DraggingASelectedPanelMovesEverySelectedPanel) {
+    DoubleClick(p[0]);
+    DoubleClick(p[2], Qt::ControlModifier);
+    Drag(p[0], QPoint(50, 60), QPoint(40, 100));
+    EXPECT_EQ(p[0]->pos(), QPoint(0, 190));
+    EXPECT_EQ(p[2]->pos(), QPoint(280, 190));
+    EXPECT_EQ(p[1]->pos(), QPoint(150, 150));
+}
+
+TEST_F(SelectionTest, APressAtXZeroDoesNotMove) {
+    Drag(p[1], QPoint(0, 60), QPoint(40, 80));
+    EXPECT_EQ(p[1]->pos(), QPoint(150, 150));
+}
+
+TEST_F(PanelTest, NameFieldRenamesAndMovesThePanel) {
+    Choose("Audio/Midi In");
+    GUIModul* in = desk->PanelOf(1);
+    ModulNameMemo* memo = in->NameMemo;
+    memo->setFocus();
+    memo->selectAll();
+    QTest::keyClicks(memo, "Keys");
+    EXPECT_EQ(in->ModuleName, QStringLiteral("Keys"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "left");
+    EXPECT_EQ(in->ModuleName, QStringLiteral("Keys\nleft"));
+    EXPECT_EQ(memo->font().pointSize(), 8);
+    QTest::keyClick(memo, Qt::Key_Return);  // a third line is refused
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("Keys\nleft"));
+    EXPECT_EQ(in->ModuleName, QStringLiteral("Keys\nleft"));
+
+    const QPoint before = in->pos();
+    QTest::mousePress(memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseMove(memo->viewport(), QPoint(30, 15));
+    QTest::mouseRelease(memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 15));
+    EXPECT_EQ(in->pos(), before + QPoint(20, 5));
+}
+
+TEST_F(PanelTest, NameFieldHintFollowsSelection) {
+    Choose("Audio/Midi Out");
+    GUIModul* out = desk->PanelOf(1);
+    EXPECT_EQ(out->NameMemo->toolTip(), ModulNameMemo::kModuleHint);
+    QTest::mouseDClick(out->NameMemo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(out->Selected, 1);
+    EXPECT_TRUE(out->NameMemo->toolTip().isEmpty());
+}
+
+}  // namespace
+}  // namespace zelvo::test
