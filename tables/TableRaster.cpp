@@ -88,8 +88,8 @@ void TableRaster::PolyBezier(const std::array<RasterPoint, 4>& p) {
 
 void TableRaster::Ellipse(int x1, int y1, int x2, int y2) {
     if (x2 <= x1 || y2 <= y1) return;
-    const double cx = (x1 + x2 - 1) / 2.0, cy = (y1 + y2 - 1) / 2.0;
-    const double rx = (x2 - x1) / 2.0, ry = (y2 - y1) / 2.0;
+    const double cx = (static_cast<double>(x1) + x2 - 1) / 2.0, cy = (static_cast<double>(y1) + y2 - 1) / 2.0;
+    const double rx = (static_cast<double>(x2) - x1) / 2.0, ry = (static_cast<double>(y2) - y1) / 2.0;
     auto inside = [&](int px, int py) {
         if (px < x1 || px >= x2 || py < y1 || py >= y2) return false;
         const double nx = (px - cx) / rx, ny = (py - cy) / ry;
