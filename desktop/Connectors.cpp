@@ -32,7 +32,8 @@ QString LastMessageText(const char* head, const MidiModul::LastMessage& m) {
 
 // --- inputs ---
 
-Eingang::Eingang(GUIModul* owner) : Eingang(owner, QStringLiteral(">Signal"), kInputSignal, 5, QStringLiteral(">Signal")) {}
+Eingang::Eingang(GUIModul* owner)
+    : Eingang(owner, QStringLiteral(">Signal"), kInputSignal, 5, QStringLiteral(">Signal")) {}
 
 Eingang::Eingang(GUIModul* owner, const QString& text, int inputNumber, int top, const QString& meterCaption)
     : QLabel(text, owner), panel_(owner), inputNumber_(inputNumber) {
@@ -40,6 +41,7 @@ Eingang::Eingang(GUIModul* owner, const QString& text, int inputNumber, int top,
     adjustSize();
     move(2, top);
     meter_ = new Meter(this, 128, 0, 0, width(), height(), meterCaption, false, true);
+    show();
 }
 
 void Eingang::SetCaption(const QString& text) {
@@ -60,14 +62,17 @@ bool Eingang::event(QEvent* e) {
 }
 
 // A press on a connector is the connector's own; it never moves the panel.
-void Eingang::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void Eingang::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
 
 DataEingang::DataEingang(GUIModul* owner)
     : Eingang(owner, QStringLiteral(">Control"), kInputControl, 24, QStringLiteral(">Control")) {}
 
 // --- outputs ---
 
-Ausgang::Ausgang(GUIModul* owner) : Ausgang(owner, QStringLiteral("Midi-Nt>"), kKindNotes, 5, QStringLiteral(" ")) {}
+Ausgang::Ausgang(GUIModul* owner)
+    : Ausgang(owner, QStringLiteral("Midi-Nt>"), kKindNotes, 5, QStringLiteral(" ")) {}
 
 Ausgang::Ausgang(GUIModul* owner, const QString& text, int kind, int top, const QString& meterCaption,
                  int meterLeft)
@@ -77,9 +82,12 @@ Ausgang::Ausgang(GUIModul* owner, const QString& text, int kind, int top, const 
     move(0, top);
     AlignRight();
     meter_ = new Meter(this, 128, meterLeft, 0, width() - meterLeft, height(), meterCaption, true, false);
+    show();
 }
 
-void Ausgang::AlignRight() { move(panel_->width() - width() - 2, y()); }
+void Ausgang::AlignRight() {
+    move(panel_->width() - width() - 2, y());
+}
 
 void Ausgang::SetCaption(const QString& text) {
     setText(text);
@@ -98,7 +106,9 @@ bool Ausgang::event(QEvent* e) {
     return QLabel::event(e);
 }
 
-void Ausgang::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void Ausgang::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
 
 DataAusgang::DataAusgang(GUIModul* owner)
     : Ausgang(owner, QStringLiteral("  Control>"), kKindControl, 24, QStringLiteral("Control>"), 6) {}
@@ -122,7 +132,8 @@ int AudioKind(int32_t type) {
 }  // namespace
 
 SyncAusgang::SyncAusgang(GUIModul* owner)
-    : Ausgang(owner, SyncText(PanelModuleType(owner)), SyncKind(PanelModuleType(owner)), 5, QStringLiteral(" ")) {}
+    : Ausgang(owner, SyncText(PanelModuleType(owner)), SyncKind(PanelModuleType(owner)), 5,
+              QStringLiteral(" ")) {}
 
 AudioAusgang::AudioAusgang(GUIModul* owner)
     : Ausgang(owner, QStringLiteral("Audio   >"), AudioKind(PanelModuleType(owner)), 24,

@@ -86,13 +86,21 @@ void TZelvoDesktop::OpenRoom1Click() {
     }
 }
 
-void TZelvoDesktop::SaveRoomAs1Click() { WriteRoom(0); }
-void TZelvoDesktop::SaveselectedModules1Click() { WriteRoom(1); }
-void TZelvoDesktop::NewRoom1Click() { NewRoom(); }
+void TZelvoDesktop::SaveRoomAs1Click() {
+    WriteRoom(0);
+}
+void TZelvoDesktop::SaveselectedModules1Click() {
+    WriteRoom(1);
+}
+void TZelvoDesktop::NewRoom1Click() {
+    NewRoom();
+}
 
 // --- Edit Room ---
 
-void TZelvoDesktop::CopySelected1Click() { WriteRoom(2); }
+void TZelvoDesktop::CopySelected1Click() {
+    WriteRoom(2);
+}
 
 void TZelvoDesktop::Paste1Click() {
     PasteRequested = 1;
@@ -134,7 +142,8 @@ void TZelvoDesktop::DeselectAll() {
 bool TZelvoDesktop::ApplicationShortCut(int /*key*/, Qt::KeyboardModifiers keys) {
     if (TypingInNotePad != 0 || (keys & Qt::ControlModifier) == 0) return false;
     // The keys held now decide, in this order, not the key of the message.
-    static constexpr int kOrder[] = {Qt::Key_A, Qt::Key_O, Qt::Key_S, Qt::Key_C, Qt::Key_V, Qt::Key_N, Qt::Key_M};
+    static constexpr int kOrder[] = {Qt::Key_A, Qt::Key_O, Qt::Key_S, Qt::Key_C,
+                                     Qt::Key_V, Qt::Key_N, Qt::Key_M};
     for (int k : kOrder) {
         if (!keysDown_.contains(k)) continue;
         switch (k) {

@@ -11,7 +11,9 @@
 namespace zelvo {
 
 namespace {
-QString FourDecimals(double v) { return QLocale().toString(v, 'f', 4); }
+QString FourDecimals(double v) {
+    return QLocale().toString(v, 'f', 4);
+}
 
 QString GeneralFormat(float v) {
     if (v == 1.0f) return QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("0");
@@ -28,8 +30,8 @@ bool FloatTEdit::ParseFinite(const QString& text, double& value) {
     return true;
 }
 
-FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*unused1*/, int min,
-                       int max, int /*unused2*/, int signFlag, UserDialogs& dialogs)
+FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*unused1*/, int min, int max,
+                       int /*unused2*/, int signFlag, UserDialogs& dialogs)
     : JK_TEdit_MausFunktion(owner),
       min_(min),
       max_(max),
@@ -55,6 +57,7 @@ FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*un
     resize(45, sizeHint().height());
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
     setToolTip(QString::number(min_) + kRangeSeparator + QString::number(max_));
+    show();
 }
 
 void FloatTEdit::CaptureValue() {
@@ -64,8 +67,8 @@ void FloatTEdit::CaptureValue() {
 }
 
 void FloatTEdit::ApplyDragDelta(int change) {
-    const float v = static_cast<float>(static_cast<long double>(change) * 0.001L +
-                                       static_cast<long double>(floatBase_));
+    const float v =
+        static_cast<float>(static_cast<long double>(change) * 0.001L + static_cast<long double>(floatBase_));
     const float clamped = std::max(static_cast<float>(min_), std::min(static_cast<float>(max_), v));
     setText(FourDecimals(static_cast<double>(clamped)));
 }

@@ -10,8 +10,8 @@ class UserDialogs;
 class FloatTEdit : public JK_TEdit_MausFunktion {
 public:
     // The two unused integers keep the argument order callers know.
-    FloatTEdit(QWidget* owner, int left, int top, float* bound, int unused1, int min, int max,
-               int unused2, int signFlag, UserDialogs& dialogs);
+    FloatTEdit(QWidget* owner, int left, int top, float* bound, int unused1, int min, int max, int unused2,
+               int signFlag, UserDialogs& dialogs);
 
     void ApplyDragDelta(int change) override;
     void CaptureValue() override;

@@ -127,8 +127,8 @@ void GUIModul::ModulSelect(Qt::KeyboardModifiers keys) {
     Selected = 1;
 }
 
-void GUIModul::RumschiebenMouseDown(QWidget* /*sender*/, Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*keys*/,
-                                    int x, int y) {
+void GUIModul::RumschiebenMouseDown(QWidget* /*sender*/, Qt::MouseButton /*button*/,
+                                    Qt::KeyboardModifiers /*keys*/, int x, int y) {
     raise();
     for (GUIModul* g : desktop_.PanelsOfRoom(desktop_.ActiveRoom)) g->Front = g == this ? 1 : 0;
     Front = 1;
@@ -156,14 +156,15 @@ void GUIModul::RumschiebenMouseMove(QWidget* /*sender*/, Qt::KeyboardModifiers k
     if (GroupState != 0 || Selected != 0) {
         for (GUIModul* g : desktop_.PanelsOfRoom(desktop_.ActiveRoom)) {
             if (g == this) continue;
-            if (g->MovesWithPile != 0 || (Selected != 0 && g->Selected != 0)) g->move(g->x() + dx, g->y() + dy);
+            if (g->MovesWithPile != 0 || (Selected != 0 && g->Selected != 0))
+                g->move(g->x() + dx, g->y() + dy);
         }
     }
     room_->PanelsMoved();
 }
 
-void GUIModul::RumschiebenMouseUp(QWidget* /*sender*/, Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*keys*/,
-                                  int /*x*/, int /*y*/) {
+void GUIModul::RumschiebenMouseUp(QWidget* /*sender*/, Qt::MouseButton /*button*/,
+                                  Qt::KeyboardModifiers /*keys*/, int /*x*/, int /*y*/) {
     desktop_.PanelMoving = false;
     desktop_.DraggedPanel = nullptr;
     grabX_ = 0;

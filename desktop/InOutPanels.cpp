@@ -104,8 +104,10 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     f.setPointSize(8);
     DeviceList->setFont(f);
     DeviceList->setGeometry(47, 20, 81, 20);
+    DeviceList->show();
     if (Desktop().MidiOutputNames) {
-        for (const std::string& name : Desktop().MidiOutputNames()) DeviceList->addItem(QString::fromStdString(name));
+        for (const std::string& name : Desktop().MidiOutputNames())
+            DeviceList->addItem(QString::fromStdString(name));
     }
     if (DeviceCount() <= MidiOutDevice) {
         Desktop().Dialogs().MessageBox("Invalid Midi Output", "Message", DialogButtons::Ok);

@@ -67,6 +67,8 @@ void JK_TEdit_MausFunktion::DragEnd() {
     grabY_ = 0;
 }
 
-void JK_TEdit_MausFunktion::FocusForTyping() { setFocus(Qt::MouseFocusReason); }
+void JK_TEdit_MausFunktion::FocusForTyping() {
+    setFocus(Qt::MouseFocusReason);
+}
 
 }  // namespace zelvo

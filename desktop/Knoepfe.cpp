@@ -12,6 +12,7 @@ ModulKnopf::ModulKnopf(GUIModul* owner, const QString& caption, int left, int to
     setFont(f);
     setGeometry(left, top, 35, 16);
     setFocusPolicy(Qt::NoFocus);  // a speed button never takes the focus
+    show();
 }
 
 }  // namespace zelvo

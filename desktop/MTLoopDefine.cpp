@@ -29,6 +29,7 @@ MTLoopDefine::MTLoopDefine(QWidget* owner, int left, int top, int* bound, int mi
     resize(max_ > 999 ? 45 : 40, sizeHint().height());
     setToolTip(QString::number(min_) + kRangeSeparator + QString::number(max_));
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    show();
 }
 
 void MTLoopDefine::CaptureValue() {

@@ -23,6 +23,7 @@ Meter::Meter(QWidget* owner, int maximum, int left, int top, int width, int heig
     setAttribute(Qt::WA_TransparentForMouseEvents);
     canvas_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
     canvas_.fill(Qt::transparent);
+    show();
 }
 
 Meter::~Meter() {

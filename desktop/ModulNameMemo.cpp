@@ -28,6 +28,7 @@ ModulNameMemo::ModulNameMemo(QWidget* owner, GUIModul* panel, int left, int top,
     viewport()->installEventFilter(this);
     SetHint(panel_->GroupState == 0 ? kModuleHint : panel_->GroupHint);
     TakeColour(ToQColor(panel_->Color()));
+    show();
 }
 
 void ModulNameMemo::SetFontSize(int points) {

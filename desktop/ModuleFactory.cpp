@@ -29,7 +29,9 @@ void TZelvoDesktop::MidiAudioIn1Click() {
     CreateModulePanel(kTypeIn, ActiveRoom);
 }
 
-void TZelvoDesktop::MidiAudioOut1Click() { CreateModulePanel(kTypeOut, ActiveRoom); }
+void TZelvoDesktop::MidiAudioOut1Click() {
+    CreateModulePanel(kTypeOut, ActiveRoom);
+}
 
 // The room file, the module clipboard, groups and the settings dialog are built by their
 // own parts of the desktop; until then their commands do nothing.

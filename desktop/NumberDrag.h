@@ -8,7 +8,9 @@
 namespace zelvo {
 
 // Right and up are positive; a tie takes the vertical distance.
-inline int DragDistance(int dx, int dyUp) { return std::abs(dx) > std::abs(dyUp) ? dx : dyUp; }
+inline int DragDistance(int dx, int dyUp) {
+    return std::abs(dx) > std::abs(dyUp) ? dx : dyUp;
+}
 
 inline int DragChange(int d) {
     const float f = static_cast<float>(d);

@@ -4,7 +4,8 @@
 
 namespace zelvo {
 
-StandardLabel::StandardLabel(QWidget* owner, const QString& caption, int left, int top, int width, int fontSize)
+StandardLabel::StandardLabel(QWidget* owner, const QString& caption, int left, int top, int width,
+                             int fontSize)
     : QLabel(caption, owner) {
     move(left, top);
     QFont f = owner->font();
@@ -13,6 +14,7 @@ StandardLabel::StandardLabel(QWidget* owner, const QString& caption, int left, i
     setFont(f);
     adjustSize();
     if (width != -1) resize(width, height());
+    show();
 }
 
 }  // namespace zelvo

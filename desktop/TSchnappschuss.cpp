@@ -105,7 +105,9 @@ void TSchnappschuss::RedrawAllWires() {
     paintBox_->update();
 }
 
-void TSchnappschuss::PanelsMoved() { paintBox_->updateGeometry(); }
+void TSchnappschuss::PanelsMoved() {
+    paintBox_->updateGeometry();
+}
 
 void TSchnappschuss::FormPaint(QPainter& p) {
     // A room that repaints while another is active shows only its background.
@@ -156,7 +158,9 @@ void TSchnappschuss::NichtBisZumEingang_alsoLoeschen() {
     RedrawAllWires();
 }
 
-void TSchnappschuss::PaintBox1MouseMove() { desktop_.CancelPendingWire(); }
+void TSchnappschuss::PaintBox1MouseMove() {
+    desktop_.CancelPendingWire();
+}
 
 bool TSchnappschuss::WireVisible(const GUIModul* from, const GUIModul* to) const {
     if (desktop_.ShowCompleteWiring != 0) return true;
@@ -166,7 +170,9 @@ bool TSchnappschuss::WireVisible(const GUIModul* from, const GUIModul* to) const
         return false;
     }
     if (desktop_.PanelMoving) {
-        auto moving = [this](const GUIModul* g) { return g->MovesWithPile != 0 || g == desktop_.DraggedPanel; };
+        auto moving = [this](const GUIModul* g) {
+            return g->MovesWithPile != 0 || g == desktop_.DraggedPanel;
+        };
         if (!moving(from) && !moving(to)) return false;
     }
     return true;
@@ -218,7 +224,8 @@ void TSchnappschuss::DrawAllWires(QPainter& p) {
         if (m == nullptr || m->roomNumber != tag_ || m->panel == nullptr) continue;
         const GUIModul* panel = m->panel;
         const OutputLists& lists = m->Wires();
-        for (const AusgangSystem& w : lists.main) DrawWire(p, panel->MainOutput, TargetConnector(w, false, false));
+        for (const AusgangSystem& w : lists.main)
+            DrawWire(p, panel->MainOutput, TargetConnector(w, false, false));
         // Listener parameter outputs and player individual outputs have no connectors on
         // the panels built so far.
         for (const AusgangSystem& w : lists.data)

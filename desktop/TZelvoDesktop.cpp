@@ -88,7 +88,8 @@ void TZelvoDesktop::paintEvent(QPaintEvent* e) {
     if (RoomCounter == 0 && !firstPaintQueued_) {
         firstPaintQueued_ = true;
         // Windows and message boxes are made after the paint, not inside it.
-        QMetaObject::invokeMethod(this, [this] { FormPaint(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FormPaint(); }, Qt::QueuedConnection);
     }
 }
 
@@ -141,7 +142,8 @@ void TZelvoDesktop::UpdateMeters() {
         },
         [this](MeterId id) {
             if (MidiModul* m = engine_->FindById(ModuleOfMeter(id)))
-                m->Meter(static_cast<MeterSlot>(SlotOfMeter(id))).queued.store(false, std::memory_order_release);
+                m->Meter(static_cast<MeterSlot>(SlotOfMeter(id)))
+                    .queued.store(false, std::memory_order_release);
         });
     engine_->Reclaim();
 }
@@ -167,7 +169,8 @@ bool TZelvoDesktop::eventFilter(QObject* watched, QEvent* e) {
         case QEvent::Paint:
             if (area_ != nullptr && watched == area_->viewport() && RoomCounter == 0 && !firstPaintQueued_) {
                 firstPaintQueued_ = true;
-                QMetaObject::invokeMethod(this, [this] { FormPaint(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { FormPaint(); }, Qt::QueuedConnection);
             }
             break;
         case QEvent::KeyPress: {

@@ -29,9 +29,9 @@ struct Notification;
 class TZelvoDesktop : public QMainWindow {
 public:
     struct Options {
-        const Clock* clock = nullptr;      // the engine's clock (required)
-        UserDialogs* dialogs = nullptr;    // every message box (required)
-        bool startEngineTimer = true;      // tests step the engine by hand instead
+        const Clock* clock = nullptr;    // the engine's clock (required)
+        UserDialogs* dialogs = nullptr;  // every message box (required)
+        bool startEngineTimer = true;    // tests step the engine by hand instead
     };
     static inline const QString kCaption = QStringLiteral("Zelvo\u00B2   Version 1.81");
 

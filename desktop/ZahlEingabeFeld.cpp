@@ -72,7 +72,9 @@ void ZahlEingabeFeld::TextChanged() {
     lastAcceptedText_ = t;
 }
 
-void ZahlEingabeFeld::FieldExit() { setText(lastAcceptedText_); }
+void ZahlEingabeFeld::FieldExit() {
+    setText(lastAcceptedText_);
+}
 
 void ZahlEingabeFeld::focusOutEvent(QFocusEvent* e) {
     JK_TEdit_MausFunktion::focusOutEvent(e);

@@ -14,7 +14,8 @@ QString QtUserDialogs::QtFilter(const std::string& filter) {
     return out.join(QStringLiteral(";;"));
 }
 
-DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::string& title, DialogButtons buttons) {
+DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::string& title,
+                                       DialogButtons buttons) {
     QMessageBox box(parent_);
     box.setText(QString::fromStdString(text));
     box.setWindowTitle(QString::fromStdString(title));
@@ -62,7 +63,8 @@ std::string QtUserDialogs::OpenFile(const FileDialogRequest& request) {
 }
 
 std::string QtUserDialogs::SaveFile(const FileDialogRequest& request) {
-    QFileDialog dialog(parent_, QString::fromStdString(request.title), Start(request), QtFilter(request.filter));
+    QFileDialog dialog(parent_, QString::fromStdString(request.title), Start(request),
+                       QtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

@@ -11,7 +11,8 @@ namespace zelvo {
 class QtUserDialogs final : public UserDialogs {
 public:
     void SetParent(QWidget* parent) { parent_ = parent; }
-    DialogAnswer MessageBox(const std::string& text, const std::string& title, DialogButtons buttons) override;
+    DialogAnswer MessageBox(const std::string& text, const std::string& title,
+                            DialogButtons buttons) override;
     std::string OpenFile(const FileDialogRequest& request) override;
     std::string SaveFile(const FileDialogRequest& request) override;
 

@@ -103,10 +103,10 @@ TEST_P(StartupProblemTest, FirstPaintShowsItsMessageOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, StartupProblemTest,
-    ::testing::Values(ProblemCase{1, "Select your Audio Device\nExtras > Global Audio and Midi Settings", 1},
-                      ProblemCase{2, "Select your Midi-In Device\nExtras > Global Audio and Midi Settings", 2},
-                      ProblemCase{3, "Select your Audio and Midi-In Devices\nExtras > Global Audio and Midi Settings",
-                                  0}));
+    ::testing::Values(
+        ProblemCase{1, "Select your Audio Device\nExtras > Global Audio and Midi Settings", 1},
+        ProblemCase{2, "Select your Midi-In Device\nExtras > Global Audio and Midi Settings", 2},
+        ProblemCase{3, "Select your Audio and Midi-In Devices\nExtras > Global Audio and Midi Settings", 0}));
 
 TEST_F(MainWindowTest, NewRoomsAreNumberedAndNarrower) {
     Choose("New Room (Ctr+N)");

@@ -1,0 +1,43 @@
+#pragma once
+// The Metronome's two click sounds, "Metronome.WAV" (click) and "MetronomeOne.WAV"
+// (accent), decoded into the sample arrays of its two audio notes. GUI thread, start-up.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+inline constexpr const char* kClickSoundFile = "Metronome.WAV";
+inline constexpr const char* kAccentSoundFile = "MetronomeOne.WAV";
+
+inline constexpr size_t kClickNoteSamples = 10000;
+// The files are read as raw bytes, no header interpreted: of the first 10000 bytes, the
+// 16-bit little-endian samples 1046..4381 (bytes 2092..8763) become the same indexes of
+// the note; every other sample is 0. Our own files are 16-bit mono with a 44-byte header.
+inline constexpr size_t kClickRawBytes = 10000;
+inline constexpr size_t kClickFirstSample = 1046;
+inline constexpr size_t kClickSampleCount = 3336;
+inline constexpr size_t kWavHeaderSamples = 22;
+
+// The click scales by 1/32768, the accent by 1/32000 (a little louder).
+enum class ClickKind { Click, Accent };
+
+// kClickNoteSamples samples from any bytes; a short file leaves the rest at 0.
+std::vector<float> DecodeClickSound(std::span<const uint8_t> bytes, ClickKind kind);
+// Empty when the file cannot be opened.
+std::vector<float> ReadClickSound(const std::filesystem::path& file, ClickKind kind);
+
+struct ClickSounds {
+    std::vector<float> click;   // empty when not loaded
+    std::vector<float> accent;  // empty when not loaded
+};
+
+// Loads both sounds from the accessories folder; a missing or unreadable file is shown
+// in a message box and leaves its note empty. Start-up goes on in every case.
+ClickSounds LoadMetronomeSounds(const std::filesystem::path& accessories, UserDialogs& dialogs);
+
+}  // namespace zelvo

@@ -1,0 +1,66 @@
+#include "EngineRoot.h"
+
+#include <cstdio>
+
+#include "Random.h"
+#include "SettingsFiles.h"
+#include "TableStore.h"
+
+namespace zelvo {
+
+namespace {
+
+void SayUnreadable(const std::filesystem::path& accessories, const char* file, SettingsFileStatus status) {
+    if (status == SettingsFileStatus::Unreadable)
+        std::fprintf(stderr, "Zelvo: %s could not be read; defaults are used\n", (accessories / file).c_str());
+}
+
+}  // namespace
+
+EngineRoot::EngineRoot(Options options)
+    : options_(std::move(options)),
+      paths_(options_.base),
+      engine_(std::make_unique<ZelvoEngine>(*options_.clock, *options_.notifier, *options_.dialogs)) {
+    UserDialogs& dialogs = *options_.dialogs;
+    const auto accessories = paths_.Accessories();
+
+    Sounds = LoadMetronomeSounds(accessories, dialogs);
+    const NameFileResult asio = ReadAsioString(accessories);
+    SayUnreadable(accessories, kAsioStringFile, asio.status);
+    AsioDriverName = asio.name;
+    const NameFileResult midiName = ReadMidiString(accessories);
+    SayUnreadable(accessories, kMidiStringFile, midiName.status);
+
+    engine_->Tables = std::make_unique<TableStore>(dialogs);
+    engine_->Tables->LoadTablesFolder(paths_.Base());
+
+    // The engine runs from here on, before any room exists.
+    if (options_.startEngineTimer) engine_->StartEngineTimer();
+
+    midi_ = std::make_unique<MidiDevicesControl>(*engine_, *options_.devices);
+    midi_->MidiInDeviceName = midiName.name;
+    midi_->OpenMidiDevices();
+    StartupProblem = midi_->StartupProblem;
+
+    SayUnreadable(accessories, kGlobalPrefsFile, ReadGlobalPrefs(accessories, engine_->Settings));
+    Random::SeedFromClock();
+
+    if (options_.startAudioDriver && !options_.startAudioDriver(AsioDriverName)) StartupProblem += kProblemAudioDriver;
+}
+
+EngineRoot::~EngineRoot() { Shutdown(); }
+
+void EngineRoot::Shutdown() {
+    if (down_) return;
+    down_ = true;
+    engine_->ShuttingDown.store(true);
+    engine_->StopSlowThread();
+    if (options_.stopAudioDriver) options_.stopAudioDriver();
+    // The timer is joined before the flush, so no pass races it; pending note-offs then go
+    // out while the MIDI output is still open.
+    engine_->StopEngineTimer();
+    engine_->OutputSchedule.FlushAll();
+    midi_->CloseMidiDevices();
+}
+
+}  // namespace zelvo

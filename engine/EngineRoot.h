@@ -1,0 +1,63 @@
+#pragma once
+// The engine half of the main window's life: start-up in its fixed order (folders, sounds,
+// saved names, tables, timer, MIDI devices, global settings, random seed, audio driver)
+// and shutdown in reverse, so that sounding notes end before the MIDI output closes and
+// no tick runs afterwards. GUI thread only.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ClickSounds.h"
+#include "MidiDevicesControl.h"
+#include "Paths.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo {
+
+class MidiDevices;
+
+class EngineRoot {
+public:
+    static constexpr int kProblemAudioDriver = 1;
+
+    struct Options {
+        const Clock* clock = nullptr;
+        GuiNotifier* notifier = nullptr;
+        UserDialogs* dialogs = nullptr;
+        MidiDevices* devices = nullptr;
+        std::filesystem::path base;   // the current folder at start-up
+        bool startEngineTimer = true; // tests step the engine by hand instead
+        // Starts the saved audio driver; true when one runs. Absent until the audio
+        // engine exists: no driver is looked for, and the problem code then speaks of
+        // MIDI only.
+        std::function<bool(const std::string& driverName)> startAudioDriver;
+        std::function<void()> stopAudioDriver;
+    };
+
+    explicit EngineRoot(Options options);
+    ~EngineRoot();
+    EngineRoot(const EngineRoot&) = delete;
+    EngineRoot& operator=(const EngineRoot&) = delete;
+
+    ZelvoEngine& Engine() { return *engine_; }
+    MidiDevicesControl& Midi() { return *midi_; }
+    const Paths& Folders() const { return paths_; }
+
+    // 1 audio driver not started, 2 MIDI input device not found, 3 both.
+    int StartupProblem = 0;
+    std::string AsioDriverName;
+    ClickSounds Sounds;
+
+    // Shuts down now (the destructor does it otherwise); idempotent.
+    void Shutdown();
+
+private:
+    Options options_;
+    Paths paths_;
+    std::unique_ptr<ZelvoEngine> engine_;
+    std::unique_ptr<MidiDevicesControl> midi_;
+    bool down_ = false;
+};
+
+}  // namespace zelvo

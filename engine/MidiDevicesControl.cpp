@@ -1,0 +1,76 @@
+#include "MidiDevicesControl.h"
+
+#include <algorithm>
+
+#include "ZelvoEngine.h"
+
+namespace zelvo {
+
+MidiDevicesControl::MidiDevicesControl(ZelvoEngine& engine, MidiDevices& devices)
+    : engine_(engine), devices_(devices) {
+    engine_.OpenMidiDevicesHook = [this] { OpenMidiDevices(); };
+    engine_.CloseMidiDevicesHook = [this] { CloseMidiDevices(); };
+}
+
+MidiDevicesControl::~MidiDevicesControl() {
+    engine_.OpenMidiDevicesHook = nullptr;
+    engine_.CloseMidiDevicesHook = nullptr;
+    CloseMidiDevices();
+}
+
+void MidiDevicesControl::OpenMidiDevices() {
+    if (!inputOpen_) {
+        // Output device 0. When it is open already it stays: reopening would cut the
+        // connections other programs made to it, and a second open would leak the first.
+        if (output_ == nullptr || outputIndex_ != 0) {
+            devices_.OutputNames();  // device 0 of the system as it is now
+            SelectOutputDevice(0);
+        }
+
+        const auto names = devices_.InputNames();
+        const int n = std::min(kMaxInputDevicesSearched, static_cast<int>(names.size()));
+        int found = -1;
+        for (int i = 0; i < n && found < 0; ++i) {
+            if (SameDeviceName(names[static_cast<size_t>(i)], MidiInDeviceName)) found = i;
+        }
+        ZelvoEngine& engine = engine_;
+        if (found >= 0 &&
+            devices_.OpenInput(found, [&engine](uint32_t packed) { engine.MidiInCallback(packed); })) {
+            inputOpen_ = true;
+        } else {
+            StartupProblem = kProblemMidiInput;
+        }
+    }
+    if (ReplaceStreamRecordIfNoDriver) ReplaceStreamRecordIfNoDriver();
+}
+
+void MidiDevicesControl::CloseMidiDevices() {
+    // The output closes whether or not the input was open, so no port is left behind.
+    if (output_ != nullptr) {
+        MidiOutPort* old = output_;
+        engine_.OutputSchedule.SetOutput(nullptr);
+        output_ = nullptr;
+        outputIndex_ = -1;
+        devices_.CloseOutput(old);
+    }
+    if (inputOpen_) {
+        devices_.CloseInput();
+        inputOpen_ = false;
+    }
+    if (StopRunningDriver) StopRunningDriver();
+}
+
+bool MidiDevicesControl::SelectOutputDevice(int index) {
+    if (output_ != nullptr && outputIndex_ == index) return true;
+    MidiOutPort* next = devices_.OpenOutput(index);
+    if (next == nullptr) return false;
+    MidiOutPort* old = output_;
+    // After SetOutput returns no send can still be using the old port.
+    engine_.OutputSchedule.SetOutput(next);
+    output_ = next;
+    outputIndex_ = index;
+    if (old != nullptr) devices_.CloseOutput(old);
+    return true;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,123 @@
+#pragma once
+// The MIDI devices the engine opens by their position in the name lists. Threads: every
+// operation on the GUI thread; the input callback runs on the input device's own thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MidiOutPort.h"
+
+namespace zelvo {
+
+class MidiDevices {
+public:
+    // Called on the input device's thread with status|channel, data1 << 8, data2 << 16;
+    // only channel messages of the right length arrive.
+    using InputCallback = std::function<void(uint32_t packed)>;
+
+    virtual ~MidiDevices() = default;
+
+    // Names in list order; the position is the index the open calls take. Each call looks
+    // at the system afresh.
+    virtual std::vector<std::string> InputNames() = 0;
+    virtual std::vector<std::string> OutputNames() = 0;
+
+    // Null when the index is out of range or the device refuses. The port stays valid
+    // until CloseOutput; several may be open at once (a new one before the old one goes).
+    virtual MidiOutPort* OpenOutput(int index) = 0;
+    // Silences the device (all notes off on every channel) and closes it. Nobody may be
+    // sending on it any more. Null is ignored.
+    virtual void CloseOutput(MidiOutPort* port) = 0;
+
+    // One input at a time: opening another closes the first. False on failure.
+    virtual bool OpenInput(int index, InputCallback callback) = 0;
+    // When it returns, no callback runs and none will.
+    virtual void CloseInput() = 0;
+};
+
+// An output of the virtual devices: records what it is sent, and stays readable after
+// it was closed.
+class VirtualMidiOutput final : public MidiOutPort {
+public:
+    void SendShortMessage(uint32_t packed) override { sent.push_back(packed); }
+    std::vector<uint32_t> sent;
+    int index = -1;
+    bool open = true;
+    bool reset = false;  // set by CloseOutput
+};
+
+// In-process device pair for engine tests: names are set by the test, the input is fed
+// by hand, every output records what it was sent. Single-threaded: Feed runs the
+// callback on the caller's thread.
+class VirtualMidiDevices final : public MidiDevices {
+public:
+    explicit VirtualMidiDevices(std::vector<std::string> inputList = {"Zelvo2"},
+                                std::vector<std::string> outputList = {"Zelvo2"})
+        : inputNames(std::move(inputList)), outputNames(std::move(outputList)) {}
+
+    std::vector<std::string> InputNames() override { return inputNames; }
+    std::vector<std::string> OutputNames() override { return outputNames; }
+
+    MidiOutPort* OpenOutput(int index) override {
+        if (index < 0 || index >= static_cast<int>(outputNames.size()) || refuseOutputs) return nullptr;
+        outputs.push_back(std::make_unique<VirtualMidiOutput>());
+        outputs.back()->index = index;
+        return outputs.back().get();
+    }
+    void CloseOutput(MidiOutPort* port) override {
+        for (auto& o : outputs) {
+            if (o.get() == port && o->open) {
+                o->reset = true;
+                o->open = false;
+                ++outputCloses;
+            }
+        }
+    }
+
+    bool OpenInput(int index, InputCallback callback) override {
+        CloseInput();
+        if (index < 0 || index >= static_cast<int>(inputNames.size()) || refuseInputs) return false;
+        callback_ = std::move(callback);
+        openInput = index;
+        ++inputOpens;
+        return true;
+    }
+    void CloseInput() override {
+        if (openInput < 0) return;
+        callback_ = nullptr;
+        openInput = -1;
+        ++inputCloses;
+    }
+
+    // Plays the device: a message arriving at the open input. False when none is open.
+    bool Feed(uint32_t packed) {
+        if (!callback_) return false;
+        callback_(packed);
+        return true;
+    }
+
+    int OpenOutputCount() const {
+        int n = 0;
+        for (const auto& o : outputs) n += o->open ? 1 : 0;
+        return n;
+    }
+    // The last output opened (open or closed), or null.
+    VirtualMidiOutput* LastOutput() const { return outputs.empty() ? nullptr : outputs.back().get(); }
+
+    std::vector<std::string> inputNames;
+    std::vector<std::string> outputNames;
+    bool refuseOutputs = false;
+    bool refuseInputs = false;
+    std::vector<std::unique_ptr<VirtualMidiOutput>> outputs;  // every one ever opened
+    int outputCloses = 0;
+    int openInput = -1;
+    int inputOpens = 0;
+    int inputCloses = 0;
+
+private:
+    InputCallback callback_;
+};
+
+}  // namespace zelvo

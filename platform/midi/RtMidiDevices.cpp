@@ -1,0 +1,246 @@
+#include "RtMidiDevices.h"
+
+#include <RtMidi.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "MidiBytes.h"
+
+#ifdef ZELVO_HAVE_JACK
+#include <jack/jack.h>
+#endif
+
+namespace zelvo {
+
+namespace {
+
+RtMidi::Api ApiOf(MidiSystem s) {
+    return s == MidiSystem::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+}
+
+// Once a port is open, RtMidi's errors must not throw into an engine thread: count them.
+void CountError(RtMidiError::Type /*type*/, const std::string& /*text*/, void* counter) {
+    static_cast<std::atomic<int>*>(counter)->fetch_add(1, std::memory_order_relaxed);
+}
+
+#ifdef ZELVO_HAVE_JACK
+void QuietJack(const char* /*message*/) {}
+
+// Without a server RtMidi's JACK side prints warnings and then reports no ports, which
+// looks like a server without MIDI; the own port must then live on ALSA. So ask the
+// server first, quietly and without starting one.
+bool JackServerRuns(const std::string& programName) {
+    jack_set_error_function(QuietJack);
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open((programName + " probe").c_str(), JackNoStartServer, &status);
+    jack_set_error_function(nullptr);  // libjack's own printing again
+    if (client == nullptr) return false;
+    jack_client_close(client);
+    return true;
+}
+#else
+bool JackServerRuns(const std::string&) {
+    return false;
+}
+#endif
+
+std::string OwnPortName(const RtMidiSetup& setup, bool input) {
+    return setup.programName + (input ? " In" : " Out");
+}
+
+// Ports of this program (any instance) are left out of the lists, so nobody wires the
+// program's output back into its own input.
+bool IsOwnPort(const std::string& port, const std::string& programName) {
+    if (port.compare(0, programName.size(), programName) != 0) return false;
+    const char next = port.size() > programName.size() ? port[programName.size()] : '\0';
+    return next == ':' || next == '-';
+}
+
+// The port names one system offers for input or output; throws when it refuses.
+template <class Client>
+std::vector<std::string> PortsOf(MidiSystem system, const std::string& programName) {
+    std::atomic<int> errors{0};
+    Client client(ApiOf(system), programName);
+    client.setErrorCallback(CountError, &errors);
+    std::vector<std::string> ports;
+    const unsigned n = client.getPortCount();
+    for (unsigned i = 0; i < n; ++i) {
+        std::string port = client.getPortName(i);
+        if (!port.empty() && !IsOwnPort(port, programName)) ports.push_back(std::move(port));
+    }
+    return ports;
+}
+
+// Position of the named port in a client's current list; RtMidi numbers shift when
+// ports come and go, so a port is found again by its name when it is opened.
+int FindPort(RtMidi& client, const std::string& port) {
+    const unsigned n = client.getPortCount();
+    for (unsigned i = 0; i < n; ++i) {
+        if (client.getPortName(i) == port) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void InputArrived(double /*deltaSeconds*/, std::vector<unsigned char>* message, void* self) {
+    if (message == nullptr) return;
+    static_cast<RtMidiDevices*>(self)->ReceiveBytes(message->data(), message->size());
+}
+
+}  // namespace
+
+class RtMidiDevices::OutputPort final : public MidiOutPort {
+public:
+    explicit OutputPort(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {
+        out_->setErrorCallback(CountError, &errors_);
+    }
+    // Under the output schedule's mutex, which also covers RtMidi's lack of locking.
+    void SendShortMessage(uint32_t packed) override {
+        std::array<uint8_t, 3> bytes{};
+        const size_t n = EncodeShortMessage(packed, bytes);
+        if (n > 0) out_->sendMessage(bytes.data(), n);
+    }
+    // What a device reset does: all notes off on every channel.
+    void Silence() {
+        for (int channel = 0; channel < 16; ++channel) {
+            SendShortMessage(static_cast<uint32_t>(0xB0 | channel) | (123u << 8));
+        }
+    }
+    void Close() { out_->closePort(); }
+
+private:
+    std::unique_ptr<RtMidiOut> out_;
+    std::atomic<int> errors_{0};
+};
+
+RtMidiDevices::RtMidiDevices(RtMidiSetup setup) : setup_(std::move(setup)) {}
+
+RtMidiDevices::~RtMidiDevices() {
+    CloseInput();
+    while (!openOutputs_.empty()) CloseOutput(openOutputs_.back().get());
+}
+
+void RtMidiDevices::LookForSystems() {
+    jack_ = setup_.useJack && JackServerRuns(setup_.programName);
+    alsa_ = setup_.useAlsa && access(setup_.sequencerDevice.c_str(), R_OK | W_OK) == 0;
+}
+
+std::vector<RtMidiDevices::Entry> RtMidiDevices::Scan(bool input) {
+    LookForSystems();
+    std::vector<Entry> found;
+    for (const MidiSystem system : {MidiSystem::Jack, MidiSystem::Alsa}) {
+        bool& available = system == MidiSystem::Jack ? jack_ : alsa_;
+        if (!available) continue;
+        try {
+            const auto ports = input ? PortsOf<RtMidiIn>(system, setup_.programName)
+                                     : PortsOf<RtMidiOut>(system, setup_.programName);
+            for (const auto& port : ports) found.push_back({system, false, port, port});
+        } catch (const std::exception&) {
+            available = false;  // a system that refuses has no devices
+        }
+    }
+    std::vector<Entry> list;
+    if (jack_ || alsa_) {
+        // On JACK when a server runs: that is where a musician who started one connects.
+        list.push_back({jack_ ? MidiSystem::Jack : MidiSystem::Alsa, true, {}, setup_.programName});
+    }
+    for (auto& e : found) {
+        if ((e.system == MidiSystem::Jack && jack_) || (e.system == MidiSystem::Alsa && alsa_)) {
+            list.push_back(std::move(e));
+        }
+    }
+    return list;
+}
+
+std::vector<std::string> RtMidiDevices::InputNames() {
+    inputs_ = Scan(true);
+    inputsListed_ = true;
+    std::vector<std::string> names;
+    for (const auto& e : inputs_) names.push_back(e.name);
+    return names;
+}
+
+std::vector<std::string> RtMidiDevices::OutputNames() {
+    outputs_ = Scan(false);
+    outputsListed_ = true;
+    std::vector<std::string> names;
+    for (const auto& e : outputs_) names.push_back(e.name);
+    return names;
+}
+
+MidiOutPort* RtMidiDevices::OpenOutput(int index) {
+    if (!outputsListed_) OutputNames();
+    if (index < 0 || index >= static_cast<int>(outputs_.size())) return nullptr;
+    const Entry& e = outputs_[static_cast<size_t>(index)];
+    try {
+        auto out = std::make_unique<RtMidiOut>(ApiOf(e.system), setup_.programName);
+        if (e.own) {
+            out->openVirtualPort(OwnPortName(setup_, false));
+        } else {
+            const int at = FindPort(*out, e.port);
+            if (at < 0) return nullptr;
+            out->openPort(static_cast<unsigned>(at), OwnPortName(setup_, false));
+        }
+        openOutputs_.push_back(std::make_unique<OutputPort>(std::move(out)));
+        return openOutputs_.back().get();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void RtMidiDevices::CloseOutput(MidiOutPort* port) {
+    for (auto it = openOutputs_.begin(); it != openOutputs_.end(); ++it) {
+        if (it->get() != port) continue;
+        (*it)->Silence();
+        (*it)->Close();
+        openOutputs_.erase(it);
+        return;
+    }
+}
+
+bool RtMidiDevices::OpenInput(int index, InputCallback callback) {
+    CloseInput();
+    if (!inputsListed_) InputNames();
+    if (index < 0 || index >= static_cast<int>(inputs_.size()) || !callback) return false;
+    const Entry& e = inputs_[static_cast<size_t>(index)];
+    callback_ = std::move(callback);
+    try {
+        auto in = std::make_unique<RtMidiIn>(ApiOf(e.system), setup_.programName);
+        // Sysex, timing and active sensing never reach the callback.
+        in->ignoreTypes(true, true, true);
+        in->setCallback(InputArrived, this);
+        if (e.own) {
+            in->openVirtualPort(OwnPortName(setup_, true));
+        } else {
+            const int at = FindPort(*in, e.port);
+            if (at < 0) throw RtMidiError("input port gone", RtMidiError::INVALID_DEVICE);
+            in->openPort(static_cast<unsigned>(at), OwnPortName(setup_, true));
+        }
+        in->setErrorCallback(CountError, &inputErrors_);
+        input_ = std::move(in);
+        return true;
+    } catch (const std::exception&) {
+        callback_ = nullptr;
+        return false;
+    }
+}
+
+void RtMidiDevices::CloseInput() {
+    if (!input_) return;
+    // Closing stops RtMidi's thread (JACK deactivates the client), so once the object is
+    // gone no callback can still be running.
+    input_->closePort();
+    input_.reset();
+    callback_ = nullptr;
+}
+
+void RtMidiDevices::ReceiveBytes(const uint8_t* bytes, size_t size) {
+    uint32_t packed = 0;
+    if (PackChannelMessage(bytes, size, packed)) {
+        if (callback_) callback_(packed);
+    } else {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+}  // namespace zelvo

@@ -1,0 +1,76 @@
+#pragma once
+// The MIDI devices of the running system: the JACK server's MIDI ports where one runs and
+// the ALSA sequencer's where /dev/snd/seq exists, behind the program's own port, which
+// stands first in each list so that output device 0 opens without any MIDI hardware.
+// A system that does not answer simply has no devices. Threads: GUI thread; the input
+// callback runs on RtMidi's thread (the JACK process thread or the ALSA reader).
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MidiDevices.h"
+
+class RtMidiIn;
+
+namespace zelvo {
+
+enum class MidiSystem { Jack, Alsa };
+
+struct RtMidiSetup {
+    std::string programName = "Zelvo2";  // client and own-port name, and the list entry
+    std::string sequencerDevice = "/dev/snd/seq";
+    bool useJack = true;
+    bool useAlsa = true;
+};
+
+class RtMidiDevices final : public MidiDevices {
+public:
+    explicit RtMidiDevices(RtMidiSetup setup = {});
+    ~RtMidiDevices() override;  // closes whatever is still open
+    RtMidiDevices(const RtMidiDevices&) = delete;
+    RtMidiDevices& operator=(const RtMidiDevices&) = delete;
+
+    std::vector<std::string> InputNames() override;
+    std::vector<std::string> OutputNames() override;
+    MidiOutPort* OpenOutput(int index) override;
+    void CloseOutput(MidiOutPort* port) override;
+    bool OpenInput(int index, InputCallback callback) override;
+    void CloseInput() override;
+
+    // The systems that answered at the last look.
+    bool JackAvailable() const { return jack_; }
+    bool AlsaAvailable() const { return alsa_; }
+    // Messages the input dropped as garbage; any thread.
+    int DroppedInput() const { return dropped_.load(std::memory_order_relaxed); }
+
+    // What RtMidi's input thread calls, with the bytes of one received message.
+    void ReceiveBytes(const uint8_t* bytes, size_t size);
+
+private:
+    struct Entry {
+        MidiSystem system = MidiSystem::Jack;
+        bool own = false;  // the program's own virtual port
+        std::string port;  // the system's port name, for the others
+        std::string name;  // as listed
+    };
+
+    void LookForSystems();
+    std::vector<Entry> Scan(bool input);
+    class OutputPort;
+
+    RtMidiSetup setup_;
+    bool jack_ = false;
+    bool alsa_ = false;
+    std::vector<Entry> inputs_;
+    std::vector<Entry> outputs_;
+    bool inputsListed_ = false;
+    bool outputsListed_ = false;
+    std::vector<std::unique_ptr<OutputPort>> openOutputs_;
+    std::unique_ptr<RtMidiIn> input_;
+    InputCallback callback_;
+    std::atomic<int> dropped_{0};
+    std::atomic<int> inputErrors_{0};
+};
+
+}  // namespace zelvo

@@ -1,0 +1,155 @@
+// What joins the windows to the engine: only the active room plays, and notifications
+// reach their modules through the posted path, or nothing when the module is gone.
+#include <thread>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include "Connectors.h"
+#include "Meter.h"
+
+#include "DesktopFixture.h"
+
+namespace zelvo::test {
+namespace {
+
+class CountingModule : public MidiModul {
+public:
+    explicit CountingModule(ZelvoEngine& e) : MidiModul(e) { type = kTypeThru; }
+    void FastTick(int32_t) override { ++fast; }
+    void SlowTick(int32_t) override { ++slow; }
+    void Receive(MidiChannelMessage* e) override { notes.push_back(e->data1); }
+    void HandleNotification(int code) override {
+        codes.push_back(code);
+        threads.push_back(std::this_thread::get_id());
+        ++calls;
+    }
+    int fast = 0, slow = 0;
+    std::vector<int> notes, codes;
+    std::vector<std::thread::id> threads;
+    static inline int calls = 0;
+};
+
+class EngineLinkTest : public DesktopFixture {
+protected:
+    // A probe on the given room, ticked by both lists, wired behind the room's In module.
+    CountingModule* Probe(TSchnappschuss* room, GUIModul* in) {
+        auto* m = new CountingModule(desk->Engine());
+        m->roomNumber = room->Tag();
+        desk->Engine().AddModule(m);
+        desk->ModuleCounter += 1;
+        desk->Engine().AddFastModule(m);
+        desk->Engine().AddSlowModule(m);
+        if (in != nullptr) MidiModul::ConnectOutput(in->Module(), m, kKindNotes, kInputSignal, 0);
+        return m;
+    }
+    void Play(int pitch) {
+        desk->Engine().MidiInCallback(0x90u | (static_cast<uint32_t>(pitch) << 8) | (100u << 16));
+    }
+    void Step() {
+        clock.Advance(20);
+        desk->Engine().TimerCallback();
+        desk->Engine().SlowTick();
+    }
+};
+
+TEST_F(EngineLinkTest, OnlyTheActiveRoomIsTickedAndFed) {
+    Choose("Audio/Midi In");
+    GUIModul* in1 = desk->PanelOf(1);
+    CountingModule* p1 = Probe(Room(1), in1);
+    Choose("New Room (Ctr+N)");
+    Choose("Audio/Midi In");
+    GUIModul* in2 = desk->PanelOf(3);
+    ASSERT_NE(in2, nullptr);
+    CountingModule* p2 = Probe(Room(2), in2);
+
+    Activate(Room(1));
+    ASSERT_EQ(desk->ActiveRoom, Room(1));
+    EXPECT_EQ(desk->ActiveInModule(), 1);
+    EXPECT_EQ(desk->Engine().ActiveRoom(), 1);
+    Step();
+    Play(60);
+    EXPECT_EQ(p1->fast, 1);
+    EXPECT_EQ(p1->slow, 1);
+    EXPECT_EQ(p1->notes, std::vector<int>{60});
+    EXPECT_EQ(p2->fast, 0);
+    EXPECT_TRUE(p2->notes.empty());
+
+    Activate(Room(2));
+    EXPECT_EQ(desk->ActiveInModule(), 3);
+    EXPECT_EQ(desk->Engine().ActiveRoom(), 2);
+    Step();
+    Play(62);
+    EXPECT_EQ(p1->fast, 1);
+    EXPECT_EQ(p1->notes.size(), 1u);
+    EXPECT_EQ(p2->fast, 1);
+    EXPECT_EQ(p2->slow, 1);
+    EXPECT_EQ(p2->notes, std::vector<int>{62});
+}
+
+TEST_F(EngineLinkTest, OutputHintShowsTheLastMessageSent) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    GUIModul* in = desk->PanelOf(1);
+    GUIModul* out = desk->PanelOf(2);
+    MidiModul::ConnectOutput(in->Module(), out->Module(), kKindNotes, kInputControl, 0);
+    Play(61);
+    auto hint = [](QWidget* w) {
+        QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &e);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(
+        hint(in->MainOutput),
+        QStringLiteral("Last Message:\nChan.: 1\nStat.: 144\nPitch/Contr.-Nr.: 61\nVel./Contr.Val.: 100"));
+    QToolTip::hideText();
+}
+
+TEST_F(EngineLinkTest, ARoomWithoutInModuleTakesNoInput) {
+    Choose("Audio/Midi In");
+    CountingModule* p1 = Probe(Room(1), desk->PanelOf(1));
+    Choose("New Room (Ctr+N)");
+    EXPECT_EQ(desk->ActiveInModule(), 0);
+    Play(64);
+    EXPECT_TRUE(p1->notes.empty());
+    Activate(Room(1));
+    Play(65);
+    EXPECT_EQ(p1->notes, std::vector<int>{65});
+}
+
+TEST_F(EngineLinkTest, NotificationReachesItsModuleOnTheGuiThread) {
+    CountingModule* m = Probe(Room(1), nullptr);
+    std::thread engineThread([m] { m->PostNotification(7); });
+    engineThread.join();
+    EXPECT_TRUE(m->codes.empty());  // posted, not called
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->codes, std::vector<int>{7});
+    EXPECT_EQ(m->threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST_F(EngineLinkTest, NotificationForAModuleDeletedBeforeItArrivesCallsNothing) {
+    CountingModule* doomed = Probe(Room(1), nullptr);
+    CountingModule* other = Probe(Room(1), nullptr);
+    CountingModule::calls = 0;
+    doomed->PostNotification(3);
+    other->PostNotification(4);
+    desk->Engine().DeleteModule(desk->Engine().NumberOf(doomed));
+    GracePeriod::Instance().Synchronize();  // the module's memory is gone too
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CountingModule::calls, 1);
+    EXPECT_EQ(other->codes, std::vector<int>{4});
+}
+
+TEST_F(EngineLinkTest, TheSlowThreadsRequestRefreshesTheMetersOnTheGuiThread) {
+    Choose("Audio/Midi Out");
+    GUIModul* out = desk->PanelOf(1);
+    out->Module()->QueueMeter(kMeterSignalInput, 90, clock.EngineTick() + 100, 3);
+    std::thread slow([this] { desk->Engine().SlowTick(); });
+    slow.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(out->SignalInput->LevelMeter()->CurrentValue(), 30);
+}
+
+}  // namespace
+}  // namespace zelvo::test

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EngineFixture.h"
+#include "EngineRoot.h"
+#include "MidiDevices.h"
+#include "MidiInOut.h"
+#include "SettingsFiles.h"
+#include "TableStore.h"
+
+namespace zelvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EngineRootTest : public ::testing::Test {
+protected:
+    EngineRootTest() : base_(fs::temp_directory_path() / ("zelvo-root-" + std::to_string(::getpid()))) {
+        fs::remove_all(base_);
+        fs::create_directories(base_ / "Accessories");
+    }
+    ~EngineRootTest() override { fs::remove_all(base_); }
+
+    EngineRoot::Options Options(bool timer = false) {
+        EngineRoot::Options o;
+        o.clock = &clock_;
+        o.notifier = &notifier_;
+        o.dialogs = &dialogs_;
+        o.devices = &devices_;
+        o.base = base_;
+        o.startEngineTimer = timer;
+        return o;
+    }
+
+    fs::path base_;
+    ManualClock clock_;
+    QueueNotifier notifier_;
+    ScriptedDialogs dialogs_;
+    VirtualMidiDevices devices_{{"Zelvo2", "Keyboard"}, {"Zelvo2", "Synth"}};
+};
+
+TEST_F(EngineRootTest, StartUpReadsTheFoldersAndReportsWhatIsMissing) {
+    struct Case {
+        const char* savedInput;
+        bool audioRuns;
+        int problem;
+    };
+    for (Case c : {Case{"", true, 2}, Case{"Keyboard", true, 0}, Case{"Gone", false, 3}, Case{"Keyboard", false, 1}}) {
+        if (*c.savedInput != '\0') {
+            ASSERT_TRUE(WriteMidiString(base_ / "Accessories", c.savedInput, dialogs_));
+        }
+        EngineRoot::Options o = Options();
+        o.startAudioDriver = [&](const std::string&) { return c.audioRuns; };
+        EngineRoot root(o);
+        EXPECT_EQ(root.StartupProblem, c.problem) << c.savedInput << " " << c.audioRuns;
+        EXPECT_EQ(root.Midi().MidiInputOpen(), c.problem < 2);
+        EXPECT_TRUE(root.Midi().OutputOpen());  // output device 0 always
+        EXPECT_EQ(root.Engine().Tables->TableCount(), 1);  // the default table
+        EXPECT_EQ(root.Folders().RoomsAndTracks(), base_ / "RoomsAndTracks");
+    }
+}
+
+TEST_F(EngineRootTest, WithoutAnAudioEngineOnlyMidiCounts) {
+    ASSERT_TRUE(WriteMidiString(base_ / "Accessories", "Keyboard", dialogs_));
+    EngineRoot root(Options());
+    EXPECT_EQ(root.StartupProblem, 0);
+}
+
+TEST_F(EngineRootTest, GlobalPrefsAreReadAtStartUp) {
+    EngineSettings s;
+    s.PitchbendRange = 12;
+    s.NormalizeVolumeTo = 100;
+    ASSERT_TRUE(WriteGlobalPrefs(base_ / "Accessories", s, dialogs_));
+    EngineRoot root(Options());
+    EXPECT_EQ(root.Engine().Settings.PitchbendRange.load(), 12);
+    EXPECT_EQ(root.Engine().Settings.NormalizeVolumeTo.load(), 100);
+}
+
+TEST_F(EngineRootTest, ShutdownEndsSoundingNotesBeforeTheOutputClosesAndStopsTheTicks) {
+    ASSERT_TRUE(WriteMidiString(base_ / "Accessories", "Keyboard", dialogs_));
+    auto root = std::make_unique<EngineRoot>(Options(true));
+    ZelvoEngine& engine = root->Engine();
+    auto* in = new MidiInModul(engine);
+    engine.AddModule(in);
+    auto* out = new MidiOutModul(engine);
+    engine.AddModule(out);
+    MidiModul::ConnectOutput(in, out, kKindNotes, 0, 0);
+    engine.SetActiveInModule(1);
+    ASSERT_TRUE(devices_.Feed(EngineFixture::Msg(0x90, 1, 60, 100)));  // held at shutdown
+
+    VirtualMidiOutput* port = devices_.LastOutput();
+    ASSERT_NE(port, nullptr);
+    root->Shutdown();
+    EXPECT_FALSE(port->open);
+    ASSERT_EQ(port->sent.size(), 2u);
+    EXPECT_EQ(port->sent[1], EngineFixture::Msg(0x90, 1, 60, 0));
+    EXPECT_TRUE(engine.ShuttingDown.load());
+    root.reset();  // modules freed after the threads are gone (AddressSanitizer watches)
+}
+
+}  // namespace
+}  // namespace zelvo::test

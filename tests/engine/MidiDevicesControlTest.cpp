@@ -1,0 +1,148 @@
+#include "MidiDevicesControl.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "EngineFixture.h"
+#include "MidiInOut.h"
+
+namespace zelvo::test {
+namespace {
+
+struct DevicesFixture : EngineFixture {
+    VirtualMidiDevices devices{{"Zelvo2", "Keys", "Pads"}, {"Zelvo2", "Synth"}};
+    std::optional<MidiDevicesControl> control;
+
+    explicit DevicesFixture(const std::string& saved = "Pads") {
+        control.emplace(*engine, devices);
+        control->MidiInDeviceName = saved;
+    }
+    ~DevicesFixture() { control.reset(); }
+    uint32_t LastSent() {
+        auto* o = devices.LastOutput();
+        return o != nullptr && !o->sent.empty() ? o->sent.back() : 0;
+    }
+};
+
+struct InputCase {
+    std::vector<std::string> inputs;
+    std::string saved;
+    int opened;  // -1: none
+};
+
+TEST(MidiDevicesControl, OpensTheFirstOfTwentyInputsThatCarriesTheSavedName) {
+    const std::string x33(33, 'x');
+    std::vector<std::string> many;
+    for (int i = 0; i < 25; ++i) many.push_back("Port " + std::to_string(i));
+    const InputCase cases[] = {
+        {{"Zelvo2", "Keys", "Pads"}, "Pads", 2},
+        {{"Zelvo2", "Keys", "Keys"}, "Keys", 1},
+        {many, "Port 19", 19},
+        {many, "Port 20", -1},  // the 21st is never looked at
+        {many, "Pads", -1},
+        {{}, "Pads", -1},
+        {{"Zelvo2", x33 + " tail"}, x33 + " other", 1},  // saved names hold 33 characters
+        {{"Zelvo2", x33}, x33.substr(0, 32), -1},
+    };
+    for (const auto& c : cases) {
+        DevicesFixture f(c.saved);
+        f.devices.inputNames = c.inputs;
+        f.control->OpenMidiDevices();
+        SCOPED_TRACE(c.saved);
+        EXPECT_EQ(f.devices.openInput, c.opened);
+        EXPECT_EQ(f.control->MidiInputOpen(), c.opened >= 0);
+        EXPECT_EQ(f.control->StartupProblem, c.opened >= 0 ? 0 : 2);
+        EXPECT_EQ(f.control->OutputDevice(), 0);
+    }
+}
+
+TEST(MidiDevicesControl, InputTravelsThroughTheRoomToOutputDeviceZero) {
+    DevicesFixture f;
+    auto* in = f.Add<MidiInModul>();
+    auto* thru = f.Add<MidiThruModul>();
+    auto* out = f.Add<MidiOutModul>();
+    f.Wire(in, thru);
+    f.Wire(thru, out);
+    f.engine->SetActiveInModule(f.engine->NumberOf(in));
+    ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0x90, 3, 60, 100)));
+    ASSERT_NE(f.devices.LastOutput(), nullptr);
+    EXPECT_EQ(f.devices.LastOutput()->index, 0);
+    EXPECT_EQ(f.LastSent(), EngineFixture::Msg(0x90, 3, 60, 100));
+    EXPECT_EQ(f.devices.OpenOutputCount(), 1);
+}
+
+// Each new module opens the devices again while no input is open; the output must not
+// be opened a second time beside the first.
+TEST(MidiDevicesControl, OpeningAgainWithoutInputKeepsOneOutput) {
+    DevicesFixture f("Missing");
+    f.Add<MidiOutModul>();
+    f.Add<MidiOutModul>();
+    f.Add<MidiInModul>();
+    EXPECT_EQ(f.devices.outputs.size(), 1u);
+    EXPECT_EQ(f.devices.OpenOutputCount(), 1);
+    EXPECT_FALSE(f.control->MidiInputOpen());
+    EXPECT_EQ(f.control->StartupProblem, 2);
+}
+
+TEST(MidiDevicesControl, AChosenOutputReplacesTheOpenOneWhichIsClosedAfter) {
+    DevicesFixture f;
+    f.control->OpenMidiDevices();
+    VirtualMidiOutput* first = f.devices.LastOutput();
+    ASSERT_TRUE(f.control->SelectOutputDevice(1));
+    EXPECT_FALSE(first->open);
+    EXPECT_TRUE(first->reset);
+    EXPECT_EQ(f.devices.OpenOutputCount(), 1);
+    f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0xB0, 1, 7, 90));
+    EXPECT_TRUE(first->sent.empty());
+    EXPECT_EQ(f.devices.LastOutput()->index, 1);
+    EXPECT_EQ(f.LastSent(), EngineFixture::Msg(0xB0, 1, 7, 90));
+
+    // A device that is not there leaves the open one in use.
+    EXPECT_FALSE(f.control->SelectOutputDevice(5));
+    EXPECT_EQ(f.control->OutputDevice(), 1);
+    EXPECT_EQ(f.devices.OpenOutputCount(), 1);
+}
+
+TEST(MidiDevicesControl, ClosingClosesTheOutputEvenWhenNoInputWasOpen) {
+    DevicesFixture f("Missing");
+    f.control->OpenMidiDevices();
+    ASSERT_TRUE(f.control->OutputOpen());
+    f.control->CloseMidiDevices();
+    EXPECT_EQ(f.devices.OpenOutputCount(), 0);
+    EXPECT_TRUE(f.devices.LastOutput()->reset);
+    f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0x90, 1, 60, 1));  // goes nowhere
+    EXPECT_TRUE(f.devices.LastOutput()->sent.empty());
+}
+
+TEST(MidiDevicesControl, DeletingTheInModuleClosesBothUntilTheNextInOrOutModule) {
+    DevicesFixture f;
+    auto* in = f.Add<MidiInModul>();
+    f.engine->SetActiveInModule(f.engine->NumberOf(in));
+    ASSERT_TRUE(f.control->MidiInputOpen());
+    f.engine->DeleteModule(f.engine->NumberOf(in));
+    EXPECT_FALSE(f.control->MidiInputOpen());
+    EXPECT_FALSE(f.control->OutputOpen());
+    EXPECT_EQ(f.devices.OpenOutputCount(), 0);
+    EXPECT_FALSE(f.devices.Feed(EngineFixture::Msg(0x90, 1, 60, 100)));
+
+    f.Add<MidiOutModul>();
+    EXPECT_TRUE(f.control->MidiInputOpen());
+    EXPECT_EQ(f.devices.openInput, 2);
+    EXPECT_EQ(f.devices.OpenOutputCount(), 1);
+}
+
+TEST(MidiDevicesControl, WithoutAnyOutputTheInputStillOpensAndNothingIsSent) {
+    DevicesFixture f;
+    f.devices.refuseOutputs = true;
+    f.control->OpenMidiDevices();
+    EXPECT_FALSE(f.control->OutputOpen());
+    EXPECT_TRUE(f.control->MidiInputOpen());
+    f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0x90, 1, 60, 1));
+    f.control->CloseMidiDevices();
+    EXPECT_EQ(f.devices.inputCloses, 1);
+}
+
+}  // namespace
+}  // namespace zelvo::test

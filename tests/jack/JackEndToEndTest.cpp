@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "JackMidiClient.h"
+#include "JackRig.h"
+
+namespace zelvo::test {
+namespace {
+
+const char* const kOwnInput = "^Zelvo2[^:]*:Zelvo2 In$";
+const char* const kOwnOutput = "^Zelvo2[^:]*:Zelvo2 Out$";
+
+class JackEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        if (JackServerAnswers()) return;
+        // Under CTest the fixture names the server, so a missing one is a failure.
+        if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";
+        GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
+    }
+
+    // A sender into the program's input and a receiver from its output.
+    void Connect(JackMidiClient& sender, JackMidiClient& receiver) {
+        ASSERT_TRUE(sender.Ok() && receiver.Ok());
+        const std::string in = sender.FindPort(kOwnInput, JackPortIsInput);
+        const std::string out = receiver.FindPort(kOwnOutput, JackPortIsOutput);
+        ASSERT_TRUE(sender.Connect(sender.OutputPort(), in)) << in;
+        ASSERT_TRUE(receiver.Connect(out, receiver.InputPort())) << out;
+    }
+};
+
+std::vector<std::string> JackLsp() {
+    std::vector<std::string> lines;
+    FILE* p = popen("jack_lsp 2>/dev/null", "r");
+    if (p == nullptr) return lines;
+    char line[512];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        lines.push_back(s);
+    }
+    pclose(p);
+    return lines;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(JackEndToEnd, TheProgramsOwnPortsComeFirstAndShowInJackLsp) {
+    JackRig rig;
+    EXPECT_TRUE(rig.control->MidiInputOpen());
+    EXPECT_EQ(rig.control->OutputDevice(), 0);
+    EXPECT_EQ(rig.control->StartupProblem, 0);
+
+    const auto ports = JackLsp();
+    int in = 0, out = 0;
+    for (const auto& p : ports) {
+        in += EndsWith(p, ":Zelvo2 In");
+        out += EndsWith(p, ":Zelvo2 Out");
+    }
+    EXPECT_EQ(in, 1) << ::testing::PrintToString(ports);
+    EXPECT_EQ(out, 1);
+
+    JackMidiClient other("zelvo-test-other", true, true);
+    ASSERT_TRUE(other.Ok());
+    const auto inputs = rig.devices.InputNames();
+    const auto outputs = rig.devices.OutputNames();
+    ASSERT_FALSE(inputs.empty());
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(inputs[0], "Zelvo2");
+    EXPECT_EQ(outputs[0], "Zelvo2");
+    // Other programs are listed; the program's own ports are not offered to itself.
+    EXPECT_NE(std::find(inputs.begin(), inputs.end(), other.OutputPort()), inputs.end());
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), other.InputPort()), outputs.end());
+    for (const auto& n : inputs) EXPECT_FALSE(EndsWith(n, "Zelvo2 Out")) << n;
+    for (const auto& n : outputs) EXPECT_FALSE(EndsWith(n, "Zelvo2 In")) << n;
+}
+
+// 1000 notes, each with a controller and a pitch bend, three notes sounding at a time.
+std::vector<RawMidi> NotesWithControllersAndBends() {
+    std::vector<RawMidi> m;
+    const auto on = [](int k) { return RawMidi::Of({0x90 | (k % 16), 30 + k % 60, 1 + k % 126}); };
+    const auto off = [](int k) { return RawMidi::Of({0x80 | (k % 16), 30 + k % 60, 64}); };
+    for (int k = 0; k < 1000; ++k) {
+        m.push_back(on(k));
+        m.push_back(RawMidi::Of({0xB0 | (k % 16), 1 + k % 100, k % 120}));  // never 127: no gesture
+        m.push_back(RawMidi::Of({0xE0 | (k % 16), k % 128, (k * 7) % 128}));
+        if (k >= 3) m.push_back(off(k - 3));
+    }
+    for (int k = 997; k < 1000; ++k) m.push_back(off(k));
+    return m;
+}
+
+// What leaves the program: a Note-Off goes out as a Note-On with velocity 0.
+uint32_t Expected(const RawMidi& m) {
+    if ((m.bytes[0] & 0xF0) == 0x80) return RawMidi::Of({0x90 | (m.bytes[0] & 0x0F), m.bytes[1], 0}).Packed();
+    return m.Packed();
+}
+
+TEST_F(JackEndToEnd, ThousandNotesPassInOrderAndEveryNoteEnds) {
+    JackRig rig;
+    JackMidiClient sender("zelvo-test-sender", true, false);
+    JackMidiClient receiver("zelvo-test-receiver", false, true);
+    Connect(sender, receiver);
+    const auto messages = NotesWithControllersAndBends();
+    sender.Play(messages, 16);
+    ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= messages.size(); }))
+        << "received " << receiver.ReceivedCount() << " of " << messages.size() << ", played "
+        << sender.Played();
+
+    const auto got = receiver.ReceivedPacked();
+    ASSERT_GE(got.size(), messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) ASSERT_EQ(got[i], Expected(messages[i])) << "message " << i;
+
+    std::map<std::pair<int, int>, int> sounding;
+    for (uint32_t p : got) {
+        if ((p & 0xF0) != 0x90) continue;
+        const auto key = std::make_pair(static_cast<int>(p & 0x0F), static_cast<int>((p >> 8) & 0x7F));
+        sounding[key] += ((p >> 16) & 0x7F) != 0 ? 1 : -1;
+        ASSERT_GE(sounding[key], 0) << "a note ended that never began";
+    }
+    for (const auto& [key, n] : sounding)
+        EXPECT_EQ(n, 0) << "channel " << key.first << " note " << key.second;
+}
+
+TEST_F(JackEndToEnd, ANoteHeldAtShutdownIsEnded) {
+    JackRig rig;
+    JackMidiClient sender("zelvo-test-sender", true, false);
+    JackMidiClient receiver("zelvo-test-receiver", false, true);
+    Connect(sender, receiver);
+    sender.Play({RawMidi::Of({0x92, 64, 100})}, 1);
+    ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= 1; }));
+    ASSERT_EQ(receiver.ReceivedPacked()[0], RawMidi::Of({0x92, 64, 100}).Packed());
+
+    rig.Shutdown();
+    const uint32_t end = RawMidi::Of({0x92, 64, 0}).Packed();
+    const auto ended = [&] {
+        for (uint32_t p : receiver.ReceivedPacked())
+            if (p == end) return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor(ended)) << ::testing::PrintToString(receiver.ReceivedPacked());
+}
+
+TEST_F(JackEndToEnd, GarbageOnTheInputIsDroppedAndTheRestPasses) {
+    JackRig rig;
+    JackMidiClient sender("zelvo-test-sender", true, false);
+    JackMidiClient receiver("zelvo-test-receiver", false, true);
+    Connect(sender, receiver);
+    const std::vector<RawMidi> good = {
+        RawMidi::Of({0xB0, 7, 100}), RawMidi::Of({0xC5, 12}),     RawMidi::Of({0xD3, 90}),
+        RawMidi::Of({0xE1, 0, 64}),  RawMidi::Of({0xB0, 7, 101}),
+    };
+    const std::vector<RawMidi> messages = {
+        good[0],
+        RawMidi::Of({0x90, 60}),  // short
+        RawMidi::Of({0x3C}),      // a lone data byte
+        RawMidi::Of({0xF8}),      // timing clock
+        good[1],
+        RawMidi::Of({0xF0, 0x7E, 0x01, 0xF7}),  // sysex
+        RawMidi::Of({0xFA}),                    // start
+        good[2],
+        RawMidi::Of({0x90, 60, 100, 0}),  // long
+        RawMidi::Of({0xB0, 0x87, 1}),     // a status among the data
+        good[3],
+        good[4],
+    };
+    sender.Play(messages, 4);
+    ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= good.size(); }));
+    ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }));
+    std::vector<uint32_t> want;
+    for (const auto& m : good) want.push_back(m.Packed());
+    auto got = receiver.ReceivedPacked();
+    got.resize(good.size());
+    EXPECT_EQ(got, want);  // the program change and channel pressure arrive as 2 bytes
+    for (size_t i = 0; i < good.size(); ++i) EXPECT_EQ(receiver.Received(i).message.size, good[i].size);
+    // Sysex and the clock never reach the layer; the other five are dropped there.
+    EXPECT_EQ(rig.devices.DroppedInput(), 5);
+}
+
+}  // namespace
+}  // namespace zelvo::test

@@ -1,0 +1,233 @@
+#pragma once
+// JACK clients for the end-to-end tests and the latency benchmark, on libjack directly so
+// that they share nothing with the layer under test. The process callbacks only touch
+// memory prepared beforehand.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zelvo::test {
+
+struct RawMidi {
+    uint8_t bytes[4] = {};
+    uint8_t size = 0;
+
+    static RawMidi Of(std::initializer_list<int> b) {
+        RawMidi m;
+        for (int v : b) m.bytes[m.size++] = static_cast<uint8_t>(v);
+        return m;
+    }
+    // As the engine packs it; 0 for anything but a 1..3 byte message.
+    uint32_t Packed() const {
+        if (size == 0 || size > 3) return 0;
+        uint32_t p = 0;
+        for (int i = 0; i < size; ++i) p |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+        return p;
+    }
+};
+
+struct StampedMidi {
+    RawMidi message;
+    jack_nframes_t frame = 0;  // absolute frame time of the event
+};
+
+inline void QuietJackErrors(const char*) {}
+
+// True when the server named by JACK_DEFAULT_SERVER answers; never starts one.
+inline bool JackServerAnswers() {
+    jack_set_error_function(QuietJackErrors);
+    jack_client_t* c = jack_client_open("zelvo-test-probe", JackNoStartServer, nullptr);
+    jack_set_error_function(nullptr);
+    if (c == nullptr) return false;
+    jack_client_close(c);
+    return true;
+}
+
+// Polls until `done` holds or the (generous) bound passes; says whether it held.
+template <class F>
+bool WaitFor(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A client with an optional MIDI output that plays a prepared list of messages, a few per
+// cycle at evenly spread frame offsets, and an optional MIDI input that records what
+// arrives with its frame time.
+class JackMidiClient {
+public:
+    JackMidiClient(const std::string& name, bool withOutput, bool withInput, size_t capacity = 20000)
+        : received_(capacity) {
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+        if (client_ == nullptr) return;
+        if (withOutput)
+            out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        if (withInput) in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &JackMidiClient::ProcessThunk, this);
+        jack_set_xrun_callback(client_, &JackMidiClient::XrunThunk, this);
+        if (jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~JackMidiClient() {
+        if (client_ != nullptr) jack_client_close(client_);
+    }
+    JackMidiClient(const JackMidiClient&) = delete;
+    JackMidiClient& operator=(const JackMidiClient&) = delete;
+
+    bool Ok() const { return client_ != nullptr; }
+    jack_client_t* Client() const { return client_; }
+    std::string OutputPort() const { return out_ != nullptr ? jack_port_name(out_) : ""; }
+    std::string InputPort() const { return in_ != nullptr ? jack_port_name(in_) : ""; }
+
+    bool Connect(const std::string& from, const std::string& to) const {
+        return !from.empty() && !to.empty() && jack_connect(client_, from.c_str(), to.c_str()) == 0;
+    }
+    // The first MIDI port whose name matches the pattern (a regular expression).
+    std::string FindPort(const std::string& pattern, unsigned long flags) const {
+        const char** ports = jack_get_ports(client_, pattern.c_str(), JACK_DEFAULT_MIDI_TYPE, flags);
+        if (ports == nullptr) return {};
+        std::string name = ports[0] != nullptr ? ports[0] : "";
+        jack_free(ports);
+        return name;
+    }
+
+    // Plays the list from the next cycle on; one list at a time.
+    void Play(std::vector<RawMidi> messages, int perCycle) {
+        messages_ = std::move(messages);
+        sentFrames_.assign(messages_.size(), 0);
+        perCycle_ = std::max(1, perCycle);
+        next_.store(0, std::memory_order_relaxed);
+        playing_.store(true, std::memory_order_release);
+    }
+    bool DonePlaying() const { return !playing_.load(std::memory_order_acquire); }
+    size_t Played() const { return next_.load(std::memory_order_acquire); }
+    // Frame time each message was written at; complete once DonePlaying().
+    const std::vector<jack_nframes_t>& SentFrames() const { return sentFrames_; }
+
+    size_t ReceivedCount() const { return count_.load(std::memory_order_acquire); }
+    // Valid for i < ReceivedCount().
+    const StampedMidi& Received(size_t i) const { return received_[i]; }
+    std::vector<uint32_t> ReceivedPacked() const {
+        std::vector<uint32_t> p;
+        for (size_t i = 0, n = ReceivedCount(); i < n; ++i) p.push_back(received_[i].message.Packed());
+        return p;
+    }
+    int Xruns() const { return xruns_.load(std::memory_order_relaxed); }
+    jack_nframes_t BufferSize() const { return jack_get_buffer_size(client_); }
+
+private:
+    static int ProcessThunk(jack_nframes_t n, void* self) {
+        return static_cast<JackMidiClient*>(self)->Process(n);
+    }
+    static int XrunThunk(void* self) {
+        static_cast<JackMidiClient*>(self)->xruns_.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+
+    int Process(jack_nframes_t frames) {
+        const jack_nframes_t base = jack_last_frame_time(client_);
+        if (out_ != nullptr) {
+            void* buffer = jack_port_get_buffer(out_, frames);
+            jack_midi_clear_buffer(buffer);
+            if (playing_.load(std::memory_order_acquire)) {
+                size_t i = next_.load(std::memory_order_relaxed);
+                const size_t end = std::min(messages_.size(), i + static_cast<size_t>(perCycle_));
+                for (int slot = 0; i < end; ++i, ++slot) {
+                    const jack_nframes_t offset =
+                        static_cast<jack_nframes_t>(slot) * frames / static_cast<jack_nframes_t>(perCycle_);
+                    if (jack_midi_event_write(buffer, offset, messages_[i].bytes, messages_[i].size) != 0)
+                        break;
+                    sentFrames_[i] = base + offset;
+                }
+                next_.store(i, std::memory_order_release);
+                if (i == messages_.size()) playing_.store(false, std::memory_order_release);
+            }
+        }
+        if (in_ != nullptr) {
+            void* buffer = jack_port_get_buffer(in_, frames);
+            const uint32_t events = jack_midi_get_event_count(buffer);
+            size_t count = count_.load(std::memory_order_relaxed);
+            for (uint32_t e = 0; e < events && count < received_.size(); ++e) {
+                jack_midi_event_t event;
+                if (jack_midi_event_get(&event, buffer, e) != 0) continue;
+                StampedMidi& s = received_[count++];
+                s.message.size = static_cast<uint8_t>(std::min<size_t>(event.size, 4));
+                std::memcpy(s.message.bytes, event.buffer, s.message.size);
+                s.frame = base + event.time;
+            }
+            count_.store(count, std::memory_order_release);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    std::vector<RawMidi> messages_;
+    std::vector<jack_nframes_t> sentFrames_;
+    int perCycle_ = 1;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> playing_{false};
+    std::vector<StampedMidi> received_;
+    std::atomic<size_t> count_{0};
+    std::atomic<int> xruns_{0};
+};
+
+// The least a program can do: pass MIDI from its input to its output in the same cycle.
+class JackThruClient {
+public:
+    explicit JackThruClient(const std::string& name) {
+        client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+        if (client_ == nullptr) return;
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &JackThruClient::Process, this);
+        if (jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~JackThruClient() {
+        if (client_ != nullptr) jack_client_close(client_);
+    }
+    JackThruClient(const JackThruClient&) = delete;
+    JackThruClient& operator=(const JackThruClient&) = delete;
+
+    bool Ok() const { return client_ != nullptr; }
+    std::string InputPort() const { return jack_port_name(in_); }
+    std::string OutputPort() const { return jack_port_name(out_); }
+
+private:
+    static int Process(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<JackThruClient*>(arg);
+        void* in = jack_port_get_buffer(self->in_, frames);
+        void* out = jack_port_get_buffer(self->out_, frames);
+        jack_midi_clear_buffer(out);
+        const uint32_t n = jack_midi_get_event_count(in);
+        for (uint32_t e = 0; e < n; ++e) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, in, e) == 0)
+                jack_midi_event_write(out, event.time, event.buffer, event.size);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
+};
+
+}  // namespace zelvo::test
