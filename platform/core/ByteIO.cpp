@@ -9,18 +9,25 @@
 
 namespace zelvo {
 
-std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path,
-                                                    size_t maxBytes) {
+std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path, size_t maxBytes) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::nullopt;  // would read as empty
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
+    // Grows chunk by chunk, so a generous limit costs nothing for a small file and a
+    // file that is larger than the limit is never read whole.
+    constexpr size_t kChunk = size_t{64} * 1024;
     std::vector<uint8_t> data;
-    data.resize(maxBytes + 1);
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(maxBytes + 1));
-    const auto got = static_cast<size_t>(in.gcount());
-    if (got > maxBytes) return std::nullopt;
-    if (in.bad()) return std::nullopt;
-    data.resize(got);
-    return data;
+    for (;;) {
+        const size_t have = data.size();
+        const size_t want = maxBytes - have < kChunk ? maxBytes - have + 1 : kChunk;
+        data.resize(have + want);
+        in.read(reinterpret_cast<char*>(data.data() + have), static_cast<std::streamsize>(want));
+        const auto got = static_cast<size_t>(in.gcount());
+        data.resize(have + got);
+        if (data.size() > maxBytes || in.bad()) return std::nullopt;
+        if (got < want) return data;
+    }
 }
 
 bool SaveFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data) {

@@ -34,16 +34,19 @@ public:
         std::memcpy(&f, &u, sizeof f);
         return f;
     }
+    // All eight bytes or none: a value cut short must not come back half read.
     double F64() {
-        const uint64_t lo = U32();
-        const uint64_t hi = U32();
-        const uint64_t u = lo | (hi << 32);
+        uint8_t b[8] = {};
+        Bytes(b, 8);
+        uint64_t u = 0;
+        for (int i = 7; i >= 0; --i) u = (u << 8) | b[i];
         double d = 0;
         std::memcpy(&d, &u, sizeof d);
         return d;
     }
     // Copies n bytes, or fails and zero-fills when fewer remain.
     bool Bytes(void* out, size_t n) {
+        if (n == 0) return ok_;  // memcpy and memset must not see a null pointer, even for 0 bytes
         if (!ok_ || n > data_.size() - pos_) {
             ok_ = false;
             std::memset(out, 0, n);
@@ -95,11 +98,13 @@ public:
         U32(static_cast<uint32_t>(u >> 32));
     }
     void Bytes(const void* p, size_t n) {
+        if (n == 0) return;
         const auto* b = static_cast<const uint8_t*>(p);
         data_.insert(data_.end(), b, b + n);
     }
     // s cut to n-1 bytes plus a terminator, padded with zeros to n bytes.
     void FixedString(const std::string& s, size_t n) {
+        if (n == 0) return;
         const size_t len = s.size() < n ? s.size() : n - 1;
         Bytes(s.data(), len);
         data_.insert(data_.end(), n - len, 0);
@@ -112,8 +117,7 @@ private:
 };
 
 // Reads a whole file of at most maxBytes; nullopt when it cannot be read or is larger.
-std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path,
-                                                    size_t maxBytes);
+std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path, size_t maxBytes);
 
 // Writes a temporary file beside the target, flushes it and renames it over the target,
 // so a failed save never leaves a half-written file. False (with the target untouched)

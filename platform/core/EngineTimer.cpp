@@ -41,10 +41,11 @@ void EngineTimer::Stop() {
     thread_.join();
 }
 
-void EngineTimer::Run(Callback cb) {
+void EngineTimer::Run(const Callback& cb) {
     realtime_.store(AskForRealtime());
     if (!realtime_.load() && !toldOnce.exchange(true)) {
-        std::fprintf(stderr, "Zelvo: no real-time priority for the engine timer; running at normal priority\n");
+        std::fprintf(stderr,
+                     "Zelvo: no real-time priority for the engine timer; running at normal priority\n");
     }
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -78,6 +79,7 @@ void SlowThread::Stop() {
     std::lock_guard lock(mutex_);
     stop_.store(true);
     if (thread_.joinable()) thread_.join();
+    running_.store(false);
 }
 
 }  // namespace zelvo

@@ -27,7 +27,7 @@ public:
     bool Realtime() const { return realtime_.load(); }
 
 private:
-    void Run(Callback cb);
+    void Run(const Callback& cb);
     int periodMs_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> realtime_{false};

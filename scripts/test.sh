@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The test command. Installs what is missing (apt-get), builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test of every label (the fuzz corpus replays
+# among them), then builds the stress tests with ThreadSanitizer and runs them.
+#
+#   ZELVO_SKIP_INSTALL=1  skip the package step
+#   ZELVO_JOBS=N          build and test jobs (default: all cores)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+install_packages "${TEST_PACKAGES[@]}"
+
+jobs="${ZELVO_JOBS:-$(nproc)}"
+start=$SECONDS
+
+# -O1 with line tables: quick to build, fast enough to run, readable sanitizer reports.
+# Assertions stay on.
+common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
+        -DZELVO_WERROR=ON)
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+if [[ -f tests/lsan.supp ]]; then
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+fi
+
+failed=()
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan)"
+cmake -S . -B build-asan "${common[@]}" "-DZELVO_SANITIZE=address;undefined"
+cmake --build build-asan -j "$jobs"
+
+echo "== every test (build-asan)"
+if ! ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600; then
+  failed+=("asan")
+fi
+
+echo "== ThreadSanitizer build of the stress tests (build-tsan)"
+cmake -S . -B build-tsan "${common[@]}" -DZELVO_SANITIZE=thread -DZELVO_GUI=OFF -DZELVO_BENCH=OFF
+if ninja -C build-tsan -t query stress_tests >/dev/null 2>&1; then
+  cmake --build build-tsan -j "$jobs" --target stress_tests
+  # Older ThreadSanitizer runtimes cannot map their shadow under a fully randomised
+  # address space; run without randomisation where the kernel allows it.
+  norandom=()
+  if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+  echo "== stress tests (build-tsan)"
+  if ! "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L stress; then
+    failed+=("tsan")
+  fi
+else
+  echo "== no stress tests yet"
+fi
+
+elapsed=$((SECONDS - start))
+if ((${#failed[@]})); then
+  echo "== FAILED: ${failed[*]} (${elapsed} s)"
+  exit 1
+fi
+echo "== all tests passed (${elapsed} s)"
