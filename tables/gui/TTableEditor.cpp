@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMdiArea>
 #include <QScreen>
 #include <QToolButton>
 #include <algorithm>
@@ -75,8 +76,17 @@ TTableEditor* TTableEditor::OpenRequested(QWidget* owner, TZelvoDesktop& desktop
     return editor;
 }
 
+namespace {
+// The main window frees its engine, and with it the table store, before its own child
+// windows; an editor it would own goes with the room area instead, while the tables exist.
+QWidget* OwnerWhileTablesExist(QWidget* owner, TZelvoDesktop& desktop) {
+    if (owner == nullptr || owner == &desktop) return desktop.Area();
+    return owner;
+}
+}  // namespace
+
 TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
-    : QWidget(owner, Qt::Window), desktop_(desktop) {
+    : QWidget(OwnerWhileTablesExist(owner, desktop), Qt::Window), desktop_(desktop) {
     setAttribute(Qt::WA_DeleteOnClose);  // closing frees the window
     setObjectName(QStringLiteral("TableEditor"));
     QFont f = font();
