@@ -30,7 +30,7 @@ public:
 
     struct Score {
         int error = 0;
-        bool leftHit = false;   // the curve crosses the left supporting point's target
+        bool leftHit = false;  // the curve crosses the left supporting point's target
         bool rightHit = false;
     };
     // The error of the curve now on the bitmap.

@@ -8,7 +8,8 @@ std::string TableNameFromOpenedPath(const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
     for (const std::string folder : {"/Tables/", "/OriginalTablesProtected/"}) {
         const size_t at = path.rfind(folder);
-        if (at != std::string::npos && at + folder.size() <= path.size()) name = path.substr(at + folder.size());
+        if (at != std::string::npos && at + folder.size() <= path.size())
+            name = path.substr(at + folder.size());
     }
     return TableNameFromFileName(name);
 }
@@ -27,7 +28,8 @@ TblOpenResult OpenTblIntoTable(const std::filesystem::path& path, Table& table, 
     }
     for (int i = 0; i < kTableSize; ++i) {
         if (!std::isfinite(read.TrueValue(i))) {
-            problem = "Not a table file: " + file + " holds values that are no numbers. The table is unchanged.";
+            problem =
+                "Not a table file: " + file + " holds values that are no numbers. The table is unchanged.";
             return TblOpenResult::Refused;
         }
     }

@@ -14,9 +14,9 @@ namespace zelvo {
 std::string TableNameFromOpenedPath(const std::string& path);
 
 enum class TblOpenResult {
-    Taken,       // the values are in the table
-    NotOpened,   // the file could not be opened; the table is unchanged
-    Refused,     // not a whole table file; the table is unchanged, `problem` says why
+    Taken,      // the values are in the table
+    NotOpened,  // the file could not be opened; the table is unchanged
+    Refused,    // not a whole table file; the table is unchanged, `problem` says why
 };
 
 // Reads the 128 true and 128 scaled values of a whole ".tbl" file into `table`, or

@@ -170,8 +170,8 @@ void DrawDiagram(TableRaster& r, const TablePictureState& s) {
         if (!cutTop && !cutBottom) {
             const int p = WholePart(z - w - 8);
             if (valueSide.Allows(p)) {
-                r.TextOut(valueLabelX, p, s.floatDisplay ? FormatFixed(t.TrueValue(i), 1)
-                                                         : std::to_string(t.Scaled(i)));
+                r.TextOut(valueLabelX, p,
+                          s.floatDisplay ? FormatFixed(t.TrueValue(i), 1) : std::to_string(t.Scaled(i)));
                 valueSide.Drawn(p);
             }
         }
@@ -180,7 +180,8 @@ void DrawDiagram(TableRaster& r, const TablePictureState& s) {
             r.TextOut(indexLabelX, p, std::to_string(i));
             indexSide.Drawn(p);
         }
-        const std::string value = s.floatDisplay ? FormatFixed(t.TrueValue(i), 1) : std::to_string(t.Scaled(i));
+        const std::string value =
+            s.floatDisplay ? FormatFixed(t.TrueValue(i), 1) : std::to_string(t.Scaled(i));
         if (i == 0 && cutBottom) r.TextOut(endX - 15, bottom, value);
         if (i == 127 && cutTop) r.TextOut(endX - 15, 245, value);
     }

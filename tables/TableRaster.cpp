@@ -11,10 +11,14 @@ namespace {
 // below in range for values read from damaged tables.
 constexpr int64_t kFar = int64_t{1} << 24;
 
-int64_t ClampFar(int64_t v) { return std::clamp(v, -kFar, kFar); }
+int64_t ClampFar(int64_t v) {
+    return std::clamp(v, -kFar, kFar);
+}
 
 // a / n rounded half away from zero, n > 0.
-int64_t RoundDiv(int64_t a, int64_t n) { return a >= 0 ? (2 * a + n) / (2 * n) : -((-2 * a + n) / (2 * n)); }
+int64_t RoundDiv(int64_t a, int64_t n) {
+    return a >= 0 ? (2 * a + n) / (2 * n) : -((-2 * a + n) / (2 * n));
+}
 
 // The steps i of [0, n) at which start + i * dir lies in [0, size).
 std::pair<int64_t, int64_t> StepsInside(int64_t start, int64_t dir, int64_t size, int64_t n) {
@@ -31,7 +35,8 @@ std::pair<int64_t, int64_t> StepsInside(int64_t start, int64_t dir, int64_t size
 }  // namespace
 
 TableRaster::TableRaster(int width, int height)
-    : width_(std::max(0, width)), height_(std::max(0, height)),
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), kRasterFace) {}
 
 void TableRaster::Clear() {
@@ -44,7 +49,9 @@ void TableRaster::SetPen(uint32_t colour, PenStyle style) {
     style_ = style;
 }
 
-void TableRaster::MoveTo(int x, int y) { at_ = {x, y}; }
+void TableRaster::MoveTo(int x, int y) {
+    at_ = {x, y};
+}
 
 void TableRaster::Plot(int64_t x, int64_t y, uint32_t colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
@@ -59,8 +66,8 @@ void TableRaster::LineTo(int x, int y) {
     if (n == 0) return;
     const bool xMajor = std::llabs(dx) >= std::llabs(dy);
     // Only the steps whose major coordinate lies on the canvas are walked.
-    const auto [lo, hi] = xMajor ? StepsInside(x0, dx > 0 ? 1 : -1, width_, n)
-                                 : StepsInside(y0, dy > 0 ? 1 : -1, height_, n);
+    const auto [lo, hi] =
+        xMajor ? StepsInside(x0, dx > 0 ? 1 : -1, width_, n) : StepsInside(y0, dy > 0 ? 1 : -1, height_, n);
     for (int64_t i = lo; i < hi; ++i) {
         if (style_ == PenStyle::Dotted && i % 2 != 0) continue;
         if (xMajor)
@@ -106,7 +113,9 @@ void TableRaster::Ellipse(int x1, int y1, int x2, int y2) {
     }
 }
 
-void TableRaster::SetPixel(int x, int y, uint32_t colour) { Plot(x, y, colour); }
+void TableRaster::SetPixel(int x, int y, uint32_t colour) {
+    Plot(x, y, colour);
+}
 
 uint32_t TableRaster::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFF;
@@ -118,6 +127,8 @@ const uint32_t* TableRaster::ScanLine(int y) const {
     return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
 }
 
-void TableRaster::TextOut(int x, int y, std::string text) { texts_.push_back({x, y, std::move(text)}); }
+void TableRaster::TextOut(int x, int y, std::string text) {
+    texts_.push_back({x, y, std::move(text)});
+}
 
 }  // namespace zelvo

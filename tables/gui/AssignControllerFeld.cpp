@@ -48,7 +48,9 @@ AssContrScrollFrame::AssContrScrollFrame(AssignControllerFeld* parent, int top, 
     setWidget(content_);
 }
 
-GUIModul* AssContrScrollFrame::OwnerPanel() const { return box_->OwnerPanel(); }
+GUIModul* AssContrScrollFrame::OwnerPanel() const {
+    return box_->OwnerPanel();
+}
 
 MidiModul* AssContrScrollFrame::Module() const {
     GUIModul* panel = OwnerPanel();
@@ -84,8 +86,8 @@ void AssContrScrollFrame::FullRow(AReceiveParameter& p, int index) {
     EineGUIParameterZeile row;
     row.Channel = ContrInKanalAssign::CreateForParameterRow(this, index, 16, 0, &p.channel, y,
                                                             AssignControllerFeld::kChannelColumn);
-    row.Controller = ContrInContrNrAssign::CreateForParameterRow(
-        this, index, 127, 0, &p.controller, y, row.Channel->x() + row.Channel->width());
+    row.Controller = ContrInContrNrAssign::CreateForParameterRow(this, index, 127, 0, &p.controller, y,
+                                                                 row.Channel->x() + row.Channel->width());
     const int buttonHeight = row.Channel->height() - 3;
     row.TableButton = new TableEditKnopf(this, index);
     row.TableButton->setGeometry(293, y + 1, 60, buttonHeight);
@@ -138,8 +140,8 @@ AssignControllerFeld::AssignControllerFeld(QWidget* parent, GUIModul* ownerPanel
     FontSize(this, 10);
 }
 
-AssignControllerFeld* AssignControllerFeld::CreateWithHeader(QWidget* parent, int height, GUIModul* ownerPanel,
-                                                             int top, int left) {
+AssignControllerFeld* AssignControllerFeld::CreateWithHeader(QWidget* parent, int height,
+                                                             GUIModul* ownerPanel, int top, int left) {
     auto* box = new AssignControllerFeld(parent, ownerPanel);
     box->setGeometry(left, top, 384, height);
     box->setTitle(QStringLiteral("ASSIGN PARAMETERS FOR REAL TIME CONTROL:"));

@@ -16,7 +16,9 @@ namespace {
 constexpr int kNotANumber = INT_MAX;
 const QString kAll = QStringLiteral("All");
 
-QString ValueText(int v) { return v == 0 ? kAll : QString::number(v); }
+QString ValueText(int v) {
+    return v == 0 ? kAll : QString::number(v);
+}
 }  // namespace
 
 bool IsRegistered(MidiModul& module, const AReceiveParameter* p) {
@@ -60,7 +62,8 @@ MidiModul* ContrAssignFeld::Module() const {
 AReceiveParameter* ContrAssignFeld::EditedParameter() const {
     if (parameter_ != nullptr) return parameter_;
     MidiModul* m = Module();
-    if (m == nullptr || rowIndex_ < 0 || static_cast<size_t>(rowIndex_) >= m->Parameters().size()) return nullptr;
+    if (m == nullptr || rowIndex_ < 0 || static_cast<size_t>(rowIndex_) >= m->Parameters().size())
+        return nullptr;
     return m->Parameters()[static_cast<size_t>(rowIndex_)].get();
 }
 
@@ -124,11 +127,11 @@ void ContrAssignFeld::UpdateParameterHint() {
     AReceiveParameter& p = *parameter_;
     if (auto* hint = static_cast<QWidget*>(p.hintControl)) {
         const int channel = p.channel.load(std::memory_order_relaxed);
-        hint->setToolTip(QString::fromStdString(p.name) + QStringLiteral("\n - - - \n") + QStringLiteral("Remote ") +
-                         (p.on.load(std::memory_order_relaxed) == 1 ? QStringLiteral("ON") : QStringLiteral("Off")) +
-                         QStringLiteral("\n") + QStringLiteral("Channel: ") + ValueText(channel) +
-                         QStringLiteral("\n") + QStringLiteral("Controller: ") +
-                         QString::number(p.controller.load(std::memory_order_relaxed)));
+        hint->setToolTip(
+            QString::fromStdString(p.name) + QStringLiteral("\n - - - \n") + QStringLiteral("Remote ") +
+            (p.on.load(std::memory_order_relaxed) == 1 ? QStringLiteral("ON") : QStringLiteral("Off")) +
+            QStringLiteral("\n") + QStringLiteral("Channel: ") + ValueText(channel) + QStringLiteral("\n") +
+            QStringLiteral("Controller: ") + QString::number(p.controller.load(std::memory_order_relaxed)));
     }
     if (NotAPlayerParameter == 0 && p.owner != nullptr)
         if (auto* owner = dynamic_cast<RoomHintOwner*>(p.owner->panel)) owner->UpdateHintInRoomAnsicht();
@@ -155,26 +158,30 @@ void ContrAssignFeld::focusOutEvent(QFocusEvent* e) {
         setText(lastAcceptedText_);
 }
 
-ContrInKanalAssign* ContrInKanalAssign::CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max,
-                                                              int min, std::atomic<int32_t>* bound, int top,
-                                                              int left) {
-    return new ContrInKanalAssign(parent->Content(), parent, rowIndex, nullptr, max, min, bound, top, left, true);
+ContrInKanalAssign* ContrInKanalAssign::CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,
+                                                              int max, int min, std::atomic<int32_t>* bound,
+                                                              int top, int left) {
+    return new ContrInKanalAssign(parent->Content(), parent, rowIndex, nullptr, max, min, bound, top, left,
+                                  true);
 }
 
 ContrInKanalAssign* ContrInKanalAssign::CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
                                                               int /*unused*/, int max, int min,
-                                                              std::atomic<int32_t>* bound, int top, int left) {
+                                                              std::atomic<int32_t>* bound, int top,
+                                                              int left) {
     return new ContrInKanalAssign(parent, nullptr, -1, parameter, max, min, bound, top, left, true);
 }
 
 ContrInContrNrAssign* ContrInContrNrAssign::CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,
-                                                                  int max, int min, std::atomic<int32_t>* bound,
-                                                                  int top, int left) {
+                                                                  int max, int min,
+                                                                  std::atomic<int32_t>* bound, int top,
+                                                                  int left) {
     return new ContrInContrNrAssign(parent->Content(), parent, rowIndex, nullptr, max, min, bound, top, left,
                                     false);
 }
 
-ContrInContrNrAssign* ContrInContrNrAssign::CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
+ContrInContrNrAssign* ContrInContrNrAssign::CreateForRemoteEditor(QWidget* parent,
+                                                                  AReceiveParameter* parameter,
                                                                   int /*unused*/, int max, int min,
                                                                   std::atomic<int32_t>* bound, int top,
                                                                   int left) {

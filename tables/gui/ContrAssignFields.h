@@ -63,11 +63,11 @@ private:
 
 class ContrInKanalAssign : public ContrAssignFeld {
 public:
-    static ContrInKanalAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max, int min,
+    static ContrInKanalAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max,
+                                                     int min, std::atomic<int32_t>* bound, int top, int left);
+    static ContrInKanalAssign* CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
+                                                     int unused, int max, int min,
                                                      std::atomic<int32_t>* bound, int top, int left);
-    static ContrInKanalAssign* CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter, int unused,
-                                                     int max, int min, std::atomic<int32_t>* bound, int top,
-                                                     int left);
 
 private:
     using ContrAssignFeld::ContrAssignFeld;
@@ -76,7 +76,8 @@ private:
 class ContrInContrNrAssign : public ContrAssignFeld {
 public:
     static ContrInContrNrAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max,
-                                                       int min, std::atomic<int32_t>* bound, int top, int left);
+                                                       int min, std::atomic<int32_t>* bound, int top,
+                                                       int left);
     static ContrInContrNrAssign* CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
                                                        int unused, int max, int min,
                                                        std::atomic<int32_t>* bound, int top, int left);

@@ -12,8 +12,8 @@ class AReceiveParameter;
 // Control kinds of AReceiveParameter::controlKind.
 enum BoundControlKind : int {
     kBoundNone = 0,
-    kBoundText = 1,          // also 3, 6 and 7: text fields
-    kBoundStateButton = 2,   // the player editor's state buttons
+    kBoundText = 1,         // also 3, 6 and 7: text fields
+    kBoundStateButton = 2,  // the player editor's state buttons
     kBoundTextField3 = 3,
     kBoundTrackBar = 4,
     kBoundTwoStateButton = 5,

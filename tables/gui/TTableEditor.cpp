@@ -118,7 +118,8 @@ TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
     SpeedButton7 = MakeButton(QStringLiteral("Undo All Edits"), 96, &TTableEditor::Button5Click);
     SpeedButton1 = MakeButton(QStringLiteral("Curve Interpolation"), 144, &TTableEditor::SpeedButton1Click);
     SpeedButton4 = MakeButton(QStringLiteral("Linear Interpolation"), 176, &TTableEditor::Button1Click);
-    SpeedButton6 = MakeButton(QStringLiteral("Switch Conversion Mode"), 224, &TTableEditor::SpeedButton6Click);
+    SpeedButton6 =
+        MakeButton(QStringLiteral("Switch Conversion Mode"), 224, &TTableEditor::SpeedButton6Click);
     SpeedButton5 = MakeButton(QStringLiteral("Reverse True Val. Entries"), 256, &TTableEditor::Button3Click);
     SpeedButton9 = MakeButton(QStringLiteral("Open Table"), 304, &TTableEditor::SpeedButton9Click);
     SpeedButton8 = MakeButton(QStringLiteral("Save As..."), 336, &TTableEditor::Button4Click);
@@ -131,9 +132,9 @@ TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
 
     if (RemoteLayout == 0) {
         SetCaptionFromName();
-        DirectionLabel = Direction == 1
-                             ? PlainLabel(this, QStringLiteral("  True Value >> Scaled Value"), 157, 10, 150, 8)
-                             : PlainLabel(this, QStringLiteral("Scaled Value  >> True Value "), 67, 10, 150, 8);
+        DirectionLabel =
+            Direction == 1 ? PlainLabel(this, QStringLiteral("  True Value >> Scaled Value"), 157, 10, 150, 8)
+                           : PlainLabel(this, QStringLiteral("Scaled Value  >> True Value "), 67, 10, 150, 8);
         PlainLabel(this, QStringLiteral("IN ->"), 30, height() / 2, 40, 15);
         PlainLabel(this, QStringLiteral("OUT ->"), 340, height() / 2, 40, 15);
         if (!allowSwitch) {
@@ -145,7 +146,8 @@ TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
         const QWidget* ownerWindow = owner != nullptr ? owner->window() : nullptr;
         setWindowTitle(QStringLiteral("Player Real Time Control Edit - Table: ") +
                        QString::fromStdString(EditedTable->name) + QStringLiteral("  (from ") +
-                       (ownerWindow != nullptr ? ownerWindow->windowTitle() : QString()) + QStringLiteral(")"));
+                       (ownerWindow != nullptr ? ownerWindow->windowTitle() : QString()) +
+                       QStringLiteral(")"));
         Scroller = new TableEditScroller(*this, 410, 62, height() - 120);
         delete SpeedButton6;
         SpeedButton6 = nullptr;
@@ -163,7 +165,9 @@ TTableEditor::~TTableEditor() {
     if (EditedTable != nullptr && EditorOf(*EditedTable) == this) EditedTable->Editor = nullptr;
 }
 
-UserDialogs& TTableEditor::Dialogs() const { return desktop_.Dialogs(); }
+UserDialogs& TTableEditor::Dialogs() const {
+    return desktop_.Dialogs();
+}
 
 QToolButton* TTableEditor::MakeButton(const QString& caption, int top, void (TTableEditor::*handler)()) {
     auto* b = new QToolButton(this);
@@ -180,7 +184,7 @@ void TTableEditor::SetCaptionFromName() {
 
 void TTableEditor::ShowRangeLabels() {
     QWidget* list = Scroller->Content();
-    static const char* const kWords[] = {"highest", "very high", "high",  "highish", "center",
+    static const char* const kWords[] = {"highest", "very high", "high",     "highish", "center",
                                          "lowish",  "low",       "very low", "lowest"};
     static const int kTops[] = {36, 306, 594, 882, 1170, 1458, 1746, 2034, 2322};
     (new TableLabel(list, QStringLiteral("(or higher)"), 55, 11, 70))->show();
@@ -275,7 +279,9 @@ void TTableEditor::DrawPicture(TableRaster& r) const {
     DrawTablePicture(r, s);
 }
 
-void TTableEditor::RedrawTable() { PaintBox1->ShowPicture(); }
+void TTableEditor::RedrawTable() {
+    PaintBox1->ShowPicture();
+}
 
 void TTableEditor::DrawFitCurve() {
     DrawPicture(Fit.CurveBitmap());

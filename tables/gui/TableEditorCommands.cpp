@@ -1,10 +1,10 @@
 // The table editor's commands that change the whole table or its rows: clearing,
 // reversing, undoing, switching the conversion direction, opening and saving.
+#include <unistd.h>
 #include <QLabel>
 #include <QToolButton>
 #include <array>
 #include <filesystem>
-#include <unistd.h>
 
 #include "TTableEditor.h"
 #include "TZelvoDesktop.h"

@@ -18,7 +18,9 @@ void TTableEditor::EmptyRowsThatAreNoSupportPoints() {
         if (SupportPoint[static_cast<size_t>(k)] == 0) Rows[static_cast<size_t>(k)]->setText(QString());
 }
 
-void TTableEditor::SpeedButton2Click() { EmptyRowsThatAreNoSupportPoints(); }
+void TTableEditor::SpeedButton2Click() {
+    EmptyRowsThatAreNoSupportPoints();
+}
 
 bool TTableEditor::StraightLinePrefill() {
     int a = 0;
@@ -58,7 +60,8 @@ void TTableEditor::SpeedButton1Click() {
         const int n = Fit.FindSupports(SupportPoint);
         if (n > 2)
             Dialogs().MessageBox(
-                "Only 2 supporting points besides 0 and 127 are being used:\n the one on the left and that on "
+                "Only 2 supporting points besides 0 and 127 are being used:\n the one on the left and that "
+                "on "
                 "the right.",
                 "Too many supporting points!", DialogButtons::Ok);
         const bool single = Fit.LeftSupport == Fit.RightSupport;

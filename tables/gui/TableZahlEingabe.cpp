@@ -18,7 +18,9 @@ TableZahlEingabe::TableZahlEingabe(QWidget* parent, TTableEditor& editor, int in
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
 }
 
-void TableZahlEingabe::TextChanged() { editor_.RowTextChanged(*this); }
+void TableZahlEingabe::TextChanged() {
+    editor_.RowTextChanged(*this);
+}
 
 void TableZahlEingabe::mousePressEvent(QMouseEvent* e) {
     // An empty row has no number to start from: it counts on from its table entry.
@@ -44,7 +46,8 @@ void TableZahlEingabe::ApplyDragDelta(int change) {
     if (editor_.FloatDisplay != 0) {
         setText(QString::fromStdString(FormatFixed(floatBase_ + 0.1 * change, 3)));
     } else {
-        const long long v = std::clamp<long long>(static_cast<long long>(intBase_) + change, INT32_MIN, INT32_MAX);
+        const long long v =
+            std::clamp<long long>(static_cast<long long>(intBase_) + change, INT32_MIN, INT32_MAX);
         setText(QString::number(v));
     }
 }

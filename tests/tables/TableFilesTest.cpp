@@ -34,8 +34,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const auto p = dir / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p;
     }
     std::filesystem::path dir;
@@ -56,7 +56,8 @@ TEST_F(OpenTblTest, AWholeFileIsTakenAnythingElseChangesNothing) {
         std::filesystem::path path;
         TblOpenResult result;
     } cases[] = {
-        {Write("short.tbl", std::vector<uint8_t>(image.begin(), image.begin() + 600)), TblOpenResult::Refused},
+        {Write("short.tbl", std::vector<uint8_t>(image.begin(), image.begin() + 600)),
+         TblOpenResult::Refused},
         {Write("empty.tbl", {}), TblOpenResult::Refused},
         {Write("long.tbl", longer), TblOpenResult::Refused},
         {Write("nan.tbl", TblImage(nan, "n")), TblOpenResult::Refused},

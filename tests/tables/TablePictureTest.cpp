@@ -113,8 +113,8 @@ TEST_F(TablePictureTest, LargeValuesScaleTheDiagramAndCutItsLines) {
     ASSERT_NE(cut, r.Texts().end());
     EXPECT_LT(cut->x, 158 - 15);
     EXPECT_EQ(r.Pixel(cut->x + 15, 261), kRasterBlack);  // the line's last pixel, below its end on the edge
-    EXPECT_TRUE(HasText(r, 0, 640 - 8, "0"));                 // index labels as usual
-    EXPECT_TRUE(HasText(r, 163, 640 - 8, "0"));               // the uncut line of index 0
+    EXPECT_TRUE(HasText(r, 0, 640 - 8, "0"));            // index labels as usual
+    EXPECT_TRUE(HasText(r, 163, 640 - 8, "0"));          // the uncut line of index 0
 }
 
 TEST_F(TablePictureTest, DirectionOneMirrorsTheDiagram) {

@@ -19,8 +19,9 @@ public:
     KnobModule(ZelvoEngine& engine, int count) : MidiModul(engine) {
         type = kTypeListener;  // hands the parameters table values only
         for (int i = 0; i < count; ++i) {
-            Parameters().push_back(std::make_unique<AReceiveParameter>(
-                "Knob " + std::to_string(i), &values[static_cast<size_t>(i)], i, 0, 0, "", -1, 0, 1000, i, nullptr));
+            Parameters().push_back(std::make_unique<AReceiveParameter>("Knob " + std::to_string(i),
+                                                                       &values[static_cast<size_t>(i)], i, 0,
+                                                                       0, "", -1, 0, 1000, i, nullptr));
         }
         tables3[0] = std::make_unique<Table>();
         tables3[0]->name = "PT_Knob 0";

@@ -22,7 +22,9 @@ protected:
         r.AllowSwitch = allowSwitch;
         return TTableEditor::OpenRequested(desk.get(), *desk);
     }
-    static void Type(TTableEditor* e, int k, const QString& text) { e->Rows[static_cast<size_t>(k)]->setText(text); }
+    static void Type(TTableEditor* e, int k, const QString& text) {
+        e->Rows[static_cast<size_t>(k)]->setText(text);
+    }
     static QString Shown(TTableEditor* e, int k) { return e->Rows[static_cast<size_t>(k)]->text(); }
     static void Click(QToolButton* b) {
         ASSERT_NE(b, nullptr);

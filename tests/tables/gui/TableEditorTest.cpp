@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "TableCurveView.h"
-#include "TableEditorFixture.h"
 #include "TableEditScroller.h"
+#include "TableEditorFixture.h"
 #include "TableFiles.h"
 #include "TableStore.h"
 
@@ -37,11 +37,12 @@ protected:
     // A drag on a row field: press, move by (dx, dy) with up negative, release.
     static void Drag(QWidget* w, int dx, int dy) {
         const QPointF start(5, 5), end(5 + dx, 5 + dy);
-        QMouseEvent press(QEvent::MouseButtonPress, start, w->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent move(QEvent::MouseMove, end, w->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, end, w->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, start, w->mapToGlobal(start), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, end, w->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, end, w->mapToGlobal(end), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w, &press);
         QCoreApplication::sendEvent(w, &move);
         QCoreApplication::sendEvent(w, &release);
@@ -129,7 +130,8 @@ TEST_F(TableEditorTest, RealTimeControlLayout) {
     desk->Engine().TableEditRequest.RemoteLayout = 1;
     TTableEditor* e = Open(table, 0, 0, 1);
     desk->Engine().TableEditRequest.RemoteLayout = 0;
-    EXPECT_EQ(e->windowTitle(), QStringLiteral("Player Real Time Control Edit - Table: PT_Player 3  (from Player 1)"));
+    EXPECT_EQ(e->windowTitle(),
+              QStringLiteral("Player Real Time Control Edit - Table: PT_Player 3  (from Player 1)"));
     EXPECT_EQ(e->width(), 1016);
     EXPECT_EQ(e->SpeedButton6, nullptr);
     EXPECT_EQ(e->SpeedButton2->geometry(), QRect(250, 62, 137, 25));
@@ -146,11 +148,8 @@ TEST_F(TableEditorTest, TypedValuesAreRoundedIntoTheDisplayFormat) {
         float trueValue;
         int32_t scaled;
     } cases[] = {
-        {0, "2.7", "3", 3.0f, 3},
-        {0, "-2.5", "-3", -3.0f, -3},
-        {1, "2.71828", "2.718", 2.718f, 3},
-        {1, "-2.5", "-2.500", -2.5f, -3},
-        {1, "7", "7.000", 7.0f, 7},
+        {0, "2.7", "3", 3.0f, 3},         {0, "-2.5", "-3", -3.0f, -3}, {1, "2.71828", "2.718", 2.718f, 3},
+        {1, "-2.5", "-2.500", -2.5f, -3}, {1, "7", "7.000", 7.0f, 7},
     };
     for (const auto& c : cases) {
         Table t;

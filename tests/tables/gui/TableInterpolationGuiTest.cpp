@@ -8,7 +8,8 @@ namespace {
 class InterpolationTest : public TableEditorFixture {
 protected:
     // Clears the rows and types the supporting points.
-    TTableEditor* WithSupports(std::initializer_list<std::pair<int, const char*>> points, int floatDisplay = 0) {
+    TTableEditor* WithSupports(std::initializer_list<std::pair<int, const char*>> points,
+                               int floatDisplay = 0) {
         TTableEditor* e = Open(table, floatDisplay);
         Click(e->SpeedButton3);
         for (const auto& [k, v] : points) Type(e, k, v);
@@ -78,13 +79,14 @@ TEST_F(InterpolationTest, CurveThroughOneSupportingPoint) {
     TTableEditor* e = WithSupports({{64, "100"}});
     Click(e->SpeedButton1);
     EXPECT_TRUE(dialogs.shown.empty());
-    ExpectCurve({0,   3,   10,  16,  22,  28,  32,  37,  40,  45,  48,  50,  53,  55,  58,  60,  61,  63,  65,
-                 65,  67,  69,  69,  71,  72,  72,  74,  75,  75,  77,  78,  78,  79,  80,  81,  81,  82,  83,
-                 83,  84,  85,  86,  86,  87,  87,  88,  89,  89,  90,  90,  91,  92,  92,  92,  93,  94,  95,
-                 95,  95,  96,  96,  97,  98,  98,  100, 99,  99,  100, 100, 101, 101, 102, 103, 103, 104, 104,
-                 104, 104, 105, 105, 106, 106, 107, 107, 108, 108, 109, 109, 110, 110, 111, 111, 112, 112, 113,
-                 113, 114, 114, 114, 115, 115, 116, 116, 117, 117, 117, 118, 118, 119, 119, 120, 120, 120, 121,
-                 121, 122, 122, 122, 123, 123, 124, 124, 125, 126, 126, 126, 127, 127});
+    ExpectCurve({0,   3,   10,  16,  22,  28,  32,  37,  40,  45,  48,  50,  53,  55,  58,  60,
+                 61,  63,  65,  65,  67,  69,  69,  71,  72,  72,  74,  75,  75,  77,  78,  78,
+                 79,  80,  81,  81,  82,  83,  83,  84,  85,  86,  86,  87,  87,  88,  89,  89,
+                 90,  90,  91,  92,  92,  92,  93,  94,  95,  95,  95,  96,  96,  97,  98,  98,
+                 100, 99,  99,  100, 100, 101, 101, 102, 103, 103, 104, 104, 104, 104, 105, 105,
+                 106, 106, 107, 107, 108, 108, 109, 109, 110, 110, 111, 111, 112, 112, 113, 113,
+                 114, 114, 114, 115, 115, 116, 116, 117, 117, 117, 118, 118, 119, 119, 120, 120,
+                 120, 121, 121, 122, 122, 122, 123, 123, 124, 124, 125, 126, 126, 126, 127, 127});
     EXPECT_EQ(Shown(e, 20), QStringLiteral("67"));
     EXPECT_EQ(e->Building, 0);
 }
@@ -92,13 +94,14 @@ TEST_F(InterpolationTest, CurveThroughOneSupportingPoint) {
 TEST_F(InterpolationTest, CurveThroughTwoSupportingPoints) {
     Click(WithSupports({{30, "60"}, {90, "110"}})->SpeedButton1);
     EXPECT_TRUE(dialogs.shown.empty());
-    ExpectCurve({0,   2,   4,   5,   7,   9,   12,  14,  16,  18,  19,  21,  24,  26,  28,  30,  32,  34,  36,
-                 38,  40,  42,  44,  46,  47,  49,  51,  52,  54,  56,  60,  60,  61,  63,  64,  67,  68,  69,
-                 70,  73,  74,  75,  77,  78,  79,  81,  82,  82,  84,  85,  86,  87,  88,  89,  90,  90,  92,
-                 92,  93,  94,  95,  96,  96,  97,  97,  98,  98,  99,  99,  100, 101, 101, 102, 102, 102, 103,
-                 103, 104, 105, 105, 105, 106, 106, 107, 107, 108, 108, 108, 109, 109, 110, 110, 111, 111, 112,
-                 112, 112, 113, 113, 114, 114, 114, 115, 116, 116, 116, 117, 117, 118, 118, 119, 119, 120, 120,
-                 120, 121, 122, 122, 123, 123, 124, 124, 124, 125, 125, 126, 127, 127});
+    ExpectCurve({0,   2,   4,   5,   7,   9,   12,  14,  16,  18,  19,  21,  24,  26,  28,  30,
+                 32,  34,  36,  38,  40,  42,  44,  46,  47,  49,  51,  52,  54,  56,  60,  60,
+                 61,  63,  64,  67,  68,  69,  70,  73,  74,  75,  77,  78,  79,  81,  82,  82,
+                 84,  85,  86,  87,  88,  89,  90,  90,  92,  92,  93,  94,  95,  96,  96,  97,
+                 97,  98,  98,  99,  99,  100, 101, 101, 102, 102, 102, 103, 103, 104, 105, 105,
+                 105, 106, 106, 107, 107, 108, 108, 108, 109, 109, 110, 110, 111, 111, 112, 112,
+                 112, 113, 113, 114, 114, 114, 115, 116, 116, 116, 117, 117, 118, 118, 119, 119,
+                 120, 120, 120, 121, 122, 122, 123, 123, 124, 124, 124, 125, 125, 126, 127, 127});
 }
 
 TEST_F(InterpolationTest, CurveOfAFallingTableRunsFromTopLeftToBottomRight) {
@@ -130,9 +133,10 @@ TEST_F(InterpolationTest, MoreThanTwoSupportingPointsUseTheOutermost) {
     Click(e->SpeedButton1);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown[0].title, "Too many supporting points!");
-    EXPECT_EQ(dialogs.shown[0].text,
-              "Only 2 supporting points besides 0 and 127 are being used:\n the one on the left and that on the "
-              "right.");
+    EXPECT_EQ(
+        dialogs.shown[0].text,
+        "Only 2 supporting points besides 0 and 127 are being used:\n the one on the left and that on the "
+        "right.");
     EXPECT_EQ(e->Fit.LeftSupport, 20);
     EXPECT_EQ(e->Fit.RightSupport, 100);
     EXPECT_EQ(table.TrueValue(64), 64.0f);  // the middle one keeps its value
