@@ -59,12 +59,12 @@ Table* TTableEditor::RequestedTable(TZelvoDesktop& desktop) {
     return &store->At(r.StoreIndex);
 }
 
-TTableEditor* TTableEditor::OpenRequested(QWidget* owner, TZelvoDesktop& desktop) {
+TTableEditor* TTableEditor::OpenRequested(QWidget* owner, TZelvoDesktop& desktop, const Builder& build) {
     TableEditRequest& r = desktop.Engine().TableEditRequest;
     Table* table = RequestedTable(desktop);
     TTableEditor* editor = table != nullptr ? EditorOf(*table) : nullptr;
     if (table != nullptr && editor == nullptr) {
-        editor = new TTableEditor(owner, desktop);
+        editor = build ? build(owner, desktop) : new TTableEditor(owner, desktop);
         table->Editor = editor;
     }
     r.AllowSwitch = 0;  // never left for a later editor

@@ -8,6 +8,7 @@
 // table meanwhile (its values are atomics).
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "CurveFit.h"
@@ -34,7 +35,9 @@ public:
     // The opener's part of the request: when the requested table has an editor, that one
     // is shown; otherwise a new one owned by `owner` is built, stored in the table and
     // shown. Null when the request names no table. The one-shot permission is spent.
-    static TTableEditor* OpenRequested(QWidget* owner, TZelvoDesktop& desktop);
+    // The real-time control editors pass `build` to construct their own subclass.
+    using Builder = std::function<TTableEditor*(QWidget* owner, TZelvoDesktop& desktop)>;
+    static TTableEditor* OpenRequested(QWidget* owner, TZelvoDesktop& desktop, const Builder& build = {});
     // The table the request names, or null.
     static Table* RequestedTable(TZelvoDesktop& desktop);
     static TTableEditor* EditorOf(const Table& t) { return static_cast<TTableEditor*>(t.Editor); }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ReceiveParameter.h"
 #include "TableCurveView.h"
 #include "TableEditScroller.h"
 #include "TableEditorFixture.h"
@@ -124,12 +125,30 @@ TEST_F(TableEditorTest, SwitchingRebuildsRowsAndKeepsValuesAndMarks) {
     EXPECT_EQ(e->Building, 0);
 }
 
+// The Player's and Modifier's real-time control editors: subclasses in the second layout.
+class RemoteEditor : public TTableEditor {
+public:
+    RemoteEditor(QWidget* owner, TZelvoDesktop& desktop)
+        : TTableEditor(owner, desktop), parameter(desktop.Engine().TableEditRequest.RemoteParameter) {}
+    AReceiveParameter* parameter;
+};
+
 TEST_F(TableEditorTest, RealTimeControlLayout) {
     desk->setWindowTitle(QStringLiteral("Player 1"));
     table.name = "PT_Player 3";
-    desk->Engine().TableEditRequest.RemoteLayout = 1;
-    TTableEditor* e = Open(table, 0, 0, 1);
-    desk->Engine().TableEditRequest.RemoteLayout = 0;
+    AReceiveParameter p;
+    TableEditRequest& r = desk->Engine().TableEditRequest;
+    r.Table = &table;
+    r.RemoteLayout = 1;
+    r.RemoteParameter = &p;
+    r.AllowSwitch = 1;
+    TTableEditor* e = TTableEditor::OpenRequested(
+        desk.get(), *desk, [](QWidget* owner, TZelvoDesktop& d) { return new RemoteEditor(owner, d); });
+    r.RemoteLayout = 0;
+    r.RemoteParameter = nullptr;
+    ASSERT_NE(dynamic_cast<RemoteEditor*>(e), nullptr);
+    EXPECT_EQ(dynamic_cast<RemoteEditor*>(e)->parameter, &p);
+    EXPECT_EQ(TTableEditor::EditorOf(table), e);
     EXPECT_EQ(e->windowTitle(),
               QStringLiteral("Player Real Time Control Edit - Table: PT_Player 3  (from Player 1)"));
     EXPECT_EQ(e->width(), 1016);
@@ -138,6 +157,8 @@ TEST_F(TableEditorTest, RealTimeControlLayout) {
     EXPECT_EQ(e->Scroller->geometry().topLeft(), QPoint(410, 62));
     EXPECT_EQ(e->PaintBox1->pos(), QPoint(658, 54));
     EXPECT_EQ(e->DirectionLabel, nullptr);
+    delete e;
+    EXPECT_EQ(table.Editor, nullptr);
 }
 
 TEST_F(TableEditorTest, TypedValuesAreRoundedIntoTheDisplayFormat) {
