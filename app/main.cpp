@@ -1,21 +1,32 @@
-// The program: with the desktop built, the application and its main window; without it,
-// nothing to run yet.
+// The program: with the desktop built, the application and its main window, whose
+// constructor starts the engine; without it, nothing to run yet.
 #ifdef ZELVO_WITH_GUI
 #include <QApplication>
+#include <filesystem>
 
 #include "Clock.h"
 #include "QtUserDialogs.h"
-#include "Random.h"
 #include "TZelvoDesktop.h"
+#ifdef ZELVO_WITH_MIDI
+#include "RtMidiDevices.h"
+#else
+#include "MidiDevices.h"
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    zelvo::Random::SeedFromClock();
     zelvo::SystemClock clock;
     zelvo::QtUserDialogs dialogs;
+#ifdef ZELVO_WITH_MIDI
+    zelvo::RtMidiDevices devices;
+#else
+    zelvo::VirtualMidiDevices devices;
+#endif
     zelvo::TZelvoDesktop::Options options;
     options.clock = &clock;
     options.dialogs = &dialogs;
+    options.devices = &devices;
+    options.base = std::filesystem::current_path();  // the folders lie beneath it
     zelvo::TZelvoDesktop desktop(options);
     dialogs.SetParent(&desktop);
     desktop.show();

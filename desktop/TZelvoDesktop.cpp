@@ -15,10 +15,22 @@
 namespace zelvo {
 
 TZelvoDesktop::TZelvoDesktop(const Options& options)
-    : QMainWindow(nullptr),
-      dialogs_(*options.dialogs),
-      notifier_(std::make_unique<QtGuiNotifier>(this)),
-      engine_(std::make_unique<ZelvoEngine>(*options.clock, *notifier_, *options.dialogs)) {
+    : QMainWindow(nullptr), dialogs_(*options.dialogs), notifier_(std::make_unique<QtGuiNotifier>(this)) {
+    EngineRoot::Options ro;
+    ro.clock = options.clock;
+    ro.notifier = notifier_.get();
+    ro.dialogs = options.dialogs;
+    ro.devices = options.devices;
+    ro.base = options.base;
+    ro.startEngineTimer = options.startEngineTimer;
+    ro.startAudioDriver = options.startAudioDriver;
+    ro.stopAudioDriver = options.stopAudioDriver;
+    root_ = std::make_unique<EngineRoot>(std::move(ro));
+    StartupProblem = root_->StartupProblem;
+    MidiDevices* devices = options.devices;
+    MidiOutputNames = [devices] { return devices->OutputNames(); };
+    ReopenMidiOutput = [this](int index) { root_->Midi().SelectOutputDevice(index); };
+
     setWindowTitle(kCaption);
     resize(1000, 700);
     area_ = new QMdiArea(this);
@@ -35,16 +47,11 @@ TZelvoDesktop::TZelvoDesktop(const Options& options)
     });
     area_->viewport()->installEventFilter(this);
     qApp->installEventFilter(this);  // the Ctrl shortcuts are application-wide
-    if (options.startEngineTimer) engine_->StartEngineTimer();
 }
 
 TZelvoDesktop::~TZelvoDesktop() {
-    engine_->ShuttingDown.store(true);
     qApp->removeEventFilter(this);
-    engine_->StopSlowThread();
-    engine_->StopEngineTimer();
-    engine_->OutputSchedule.FlushAll();
-    engine_->CloseMidiDevices();
+    root_->Shutdown();
     // Rooms and panels go while the engine they look at still exists.
     ActiveRoom = nullptr;
     delete area_;
@@ -96,21 +103,21 @@ void TZelvoDesktop::paintEvent(QPaintEvent* e) {
 std::vector<GUIModul*> TZelvoDesktop::PanelsOfRoom(const TSchnappschuss* room) const {
     std::vector<GUIModul*> out;
     if (room == nullptr) return out;
-    for (int n = 1; n <= engine_->ModuleCount(); ++n) {
-        const MidiModul* m = engine_->Module(n);
+    for (int n = 1; n <= Engine().ModuleCount(); ++n) {
+        const MidiModul* m = Engine().Module(n);
         if (m != nullptr && m->roomNumber == room->Tag() && m->panel != nullptr) out.push_back(m->panel);
     }
     return out;
 }
 
 GUIModul* TZelvoDesktop::PanelOf(int number) const {
-    const MidiModul* m = engine_->Module(number);
+    const MidiModul* m = Engine().Module(number);
     return m != nullptr ? m->panel : nullptr;
 }
 
 void TZelvoDesktop::HandleNotification(const Notification& n) {
     if (n.module != 0) {
-        engine_->DeliverNotification(n);  // dropped when the module is gone
+        Engine().DeliverNotification(n);  // dropped when the module is gone
         return;
     }
     switch (n.code) {
@@ -132,20 +139,20 @@ void TZelvoDesktop::HandleNotification(const Notification& n) {
 }
 
 void TZelvoDesktop::UpdateMeters() {
-    const int32_t now = engine_->Now();
-    engine_->MeterQueue.UpdateMeters(
+    const int32_t now = Engine().Now();
+    Engine().MeterQueue.UpdateMeters(
         [this, now](MeterId id) {
             Meter* meter = Meters.Find(id);
-            MidiModul* m = engine_->FindById(ModuleOfMeter(id));
+            MidiModul* m = Engine().FindById(ModuleOfMeter(id));
             if (meter == nullptr || m == nullptr) return true;  // gone: leaves the queue
             return meter->CheckMe(now, m->Meter(static_cast<MeterSlot>(SlotOfMeter(id)))) == -1;
         },
         [this](MeterId id) {
-            if (MidiModul* m = engine_->FindById(ModuleOfMeter(id)))
+            if (MidiModul* m = Engine().FindById(ModuleOfMeter(id)))
                 m->Meter(static_cast<MeterSlot>(SlotOfMeter(id)))
                     .queued.store(false, std::memory_order_release);
         });
-    engine_->Reclaim();
+    Engine().Reclaim();
 }
 
 bool TZelvoDesktop::event(QEvent* e) {

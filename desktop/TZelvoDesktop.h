@@ -5,11 +5,13 @@
 // GUI thread only, except the engine it owns (see ZelvoEngine for its threads).
 #include <QMainWindow>
 #include <QSet>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "EngineRoot.h"
 #include "MeterRegistry.h"
 #include "ZelvoEngine.h"
 
@@ -20,6 +22,7 @@ class QMenu;
 namespace zelvo {
 
 class Clock;
+class MidiDevices;
 class UserDialogs;
 class QtGuiNotifier;
 class TSchnappschuss;
@@ -31,22 +34,28 @@ public:
     struct Options {
         const Clock* clock = nullptr;    // the engine's clock (required)
         UserDialogs* dialogs = nullptr;  // every message box (required)
+        MidiDevices* devices = nullptr;  // the MIDI devices (required)
+        std::filesystem::path base;      // the current folder at start-up
         bool startEngineTimer = true;    // tests step the engine by hand instead
+        // The saved audio driver; absent until the audio engine exists.
+        std::function<bool(const std::string&)> startAudioDriver;
+        std::function<void()> stopAudioDriver;
     };
     static inline const QString kCaption = QStringLiteral("Zelvo\u00B2   Version 1.81");
 
     explicit TZelvoDesktop(const Options& options);
     ~TZelvoDesktop() override;
 
-    ZelvoEngine& Engine() { return *engine_; }
-    const ZelvoEngine& Engine() const { return *engine_; }
+    ZelvoEngine& Engine() { return root_->Engine(); }
+    const ZelvoEngine& Engine() const { return root_->Engine(); }
+    EngineRoot& Root() { return *root_; }
     UserDialogs& Dialogs() { return dialogs_; }
     QMdiArea* Area() const { return area_; }
 
     // --- the engine's fields, as the windows know them ---
-    std::vector<MidiModul*>& Modules() { return engine_->Modules; }
-    std::array<int32_t, kModuleTypeCodes>& ModuleTypeCount() { return engine_->ModuleTypeCount; }
-    int ActiveInModule() const { return engine_->ActiveInModule(); }
+    std::vector<MidiModul*>& Modules() { return Engine().Modules; }
+    std::array<int32_t, kModuleTypeCodes>& ModuleTypeCount() { return Engine().ModuleTypeCount; }
+    int ActiveInModule() const { return Engine().ActiveInModule(); }
 
     // --- window fields ---
     std::vector<TSchnappschuss*> Rooms;  // entry 0 stays empty: a room's index is its Tag
@@ -65,7 +74,8 @@ public:
     GUIModul* PendingFree = nullptr;  // a panel that deleted itself, freed after the next message
     MeterRegistry Meters;
 
-    // MIDI output devices for the Out panels' lists; installed by whoever owns the devices.
+    // The MIDI output devices of the Out panels' lists, and reopening the one output on
+    // a chosen device; the devices given at start-up unless replaced.
     std::function<std::vector<std::string>()> MidiOutputNames;
     std::function<void(int)> ReopenMidiOutput;
 
@@ -122,7 +132,7 @@ private:
 
     UserDialogs& dialogs_;
     std::unique_ptr<QtGuiNotifier> notifier_;
-    std::unique_ptr<ZelvoEngine> engine_;
+    std::unique_ptr<EngineRoot> root_;
     QMdiArea* area_ = nullptr;
     QAction* wiringItem_ = nullptr;
     QSet<int> keysDown_;

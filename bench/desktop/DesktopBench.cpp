@@ -14,6 +14,7 @@
 #include "Clock.h"
 #include "GUIModul.h"
 #include "Meter.h"
+#include "MidiDevices.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
@@ -48,13 +49,17 @@ void BM_StartupBareMainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupBareMainWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Started in the current folder, on in-process MIDI devices, engine timer running.
 void BM_StartupToFirstRoomShown(benchmark::State& state) {
     SystemClock clock;
     ScriptedDialogs dialogs;
+    VirtualMidiDevices devices;
     for (auto _ : state) {
         TZelvoDesktop::Options o;
         o.clock = &clock;
         o.dialogs = &dialogs;
+        o.devices = &devices;
+        o.base = std::filesystem::current_path();
         auto d = std::make_unique<TZelvoDesktop>(o);
         d->show();
         if (!QTest::qWaitForWindowExposed(d.get())) state.SkipWithError("not exposed");
@@ -72,9 +77,12 @@ BENCHMARK(BM_StartupToFirstRoomShown)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_UpdateMeters200(benchmark::State& state) {
     ManualClock clock;
     ScriptedDialogs dialogs;
+    VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth"}};
     TZelvoDesktop::Options o;
     o.clock = &clock;
     o.dialogs = &dialogs;
+    o.devices = &devices;
+    o.base = std::filesystem::current_path();
     o.startEngineTimer = false;
     TZelvoDesktop d(o);
     d.show();
@@ -90,7 +98,6 @@ void BM_UpdateMeters200(benchmark::State& state) {
         for (MeterSlot s : {kMeterSignalInput, kMeterMainOutput, kMeterAudioOutput})
             meters.push_back({g->Module(), s});
     }
-    d.MidiOutputNames = [] { return std::vector<std::string>{"a", "b"}; };
     for (int i = 0; i < 25; ++i) {
         GUIModul* g = d.CreateModulePanel(kTypeOut, d.ActiveRoom);
         for (MeterSlot s : {kMeterSignalInput, kMeterControlInput}) meters.push_back({g->Module(), s});

@@ -7,28 +7,31 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <filesystem>
 
 #include "Clock.h"
 #include "Connectors.h"
 #include "InOutPanels.h"
+#include "MidiDevices.h"
 #include "QtUserDialogs.h"
-#include "Random.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     QApplication app(argc, argv);
-    zelvo::Random::SeedFromClock();
     zelvo::SystemClock clock;
     zelvo::QtUserDialogs dialogs;
+    // In-process devices: the picture does not depend on the machine's MIDI ports.
+    zelvo::VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth A", "Synth B"}};
     zelvo::TZelvoDesktop::Options options;
     options.clock = &clock;
     options.dialogs = &dialogs;
+    options.devices = &devices;
+    options.base = std::filesystem::current_path();
     zelvo::TZelvoDesktop desktop(options);
-    desktop.MidiOutputNames = [] { return std::vector<std::string>{"Zelvo", "Synth A", "Synth B"}; };
-    desktop.ReopenMidiOutput = [](int) {};
     dialogs.SetParent(&desktop);
+    desktop.StartupProblem = 0;  // no device message over the room: nobody is there to close it
     desktop.resize(1000, 700);
     desktop.show();
     if (!QTest::qWaitFor([&] { return desktop.RoomCounter >= 1; }, 5000)) return 1;
@@ -54,5 +57,21 @@ int main(int argc, char** argv) {
     // With no window manager under the virtual server the caption is not drawn; say it.
     qInfo("caption: %s", qUtf8Printable(desktop.windowTitle()));
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    return shot.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    // What the eye checks, in numbers: sizes and colours of the panels and the room.
+    auto report = [&](const char* what, QWidget* w) {
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        const QColor c = shot.toImage().pixelColor(r.left() + r.width() / 2, r.bottom() - 3);
+        qInfo("%s: %dx%d at (%d,%d) in the room, colour #%02x%02x%02x", what, w->width(), w->height(), w->x(), w->y(),
+              c.red(), c.green(), c.blue());
+    };
+    report("In panel", in);
+    report("Out panel", out);
+    report("Thru panel", thru);
+    report("Thru panel (selected)", thru2);
+    report("room", desktop.ActiveRoom->PaintBox1());
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    // A closer look at the panels, twice the size.
+    const QRect panels(desktop.ActiveRoom->PaintBox1()->mapToGlobal(QPoint(0, 0)), QSize(820, 420));
+    shot.copy(panels).scaled(panels.size() * 2).save(QString(file).replace(".png", "-zoom.png"));
+    return shot.save(file) ? 0 : 1;
 }

@@ -3,15 +3,19 @@
 // platform, its engine not running on threads of its own: tests step it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QMdiArea>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "Clock.h"
 #include "GUIModul.h"
 #include "InOutPanels.h"
+#include "MidiDevices.h"
 #include "Random.h"
+#include "SettingsFiles.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
@@ -20,20 +24,29 @@ namespace zelvo::test {
 
 class DesktopFixture : public ::testing::Test {
 protected:
+    DesktopFixture()
+        : base(std::filesystem::temp_directory_path() / ("zelvo-desktop-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(base / "Accessories");
+        // The saved MIDI input is there, so start-up finds no problem unless a test says so.
+        WriteMidiString(base / "Accessories", "Zelvo2", dialogs);
+    }
+    ~DesktopFixture() override { std::filesystem::remove_all(base); }
+
     void SetUp() override { Start(0); }
     void TearDown() override { desk.reset(); }
 
-    void Start(int startupProblem, uint32_t seed = 12345) {
+    void Start(int startupProblem) {
         desk.reset();
-        Random::Seed(seed);
         TZelvoDesktop::Options o;
         o.clock = &clock;
         o.dialogs = &dialogs;
+        o.devices = &devices;
+        o.base = base;
         o.startEngineTimer = false;
         desk = std::make_unique<TZelvoDesktop>(o);
+        dialogs.shown.clear();  // the missing click sounds were reported; not ours to test
+        ASSERT_EQ(desk->StartupProblem, 0);
         desk->StartupProblem = startupProblem;
-        desk->MidiOutputNames = [this] { return outputNames; };
-        desk->ReopenMidiOutput = [this](int i) { reopened.push_back(i); };
         desk->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(desk.get()));
         ASSERT_TRUE(QTest::qWaitFor([this] { return desk->RoomCounter >= 1; }, 5000));
@@ -59,10 +72,13 @@ protected:
         return dynamic_cast<P*>(desk->CreateModulePanel(type, desk->ActiveRoom));
     }
 
+    // The MIDI output device the program has open now.
+    int OutputDevice() { return desk->Root().Midi().OutputDevice(); }
+
+    std::filesystem::path base;
     ManualClock clock;
     ScriptedDialogs dialogs;
-    std::vector<std::string> outputNames{"Zelvo", "Synth A", "Synth B"};
-    std::vector<int> reopened;
+    VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth A", "Synth B"}};
     std::unique_ptr<TZelvoDesktop> desk;
 };
 

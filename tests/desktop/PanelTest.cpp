@@ -20,6 +20,15 @@ QPoint ExpectedPlace(uint32_t seed) {
     return QPoint(left, top);
 }
 
+TEST_F(PanelTest, ChoosingADeviceInTheListReopensTheOutput) {
+    Choose("Audio/Midi Out");
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
+    out->DeviceList->setCurrentIndex(2);
+    out->DeviceList->activated(2);
+    EXPECT_EQ(out->MidiOutDevice, 2);
+    EXPECT_EQ(OutputDevice(), 2);
+}
+
 TEST_F(PanelTest, ThruFromFactoryIsPlacedByTheGeneratorAndCounted) {
     const QPoint expected = ExpectedPlace(777);
     Random::Seed(777);
@@ -89,9 +98,10 @@ TEST_F(PanelTest, OutPanelOpensDeviceOneWhenThereAreTwo) {
     EXPECT_EQ(out->pos(), QPoint(Room(1)->width() - 147, 155));
     EXPECT_EQ(out->ModuleName, QStringLiteral("Audio/Midi Out"));
     EXPECT_EQ(out->DeviceList->count(), 3);
+    EXPECT_EQ(out->DeviceList->itemText(2), QStringLiteral("Synth B"));
     EXPECT_EQ(out->DeviceList->currentIndex(), 1);
     EXPECT_EQ(out->MidiOutDevice, 1);
-    EXPECT_EQ(reopened, std::vector<int>{1});
+    EXPECT_EQ(OutputDevice(), 1);
     EXPECT_EQ(out->SignalInput->text(), QStringLiteral(">Signal"));
     EXPECT_EQ(out->ControlInput->text(), QStringLiteral(">Control"));
     EXPECT_EQ(out->ControlInput->InputNumber(), kInputControl);
@@ -101,14 +111,14 @@ TEST_F(PanelTest, OutPanelOpensDeviceOneWhenThereAreTwo) {
 }
 
 TEST_F(PanelTest, OutPanelWithOneDeviceSaysInvalidMidiOutput) {
-    outputNames = {"Zelvo"};
+    devices.outputNames = {"Zelvo2"};
     Choose("Audio/Midi Out");
     auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Invalid Midi Output");
     EXPECT_EQ(dialogs.shown[0].title, "Message");
     EXPECT_EQ(out->DeviceList->currentIndex(), 0);
-    EXPECT_TRUE(reopened.empty());
+    EXPECT_EQ(OutputDevice(), 0);
 }
 
 class SelectionTest : public DesktopFixture {

@@ -79,17 +79,16 @@ TEST_F(SaveImageTest, ThruImageHoldsPositionOnly) {
 
 TEST_F(SaveImageTest, OutImageChoosesTheStoredDeviceWhenItExists) {
     auto* out = Make<GUIOutModul>(kTypeOut);
-    reopened.clear();
     InOutSaveImage s;
     s.device = 2;
     ASSERT_TRUE(out->ReadSpiegel(s.Write()));
     EXPECT_EQ(out->MidiOutDevice, 2);
     EXPECT_EQ(out->DeviceList->currentIndex(), 2);
-    EXPECT_EQ(reopened, std::vector<int>{2});
+    EXPECT_EQ(OutputDevice(), 2);
     s.device = 9;  // no such device: no valid selection, output unchanged
     ASSERT_TRUE(out->ReadSpiegel(s.Write()));
     EXPECT_EQ(out->DeviceList->currentIndex(), -1);
-    EXPECT_EQ(reopened, std::vector<int>{2});
+    EXPECT_EQ(OutputDevice(), 2);
     EXPECT_EQ(out->SaveToSpiegel().Size(), 228);
 }
 
