@@ -1,7 +1,5 @@
 #include "TTableEditor.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>

@@ -32,11 +32,13 @@ protected:
     }
     static std::vector<float> TrueValues(const Table& t) {
         std::vector<float> v;
+        v.reserve(kTableSize);
         for (int i = 0; i < kTableSize; ++i) v.push_back(t.TrueValue(i));
         return v;
     }
     static std::vector<int32_t> ScaledValues(const Table& t) {
         std::vector<int32_t> v;
+        v.reserve(kTableSize);
         for (int i = 0; i < kTableSize; ++i) v.push_back(t.Scaled(i));
         return v;
     }
