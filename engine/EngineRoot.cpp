@@ -12,7 +12,8 @@ namespace {
 
 void SayUnreadable(const std::filesystem::path& accessories, const char* file, SettingsFileStatus status) {
     if (status == SettingsFileStatus::Unreadable)
-        std::fprintf(stderr, "Zelvo: %s could not be read; defaults are used\n", (accessories / file).c_str());
+        std::fprintf(stderr, "Zelvo: %s could not be read; defaults are used\n",
+                     (accessories / file).c_str());
 }
 
 }  // namespace
@@ -62,7 +63,9 @@ void EngineRoot::StopAsioSession() {
     AsioDriverStarted = false;
 }
 
-EngineRoot::~EngineRoot() { Shutdown(); }
+EngineRoot::~EngineRoot() {
+    Shutdown();
+}
 
 void EngineRoot::Shutdown() {
     if (down_) return;
