@@ -9,7 +9,7 @@
 
 namespace zelvo {
 
-TNotizBlock::TNotizBlock(QWidget* owner, TZelvoDesktop& desktop) : QWidget(owner, Qt::Window), desktop_(desktop) {
+TNotizBlock::TNotizBlock(TZelvoDesktop& desktop) : QWidget(nullptr, Qt::Window), desktop_(desktop) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Notes"));
     resize(246, 337);
@@ -46,7 +46,7 @@ void TNotizBlock::SetMemoText(const QString& text) {
     settingText_ = false;
 }
 
-TNotizBlockSnap::TNotizBlockSnap(TSchnappschuss* room) : TNotizBlock(room, room->Desktop()), room_(room) {
+TNotizBlockSnap::TNotizBlockSnap(TSchnappschuss* room) : TNotizBlock(room->Desktop()), room_(room) {
     SetMemoText(room_->RoomNote);
     room_->NotePadOpen = 1;
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
@@ -55,17 +55,22 @@ TNotizBlockSnap::TNotizBlockSnap(TSchnappschuss* room) : TNotizBlock(room, room-
 }
 
 TNotizBlockSnap::~TNotizBlockSnap() {
+    if (room_ == nullptr) return;
     room_->NotePadOpen = 0;
     room_->notePad_ = nullptr;
 }
 
 void TNotizBlockSnap::CopyTextToOwner() {
-    room_->RoomNote = Memo1->toPlainText();
+    if (room_ == nullptr) return;
+    // The note keeps the line breaks of the stored notes.
+    QString text = Memo1->toPlainText();
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    room_->RoomNote = text;
     room_->UpdateNoteButton();
 }
 
 void TNotizBlockSnap::ShowOwnerText() {
-    SetMemoText(room_->RoomNote);
+    if (room_ != nullptr) SetMemoText(room_->RoomNote);
 }
 
 }  // namespace zelvo

@@ -4,6 +4,7 @@
 // not. While a pad is the active window the main window's Ctrl shortcuts are off.
 // GUI thread only.
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 
 namespace zelvo {
@@ -13,8 +14,9 @@ class TSchnappschuss;
 
 class TNotizBlock : public QWidget {
 public:
-    // A window of its own, owned by `owner` (its parent), so it never outlives it.
-    TNotizBlock(QWidget* owner, TZelvoDesktop& desktop);
+    // A window of its own (so that it can be the active window); its owner destroys it
+    // with itself, and a pad whose owner has gone writes nowhere.
+    explicit TNotizBlock(TZelvoDesktop& desktop);
     ~TNotizBlock() override;
 
     QPlainTextEdit* Memo1 = nullptr;
@@ -41,7 +43,7 @@ public:
     void ShowOwnerText();
 
 private:
-    TSchnappschuss* room_;
+    QPointer<TSchnappschuss> room_;
 };
 
 }  // namespace zelvo

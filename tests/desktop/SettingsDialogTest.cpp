@@ -1,0 +1,224 @@
+// The settings dialog with its real widgets: the MIDI input and audio driver choices act
+// at once and are written at once; the other settings act at once and are written by
+// "Save Settings:"; a new user picks an input at the first start and plays.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "AudioDrivers.h"
+#include "DesktopFixture.h"
+#include "FloatTEdit.h"
+#include "MTLoopDefine.h"
+#include "THardwareSettings.h"
+
+namespace zelvo::test {
+namespace {
+
+class SettingsDialogTest : public DesktopFixture {
+protected:
+    // A run of the program whatever start-up finds, with an audio engine stand-in when asked.
+    void StartWith(bool audioEngine) {
+        desk.reset();
+        TZelvoDesktop::Options o;
+        o.clock = &clock;
+        o.dialogs = &dialogs;
+        o.devices = &devices;
+        o.audioDrivers = &drivers;
+        o.base = base;
+        o.startEngineTimer = false;
+        if (audioEngine) {
+            o.startAudioDriver = [this](const std::string& name) {
+                running = name != "ALSA: Broken";
+                return running;
+            };
+            o.stopAudioDriver = [this] { running = false; };
+        }
+        desk = std::make_unique<TZelvoDesktop>(o);
+        dialogs.shown.clear();  // the missing click sounds were reported; not ours to test
+        desk->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(desk.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return desk->RoomCounter >= 1; }, 5000));
+    }
+    THardwareSettings* Open() {
+        Choose("Global Audio and Midi In Settings");
+        return desk->HardwareSettings;
+    }
+    static void Pick(QComboBox* list, int index) {
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    std::string SavedName(const char* file) {
+        return (file == std::string(kMidiStringFile) ? ReadMidiString(base / "Accessories")
+                                                     : ReadAsioString(base / "Accessories"))
+            .name;
+    }
+    VirtualMidiOutput* OpenPort() {
+        for (auto& o : devices.outputs)
+            if (o->open) return o.get();
+        return nullptr;
+    }
+
+    FixedAudioDrivers drivers{{"JACK: system", "ALSA: Broken", "ALSA: " + std::string(40, 'x')}};
+    bool running = false;
+};
+
+TEST_F(SettingsDialogTest, TheMenuOpensOneDialogWithTheListsAsFound) {
+    devices.inputNames = {"Zelvo2", "Keys"};
+    desk->AudioDriverList = &drivers;
+    THardwareSettings* d = Open();
+    ASSERT_NE(d, nullptr);
+    Choose("Global Audio and Midi In Settings");
+    EXPECT_EQ(desk->HardwareSettings, d);
+    int dialogsOpen = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) dialogsOpen += dynamic_cast<THardwareSettings*>(w) != nullptr;
+    EXPECT_EQ(dialogsOpen, 1);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Global Audio and Midi In Settings"));
+    EXPECT_EQ(d->size(), QSize(472, 243 + 65));
+    ASSERT_EQ(d->MidiInDevices->count(), 2);
+    EXPECT_EQ(d->MidiInDevices->currentIndex(), 0);  // "Midi.Str" names the program's port
+    ASSERT_EQ(d->AsioDrivers->count(), 3);
+    EXPECT_EQ(d->AsioDrivers->itemText(2).size(), 32);
+    EXPECT_EQ(d->AsioDrivers->currentIndex(), -1);
+    EXPECT_EQ(desk->SettingsDialogOpen, 1);
+    d->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(desk->SettingsDialogOpen, 0);
+    EXPECT_EQ(desk->HardwareSettings, nullptr);
+}
+
+TEST_F(SettingsDialogTest, AMidiInputChoiceActsAtOnceAndIsWritten) {
+    devices.inputNames = {"Zelvo2", "Keys"};
+    THardwareSettings* d = Open();
+    Pick(d->MidiInDevices, 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(devices.openInput, 1);
+    EXPECT_TRUE(desk->Root().Midi().MidiInputOpen());
+    EXPECT_EQ(SavedName(kMidiStringFile), "Keys");
+    EXPECT_EQ(desk->Root().Midi().MidiInDeviceName, "Keys");
+}
+
+TEST_F(SettingsDialogTest, AVanishedDeviceIsRefusedAndTheLastOneOpensAgain) {
+    devices.inputNames = {"Zelvo2", "Keys"};
+    THardwareSettings* d = Open();
+    devices.inputNames = {"Pads", "Zelvo2"};  // ports came and went since the list was made
+    Pick(d->MidiInDevices, 1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Keys\nMidi In Hardware not found");
+    EXPECT_EQ(dialogs.shown[0].title, "");
+    EXPECT_EQ(d->MidiInDevices->currentIndex(), 0);
+    EXPECT_EQ(SavedName(kMidiStringFile), "Zelvo2");
+    EXPECT_EQ(devices.openInput, 1);  // found again by name at its new place
+    EXPECT_TRUE(desk->Root().Midi().MidiInputOpen());
+
+    devices.refuseInputs = true;  // nothing opens now, not even the last device
+    Pick(d->MidiInDevices, 1);
+    EXPECT_FALSE(desk->Root().Midi().MidiInputOpen());
+    EXPECT_EQ(devices.openInput, -1);
+}
+
+TEST_F(SettingsDialogTest, SettingsActAtOnceAndOnlySaveSettingsWritesThem) {
+    THardwareSettings* d = Open();
+    EngineSettings& s = desk->Engine().Settings;
+    const auto prefs = base / "Accessories" / kGlobalPrefsFile;
+    ASSERT_FALSE(std::filesystem::exists(prefs));
+
+    d->NormalizeVolumeField->setText(QStringLiteral("0"));
+    EXPECT_EQ(d->NormalizeVolumeField->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(s.NormalizeVolumeTo.load(), 0);
+    d->PitchbendRangeField->setText(QStringLiteral("13"));
+    EXPECT_EQ(d->PitchbendRangeField->text(), QStringLiteral("2"));
+    EXPECT_EQ(s.PitchbendRange.load(), 2);
+    d->PitchbendRangeField->setText(QStringLiteral("7"));
+    EXPECT_EQ(s.PitchbendRange.load(), 7);
+    QTest::mouseClick(d->PitchbendLimiterBox, Qt::LeftButton);
+    EXPECT_EQ(s.PitchbendLimiter.load(), 0);
+    QTest::mouseClick(d->InitialVolumeZeroBox, Qt::LeftButton);
+    EXPECT_EQ(s.InitialVolumeZero.load(), 1);
+    d->AudioGateField->setText(QStringLiteral("2"));  // stored as typed
+    EXPECT_DOUBLE_EQ(s.AudioGate.load(), 2.0);
+    QTest::mouseClick(d->DebugAlertsBox, Qt::LeftButton);
+    EXPECT_TRUE(s.DebugAlerts.load());
+    EXPECT_FALSE(std::filesystem::exists(prefs));
+
+    QTest::mouseClick(d->SaveSettingsButton, Qt::LeftButton);
+    EngineSettings saved;
+    ASSERT_EQ(ReadGlobalPrefs(base / "Accessories", saved), SettingsFileStatus::Read);
+    EXPECT_EQ(saved.PitchbendRange.load(), 7);
+    EXPECT_EQ(saved.NormalizeVolumeTo.load(), 0);
+    EXPECT_EQ(saved.PitchbendLimiter.load(), 0);
+    EXPECT_EQ(saved.InitialVolumeZero.load(), 1);
+    EXPECT_DOUBLE_EQ(saved.AudioGate.load(), 2.0);
+
+    QTest::mouseClick(d->RestoreDefaultsButton, Qt::LeftButton);
+    EXPECT_EQ(d->NormalizeVolumeField->text(), QStringLiteral("96"));
+    EXPECT_EQ(d->PitchbendRangeField->text(), QStringLiteral("2"));
+    EXPECT_EQ(d->AudioGateField->text(), QStringLiteral("0.0091"));
+    EXPECT_TRUE(d->PitchbendLimiterBox->isChecked());
+    EXPECT_FALSE(d->InitialVolumeZeroBox->isChecked());
+    EXPECT_TRUE(d->DebugAlertsBox->isChecked());
+    EXPECT_EQ(s.NormalizeVolumeTo.load(), 96);
+    EXPECT_EQ(s.PitchbendRange.load(), 2);
+    EXPECT_EQ(s.PitchbendLimiter.load(), 1);
+    EXPECT_EQ(s.InitialVolumeZero.load(), 0);
+    EXPECT_FLOAT_EQ(static_cast<float>(s.AudioGate.load()), 0.0091f);
+    EXPECT_TRUE(s.DebugAlerts.load());
+    ReadGlobalPrefs(base / "Accessories", saved);  // restoring wrote nothing
+    EXPECT_EQ(saved.PitchbendRange.load(), 7);
+}
+
+TEST_F(SettingsDialogTest, WithoutAnAudioEngineADriverChoiceIsOnlyRemembered) {
+    desk->AudioDriverList = &drivers;
+    THardwareSettings* d = Open();
+    Pick(d->AsioDrivers, 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(SavedName(kAsioStringFile), "JACK: system");
+    EXPECT_EQ(desk->Root().AsioDriverName, "JACK: system");
+    EXPECT_FALSE(desk->Root().AsioDriverStarted);
+}
+
+TEST_F(SettingsDialogTest, ADriverThatDoesNotStartLeavesNoneRunning) {
+    StartWith(true);
+    ASSERT_TRUE(running);
+    THardwareSettings* d = Open();
+    Pick(d->AsioDrivers, 0);
+    EXPECT_TRUE(running);
+    EXPECT_EQ(SavedName(kAsioStringFile), "JACK: system");
+    Pick(d->AsioDrivers, 1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "ALSA: Broken\n\nAudio Hardware not found");
+    EXPECT_EQ(d->AsioDrivers->currentIndex(), 0);
+    EXPECT_FALSE(running);
+    EXPECT_FALSE(desk->Root().AsioDriverStarted);
+    EXPECT_EQ(SavedName(kAsioStringFile), "JACK: system");
+}
+
+TEST_F(SettingsDialogTest, ANewUserChoosesTheProgramsOwnPortAtTheFirstStartAndPlays) {
+    std::filesystem::remove(base / "Accessories" / kMidiStringFile);
+    devices.inputNames = {"Zelvo2", "Keys"};
+    StartWith(false);
+    ASSERT_EQ(desk->StartupProblem, 2);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Select your Midi-In Device\nExtras > Global Audio and Midi Settings");
+    THardwareSettings* d = desk->HardwareSettings;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->MidiInDevices->currentIndex(), -1);
+    EXPECT_FALSE(desk->Root().Midi().MidiInputOpen());
+
+    Pick(d->MidiInDevices, 0);
+    EXPECT_TRUE(desk->Root().Midi().MidiInputOpen());
+    EXPECT_EQ(SavedName(kMidiStringFile), "Zelvo2");
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    MidiModul::ConnectOutput(desk->PanelOf(1)->Module(), desk->PanelOf(2)->Module(), kKindNotes, kInputSignal, 0);
+    ASSERT_TRUE(devices.Feed(0x90u | (64u << 8) | (90u << 16)));
+    clock.Advance(1);
+    desk->Engine().TimerCallback();
+    VirtualMidiOutput* port = OpenPort();
+    ASSERT_NE(port, nullptr);
+    ASSERT_FALSE(port->sent.empty());
+    EXPECT_EQ(port->sent.back() & 0xFFFFu, 0x4090u);
+}
+
+}  // namespace
+}  // namespace zelvo::test
