@@ -122,8 +122,9 @@ void GUIModul::ModulSelect(Qt::KeyboardModifiers keys) {
             SkipNextMove = 1;
         } else if (GroupState == 2) {
             SkipNextMove = 1;
-            if (desktop_.Dialogs().MessageBox("Discard this Module from Group?\n\nModule will not be deleted!", "",
-                                              DialogButtons::YesNo) == DialogAnswer::Yes) {
+            if (desktop_.Dialogs().MessageBox(
+                    "Discard this Module from Group?\n\nModule will not be deleted!", "",
+                    DialogButtons::YesNo) == DialogAnswer::Yes) {
                 desktop_.LeaveGroup(this, false);
                 auto& saved = desktop_.SavedPositions;
                 if (static_cast<size_t>(tag_) < saved.size()) {

@@ -33,7 +33,7 @@ private:
     void GroupNameChanged();
     void SetFontSize(int points);
 
-    GUIModul* panel_;      // the module panel, or the panel the group label labels
+    GUIModul* panel_;  // the module panel, or the panel the group label labels
     GroupPanel* label_ = nullptr;
     QString previousText_;
     QString hint_;

@@ -19,13 +19,21 @@ namespace {
 constexpr int kPileTolerance = 5;
 constexpr TColor kExpandLabelColour = 0xE1FCFF;
 
-bool Near(int a, int b) { return std::abs(a - b) < kPileTolerance; }
+bool Near(int a, int b) {
+    return std::abs(a - b) < kPileTolerance;
+}
 
 }  // namespace
 
-void TZelvoDesktop::MakeGroupofSelectedModules1Click() { MakeGroup(); }
-void TZelvoDesktop::ExpandselectedGroup1Click() { ExpandGroup(); }
-void TZelvoDesktop::RestoreViewbeforelastExpand1Click() { RestoreView(); }
+void TZelvoDesktop::MakeGroupofSelectedModules1Click() {
+    MakeGroup();
+}
+void TZelvoDesktop::ExpandselectedGroup1Click() {
+    ExpandGroup();
+}
+void TZelvoDesktop::RestoreViewbeforelastExpand1Click() {
+    RestoreView();
+}
 
 std::vector<GUIModul*> TZelvoDesktop::PileOf(const GUIModul* panel) const {
     std::vector<GUIModul*> pile;
@@ -56,7 +64,8 @@ void TZelvoDesktop::EraseGroupIfAlone(TSchnappschuss* room) {
     for (GUIModul* g : PanelsOfRoom(room))
         if (g->GroupState == 2) expanded.push_back(g);
     if (expanded.size() >= 2) return;
-    dialogs_.MessageBox("Only on Module in this Group left - Group will be erased.", "Erase Group", DialogButtons::Ok);
+    dialogs_.MessageBox("Only on Module in this Group left - Group will be erased.", "Erase Group",
+                        DialogButtons::Ok);
     for (GUIModul* g : expanded) LeaveGroup(g, true);
     room->EndExpandedView();
 }
@@ -64,8 +73,8 @@ void TZelvoDesktop::EraseGroupIfAlone(TSchnappschuss* room) {
 void TZelvoDesktop::MakeGroup() {
     TSchnappschuss* room = ActiveRoom;
     if (room == nullptr) return;
-    if (dialogs_.MessageBox("Group Selected Modules in One Spot? \n\nCurrent view will be restorable", "Group Modules?",
-                            DialogButtons::YesNo) != DialogAnswer::Yes)
+    if (dialogs_.MessageBox("Group Selected Modules in One Spot? \n\nCurrent view will be restorable",
+                            "Group Modules?", DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
     std::vector<GUIModul*> selected;
     for (GUIModul* g : PanelsOfRoom(room))
@@ -106,7 +115,8 @@ void TZelvoDesktop::MakeGroup() {
         members += QStringLiteral("\n") + g->ModuleName;
     }
     std::fill(SavedPositions.begin(), SavedPositions.end(), SavedPosition{});
-    const bool label = dialogs_.MessageBox("Do you want a Label?", "LABEL GROUP", DialogButtons::YesNo) == DialogAnswer::Yes;
+    const bool label =
+        dialogs_.MessageBox("Do you want a Label?", "LABEL GROUP", DialogButtons::YesNo) == DialogAnswer::Yes;
     QString name;
     if (!joining) {
         const auto taken = [this](const QString& n) {
@@ -140,7 +150,8 @@ void TZelvoDesktop::ExpandGroup() {
     TSchnappschuss* room = ActiveRoom;
     if (room == nullptr) return;
     if (room->GroupExpanded != 0) {
-        dialogs_.MessageBox("Restore the other expanded Group first.", "SHOW EXPANDED GROUP", DialogButtons::Ok);
+        dialogs_.MessageBox("Restore the other expanded Group first.", "SHOW EXPANDED GROUP",
+                            DialogButtons::Ok);
         return;
     }
     if (dialogs_.MessageBox("Expand this Group of Modules?", "SHOW EXPANDED GROUP", DialogButtons::YesNo) !=
@@ -155,7 +166,8 @@ void TZelvoDesktop::ExpandGroup() {
     for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
         GUIModul* g = *it;
         if (g->Selected == 0 || g->GroupState != 1) continue;
-        if (!members.empty() && !(Near(g->x(), members.back()->x()) && Near(g->y(), members.back()->y()))) continue;
+        if (!members.empty() && !(Near(g->x(), members.back()->x()) && Near(g->y(), members.back()->y())))
+            continue;
         if (Near(g->x(), previousLeft)) found = true;
         previousLeft = g->x();
         members.push_back(g);
@@ -218,7 +230,8 @@ void TZelvoDesktop::RestoreView() {
         dialogs_.MessageBox("Nothing to restore", "RESTORE", DialogButtons::Ok);
         return;
     }
-    if (dialogs_.MessageBox("Restore previous Room Display?", "RESTORE", DialogButtons::YesNo) != DialogAnswer::Yes)
+    if (dialogs_.MessageBox("Restore previous Room Display?", "RESTORE", DialogButtons::YesNo) !=
+        DialogAnswer::Yes)
         return;
     room->ScrollToTop();
     room->EndExpandedView();

@@ -20,7 +20,7 @@ class TSchnappschuss;
 
 struct ModuleTypeEntry {
     std::function<GUIModul*(TSchnappschuss* room)> make;  // null: no panel for the code
-    int ownParameters = 0;                                 // -1: the module decides
+    int ownParameters = 0;                                // -1: the module decides
     // Bytes the panel writes after its save image, read from the image; null: none.
     std::function<std::optional<size_t>(std::span<const uint8_t> image)> extraBytes;
 };

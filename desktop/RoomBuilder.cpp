@@ -70,7 +70,8 @@ void LabelGroups(const TZelvoDesktop& desk) {
 
 void MergeRoomNote(QString& note, const std::string& read, const std::string& roomName) {
     const QString c = QString::fromLatin1(read.data(), static_cast<qsizetype>(read.size()));
-    const QString heading = QStringLiteral("INFO for '") + QString::fromStdString(roomName) + QStringLiteral("':\r\n\r\n");
+    const QString heading =
+        QStringLiteral("INFO for '") + QString::fromStdString(roomName) + QStringLiteral("':\r\n\r\n");
     if (!c.startsWith(QStringLiteral("INFO"))) {
         if (!note.isEmpty()) note += QStringLiteral("\r\n\r\n - - - - - - - - - - - - - - - - - \r\n\r\n");
         note += heading;
@@ -91,8 +92,9 @@ bool TZelvoDesktop::BuildRoom(const RoomImage& image, const std::string& roomNam
     }
     DeselectAll();
     const bool nonEmpty = !PanelsOfRoom(room).empty();
-    if (nonEmpty && dialogs_.MessageBox("Added Modules are selected.\nYou can De-Select with Ctr-A",
-                                        "Adding Modules to Room", DialogButtons::OkCancel) != DialogAnswer::Ok)
+    if (nonEmpty &&
+        dialogs_.MessageBox("Added Modules are selected.\nYou can De-Select with Ctr-A",
+                            "Adding Modules to Room", DialogButtons::OkCancel) != DialogAnswer::Ok)
         return false;
 
     ZelvoEngine& engine = Engine();

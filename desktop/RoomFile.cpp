@@ -25,7 +25,8 @@ constexpr const char* kRoomExtension = "room";
 constexpr const char* kRoomsFolderName = "/RoomsAndTracks/";
 
 // The file dialog starts in the folder of a remembered full name.
-FileDialogRequest RoomDialog(const char* title, const std::filesystem::path& folder, const std::string& name) {
+FileDialogRequest RoomDialog(const char* title, const std::filesystem::path& folder,
+                             const std::string& name) {
     FileDialogRequest r;
     r.title = title;
     r.filter = kRoomFilter;
@@ -122,9 +123,10 @@ RoomImage TZelvoDesktop::CollectRoomImage(bool selectedOnly) const {
 void TZelvoDesktop::SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file) {
     if (!SaveFileAtomically(file, bytes)) {
         // The old file, if any, is still there; the room keeps its caption.
-        dialogs_.MessageBox("The room could not be saved to\n" + file +
-                                "\n\nThe disk may be full or the folder write-protected. Nothing was changed.",
-                            "Save Room", DialogButtons::Ok);
+        dialogs_.MessageBox(
+            "The room could not be saved to\n" + file +
+                "\n\nThe disk may be full or the folder write-protected. Nothing was changed.",
+            "Save Room", DialogButtons::Ok);
         return;
     }
     ActiveRoom->setWindowTitle(QString::fromStdString(RoomCaptionOf(RoomNameOfFile(file))));
@@ -150,7 +152,8 @@ void TZelvoDesktop::WriteRoom(int mode) {
     std::string file;
     if (mode == 2) {
         CopyMode = 1;
-        if (!GrowCopyBuffer(CopyBuffer, 1)) dialogs_.MessageBox("Copy Pointer", "Copy Problem", DialogButtons::Ok);
+        if (!GrowCopyBuffer(CopyBuffer, 1))
+            dialogs_.MessageBox("Copy Pointer", "Copy Problem", DialogButtons::Ok);
         CopyPosition = 0;
     } else {
         const FileDialogRequest request = RoomDialog("Save as...", RoomsFolder, LastRoomFileName);
@@ -173,9 +176,10 @@ void TZelvoDesktop::WriteRoom(int mode) {
 bool TZelvoDesktop::ReadRoomImage(std::span<const uint8_t> bytes, const std::string& roomName, bool pasting) {
     const RoomImageResult result = ParseRoomImage(bytes, RulesOf(ModuleTypes));
     if (!result.image) {
-        const std::string what = pasting ? "The copied modules cannot be pasted:\n" : "This room file cannot be opened:\n";
-        dialogs_.MessageBox(what + result.problem + ".\n\nNothing was added.", pasting ? "Paste" : "Open Room",
-                            DialogButtons::Ok);
+        const std::string what =
+            pasting ? "The copied modules cannot be pasted:\n" : "This room file cannot be opened:\n";
+        dialogs_.MessageBox(what + result.problem + ".\n\nNothing was added.",
+                            pasting ? "Paste" : "Open Room", DialogButtons::Ok);
         return false;
     }
     return BuildRoom(*result.image, roomName, pasting);
@@ -201,8 +205,9 @@ void TZelvoDesktop::ReadRoom() {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (!ec && size > kMaxRoomFileBytes) {
-        dialogs_.MessageBox("This room file cannot be opened:\nit is larger than any room.\n\nNothing was added.",
-                            "Open Room", DialogButtons::Ok);
+        dialogs_.MessageBox(
+            "This room file cannot be opened:\nit is larger than any room.\n\nNothing was added.",
+            "Open Room", DialogButtons::Ok);
         return;
     }
     const std::optional<std::vector<uint8_t>> bytes = ReadFileBounded(file, kMaxRoomFileBytes);

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <QCheckBox>
-#include <QLocale>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 #include "AudioDrivers.h"
@@ -113,15 +113,17 @@ void THardwareSettings::BuildLeftColumn() {
     connect(AsioDrivers, &QComboBox::activated, this, [this](int i) { AsioDriverChange(i); });
 
     LeftLabel(this, "Audio Input Mono, \nLeft Channel Only, \nOutput Stereo", 31, 115);
-    LeftLabel(this,
-              "Double Click Function:\nControl 80, Val 127\nPress Sustain Pedal \nor any other On/Off-\nController "
-              "TWICE",
-              31, 190);
+    LeftLabel(
+        this,
+        "Double Click Function:\nControl 80, Val 127\nPress Sustain Pedal \nor any other On/Off-\nController "
+        "TWICE",
+        31, 190);
 }
 
 void THardwareSettings::BuildRightColumn() {
     EngineSettings& s = desktop_.Engine().Settings;
-    auto* heading = new StandardLabel(this, QStringLiteral("Parameters for Listener's Audio To Midi:"), 200, 10, -1, 10);
+    auto* heading =
+        new StandardLabel(this, QStringLiteral("Parameters for Listener's Audio To Midi:"), 200, 10, -1, 10);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);

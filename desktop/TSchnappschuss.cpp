@@ -12,8 +12,8 @@
 #include "GUIModul.h"
 #include "MidiModul.h"
 #include "StandardLabel.h"
-#include "TNotizBlock.h"
 #include "TColor.h"
+#include "TNotizBlock.h"
 #include "TZelvoDesktop.h"
 #include "ZelvoEngine.h"
 

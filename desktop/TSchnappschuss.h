@@ -69,8 +69,8 @@ public:
 
     QString RoomNote;
     int GroupExpanded = 0;
-    QFrame* ExpandFrame = nullptr;           // the bar above an expanded group
-    StandardLabel* ExpandLabel = nullptr;    // its caption
+    QFrame* ExpandFrame = nullptr;         // the bar above an expanded group
+    StandardLabel* ExpandLabel = nullptr;  // its caption
     // Shows the bar of an expanded group in drawing-area coordinates.
     void ShowExpandedView(int left, int top, int width, const QString& groupName, TColor colour);
     // Ends the expanded view: no bar, no expanded group.

@@ -36,12 +36,12 @@ struct Notification;
 class TZelvoDesktop : public QMainWindow {
 public:
     struct Options {
-        const Clock* clock = nullptr;    // the engine's clock (required)
-        UserDialogs* dialogs = nullptr;  // every message box (required)
-        MidiDevices* devices = nullptr;  // the MIDI devices (required)
+        const Clock* clock = nullptr;          // the engine's clock (required)
+        UserDialogs* dialogs = nullptr;        // every message box (required)
+        MidiDevices* devices = nullptr;        // the MIDI devices (required)
         AudioDrivers* audioDrivers = nullptr;  // the audio drivers to list; none when null
-        std::filesystem::path base;      // the current folder at start-up
-        bool startEngineTimer = true;    // tests step the engine by hand instead
+        std::filesystem::path base;            // the current folder at start-up
+        bool startEngineTimer = true;          // tests step the engine by hand instead
         // The saved audio driver; absent until the audio engine exists.
         std::function<bool(const std::string&)> startAudioDriver;
         std::function<void()> stopAudioDriver;

@@ -25,7 +25,9 @@ constexpr char kVorderesM[] = "VorderesM";
 constexpr int32_t kHeaderEnd = -1;
 constexpr int32_t kFrontLength = 4;
 
-bool TrackKind(int32_t kind) { return kind >= kKindTrackFirst && kind <= kKindTrackLast; }
+bool TrackKind(int32_t kind) {
+    return kind >= kKindTrackFirst && kind <= kKindTrackLast;
+}
 
 // Reads a tag of n bytes; an empty string when the data ends.
 std::string Tag(ByteReader& r, size_t n) {
@@ -94,7 +96,8 @@ private:
             const int32_t index = r_.I32();
             const int32_t size = r_.I32();
             if (!r_.Ok()) return Short();
-            if (index != static_cast<int32_t>(k)) return Fail(Module(k) + " is stored as module " + std::to_string(index));
+            if (index != static_cast<int32_t>(k))
+                return Fail(Module(k) + " is stored as module " + std::to_string(index));
             if (size < 0 || static_cast<size_t>(size) > kMaxModuleImageBytes)
                 return Fail(Module(k) + " has an image of " + std::to_string(size) + " bytes");
             if (!Fits(size, 1)) return Short();
@@ -115,8 +118,10 @@ private:
 
     bool Record(RoomWireRecord& w, size_t n, size_t k) {
         if (w.target < 1 || static_cast<size_t>(w.target) > n)
-            return Fail("a wire of " + Module(k) + " leads to module " + std::to_string(w.target) + ", which does not exist");
-        if (!KnownWireKind(w.kind)) return Fail("a wire of " + Module(k) + " has the unknown kind " + std::to_string(w.kind));
+            return Fail("a wire of " + Module(k) + " leads to module " + std::to_string(w.target) +
+                        ", which does not exist");
+        if (!KnownWireKind(w.kind))
+            return Fail("a wire of " + Module(k) + " has the unknown kind " + std::to_string(w.kind));
         if (!KnownWireInput(w.input))
             return Fail("a wire of " + Module(k) + " ends at the unknown input " + std::to_string(w.input));
         if (TrackKind(w.kind) && (w.slot < 0 || w.slot >= kIndividualLists))
@@ -142,7 +147,8 @@ private:
                 const int32_t count = r_.I32();
                 if (!r_.Ok()) return Short();
                 if (block.source != static_cast<int32_t>(k))
-                    return Fail("the wires of " + Module(k) + " are stored for module " + std::to_string(block.source));
+                    return Fail("the wires of " + Module(k) + " are stored for module " +
+                                std::to_string(block.source));
                 if (count < 0) return Fail(Module(k) + " has " + std::to_string(count) + " wires in a list");
                 if (!Fits(count, individual ? kIndividualWireRecordBytes : kWireRecordBytes)) return Short();
                 if (!individual && slot != -1) ++slot;
@@ -155,7 +161,8 @@ private:
                         w.slot = r_.I32();
                         r_.Skip(kIndividualWireReservedWords * 4);
                         if (!TrackKind(w.kind))
-                            return Fail("a track wire of " + Module(k) + " has the kind " + std::to_string(w.kind));
+                            return Fail("a track wire of " + Module(k) + " has the kind " +
+                                        std::to_string(w.kind));
                     } else {
                         if (slot == -1 && TrackKind(w.kind)) slot = 0;
                         if (!TrackKind(w.kind)) slot = -1;
@@ -186,9 +193,14 @@ private:
             p.count = r_.I32();
             if (!r_.Ok()) return Short();
             if (p.owner < 1 || static_cast<size_t>(p.owner) > n)
-                return Fail("real-time assignments are stored for module " + std::to_string(p.owner) + ", which does not exist");
-            const int limit = rules_.parameterCount ? rules_.parameterCount(room.modules[static_cast<size_t>(p.owner) - 1].type) : -1;
-            if (p.count < 0) return Fail("module " + std::to_string(p.owner) + " has a negative count of real-time assignments");
+                return Fail("real-time assignments are stored for module " + std::to_string(p.owner) +
+                            ", which does not exist");
+            const int limit = rules_.parameterCount
+                                  ? rules_.parameterCount(room.modules[static_cast<size_t>(p.owner) - 1].type)
+                                  : -1;
+            if (p.count < 0)
+                return Fail("module " + std::to_string(p.owner) +
+                            " has a negative count of real-time assignments");
             if (limit >= 0 && p.count > limit)
                 return Fail("module " + std::to_string(p.owner) + " has " + std::to_string(p.count) +
                             " real-time assignments stored, more than it has parameters");

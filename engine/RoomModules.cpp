@@ -24,7 +24,8 @@ void AddBlock(std::vector<RoomWireBlock>& out, const WireList& list, bool indivi
 
 }  // namespace
 
-std::vector<RoomWireBlock> CollectWireBlocks(const MidiModul& m, int32_t source, const FileIndexOf& fileIndexOf,
+std::vector<RoomWireBlock> CollectWireBlocks(const MidiModul& m, int32_t source,
+                                             const FileIndexOf& fileIndexOf,
                                              const TrackOutputKind& trackKind) {
     const OutputLists& lists = m.Wires();
     std::vector<RoomWireBlock> out;
@@ -38,7 +39,8 @@ std::vector<RoomWireBlock> CollectWireBlocks(const MidiModul& m, int32_t source,
     // that number when read.
     for (size_t j = 0; j < lists.indexed.size() && j < static_cast<size_t>(kIndexedLists); ++j) {
         const int32_t number = j < m.outputNumberOf.size() ? m.outputNumberOf[j] : static_cast<int32_t>(j);
-        AddBlock(out, lists.indexed[j], false, source, fileIndexOf, kKindByOutputNumberBase + number, -1, false);
+        AddBlock(out, lists.indexed[j], false, source, fileIndexOf, kKindByOutputNumberBase + number, -1,
+                 false);
     }
     for (size_t j = 0; j < lists.individual.size() && j < static_cast<size_t>(kIndividualLists); ++j) {
         const int32_t kind = trackKind ? trackKind(static_cast<int>(j)) : kKindTrackFirst;
@@ -64,7 +66,8 @@ void ConnectWireBlocks(const std::vector<RoomWireBlock>& blocks, std::span<MidiM
     for (const RoomWireBlock& b : blocks) {
         MidiModul* source = built[static_cast<size_t>(b.source) - 1];
         for (const RoomWireRecord& w : b.records)
-            MidiModul::ConnectOutput(source, built[static_cast<size_t>(w.target) - 1], w.kind, w.input, w.slot);
+            MidiModul::ConnectOutput(source, built[static_cast<size_t>(w.target) - 1], w.kind, w.input,
+                                     w.slot);
     }
 }
 

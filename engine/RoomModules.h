@@ -20,7 +20,8 @@ using TrackOutputKind = std::function<int32_t(int slot)>;
 
 // The wire blocks of module `m`, saved as file index `source`: one block per output list
 // that holds a wire, in the stored order, each counting only wires to saved modules.
-std::vector<RoomWireBlock> CollectWireBlocks(const MidiModul& m, int32_t source, const FileIndexOf& fileIndexOf,
+std::vector<RoomWireBlock> CollectWireBlocks(const MidiModul& m, int32_t source,
+                                             const FileIndexOf& fileIndexOf,
                                              const TrackOutputKind& trackKind = {});
 // The module's own parameters as "RemParExt" records, or no block when it has none.
 RoomParameterBlock CollectParameters(const MidiModul& m, int32_t fileIndex);

@@ -40,7 +40,8 @@ TEST_F(GroupTest, MakingAGroupPilesTheSelectedPanelsAtTheLeftmostUnderALabel) {
     dialogs.shown.clear();
     Group({a, b, c});
     ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[0].text, "Group Selected Modules in One Spot? \n\nCurrent view will be restorable");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Group Selected Modules in One Spot? \n\nCurrent view will be restorable");
     EXPECT_EQ(dialogs.shown[0].title, "Group Modules?");
     EXPECT_EQ(dialogs.shown[1].text, "Do you want a Label?");
     EXPECT_EQ(dialogs.shown[1].title, "LABEL GROUP");

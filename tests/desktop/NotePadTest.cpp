@@ -79,7 +79,8 @@ TEST_F(NotePadTest, SavingAndOpeningWithThePadOpenUseTheTextAsTyped) {
 
     // A note read into the room shows in its open pad, and typing goes on from there.
     Open(file);
-    EXPECT_EQ(pad->Memo1->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")), Room(1)->RoomNote);
+    EXPECT_EQ(pad->Memo1->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
+              Room(1)->RoomNote);
     EXPECT_TRUE(Room(1)->RoomNote.startsWith(QStringLiteral("typed")));
     EXPECT_TRUE(Room(1)->RoomNote.endsWith(QStringLiteral("INFO for 'Typed.room':\r\n\r\ntyped")));
 }

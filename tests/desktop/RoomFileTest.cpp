@@ -109,7 +109,8 @@ TEST_F(RoomFileTest, SavedRoomOpensInANewRoomSavesTheSameBytesAndPlaysTheSame) {
 
 TEST_F(RoomFileTest, RoomsOfTheFuzzCorpusOpenAndSaveUnchanged) {
     const std::filesystem::path corpus =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" / "room";
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
+        "room";
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(corpus)) {
@@ -274,7 +275,8 @@ TEST_P(BadRoomFileTest, IsRefusedWithAMessageAndChangesNothing) {
 }
 
 void PutI32(std::vector<uint8_t>& b, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 // The wire record of the In module (one "Ausgaenge" block) lies after both images.
 constexpr size_t kWireRecord = 4 + 16 + 2 * (14 + 228) + 10 + 8;
@@ -354,8 +356,9 @@ TEST_F(RoomFileTest, OpenedNotesAreAddedUnderARoomHeadingAndTheCaptionFollowsThe
     Choose("New Room (Ctr+N)");
     Room(3)->RoomNote = QStringLiteral("x");
     Open(file);
-    EXPECT_EQ(Room(3)->RoomNote, QStringLiteral("x\r\n\r\n - - - - - - - - - - - - - - - - - \r\n\r\nINFO for "
-                                                "'Live/Set 1.room':\r\n\r\nHello"));
+    EXPECT_EQ(Room(3)->RoomNote,
+              QStringLiteral("x\r\n\r\n - - - - - - - - - - - - - - - - - \r\n\r\nINFO for "
+                             "'Live/Set 1.room':\r\n\r\nHello"));
     Activate(Room(2));
     desk->ToggleSelectAll();
     Choose("Copy Selected Modules (Ctr+C)");
@@ -393,7 +396,8 @@ TEST_F(RoomFileTest, SavingWithAnExpandedGroupAsksToRestoreFirst) {
     dialogs.shown.clear();
     dialogs.answers = {DialogAnswer::No};
     SaveAs(RoomPath("Never.room"));
-    EXPECT_EQ(dialogs.shown.at(0).text, "There is an EXPAND operation pending. OK to restore the Room first?");
+    EXPECT_EQ(dialogs.shown.at(0).text,
+              "There is an EXPAND operation pending. OK to restore the Room first?");
     EXPECT_EQ(dialogs.shown.at(0).title, "Group Modules?");
     EXPECT_FALSE(std::filesystem::exists(RoomPath("Never.room")));
 }

@@ -19,8 +19,8 @@ public:
     explicit ParameterModule(ZelvoEngine& e) : MidiModul(e) {
         type = kTypeModifier;
         for (int i = 0; i < 2; ++i)
-            Parameters().push_back(std::make_unique<AReceiveParameter>("P", &values[static_cast<size_t>(i)], i, 0, 0,
-                                                                        "", -1, 0, 127, i, nullptr));
+            Parameters().push_back(std::make_unique<AReceiveParameter>("P", &values[static_cast<size_t>(i)],
+                                                                       i, 0, 0, "", -1, 0, 127, i, nullptr));
     }
     std::array<int, 2> values{};
 };
@@ -91,7 +91,8 @@ protected:
         g->Selected = 1;
         g->SetColor(SelectedColour);
     }
-    static void Connect(GUIModul* from, GUIModul* to, int32_t kind = kKindNotes, int32_t input = kInputSignal) {
+    static void Connect(GUIModul* from, GUIModul* to, int32_t kind = kKindNotes,
+                        int32_t input = kInputSignal) {
         MidiModul::ConnectOutput(from->Module(), to->Module(), kind, input, 0);
     }
     int ModuleCount() const { return desk->Engine().ModuleCount(); }

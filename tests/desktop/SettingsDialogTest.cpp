@@ -71,7 +71,8 @@ TEST_F(SettingsDialogTest, TheMenuOpensOneDialogWithTheListsAsFound) {
     Choose("Global Audio and Midi In Settings");
     EXPECT_EQ(desk->HardwareSettings, d);
     int dialogsOpen = 0;
-    for (QWidget* w : QApplication::topLevelWidgets()) dialogsOpen += dynamic_cast<THardwareSettings*>(w) != nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        dialogsOpen += dynamic_cast<THardwareSettings*>(w) != nullptr;
     EXPECT_EQ(dialogsOpen, 1);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Global Audio and Midi In Settings"));
     EXPECT_EQ(d->size(), QSize(472, 243 + 65));
@@ -210,7 +211,8 @@ TEST_F(SettingsDialogTest, ANewUserChoosesTheProgramsOwnPortAtTheFirstStartAndPl
     EXPECT_EQ(SavedName(kMidiStringFile), "Zelvo2");
     Choose("Audio/Midi In");
     Choose("Audio/Midi Out");
-    MidiModul::ConnectOutput(desk->PanelOf(1)->Module(), desk->PanelOf(2)->Module(), kKindNotes, kInputSignal, 0);
+    MidiModul::ConnectOutput(desk->PanelOf(1)->Module(), desk->PanelOf(2)->Module(), kKindNotes, kInputSignal,
+                             0);
     ASSERT_TRUE(devices.Feed(0x90u | (64u << 8) | (90u << 16)));
     clock.Advance(1);
     desk->Engine().TimerCallback();

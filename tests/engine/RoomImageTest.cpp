@@ -43,7 +43,8 @@ RoomImage Sample() {
     r.modules[0].wires = {{false, 1, {{2, kKindNotes, kInputSignal, -1}, {2, kKindAudio, kInputSignal, -1}}}};
     r.modules[1].type = 0;
     r.modules[1].image.assign(8, 1);
-    r.modules[1].wires = {{false, 2, {{3, kKindNotes, kInputSignal, -1}, {3, kKindNotes, kInputControl, -1}}}};
+    r.modules[1].wires = {
+        {false, 2, {{3, kKindNotes, kInputSignal, -1}, {3, kKindNotes, kInputControl, -1}}}};
     r.modules[1].parameters = Parameters(2, {Record(3, 7, 1), Record(0, 0, 0)});
     r.modules[2].type = 2;
     r.modules[2].image.assign(228, 2);
@@ -193,7 +194,7 @@ TEST(RoomImageTest, EveryShortenedImageIsRefused) {
 
 struct BadCase {
     const char* name;
-    std::function<void(RoomImage&)> edit;            // applied before writing
+    std::function<void(RoomImage&)> edit;              // applied before writing
     std::function<void(std::vector<uint8_t>&)> patch;  // applied to the bytes
     const char* says;
 };
@@ -217,7 +218,8 @@ const BadCase kBadCases[] = {
     {"HeaderTooSmall", nullptr, [](auto& b) { PutI32(b, 0, 4); }, "header size 4"},
     {"HeaderNotWords", nullptr, [](auto& b) { PutI32(b, 0, 22); }, "header size 22"},
     {"HeaderNegative", nullptr, [](auto& b) { PutI32(b, 0, INT_MIN); }, "header size"},
-    {"TooManyModules", nullptr, [](auto& b) { PutI32(b, 0, 4 * (kMaxRoomModules + 3)); }, "lists 10001 modules"},
+    {"TooManyModules", nullptr, [](auto& b) { PutI32(b, 0, 4 * (kMaxRoomModules + 3)); },
+     "lists 10001 modules"},
     {"HeaderPastTheEnd", nullptr, [](auto& b) { PutI32(b, 0, 4000); }, "ends too early"},
     {"HeaderStart", nullptr, [](auto& b) { PutI32(b, 4, 0); }, "does not start with -1"},
     {"HeaderEnd", nullptr, [](auto& b) { PutI32(b, 20, 0); }, "does not end with -1"},
@@ -229,41 +231,69 @@ const BadCase kBadCases[] = {
     {"NegativeSize", nullptr, [](auto& b) { PutI32(b, 34, -1); }, "image of -1 bytes"},
     {"SizePastTheEnd", nullptr, [](auto& b) { PutI32(b, 34, 1 << 20); }, "ends too early"},
     {"SizeAboveMaximum", nullptr, [](auto& b) { PutI32(b, 34, INT_MAX); }, "image of 2147483647 bytes"},
-    {"WireToNothing", [](RoomImage& r) { r.modules[0].wires[0].records[0].target = 0; }, nullptr, "leads to module 0"},
-    {"WireBeyondN", [](RoomImage& r) { r.modules[0].wires[0].records[0].target = 4; }, nullptr, "leads to module 4"},
-    {"UnknownKind", [](RoomImage& r) { r.modules[0].wires[0].records[0].kind = 4; }, nullptr, "unknown kind 4"},
-    {"KindBetweenRanges", [](RoomImage& r) { r.modules[0].wires[0].records[0].kind = 1300; }, nullptr, "kind 1300"},
-    {"KindAboveNumbers", [](RoomImage& r) { r.modules[0].wires[0].records[0].kind = 2300; }, nullptr, "kind 2300"},
-    {"UnknownInput", [](RoomImage& r) { r.modules[0].wires[0].records[0].input = 2; }, nullptr, "unknown input 2"},
-    {"WiresOfAnother", [](RoomImage& r) { r.modules[0].wires[0].source = 2; }, nullptr, "stored for module 2"},
-    {"SlotTooHigh", [](RoomImage& r) { r.modules[0].wires = {{true, 1, {{2, 21, 0, 300}}}}; }, nullptr, "slot 300"},
-    {"SlotNegative", [](RoomImage& r) { r.modules[0].wires = {{true, 1, {{2, 22, 0, -1}}}}; }, nullptr, "slot -1"},
-    {"TrackBlockOtherKind", [](RoomImage& r) { r.modules[0].wires = {{true, 1, {{2, 0, 0, 1}}}}; }, nullptr,
-     "track wire of module 1 has the kind 0"},
+    {"WireToNothing", [](RoomImage& r) { r.modules[0].wires[0].records[0].target = 0; }, nullptr,
+     "leads to module 0"},
+    {"WireBeyondN", [](RoomImage& r) { r.modules[0].wires[0].records[0].target = 4; }, nullptr,
+     "leads to module 4"},
+    {"UnknownKind", [](RoomImage& r) { r.modules[0].wires[0].records[0].kind = 4; }, nullptr,
+     "unknown kind 4"},
+    {"KindBetweenRanges", [](RoomImage& r) { r.modules[0].wires[0].records[0].kind = 1300; }, nullptr,
+     "kind 1300"},
+    {"KindAboveNumbers", [](RoomImage& r) { r.modules[0].wires[0].records[0].kind = 2300; }, nullptr,
+     "kind 2300"},
+    {"UnknownInput", [](RoomImage& r) { r.modules[0].wires[0].records[0].input = 2; }, nullptr,
+     "unknown input 2"},
+    {"WiresOfAnother", [](RoomImage& r) { r.modules[0].wires[0].source = 2; }, nullptr,
+     "stored for module 2"},
+    {"SlotTooHigh",
+     [](RoomImage& r) {
+         r.modules[0].wires = {{true, 1, {{2, 21, 0, 300}}}};
+     },
+     nullptr, "slot 300"},
+    {"SlotNegative",
+     [](RoomImage& r) {
+         r.modules[0].wires = {{true, 1, {{2, 22, 0, -1}}}};
+     },
+     nullptr, "slot -1"},
+    {"TrackBlockOtherKind",
+     [](RoomImage& r) {
+         r.modules[0].wires = {{true, 1, {{2, 0, 0, 1}}}};
+     },
+     nullptr, "track wire of module 1 has the kind 0"},
     {"OldTrackBlocksPastTheSlots",
-     [](RoomImage& r) { r.modules[0].wires.assign(301, RoomWireBlock{false, 1, {{2, 21, 0, -1}}}); }, nullptr,
-     "slot 300"},
-    {"WireCountHuge", nullptr, [](auto& b) { PutI32(b, Find(b, "Ausgaenge") + 14, INT_MAX); }, "ends too early"},
+     [](RoomImage& r) {
+         r.modules[0].wires.assign(301, RoomWireBlock{false, 1, {{2, 21, 0, -1}}});
+     },
+     nullptr, "slot 300"},
+    {"WireCountHuge", nullptr, [](auto& b) { PutI32(b, Find(b, "Ausgaenge") + 14, INT_MAX); },
+     "ends too early"},
     {"WireCountNegative", nullptr, [](auto& b) { PutI32(b, Find(b, "Ausgaenge") + 14, -1); }, "has -1 wires"},
-    {"RecordCountNegative", nullptr, [](auto& b) { PutI32(b, Find(b, "RemParExt") + 14, -1); }, "negative count"},
-    {"UnknownWireTag", nullptr, [](auto& b) { b[Find(b, "NextModul") + 8] = 'X'; }, "wires of module 1 are damaged"},
+    {"RecordCountNegative", nullptr, [](auto& b) { PutI32(b, Find(b, "RemParExt") + 14, -1); },
+     "negative count"},
+    {"UnknownWireTag", nullptr, [](auto& b) { b[Find(b, "NextModul") + 8] = 'X'; },
+     "wires of module 1 are damaged"},
     {"ParametersOfNobody", [](RoomImage& r) { r.modules[1].parameters.owner = 0; }, nullptr, "for module 0"},
     {"ParametersBeyondN", [](RoomImage& r) { r.modules[1].parameters.owner = 9; }, nullptr, "for module 9"},
     {"MoreRecordsThanParameters",
      [](RoomImage& r) { r.modules[2].parameters = Parameters(3, {Record(1, 1, 1)}); }, nullptr,
      "module 3 has 1 real-time"},
-    {"ChannelOutOfRange", [](RoomImage& r) { r.modules[1].parameters = Parameters(2, {Record(17, 1, 1)}); }, nullptr,
-     "channel or controller out of range"},
-    {"ControllerOutOfRange", [](RoomImage& r) { r.modules[1].parameters = Parameters(2, {Record(1, 128, 1)}); },
+    {"ChannelOutOfRange", [](RoomImage& r) { r.modules[1].parameters = Parameters(2, {Record(17, 1, 1)}); },
      nullptr, "channel or controller out of range"},
+    {"ControllerOutOfRange",
+     [](RoomImage& r) { r.modules[1].parameters = Parameters(2, {Record(1, 128, 1)}); }, nullptr,
+     "channel or controller out of range"},
     {"RecordCountPastTheEnd", nullptr, [](auto& b) { PutI32(b, Find(b, "RemParExt") + 14, 2000000); },
      "more than it has parameters"},
     {"UnknownParameterTag", nullptr, [](auto& b) { b[Find(b, "NoRemtPar") + 1] = 'X'; },
      "real-time assignments of module 1 are damaged"},
-    {"NoteLengthZero", nullptr, [](auto& b) { PutI32(b, Find(b, "Kommentar") + 10, 0); }, "note has the length 0"},
-    {"NoteLengthHuge", nullptr, [](auto& b) { PutI32(b, Find(b, "Kommentar") + 10, INT_MAX); }, "note has the length"},
-    {"NotePastTheEnd", nullptr, [](auto& b) { PutI32(b, Find(b, "Kommentar") + 10, 1000); }, "ends too early"},
-    {"FrontLength", nullptr, [](auto& b) { PutI32(b, Find(b, "VorderesM") + 10, 8); }, "front module entry is damaged"},
+    {"NoteLengthZero", nullptr, [](auto& b) { PutI32(b, Find(b, "Kommentar") + 10, 0); },
+     "note has the length 0"},
+    {"NoteLengthHuge", nullptr, [](auto& b) { PutI32(b, Find(b, "Kommentar") + 10, INT_MAX); },
+     "note has the length"},
+    {"NotePastTheEnd", nullptr, [](auto& b) { PutI32(b, Find(b, "Kommentar") + 10, 1000); },
+     "ends too early"},
+    {"FrontLength", nullptr, [](auto& b) { PutI32(b, Find(b, "VorderesM") + 10, 8); },
+     "front module entry is damaged"},
     {"FrontBeyondN", [](RoomImage& r) { r.front = 4; }, nullptr, "front module 4"},
     {"FrontNegative", [](RoomImage& r) { r.front = -1; }, nullptr, "front module -1"},
     {"NoFrontEntry", nullptr, [](auto& b) { b[Find(b, "VorderesM")] = 'X'; }, "no front module entry"},
@@ -288,7 +318,9 @@ TEST(RoomImageTest, TypesWithoutAPanelAndExtraDataFollowTheRules) {
     const RoomImageResult read = Parse(RoomImageBytes(room), rules);
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_EQ(read.image->modules[1].extra, (std::vector<uint8_t>{1, 2, 3}));
-    rules.extraBytes = [](int32_t, std::span<const uint8_t>) -> std::optional<size_t> { return std::nullopt; };
+    rules.extraBytes = [](int32_t, std::span<const uint8_t>) -> std::optional<size_t> {
+        return std::nullopt;
+    };
     EXPECT_NE(Parse(RoomImageBytes(room), rules).problem.find("damaged image"), std::string::npos);
 }
 
