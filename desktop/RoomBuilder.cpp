@@ -18,6 +18,8 @@ namespace zelvo {
 namespace {
 
 constexpr int kPasteOffset = 40;
+// A checked image never holds a module image that a panel would refuse to read.
+static_assert(kMaxModuleImageBytes <= kMaxSeparateImageBytes);
 
 // Group names of the added modules become unique among all modules: a clash gets "+"
 // appended, and the other members of the same group follow the new name.
