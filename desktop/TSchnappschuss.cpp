@@ -119,15 +119,7 @@ void TSchnappschuss::FormPaint(QPainter& p) {
         noteButton_->setPalette(pal);
     }
 
-    if (dragStarted_) {
-        const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-        deletePen_ = (keys & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
-        desktop_.Engine().WireDeleteMode = deletePen_;
-        lineDrawn_ = true;
-        WireDrawingShown = 1;
-        dragStarted_ = false;
-        dragPath_.assign(1, dragStart_);
-    }
+    if (dragStarted_) StartDragLine();
     if (lineDrawn_ && dragPath_.size() > 1) {
         QPen pen(ToQColor(deletePen_ ? kRed : kWhite));
         pen.setWidth(deletePen_ ? 5 : 3);
@@ -137,10 +129,23 @@ void TSchnappschuss::FormPaint(QPainter& p) {
     }
 }
 
+void TSchnappschuss::StartDragLine() {
+    // The keys held now decide: Ctrl or Shift pulls the red wire that removes a link.
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    deletePen_ = (keys & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+    desktop_.Engine().WireDeleteMode = deletePen_;
+    lineDrawn_ = true;
+    WireDrawingShown = 1;
+    dragStarted_ = false;
+    dragPath_.assign(1, dragStart_);
+}
+
 void TSchnappschuss::BeginWireDrag(int x, int y) {
     dragStarted_ = true;
     dragStart_ = QPoint(x, y);
-    paintBox_->update();
+    paintBox_->repaint();
+    // A room that cannot paint now (hidden, not exposed) starts the line all the same.
+    if (dragStarted_) StartDragLine();
 }
 
 void TSchnappschuss::MoveWireDrag(int x, int y) {
@@ -226,14 +231,22 @@ void TSchnappschuss::DrawAllWires(QPainter& p) {
         const OutputLists& lists = m->Wires();
         for (const AusgangSystem& w : lists.main)
             DrawWire(p, panel->MainOutput, TargetConnector(w, false, false));
-        // Listener parameter outputs and player individual outputs have no connectors on
-        // the panels built so far.
+        for (size_t i = 0; i < lists.indexed.size() && i < panel->ListenerOutputs.size(); ++i)
+            for (const AusgangSystem& w : lists.indexed[i])
+                DrawWire(p, panel->ListenerOutputs[i], TargetConnector(w, false, false));
+        for (size_t i = 0; i < lists.individual.size() && i < panel->PlayerOutputs.size(); ++i)
+            for (const AusgangSystem& w : lists.individual[i])
+                DrawWire(p, panel->PlayerOutputs[i], TargetConnector(w, false, false));
         for (const AusgangSystem& w : lists.data)
             DrawWire(p, panel->ControlOutput, TargetConnector(w, false, false));
         for (const AusgangSystem& w : lists.sync)
             DrawWire(p, panel->SyncOutput, TargetConnector(w, true, false));
         for (const AusgangSystem& w : lists.audio)
             DrawWire(p, panel->AudioOutput, TargetConnector(w, false, true));
+        for (const AusgangSystem& w : lists.listenerToPlayer) {
+            const GUIModul* to = w.target != nullptr ? w.target->panel : nullptr;
+            DrawWire(p, panel->PlayerOutput, to != nullptr ? to->ListenerInput : nullptr);
+        }
     }
 }
 

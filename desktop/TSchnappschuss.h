@@ -83,6 +83,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void StartDragLine();
     void DrawWire(QPainter& p, const Ausgang* out, const Eingang* in);
     void DrawAllWires(QPainter& p);
     bool WireVisible(const GUIModul* from, const GUIModul* to) const;
