@@ -1,6 +1,4 @@
-// The program: with the desktop built, the application and its main window, whose
-// constructor starts the engine; without it, nothing to run yet.
-#ifdef ZELVO_WITH_GUI
+// The program: the application and its main window, whose constructor starts the engine.
 #include <QApplication>
 #include <filesystem>
 
@@ -32,8 +30,3 @@ int main(int argc, char** argv) {
     desktop.show();
     return app.exec();
 }
-#else
-int main() {
-    return 0;
-}
-#endif

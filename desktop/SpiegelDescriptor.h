@@ -20,6 +20,6 @@ struct SpiegelDescriptor {
 };
 
 // A separate image larger than this is refused: its size comes from the file.
-inline constexpr size_t kMaxSeparateImageBytes = 64u * 1024u * 1024u;
+inline constexpr size_t kMaxSeparateImageBytes = size_t{64} * 1024 * 1024;
 
 }  // namespace zelvo

@@ -12,7 +12,8 @@ namespace {
 
 void SayUnreadable(const std::filesystem::path& accessories, const char* file, SettingsFileStatus status) {
     if (status == SettingsFileStatus::Unreadable)
-        std::fprintf(stderr, "Zelvo: %s could not be read; defaults are used\n", (accessories / file).c_str());
+        std::fprintf(stderr, "Zelvo: %s could not be read; defaults are used\n",
+                     (accessories / file).c_str());
 }
 
 }  // namespace
@@ -45,10 +46,13 @@ EngineRoot::EngineRoot(Options options)
     SayUnreadable(accessories, kGlobalPrefsFile, ReadGlobalPrefs(accessories, engine_->Settings));
     Random::SeedFromClock();
 
-    if (options_.startAudioDriver && !options_.startAudioDriver(AsioDriverName)) StartupProblem += kProblemAudioDriver;
+    if (options_.startAudioDriver && !options_.startAudioDriver(AsioDriverName))
+        StartupProblem += kProblemAudioDriver;
 }
 
-EngineRoot::~EngineRoot() { Shutdown(); }
+EngineRoot::~EngineRoot() {
+    Shutdown();
+}
 
 void EngineRoot::Shutdown() {
     if (down_) return;

@@ -26,8 +26,8 @@ public:
         GuiNotifier* notifier = nullptr;
         UserDialogs* dialogs = nullptr;
         MidiDevices* devices = nullptr;
-        std::filesystem::path base;   // the current folder at start-up
-        bool startEngineTimer = true; // tests step the engine by hand instead
+        std::filesystem::path base;    // the current folder at start-up
+        bool startEngineTimer = true;  // tests step the engine by hand instead
         // Starts the saved audio driver; true when one runs. Absent until the audio
         // engine exists: no driver is looked for, and the problem code then speaks of
         // MIDI only.

@@ -6,8 +6,8 @@
 namespace zelvo {
 
 struct EngineSettings {
-    std::atomic<bool> DebugAlerts{false};          // not stored; off at start
-    std::atomic<int32_t> PitchbendRange{2};        // semitones
+    std::atomic<bool> DebugAlerts{false};    // not stored; off at start
+    std::atomic<int32_t> PitchbendRange{2};  // semitones
     std::atomic<int32_t> NormalizeVolumeTo{96};
     std::atomic<int32_t> InitialVolumeZero{0};
     std::atomic<int32_t> PitchbendLimiter{1};

@@ -13,9 +13,15 @@
 namespace zelvo {
 
 using MeterId = uint64_t;
-inline MeterId MakeMeterId(ModuleId module, uint32_t slot) { return (module << 3) | slot; }
-inline ModuleId ModuleOfMeter(MeterId id) { return id >> 3; }
-inline uint32_t SlotOfMeter(MeterId id) { return static_cast<uint32_t>(id & 7u); }
+inline MeterId MakeMeterId(ModuleId module, uint32_t slot) {
+    return (module << 3) | slot;
+}
+inline ModuleId ModuleOfMeter(MeterId id) {
+    return id >> 3;
+}
+inline uint32_t SlotOfMeter(MeterId id) {
+    return static_cast<uint32_t>(id & 7u);
+}
 
 // What an engine thread asks of a meter; read by the GUI meter when it refreshes.
 struct MeterRequest {

@@ -19,12 +19,12 @@ inline constexpr int kAudioNoteStatus = 253;
 inline constexpr int32_t kOpenLength = -1;
 
 struct MidiChannelMessage {
-    int32_t packed = 0;            // 0: status|channel, data1, data2, fourth byte
-    int32_t timeMs = 0;            // due tick x 5
-    int32_t dueTick = 0;           // 0 in a schedule slot = empty
-    int32_t length = 0;            // ticks; -1 open; 0 once the Note-On was sent
-    int32_t status = 0;            // without channel
-    int32_t channel = 0;           // 1..16
+    int32_t packed = 0;   // 0: status|channel, data1, data2, fourth byte
+    int32_t timeMs = 0;   // due tick x 5
+    int32_t dueTick = 0;  // 0 in a schedule slot = empty
+    int32_t length = 0;   // ticks; -1 open; 0 once the Note-On was sent
+    int32_t status = 0;   // without channel
+    int32_t channel = 0;  // 1..16
     int32_t data1 = 0;
     int32_t data2 = 0;
     int32_t fourthByte = 0;
@@ -43,8 +43,8 @@ struct MidiChannelMessage {
 
     MidiChannelMessage() = default;
     // The field constructor.
-    MidiChannelMessage(int32_t tick, int32_t status_, int32_t channel_, int32_t data1_,
-                       int32_t data2_, int32_t length_)
+    MidiChannelMessage(int32_t tick, int32_t status_, int32_t channel_, int32_t data1_, int32_t data2_,
+                       int32_t length_)
         : timeMs(tick * 5),
           dueTick(tick),
           length(length_),

@@ -28,6 +28,7 @@ MidiOutModul::MidiOutModul(ZelvoEngine& engine) : MidiModul(engine) {
     engine.OpenMidiDevices();
     type = kTypeOut;
     ++engine.ModuleTypeCount[kTypeOut];
+    ProbeMemory(sizeof(Modifier));
     modifier_ = std::make_unique<Modifier>(engine);
     modifier_->panel = nullptr;
     --engine.ModuleTypeCount[kTypeModifier];  // its own Modifier is not one of the room's

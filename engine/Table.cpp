@@ -81,7 +81,8 @@ int Table::IndexOfTrueValue(float value) const {
         }
     }
     int n = 0;
-    while (best + n + 1 < kTableSize && v[static_cast<size_t>(best + n + 1)] == v[static_cast<size_t>(best)])
+    while (best + n + 1 < kTableSize &&
+           v[static_cast<size_t>(best) + static_cast<size_t>(n) + 1] == v[static_cast<size_t>(best)])
         ++n;
     return PickOnPlateau(best, n);
 }
@@ -101,7 +102,8 @@ int Table::IndexOfScaled(int value) const {
         }
     }
     int n = 0;
-    while (best + n + 1 < kTableSize && v[static_cast<size_t>(best + n + 1)] == v[static_cast<size_t>(best)])
+    while (best + n + 1 < kTableSize &&
+           v[static_cast<size_t>(best) + static_cast<size_t>(n) + 1] == v[static_cast<size_t>(best)])
         ++n;
     return PickOnPlateau(best, n);
 }

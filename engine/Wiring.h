@@ -45,16 +45,21 @@ inline constexpr int kIndividualLists = 300;
 using WireList = std::vector<AusgangSystem>;
 
 struct OutputLists {
-    WireList main;              // kind 0
-    WireList data;              // kind 1
-    WireList sync;              // kinds 2 and 3
-    WireList audio;             // kinds 10..12
-    WireList listenerToPlayer;  // kind 7
+    WireList main;                     // kind 0
+    WireList data;                     // kind 1
+    WireList sync;                     // kinds 2 and 3
+    WireList audio;                    // kinds 10..12
+    WireList listenerToPlayer;         // kind 7
     std::vector<WireList> indexed;     // kinds 1000 + n, grown on demand
     std::vector<WireList> individual;  // kinds 21..23 by index, grown on demand
 
-    const WireList& Indexed(int n) const { return n >= 0 && static_cast<size_t>(n) < indexed.size() ? indexed[static_cast<size_t>(n)] : Empty(); }
-    const WireList& Individual(int n) const { return n >= 0 && static_cast<size_t>(n) < individual.size() ? individual[static_cast<size_t>(n)] : Empty(); }
+    const WireList& Indexed(int n) const {
+        return n >= 0 && static_cast<size_t>(n) < indexed.size() ? indexed[static_cast<size_t>(n)] : Empty();
+    }
+    const WireList& Individual(int n) const {
+        return n >= 0 && static_cast<size_t>(n) < individual.size() ? individual[static_cast<size_t>(n)]
+                                                                    : Empty();
+    }
     static const WireList& Empty() {
         static const WireList empty;
         return empty;

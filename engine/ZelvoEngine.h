@@ -18,6 +18,7 @@
 #include "MeterFahrplan.h"
 #include "MidiModul.h"
 #include "T2Fahrplan.h"
+#include "TableEditRequest.h"
 #include "UserDialogs.h"
 
 namespace zelvo {
@@ -96,6 +97,7 @@ public:
     std::atomic<int32_t> NextMeterRefresh{0};
     std::atomic<bool> ShuttingDown{false};
     std::unique_ptr<TableStore> Tables;
+    zelvo::TableEditRequest TableEditRequest;  // GUI thread
 
     // Controller gesture state (MIDI-in thread only).
     struct Gesture {

@@ -4,9 +4,9 @@
 # Building and starting the program.
 RUN_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libboost-dev libreaderwriterqueue-dev libconcurrentqueue-dev
+  libboost-dev
   qt6-base-dev qt6-qpa-plugins
-  librtmidi-dev librtaudio-dev libsndfile1-dev libjack-jackd2-dev
+  librtmidi-dev librtaudio-dev libjack-jackd2-dev
 )
 
 # Everything the tests, benchmarks, fuzzers and checks need besides.

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="${1:-build-asan}"
-filter="${2:-$root/(app|bench|desktop|engine|fuzz|platform|tests)/}"
+filter="${2:-$root/(app|bench|desktop|engine|fuzz|platform|tables|tests)/}"
 
 if [[ ! -f "$build/compile_commands.json" ]]; then
   echo "== no compile_commands.json in $build: configuring and building it"

@@ -22,9 +22,9 @@ class SystemClock final : public Clock {
 public:
     SystemClock() : start_(std::chrono::steady_clock::now()) {}
     int32_t EngineTick() const override {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - start_)
-                            .count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+                .count();
         return kTickOffset + static_cast<int32_t>(ms / kMsPerTick);
     }
 

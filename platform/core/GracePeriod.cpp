@@ -57,8 +57,12 @@ void GracePeriod::ExitRead() {
     slots_[static_cast<size_t>(me.slot)].epoch.store(0, std::memory_order_seq_cst);
 }
 
-GracePeriod::ReadSection::ReadSection() { Instance().EnterRead(); }
-GracePeriod::ReadSection::~ReadSection() { Instance().ExitRead(); }
+GracePeriod::ReadSection::ReadSection() {
+    Instance().EnterRead();
+}
+GracePeriod::ReadSection::~ReadSection() {
+    Instance().ExitRead();
+}
 
 void GracePeriod::Retire(std::function<void()> free) {
     // The old object was unpublished before this call; readers that announce an epoch

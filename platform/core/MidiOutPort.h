@@ -21,8 +21,8 @@ public:
 };
 
 inline uint32_t PackShortMessage(int status, int channel, int data1, int data2) {
-    return static_cast<uint32_t>((status + channel - 1) & 0xFF) |
-           (static_cast<uint32_t>(data1 & 0x7F) << 8) | (static_cast<uint32_t>(data2 & 0x7F) << 16);
+    return static_cast<uint32_t>((status + channel - 1) & 0xFF) | (static_cast<uint32_t>(data1 & 0x7F) << 8) |
+           (static_cast<uint32_t>(data2 & 0x7F) << 16);
 }
 
 }  // namespace zelvo

@@ -12,7 +12,7 @@ enum class DialogAnswer { Ok, Cancel, Yes, No };
 
 struct FileDialogRequest {
     std::string title;
-    std::string filter;         // "Table Files (*.tbl)|*.tbl"
+    std::string filter;  // "Table Files (*.tbl)|*.tbl"
     std::string defaultExtension;
     std::string initialFolder;
     std::string proposedName;
@@ -44,7 +44,7 @@ public:
             return a;
         }
         return buttons == DialogButtons::Ok || buttons == DialogButtons::OkCancel ? DialogAnswer::Ok
-                                                                                 : DialogAnswer::Yes;
+                                                                                  : DialogAnswer::Yes;
     }
     std::string OpenFile(const FileDialogRequest& request) override { return NextFile(request); }
     std::string SaveFile(const FileDialogRequest& request) override { return NextFile(request); }

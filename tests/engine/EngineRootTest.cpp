@@ -47,7 +47,8 @@ TEST_F(EngineRootTest, StartUpReadsTheFoldersAndReportsWhatIsMissing) {
         bool audioRuns;
         int problem;
     };
-    for (Case c : {Case{"", true, 2}, Case{"Keyboard", true, 0}, Case{"Gone", false, 3}, Case{"Keyboard", false, 1}}) {
+    for (Case c :
+         {Case{"", true, 2}, Case{"Keyboard", true, 0}, Case{"Gone", false, 3}, Case{"Keyboard", false, 1}}) {
         if (*c.savedInput != '\0') {
             ASSERT_TRUE(WriteMidiString(base_ / "Accessories", c.savedInput, dialogs_));
         }
@@ -56,7 +57,7 @@ TEST_F(EngineRootTest, StartUpReadsTheFoldersAndReportsWhatIsMissing) {
         EngineRoot root(o);
         EXPECT_EQ(root.StartupProblem, c.problem) << c.savedInput << " " << c.audioRuns;
         EXPECT_EQ(root.Midi().MidiInputOpen(), c.problem < 2);
-        EXPECT_TRUE(root.Midi().OutputOpen());  // output device 0 always
+        EXPECT_TRUE(root.Midi().OutputOpen());             // output device 0 always
         EXPECT_EQ(root.Engine().Tables->TableCount(), 1);  // the default table
         EXPECT_EQ(root.Folders().RoomsAndTracks(), base_ / "RoomsAndTracks");
     }

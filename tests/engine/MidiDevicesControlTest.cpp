@@ -35,6 +35,7 @@ struct InputCase {
 TEST(MidiDevicesControl, OpensTheFirstOfTwentyInputsThatCarriesTheSavedName) {
     const std::string x33(33, 'x');
     std::vector<std::string> many;
+    many.reserve(25);
     for (int i = 0; i < 25; ++i) many.push_back("Port " + std::to_string(i));
     const InputCase cases[] = {
         {{"Zelvo2", "Keys", "Pads"}, "Pads", 2},

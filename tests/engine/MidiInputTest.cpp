@@ -15,7 +15,9 @@ protected:
         Wire(in, probe);
         engine->SetActiveInModule(engine->NumberOf(in));
     }
-    void Play(int status, int channel, int d1, int d2) { engine->MidiInCallback(Msg(status, channel, d1, d2)); }
+    void Play(int status, int channel, int d1, int d2) {
+        engine->MidiInCallback(Msg(status, channel, d1, d2));
+    }
 
     MidiInModul* in = nullptr;
     ProbeModule* probe = nullptr;
@@ -169,8 +171,12 @@ TEST_F(CutPathTest, ReleasingAKeyEndsItsNoteWhenTheWayToTheOutModuleIsGone) {
         Play(0x90, 1, 60, 100);
         ASSERT_EQ(out.sent.size(), 1u);
         switch (cut) {
-            case Cut::Wire: Unwire(in, thru); break;
-            case Cut::DeleteThru: engine->DeleteModule(engine->NumberOf(thru)); break;
+            case Cut::Wire:
+                Unwire(in, thru);
+                break;
+            case Cut::DeleteThru:
+                engine->DeleteModule(engine->NumberOf(thru));
+                break;
             case Cut::OtherRoom: {
                 engine->SetActiveRoom(2);
                 auto* otherIn = Add<MidiInModul>();

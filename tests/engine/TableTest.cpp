@@ -155,7 +155,7 @@ TEST(TableTest, TblImageLayout) {
     ByteReader r(image);
     EXPECT_EQ(r.I32(), 0);
     EXPECT_EQ(r.F32(), t.TrueValue(0));
-    r.Skip(4 * 127);
+    r.Skip(size_t{4} * 127);
     EXPECT_EQ(r.I32(), t.Scaled(0));
     r.Skip(4 * 127 + 4);
     // The text is cut to 999 bytes and terminated.

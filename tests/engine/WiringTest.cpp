@@ -98,9 +98,9 @@ TEST_F(WiringTest, CombinationsWithoutAListMakeNoWireAndShowNothing) {
     struct Case {
         int32_t kind, input, index;
     };
-    for (Case c : {Case{kKindHarmony, 0, 0}, Case{kKindListenerToPlayer, 0, 0}, Case{kKindMetronomeSync, 0, 0},
-                   Case{kKindAudio, 1, 0}, Case{kKindIndexedBase + 300, 0, 0}, Case{kKindTrackFirst, 0, 300},
-                   Case{kKindTrackFirst, 0, -1}, Case{99, 0, 0}}) {
+    for (Case c : {Case{kKindHarmony, 0, 0}, Case{kKindListenerToPlayer, 0, 0},
+                   Case{kKindMetronomeSync, 0, 0}, Case{kKindAudio, 1, 0}, Case{kKindIndexedBase + 300, 0, 0},
+                   Case{kKindTrackFirst, 0, 300}, Case{kKindTrackFirst, 0, -1}, Case{99, 0, 0}}) {
         Wire(a, b, c.kind, c.input, c.index);
     }
     const OutputLists& w = a->Wires();

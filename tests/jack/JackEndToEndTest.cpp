@@ -18,7 +18,7 @@ const char* const kOwnOutput = "^Zelvo2[^:]*:Zelvo2 Out$";
 class JackEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("JACK_NO_START_SERVER", "1", 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): before any thread starts
         if (JackServerAnswers()) return;
         // Under CTest the fixture names the server, so a missing one is a failure.
         if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";
@@ -176,6 +176,7 @@ TEST_F(JackEndToEnd, GarbageOnTheInputIsDroppedAndTheRestPasses) {
     ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= good.size(); }));
     ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }));
     std::vector<uint32_t> want;
+    want.reserve(good.size());
     for (const auto& m : good) want.push_back(m.Packed());
     auto got = receiver.ReceivedPacked();
     got.resize(good.size());

@@ -12,8 +12,9 @@ namespace {
 // No sequencer device and a JACK server name nobody runs: the machine has no MIDI system.
 RtMidiSetup NoSystem() {
     const std::string server = "zelvo-none-" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("JACK_DEFAULT_SERVER", server.c_str(),
+           1);                               // NOLINT(concurrency-mt-unsafe): before any thread starts
+    setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): before any thread starts
     RtMidiSetup s;
     s.sequencerDevice = "/nonexistent/snd/seq";
     return s;

@@ -59,6 +59,7 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     });
 
     std::vector<std::thread> producers;
+    producers.reserve(kProducers);
     for (int p = 0; p < kProducers; ++p) {
         producers.emplace_back([&, p] {
             auto& mine = expected[static_cast<size_t>(p)];

@@ -1,0 +1,191 @@
+#include "ContrAssignFields.h"
+
+#include <QFocusEvent>
+#include <algorithm>
+#include <climits>
+
+#include "AssignControllerFeld.h"
+#include "GUIModul.h"
+#include "MidiModul.h"
+#include "NumericHelpers.h"
+#include "ReceiveParameter.h"
+
+namespace zelvo {
+
+namespace {
+constexpr int kNotANumber = INT_MAX;
+const QString kAll = QStringLiteral("All");
+
+QString ValueText(int v) {
+    return v == 0 ? kAll : QString::number(v);
+}
+}  // namespace
+
+bool IsRegistered(MidiModul& module, const AReceiveParameter* p) {
+    for (int c = 0; c < kReceiverLists; ++c) {
+        const RemoteReceiverTable::List& list = module.Receivers().ListOf(c);
+        if (std::find(list.begin(), list.end(), p) != list.end()) return true;
+    }
+    return false;
+}
+
+ContrAssignFeld::ContrAssignFeld(QWidget* parent, AssContrScrollFrame* frame, int rowIndex,
+                                 AReceiveParameter* parameter, int max, int min, std::atomic<int32_t>* bound,
+                                 int top, int left, bool channel)
+    : JK_TEdit_MausFunktion(parent),
+      frame_(frame),
+      rowIndex_(rowIndex),
+      parameter_(parameter),
+      min_(min),
+      max_(max),
+      bound_(bound),
+      channel_(channel) {
+    move(left, top);
+    const int v = IClamp(min_, max_, bound_->load(std::memory_order_relaxed));
+    bound_->store(v, std::memory_order_relaxed);
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+    setText(ValueText(v));
+    lastAcceptedText_ = text();
+    ApplyWidthRule();
+    setToolTip(QStringLiteral("All,  ") + QString::number(channel_ ? min_ + 1 : min_) + kRangeSeparator +
+               QString::number(max_));
+    connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+}
+
+MidiModul* ContrAssignFeld::Module() const {
+    if (frame_ != nullptr) return frame_->OwnerPanel() != nullptr ? frame_->OwnerPanel()->Module() : nullptr;
+    return parameter_ != nullptr ? parameter_->owner : nullptr;
+}
+
+AReceiveParameter* ContrAssignFeld::EditedParameter() const {
+    if (parameter_ != nullptr) return parameter_;
+    MidiModul* m = Module();
+    if (m == nullptr || rowIndex_ < 0 || static_cast<size_t>(rowIndex_) >= m->Parameters().size())
+        return nullptr;
+    return m->Parameters()[static_cast<size_t>(rowIndex_)].get();
+}
+
+void ContrAssignFeld::ApplyWidthRule() {
+    int w = 0;
+    if (min_ >= 0 && max_ < 100)
+        w = 20;
+    else if (min_ >= 0 && max_ < 1000)
+        w = 33;
+    else
+        w = std::max(33, (static_cast<int>(text().size()) + 1) * 6 + 14);
+    resize(w, sizeHint().height());
+}
+
+void ContrAssignFeld::TextChanged() {
+    const QString t = text();
+    if (t.isEmpty()) return;
+    if (t == QStringLiteral("a") || t == QStringLiteral("A") || t == QStringLiteral("0")) {
+        setText(kAll);  // runs this again with "All"
+        return;
+    }
+    int v = 0;
+    if (t != kAll) {
+        bool ok = false;
+        v = t.toInt(&ok, 10);
+        if (!ok) v = kNotANumber;
+    }
+    setCursorPosition(static_cast<int>(t.size()));
+    if (v == kNotANumber || v > max_ || v < min_) {
+        setText(lastAcceptedText_);
+        ApplyWidthRule();
+        return;
+    }
+    ApplyWidthRule();
+    Store(v);
+    lastAcceptedText_ = t;
+    if (parameter_ != nullptr) UpdateParameterHint();
+}
+
+void ContrAssignFeld::Store(int v) {
+    MidiModul* m = Module();
+    AReceiveParameter* p = EditedParameter();
+    // A registered parameter leaves the list of its old channel before the channel changes.
+    const bool move = channel_ && m != nullptr && p != nullptr && IsRegistered(*m, p);
+    if (move) {
+        if (parameter_ != nullptr)
+            m->RemoveReceiver(p);
+        else
+            m->RemoveReceiverAt(rowIndex_);
+    }
+    bound_->store(v, std::memory_order_relaxed);
+    if (move) {
+        if (parameter_ != nullptr)
+            m->AddReceiver(p);
+        else
+            m->AddReceiverAt(rowIndex_);
+    }
+}
+
+void ContrAssignFeld::UpdateParameterHint() {
+    AReceiveParameter& p = *parameter_;
+    if (auto* hint = static_cast<QWidget*>(p.hintControl)) {
+        const int channel = p.channel.load(std::memory_order_relaxed);
+        hint->setToolTip(
+            QString::fromStdString(p.name) + QStringLiteral("\n - - - \n") + QStringLiteral("Remote ") +
+            (p.on.load(std::memory_order_relaxed) == 1 ? QStringLiteral("ON") : QStringLiteral("Off")) +
+            QStringLiteral("\n") + QStringLiteral("Channel: ") + ValueText(channel) + QStringLiteral("\n") +
+            QStringLiteral("Controller: ") + QString::number(p.controller.load(std::memory_order_relaxed)));
+    }
+    if (NotAPlayerParameter == 0 && p.owner != nullptr)
+        if (auto* owner = dynamic_cast<RoomHintOwner*>(p.owner->panel)) owner->UpdateHintInRoomAnsicht();
+}
+
+void ContrAssignFeld::CaptureValue() {
+    if (text() == kAll) {
+        intBase_ = 0;
+        return;
+    }
+    bool ok = false;
+    const int v = text().toInt(&ok, 10);
+    if (ok) intBase_ = v;
+}
+
+void ContrAssignFeld::ApplyDragDelta(int change) {
+    const long long sum = static_cast<long long>(intBase_) + change;
+    setText(QString::number(std::clamp<long long>(sum, min_, max_)));
+}
+
+void ContrAssignFeld::focusOutEvent(QFocusEvent* e) {
+    JK_TEdit_MausFunktion::focusOutEvent(e);
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        setText(lastAcceptedText_);
+}
+
+ContrInKanalAssign* ContrInKanalAssign::CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,
+                                                              int max, int min, std::atomic<int32_t>* bound,
+                                                              int top, int left) {
+    return new ContrInKanalAssign(parent->Content(), parent, rowIndex, nullptr, max, min, bound, top, left,
+                                  true);
+}
+
+ContrInKanalAssign* ContrInKanalAssign::CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
+                                                              int /*unused*/, int max, int min,
+                                                              std::atomic<int32_t>* bound, int top,
+                                                              int left) {
+    return new ContrInKanalAssign(parent, nullptr, -1, parameter, max, min, bound, top, left, true);
+}
+
+ContrInContrNrAssign* ContrInContrNrAssign::CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,
+                                                                  int max, int min,
+                                                                  std::atomic<int32_t>* bound, int top,
+                                                                  int left) {
+    return new ContrInContrNrAssign(parent->Content(), parent, rowIndex, nullptr, max, min, bound, top, left,
+                                    false);
+}
+
+ContrInContrNrAssign* ContrInContrNrAssign::CreateForRemoteEditor(QWidget* parent,
+                                                                  AReceiveParameter* parameter,
+                                                                  int /*unused*/, int max, int min,
+                                                                  std::atomic<int32_t>* bound, int top,
+                                                                  int left) {
+    return new ContrInContrNrAssign(parent, nullptr, -1, parameter, max, min, bound, top, left, false);
+}
+
+}  // namespace zelvo

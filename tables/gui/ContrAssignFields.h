@@ -1,0 +1,92 @@
+#pragma once
+// The MIDI channel and controller number fields of real-time control assignment, in the
+// rows of the assignment panel or alone in a real-time control editor. "All" (0) means
+// any channel or controller. A channel change moves a registered parameter to the
+// receiver list of its new channel. GUI thread only.
+#include <atomic>
+#include <cstdint>
+
+#include "JK_TEdit_MausFunktion.h"
+
+namespace zelvo {
+
+class AReceiveParameter;
+class AssContrScrollFrame;
+class MidiModul;
+
+// A panel that shows a hint of its real-time assignments in the room (the Player's)
+// implements this; the single-parameter fields call it after a change.
+class RoomHintOwner {
+public:
+    virtual ~RoomHintOwner() = default;
+    virtual void UpdateHintInRoomAnsicht() = 0;
+};
+
+class ContrAssignFeld : public JK_TEdit_MausFunktion {
+public:
+    void CaptureValue() override;
+    void ApplyDragDelta(int change) override;
+
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    std::atomic<int32_t>* Bound() const { return bound_; }
+    int RowIndex() const { return rowIndex_; }
+    AReceiveParameter* Parameter() const { return parameter_; }
+    const QString& LastAcceptedText() const { return lastAcceptedText_; }
+
+    int NotAPlayerParameter = 0;  // the Modifier's editor sets it
+
+protected:
+    // `frame` is the assignment rows' frame (row variant) or null (single-parameter variant).
+    ContrAssignFeld(QWidget* parent, AssContrScrollFrame* frame, int rowIndex, AReceiveParameter* parameter,
+                    int max, int min, std::atomic<int32_t>* bound, int top, int left, bool channel);
+
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void TextChanged();
+    void ApplyWidthRule();
+    void Store(int v);
+    void UpdateParameterHint();
+    MidiModul* Module() const;
+    AReceiveParameter* EditedParameter() const;
+
+    AssContrScrollFrame* frame_;
+    int rowIndex_;
+    AReceiveParameter* parameter_;
+    int min_;
+    int max_;
+    std::atomic<int32_t>* bound_;
+    bool channel_;
+    QString lastAcceptedText_;
+};
+
+class ContrInKanalAssign : public ContrAssignFeld {
+public:
+    static ContrInKanalAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max,
+                                                     int min, std::atomic<int32_t>* bound, int top, int left);
+    static ContrInKanalAssign* CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
+                                                     int unused, int max, int min,
+                                                     std::atomic<int32_t>* bound, int top, int left);
+
+private:
+    using ContrAssignFeld::ContrAssignFeld;
+};
+
+class ContrInContrNrAssign : public ContrAssignFeld {
+public:
+    static ContrInContrNrAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max,
+                                                       int min, std::atomic<int32_t>* bound, int top,
+                                                       int left);
+    static ContrInContrNrAssign* CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
+                                                       int unused, int max, int min,
+                                                       std::atomic<int32_t>* bound, int top, int left);
+
+private:
+    using ContrAssignFeld::ContrAssignFeld;
+};
+
+// Whether the parameter is in one of its module's receiver lists.
+bool IsRegistered(MidiModul& module, const AReceiveParameter* p);
+
+}  // namespace zelvo

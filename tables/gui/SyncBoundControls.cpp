@@ -1,0 +1,92 @@
+#include "SyncBoundControls.h"
+
+#include <QAbstractSlider>
+#include <QLineEdit>
+
+#include "ReceiveParameter.h"
+
+namespace zelvo {
+
+namespace {
+void SyncTexts(QWidget* panel, QWidget* editor, QWidget* changed) {
+    auto* a = qobject_cast<QLineEdit*>(panel);
+    auto* b = qobject_cast<QLineEdit*>(editor);
+    auto* from = qobject_cast<QLineEdit*>(changed);
+    if (a == nullptr || b == nullptr || from == nullptr || a->text() == b->text()) return;
+    if (changed == editor)
+        a->setText(b->text());
+    else
+        b->setText(from->text());
+}
+
+void SyncTrackBars(QWidget* panel, QWidget* editor, QWidget* changed) {
+    auto* a = qobject_cast<QAbstractSlider*>(panel);
+    auto* b = qobject_cast<QAbstractSlider*>(editor);
+    if (a == nullptr || b == nullptr || a->value() == b->value()) return;
+    if (changed == editor)
+        a->setValue(b->value());
+    else
+        b->setValue(a->value());
+}
+
+// Caption, font colour and font style of `from` onto `to`.
+void TakeLook(QAbstractButton* to, const QAbstractButton* from) {
+    to->setText(from->text());
+    QPalette pal = to->palette();
+    pal.setColor(QPalette::ButtonText, from->palette().color(QPalette::ButtonText));
+    to->setPalette(pal);
+    QFont f = to->font();
+    f.setBold(from->font().bold());
+    f.setItalic(from->font().italic());
+    f.setUnderline(from->font().underline());
+    f.setStrikeOut(from->font().strikeOut());
+    to->setFont(f);
+}
+
+void SyncButtons(QWidget* panel, QWidget* editor, QWidget* changed, bool modeRule) {
+    auto* a = qobject_cast<QAbstractButton*>(panel);
+    auto* b = qobject_cast<QAbstractButton*>(editor);
+    if (a == nullptr || b == nullptr || a->isChecked() == b->isChecked()) return;
+    if (changed != editor) {
+        b->setChecked(a->isChecked());
+        TakeLook(b, a);
+        return;
+    }
+    auto* panelButton = dynamic_cast<BoundStateButton*>(a);
+    // A mode stays chosen until another mode is chosen.
+    if (modeRule && panelButton != nullptr && panelButton->ModeNumber() != 0 && !b->isChecked()) {
+        b->setChecked(true);
+        return;
+    }
+    a->setChecked(b->isChecked());
+    if (panelButton != nullptr) panelButton->ApplyBoundState();
+    TakeLook(b, a);
+}
+}  // namespace
+
+void SyncBoundControls(AReceiveParameter* p, QWidget* changed) {
+    if (p == nullptr || p->panelControl == nullptr || p->editorControl == nullptr) return;
+    auto* panel = static_cast<QWidget*>(p->panelControl);
+    auto* editor = static_cast<QWidget*>(p->editorControl);
+    switch (p->controlKind) {
+        case kBoundText:
+        case kBoundTextField3:
+        case kBoundTextField6:
+        case kBoundTextField7:
+            SyncTexts(panel, editor, changed);
+            break;
+        case kBoundStateButton:
+            SyncButtons(panel, editor, changed, true);
+            break;
+        case kBoundTwoStateButton:
+            SyncButtons(panel, editor, changed, false);
+            break;
+        case kBoundTrackBar:
+            SyncTrackBars(panel, editor, changed);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace zelvo

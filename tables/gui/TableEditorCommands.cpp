@@ -1,0 +1,123 @@
+// The table editor's commands that change the whole table or its rows: clearing,
+// reversing, undoing, switching the conversion direction, opening and saving.
+#include <unistd.h>
+#include <QLabel>
+#include <QToolButton>
+#include <array>
+#include <filesystem>
+
+#include "TTableEditor.h"
+#include "TZelvoDesktop.h"
+#include "TableCurveView.h"
+#include "TableEditScroller.h"
+#include "TableFiles.h"
+#include "TableZahlEingabe.h"
+#include "UserDialogs.h"
+#include "WaitCursor.h"
+
+namespace zelvo {
+
+namespace {
+const char kTableFilter[] = "Table Files (*.tbl)|*.tbl";
+}  // namespace
+
+void TTableEditor::Button2Click() {
+    BuildingScope building(*this);
+    RefillRow(0);
+    RefillRow(127);
+    for (int k = 1; k <= 126; ++k) {
+        Rows[static_cast<size_t>(k)]->setText(QString());
+        SupportPoint[static_cast<size_t>(k)] = 0;
+    }
+}
+
+void TTableEditor::Button3Click() {
+    {
+        BuildingScope building(*this);
+        std::array<float, kTableSize> values{};
+        std::array<int32_t, kTableSize> scaled{};
+        for (int i = 0; i < kTableSize; ++i) {
+            values[static_cast<size_t>(i)] = EditedTable->TrueValue(i);
+            scaled[static_cast<size_t>(i)] = EditedTable->Scaled(i);
+        }
+        for (int i = 0; i < kTableSize; ++i) {
+            EditedTable->SetTrueValue(i, values[static_cast<size_t>(127 - i)]);
+            EditedTable->SetScaled(i, scaled[static_cast<size_t>(127 - i)]);
+        }
+        RefillAllRows();
+    }
+    RedrawTable();
+}
+
+void TTableEditor::Button5Click() {
+    *EditedTable = UndoCopy;  // name and values; the table keeps naming this editor
+    SetCaptionFromName();
+    RefillAllRows();
+    SupportPoint.fill(0);
+    RedrawTable();
+}
+
+void TTableEditor::SpeedButton6Click() {
+    WaitCursor wait;
+    Direction = 1 - Direction;
+    if (LinkedDirection != nullptr) *LinkedDirection = *LinkedDirection != 0 ? 0 : 1;
+    {
+        BuildingScope building(*this);
+        Rows.fill(nullptr);
+        delete Scroller;
+        Scroller = new TableEditScroller(*this, 100, 30, height() - 60);
+        ShowRangeLabels();
+        Scroller->show();
+        if (DirectionLabel != nullptr) {
+            DirectionLabel->setText(Direction == 1 ? QStringLiteral("True Value >> Scaled Value")
+                                                   : QStringLiteral("Scaled Value  >> True Value"));
+            DirectionLabel->setGeometry(Direction == 1 ? 137 : 67, 10, 200, DirectionLabel->height());
+        }
+    }
+    RedrawTable();
+}
+
+void TTableEditor::SpeedButton9Click() {
+    FileDialogRequest request;
+    request.filter = kTableFilter;
+    request.defaultExtension = "tbl";
+    request.initialFolder = TablesFolder();
+    const std::string path = Dialogs().OpenFile(request);
+    if (!path.empty()) {
+        std::string problem;
+        switch (OpenTblIntoTable(path, *EditedTable, problem)) {
+            case TblOpenResult::Taken:
+                EditedTable->name = TableNameFromOpenedPath(path);
+                break;
+            case TblOpenResult::Refused:
+                Dialogs().MessageBox(problem, "Message", DialogButtons::Ok);
+                break;
+            case TblOpenResult::NotOpened:
+                break;
+        }
+    }
+    SetCaptionFromName();
+    RefillAllRows();
+    RedrawTable();
+}
+
+void TTableEditor::Button4Click() {
+    FileDialogRequest request;
+    request.filter = kTableFilter;
+    request.defaultExtension = "tbl";
+    request.initialFolder = TablesFolder();
+    request.proposedName = EditedTable->name + ".tbl";
+    std::filesystem::path path = Dialogs().SaveFile(request);
+    if (path.empty()) return;
+    if (!path.has_extension()) path += ".tbl";
+    std::error_code ec;
+    // A read-only file is refused, not replaced behind the user's back.
+    if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+        Dialogs().MessageBox("The file is read-only: " + path.string(), "Message", DialogButtons::Ok);
+        return;
+    }
+    if (!WriteTblFile(path, *EditedTable, EditedTable->name))
+        Dialogs().MessageBox("Can't save the table to " + path.string(), "Message", DialogButtons::Ok);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,85 @@
+#include "TableFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace zelvo::test {
+namespace {
+
+TEST(TableFilesTest, OpenedTablesAreNamedAfterTheirPlaceBelowTables) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/home/u/zelvo/Tables/Bass.tbl", "Bass"},
+        {"/home/u/zelvo/Tables/OriginalTablesProtected/PT_Li 3.tbl", "PT_Li 3"},
+        {"/home/u/zelvo/Tables/Sub/Soft.tbl", "Sub/Soft"},
+        {"/tmp/elsewhere/Loose.tbl", "Loose"},
+        {"/home/u/zelvo/Tables/Odd.TBL", "Odd.TBL"},
+        {"/home/u/zelvo/Tables/Two.tbl.tbl", "Two"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TableNameFromOpenedPath(c.path), c.name) << c.path;
+}
+
+class OpenTblTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("zelvo_tbl_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        auto p = dir / name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(OpenTblTest, AWholeFileIsTakenAnythingElseChangesNothing) {
+    Table source;
+    for (int i = 0; i < kTableSize; ++i) {
+        source.SetTrueValue(i, i * 0.5f);
+        source.SetScaled(i, i / 2);
+    }
+    std::vector<uint8_t> image = TblImage(source, "x");
+    Table nan = source;
+    nan.SetTrueValue(7, std::numeric_limits<float>::quiet_NaN());
+    std::vector<uint8_t> longer = image;
+    longer.push_back(0);
+    const struct {
+        std::filesystem::path path;
+        TblOpenResult result;
+    } cases[] = {
+        {Write("short.tbl", std::vector<uint8_t>(image.begin(), image.begin() + 600)),
+         TblOpenResult::Refused},
+        {Write("empty.tbl", {}), TblOpenResult::Refused},
+        {Write("long.tbl", longer), TblOpenResult::Refused},
+        {Write("nan.tbl", TblImage(nan, "n")), TblOpenResult::Refused},
+        {dir / "missing.tbl", TblOpenResult::NotOpened},
+        {dir, TblOpenResult::NotOpened},
+    };
+    for (const auto& c : cases) {
+        Table t;
+        std::string problem;
+        EXPECT_EQ(OpenTblIntoTable(c.path, t, problem), c.result) << c.path;
+        EXPECT_EQ(problem.empty(), c.result == TblOpenResult::NotOpened) << c.path;
+        for (int i = 0; i < kTableSize; ++i) ASSERT_EQ(t.TrueValue(i), static_cast<float>(i)) << c.path;
+    }
+    Table t;
+    std::string problem;
+    ASSERT_EQ(OpenTblIntoTable(Write("good.tbl", image), t, problem), TblOpenResult::Taken);
+    for (int i = 0; i < kTableSize; ++i) {
+        EXPECT_EQ(t.TrueValue(i), i * 0.5f);
+        EXPECT_EQ(t.Scaled(i), i / 2);
+    }
+    EXPECT_EQ(t.name, kDefaultTableName);  // the caller names it
+}
+
+}  // namespace
+}  // namespace zelvo::test
