@@ -2,8 +2,8 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <algorithm>
 
@@ -27,10 +27,16 @@ QSize RoomArea::minimumSizeHint() const {
     return QSize(std::max(0, r.right() + 1), std::max(0, r.bottom() + 1));
 }
 
-void RoomArea::paintEvent(QPaintEvent* /*e*/) {
+void RoomArea::paintEvent(QPaintEvent* e) {
+    // Panels paint their own background: what lies under them is not painted here.
+    QRegion exposed = e->region();
+    for (QObject* o : children()) {
+        const auto* w = qobject_cast<const QWidget*>(o);
+        if (w != nullptr && w->isVisible() && (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent)))
+            exposed -= w->geometry();
+    }
     QPainter p(this);
-    p.fillRect(rect(), ToQColor(kMaroon));
-    room_->FormPaint(p);
+    room_->FormPaint(p, exposed);
 }
 
 void RoomArea::mouseMoveEvent(QMouseEvent* e) {
@@ -109,9 +115,15 @@ void TSchnappschuss::PanelsMoved() {
     paintBox_->updateGeometry();
 }
 
-void TSchnappschuss::FormPaint(QPainter& p) {
+void TSchnappschuss::FormPaint(QPainter& p, const QRegion& exposed) {
     // A room that repaints while another is active shows only its background.
-    if (desktop_.ActiveRoom == this) DrawAllWires(p);
+    if (desktop_.ActiveRoom == this) {
+        DrawAllWires();
+        wires_.Paint(p, exposed, paintBox_->size(), paintBox_->devicePixelRatioF(), kMaroon);
+    } else {
+        wires_.Drop();
+        for (const QRect& r : exposed) p.fillRect(r, ToQColor(kMaroon));
+    }
     const QColor noteColour = RoomNote.isEmpty() ? QColor(Qt::black) : ToQColor(kRed);
     if (noteButton_->palette().color(QPalette::ButtonText) != noteColour) {
         QPalette pal = noteButton_->palette();
@@ -183,7 +195,7 @@ bool TSchnappschuss::WireVisible(const GUIModul* from, const GUIModul* to) const
     return true;
 }
 
-void TSchnappschuss::DrawWire(QPainter& p, const Ausgang* out, const Eingang* in) {
+void TSchnappschuss::DrawWire(const Ausgang* out, const Eingang* in) {
     if (out == nullptr || in == nullptr || out->Panel()->Room() != this) return;
     const GUIModul* from = out->Panel();
     const GUIModul* to = in->Panel();
@@ -198,14 +210,7 @@ void TSchnappschuss::DrawWire(QPainter& p, const Ausgang* out, const Eingang* in
         if (WirePairs[static_cast<size_t>(i)].output == out && WirePairs[static_cast<size_t>(i)].input == in)
             ++parallel;
     }
-    const WireCurve w = ComputeWireCurve(s, e, pen.Green(), base, parallel);
-    QPainterPath path(w.p0);
-    path.cubicTo(w.p1, w.p2, w.p3);
-    QPen qpen(ToQColor(pen.colour));
-    qpen.setWidth(pen.width);
-    p.setPen(qpen);
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    wires_.Add(ComputeWireCurve(s, e, pen.Green(), base, parallel), pen.colour, pen.width);
     // A full list still draws; the pair is just not remembered.
     if (WirePairCount < kMaxWirePairs) WirePairs[static_cast<size_t>(WirePairCount++)] = {out, in};
 }
@@ -220,9 +225,9 @@ const Eingang* TargetConnector(const AusgangSystem& wire, bool sync, bool audio)
 }
 }  // namespace
 
-void TSchnappschuss::DrawAllWires(QPainter& p) {
+void TSchnappschuss::DrawAllWires() {
     WirePairCount = 0;
-    p.setRenderHint(QPainter::Antialiasing, true);
+    wires_.Begin();
     const ZelvoEngine& engine = desktop_.Engine();
     for (int n = 1; n <= engine.ModuleCount(); ++n) {
         const MidiModul* m = engine.Module(n);
@@ -230,22 +235,22 @@ void TSchnappschuss::DrawAllWires(QPainter& p) {
         const GUIModul* panel = m->panel;
         const OutputLists& lists = m->Wires();
         for (const AusgangSystem& w : lists.main)
-            DrawWire(p, panel->MainOutput, TargetConnector(w, false, false));
+            DrawWire(panel->MainOutput, TargetConnector(w, false, false));
         for (size_t i = 0; i < lists.indexed.size() && i < panel->ListenerOutputs.size(); ++i)
             for (const AusgangSystem& w : lists.indexed[i])
-                DrawWire(p, panel->ListenerOutputs[i], TargetConnector(w, false, false));
+                DrawWire(panel->ListenerOutputs[i], TargetConnector(w, false, false));
         for (size_t i = 0; i < lists.individual.size() && i < panel->PlayerOutputs.size(); ++i)
             for (const AusgangSystem& w : lists.individual[i])
-                DrawWire(p, panel->PlayerOutputs[i], TargetConnector(w, false, false));
+                DrawWire(panel->PlayerOutputs[i], TargetConnector(w, false, false));
         for (const AusgangSystem& w : lists.data)
-            DrawWire(p, panel->ControlOutput, TargetConnector(w, false, false));
+            DrawWire(panel->ControlOutput, TargetConnector(w, false, false));
         for (const AusgangSystem& w : lists.sync)
-            DrawWire(p, panel->SyncOutput, TargetConnector(w, true, false));
+            DrawWire(panel->SyncOutput, TargetConnector(w, true, false));
         for (const AusgangSystem& w : lists.audio)
-            DrawWire(p, panel->AudioOutput, TargetConnector(w, false, true));
+            DrawWire(panel->AudioOutput, TargetConnector(w, false, true));
         for (const AusgangSystem& w : lists.listenerToPlayer) {
             const GUIModul* to = w.target != nullptr ? w.target->panel : nullptr;
-            DrawWire(p, panel->PlayerOutput, to != nullptr ? to->ListenerInput : nullptr);
+            DrawWire(panel->PlayerOutput, to != nullptr ? to->ListenerInput : nullptr);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WireGeometry.h"
+#include "WireLayer.h"
 
 class QScrollArea;
 
@@ -75,17 +76,19 @@ public:
     std::array<WirePair, kMaxWirePairs> WirePairs{};
     int WirePairCount = 0;
 
-    // Paints the wires of the active room (only when this is the active room) and the
-    // line of a wire drag; the drawing area's paint calls it.
-    void FormPaint(QPainter& p);
+    // Paints the background, the wires of the active room (only when this is the active
+    // room) and the line of a wire drag; the drawing area's paint calls it.
+    void FormPaint(QPainter& p, const QRegion& exposed);
+    const WireLayer& Wires() const { return wires_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     void StartDragLine();
-    void DrawWire(QPainter& p, const Ausgang* out, const Eingang* in);
-    void DrawAllWires(QPainter& p);
+    // Collect the wires to draw into the wire layer, remembering the pairs drawn.
+    void DrawWire(const Ausgang* out, const Eingang* in);
+    void DrawAllWires();
     bool WireVisible(const GUIModul* from, const GUIModul* to) const;
 
     TZelvoDesktop& desktop_;
@@ -102,6 +105,7 @@ private:
     QPoint dragEnd_;
     std::vector<QPoint> dragPath_;
     bool deletePen_ = false;
+    WireLayer wires_;
 };
 
 }  // namespace zelvo
