@@ -168,8 +168,8 @@ void Ausgang::mouseReleaseEvent(QMouseEvent* e) {
 void Ausgang::DrahtAnfang(Qt::MouseButton button, QPoint at) {
     TZelvoDesktop& desktop = panel_->Desktop();
     if (button != Qt::LeftButton) {
-        desktop.Dialogs().MessageBox("Delete Connections with Left Mouse-Button and Ctrl (Red Wire)", "Message",
-                                     DialogButtons::Ok);
+        desktop.Dialogs().MessageBox("Delete Connections with Left Mouse-Button and Ctrl (Red Wire)",
+                                     "Message", DialogButtons::Ok);
         return;
     }
     QPoint p;

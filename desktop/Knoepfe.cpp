@@ -158,7 +158,8 @@ void DeleteKnopf::DeleteClick() {
     TZelvoDesktop& desktop = panel->Desktop();
     if (Module() == nullptr) return;  // deleted already, waiting to be freed
     const std::string question = "Delete " + panel->ModuleName.toStdString() + " - Are You Sure?";
-    if (desktop.Dialogs().MessageBox(question, "DELETE MODULE", DialogButtons::YesNo) != DialogAnswer::Yes) return;
+    if (desktop.Dialogs().MessageBox(question, "DELETE MODULE", DialogButtons::YesNo) != DialogAnswer::Yes)
+        return;
 
     const int n = panel->Tag();
     const bool inExpandedGroup = panel->GroupState == 2;

@@ -32,7 +32,8 @@ void RoomArea::paintEvent(QPaintEvent* e) {
     QRegion exposed = e->region();
     for (QObject* o : children()) {
         const auto* w = qobject_cast<const QWidget*>(o);
-        if (w != nullptr && w->isVisible() && (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent)))
+        if (w != nullptr && w->isVisible() &&
+            (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent)))
             exposed -= w->geometry();
     }
     QPainter p(this);

@@ -47,7 +47,9 @@ public:
 private:
     QPoint Device(double x, double y) const {
         // Far outside the picture a point is only clipped; keep the arithmetic in range.
-        const auto clamp = [](double v) { return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6)); };
+        const auto clamp = [](double v) {
+            return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
+        };
         return QPoint(clamp(x * ratio_), clamp(y * ratio_));
     }
 
@@ -80,7 +82,8 @@ private:
         const int left = std::max(x + from_, 0), right = std::min(x + to_, w_ - 1);
         const int top = std::max(y + from_, 0), bottom = std::min(y + to_, h_ - 1);
         if (left > right) return;
-        for (int row = top; row <= bottom; ++row) std::fill(bits_ + row * stride_ + left, bits_ + row * stride_ + right + 1, colour_);
+        for (int row = top; row <= bottom; ++row)
+            std::fill(bits_ + row * stride_ + left, bits_ + row * stride_ + right + 1, colour_);
     }
 
     QRgb* bits_;
@@ -102,7 +105,8 @@ void WireLayer::Paint(QPainter& p, const QRegion& exposed, QSize size, qreal pix
     // copy under the whole region, with a hole for every panel, is blended span by span.
     for (const QRect& r : exposed) {
         p.setClipRect(r);
-        p.drawImage(QRectF(r), image_, QRectF(QPointF(r.topLeft()) * pixelRatio, QSizeF(r.size()) * pixelRatio));
+        p.drawImage(QRectF(r), image_,
+                    QRectF(QPointF(r.topLeft()) * pixelRatio, QSizeF(r.size()) * pixelRatio));
     }
     p.setClipping(false);
 }
@@ -111,7 +115,8 @@ void WireLayer::Render(QSize pixels, qreal pixelRatio, TColor background) {
     if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_RGB32);
     image_.setDevicePixelRatio(pixelRatio);
     image_.fill(ToQColor(background));
-    for (const Shape& shape : next_) CurvePen(image_, ToQColor(shape.colour).rgb(), shape.width, pixelRatio).Curve(shape.curve);
+    for (const Shape& shape : next_)
+        CurvePen(image_, ToQColor(shape.colour).rgb(), shape.width, pixelRatio).Curve(shape.curve);
     drawn_ = next_;
     background_ = background;
     ++renders_;

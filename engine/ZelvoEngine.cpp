@@ -100,7 +100,9 @@ void ZelvoEngine::DeleteModule(int number) {
     if (m == nullptr) return;
     // Out of the tick lists (with a private module ticked for it), then out of the wiring:
     // from here on no new pass or delivery can reach it.
-    const auto untick = [m](MidiModul* x) { return x == m || (m->privateTicked != nullptr && x == m->privateTicked); };
+    const auto untick = [m](MidiModul* x) {
+        return x == m || (m->privateTicked != nullptr && x == m->privateTicked);
+    };
     std::erase_if(FastModules, untick);
     std::erase_if(SlowModules, untick);
     for (size_t i = 0; i < FastModules.size(); ++i) FastModules[i]->fastIndex = static_cast<int32_t>(i);
@@ -125,7 +127,8 @@ void ZelvoEngine::DeleteModule(int number) {
     // A pass or delivery that began before the unpublishing may still be inside it: free
     // it after the grace period, and first clear what the schedule still points at in it.
     GracePeriod::Instance().Retire([this, m] {
-        OutputSchedule.ForgetReferences([m](const MidiChannelMessage& slot) { return m->OwnsReferenceIn(slot); });
+        OutputSchedule.ForgetReferences(
+            [m](const MidiChannelMessage& slot) { return m->OwnsReferenceIn(slot); });
         delete m;
     });
     GracePeriod::Instance().Reclaim();

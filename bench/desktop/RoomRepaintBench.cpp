@@ -45,8 +45,8 @@ void BM_RoomRepaint100Modules500Wires(benchmark::State& state) {
     for (int i = 0; i < kModules; ++i)
         for (int k = 1; k <= static_cast<int>(state.range(0)) / kModules; ++k)
             MidiModul::ConnectOutput(panels[static_cast<size_t>(i)]->Module(),
-                                     panels[static_cast<size_t>((i + k * 7) % kModules)]->Module(), kKindNotes,
-                                     kInputSignal, 0);
+                                     panels[static_cast<size_t>((i + k * 7) % kModules)]->Module(),
+                                     kKindNotes, kInputSignal, 0);
     if (!QTest::qWaitForWindowExposed(room->PaintBox1())) state.SkipWithError("room not exposed");
     QCoreApplication::processEvents();
 
@@ -72,7 +72,8 @@ BENCHMARK(BM_RoomRepaint100Modules500Wires)
     ->Args({0, 0})
     ->Args({500, 0})
     ->Args({500, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace zelvo

@@ -44,7 +44,8 @@ TEST_F(ConnectorTest, PlayerIndividualOutputsSayWhatTheyCarry) {
     const Case cases[] = {
         {-1, -1, 3, 23, "Individual Out - Source Track:\nBass, Audio"},
         {3, -1, 1, 21, "Individual Out - Source Track:\nBass, Midi Notes Only\nMidi Channel: 3"},
-        {3, 7, 2, 22, "Individual Out - Source Track:\nBass, Midi Pitchbend + Controller\nChannel: 3  Controller: 7"},
+        {3, 7, 2, 22,
+         "Individual Out - Source Track:\nBass, Midi Pitchbend + Controller\nChannel: 3  Controller: 7"},
     };
     for (const Case& c : cases) {
         auto* o = new EinzelAusgangPlayer(p, 40, QStringLiteral("Out"), QStringLiteral("Bass"), c.channel,
@@ -59,18 +60,21 @@ TEST_F(ConnectorTest, PlayerIndividualOutputsSayWhatTheyCarry) {
     o->ControllerText = QStringLiteral("-1");
     o->ChannelText = QStringLiteral("5");
     o->UpdateHintString();
-    EXPECT_EQ(o->toolTip(), QStringLiteral("Individual Out - Source Track:\nBass, Midi Notes Only\nChannel: 5"));
+    EXPECT_EQ(o->toolTip(),
+              QStringLiteral("Individual Out - Source Track:\nBass, Midi Notes Only\nChannel: 5"));
 }
 
 TEST_F(ConnectorTest, ListenerParameterOutputsShowSourceChannelControllerAndValue) {
     auto* p = new ProbePanel(desk->ActiveRoom, kTypeListener);
-    auto* o = new ListenerEinzelAusgang(p, 60, QStringLiteral("Tempo"), QStringLiteral("Listener 1"), 2, 20, 7, 12);
+    auto* o =
+        new ListenerEinzelAusgang(p, 60, QStringLiteral("Tempo"), QStringLiteral("Listener 1"), 2, 20, 7, 12);
     EXPECT_EQ(o->OutputKind(), kKindIndexedBase + 12);
     EXPECT_EQ(o->SlotIndex(), 12);
     EXPECT_EQ(o->toolTip(), QStringLiteral("Source:\nListener 1\nCha: 2  Ctr: 20  Val: "));
     o->LastValueText = QStringLiteral("96");
     o->UpdateHintString();
-    EXPECT_EQ(o->toolTip(), QStringLiteral("Listener Parameter:\nListener 1\nCha: 2  Ctr: 20  Last Value: 96"));
+    EXPECT_EQ(o->toolTip(),
+              QStringLiteral("Listener Parameter:\nListener 1\nCha: 2  Ctr: 20  Last Value: 96"));
 }
 
 TEST_F(ConnectorTest, WiresFromIndividualOutputsGoToTheirListsAndAreDrawn) {
@@ -80,9 +84,11 @@ TEST_F(ConnectorTest, WiresFromIndividualOutputsGoToTheirListsAndAreDrawn) {
     player->move(20, 20);
     listener->move(20, 300);
     target->move(400, 150);
-    auto* track = new EinzelAusgangPlayer(player, 95, QStringLiteral("T4"), QStringLiteral("Lead"), 1, -1, 0, 4, 1);
+    auto* track =
+        new EinzelAusgangPlayer(player, 95, QStringLiteral("T4"), QStringLiteral("Lead"), 1, -1, 0, 4, 1);
     player->PlayerOutputs[4] = track;
-    auto* parameter = new ListenerEinzelAusgang(listener, 95, QStringLiteral("P2"), QStringLiteral("L"), 1, 1, 0, 2);
+    auto* parameter =
+        new ListenerEinzelAusgang(listener, 95, QStringLiteral("P2"), QStringLiteral("L"), 1, 1, 0, 2);
     listener->ListenerOutputs[2] = parameter;
 
     DragWire(track, target->SignalInput);

@@ -34,7 +34,8 @@ protected:
         room->PaintBox1()->grab();
         Pairs p;
         for (int i = 0; i < room->WirePairCount; ++i)
-            p.emplace_back(room->WirePairs[static_cast<size_t>(i)].output, room->WirePairs[static_cast<size_t>(i)].input);
+            p.emplace_back(room->WirePairs[static_cast<size_t>(i)].output,
+                           room->WirePairs[static_cast<size_t>(i)].input);
         return p;
     }
     void Key(int status, int pitch, int velocity) {

@@ -112,7 +112,6 @@ TEST_F(EngineTest, ThruAndOutPassControlInputToTheirDataOutput) {
     EXPECT_TRUE(out.sent.empty());
 }
 
-
 TEST_F(EngineTest, DeletingAModuleReleasesWhatItsWiresHeldOnTheirTargets) {
     auto* in = Add<MidiInModul>();
     auto* tracker = Add<ProbeModule>(kTypePitchToMidi);
@@ -150,8 +149,8 @@ TEST_F(EngineTest, ADeletedModuleLeavesBothTickListsWithTheModuleTickedForIt) {
     auto* c = Add<ProbeModule>();
     ProbeModule own(*engine);  // ticked for b, not one of the room's modules
     b->privateTicked = &own;
-    for (MidiModul* m : {static_cast<MidiModul*>(a), static_cast<MidiModul*>(b), static_cast<MidiModul*>(&own),
-                         static_cast<MidiModul*>(c)}) {
+    for (MidiModul* m : {static_cast<MidiModul*>(a), static_cast<MidiModul*>(b),
+                         static_cast<MidiModul*>(&own), static_cast<MidiModul*>(c)}) {
         engine->AddFastModule(m);
         engine->AddSlowModule(m);
     }
@@ -193,7 +192,9 @@ public:
 class CurveOwner : public ProbeModule {
 public:
     using ProbeModule::ProbeModule;
-    bool OwnsReferenceIn(const MidiChannelMessage& slot) const override { return slot.rememberedNote == &curve; }
+    bool OwnsReferenceIn(const MidiChannelMessage& slot) const override {
+        return slot.rememberedNote == &curve;
+    }
     OwnedCurve curve;
 };
 

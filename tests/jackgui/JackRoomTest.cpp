@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         setenv("JACK_NO_START_SERVER", "1", 1);
         if (!JackServerAnswers()) {
-            if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";
+            if (std::getenv("JACK_DEFAULT_SERVER") != nullptr)
+                FAIL() << "the JACK test server does not answer";
             GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
         }
         base = std::filesystem::temp_directory_path() / ("zelvo-jackroom-" + std::to_string(::getpid()));
