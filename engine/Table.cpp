@@ -67,14 +67,17 @@ void Table::SetScaled(int index, int32_t value) {
     if (index >= 0 && index < kTableSize) scaled_[static_cast<size_t>(index)].store(value, kRelaxed);
 }
 
-int Table::IndexOfTrueValue(float value) const {
-    // One snapshot, so an edit in between cannot split the plateau count.
-    std::array<float, kTableSize> v{};
-    for (size_t i = 0; i < kTableSize; ++i) v[i] = trueValues_[i].load(kRelaxed);
+namespace {
+
+// The first index whose distance is least (starting from `far`, so the first of equal
+// distances wins), then a random index among it and the entries right after it that hold
+// the same value.
+template <class T, class Distance, class Far>
+int NearestOnPlateau(const std::array<T, kTableSize>& v, Distance distance, Far far) {
     int best = 0;
-    float bestDistance = kFarTrue;
+    Far bestDistance = far;
     for (int i = 0; i < kTableSize; ++i) {
-        const float d = FAbs(value - v[static_cast<size_t>(i)]);
+        const Far d = distance(v[static_cast<size_t>(i)]);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
@@ -87,25 +90,26 @@ int Table::IndexOfTrueValue(float value) const {
     return PickOnPlateau(best, n);
 }
 
+}  // namespace
+
+int Table::IndexOfTrueValue(float value) const {
+    // One snapshot, so an edit in between cannot split the plateau count.
+    std::array<float, kTableSize> v{};
+    for (size_t i = 0; i < kTableSize; ++i) v[i] = trueValues_[i].load(kRelaxed);
+    return NearestOnPlateau(v, [value](float t) { return FAbs(value - t); }, kFarTrue);
+}
+
 int Table::IndexOfScaled(int value) const {
     std::array<int32_t, kTableSize> v{};
     for (size_t i = 0; i < kTableSize; ++i) v[i] = scaled_[i].load(kRelaxed);
-    int best = 0;
-    int64_t bestDistance = kFarScaled;
-    for (int i = 0; i < kTableSize; ++i) {
-        // 64-bit, so values from a damaged file cannot overflow the distance.
-        int64_t d = static_cast<int64_t>(value) - v[static_cast<size_t>(i)];
-        if (d < 0) d = -d;
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    int n = 0;
-    while (best + n + 1 < kTableSize &&
-           v[static_cast<size_t>(best) + static_cast<size_t>(n) + 1] == v[static_cast<size_t>(best)])
-        ++n;
-    return PickOnPlateau(best, n);
+    // 64-bit, so values from a damaged file cannot overflow the distance.
+    return NearestOnPlateau(
+        v,
+        [value](int32_t s) {
+            const int64_t d = static_cast<int64_t>(value) - s;
+            return d < 0 ? -d : d;
+        },
+        kFarScaled);
 }
 
 int32_t ScaledFromTrue(float value) {

@@ -1,5 +1,7 @@
 #include "AssignControllerFeld.h"
 
+#include "WheelStep.h"
+
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -123,15 +125,7 @@ void AssContrScrollFrame::enterEvent(QEnterEvent* e) {
     setFocus(Qt::MouseFocusReason);
 }
 
-void AssContrScrollFrame::wheelEvent(QWheelEvent* e) {
-    QScrollBar* bar = verticalScrollBar();
-    const int dy = e->angleDelta().y();
-    if (dy < 0)
-        bar->setValue(bar->value() + bar->singleStep());
-    else if (dy > 0)
-        bar->setValue(bar->value() - bar->singleStep());
-    e->accept();
-}
+void AssContrScrollFrame::wheelEvent(QWheelEvent* e) { ScrollOneStep(this, e); }
 
 // --- AssignControllerFeld ---
 

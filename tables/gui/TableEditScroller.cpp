@@ -1,5 +1,7 @@
 #include "TableEditScroller.h"
 
+#include "WheelStep.h"
+
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -52,14 +54,6 @@ TableEditScroller::TableEditScroller(TTableEditor& editor, int left, int top, in
     setWidget(content_);
 }
 
-void TableEditScroller::wheelEvent(QWheelEvent* e) {
-    QScrollBar* bar = verticalScrollBar();
-    const int dy = e->angleDelta().y();
-    if (dy < 0)
-        bar->setValue(bar->value() + bar->singleStep());
-    else if (dy > 0)
-        bar->setValue(bar->value() - bar->singleStep());
-    e->accept();
-}
+void TableEditScroller::wheelEvent(QWheelEvent* e) { ScrollOneStep(this, e); }
 
 }  // namespace zelvo
