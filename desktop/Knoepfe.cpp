@@ -163,7 +163,6 @@ void DeleteKnopf::DeleteClick() {
 
     const int n = panel->Tag();
     const bool inExpandedGroup = panel->GroupState == 2;
-    panel->GroupState = 0;  // no longer counted among the group's members
     VerbindungenNachUndVonHierLoeschen();
     ZelvoEngine& engine = desktop.Engine();
     engine.DeleteModule(n);

@@ -207,6 +207,32 @@ TEST_F(MouseWiringTest, DeletingAModuleBelowTheInModuleKeepsTheInputComing) {
     QCoreApplication::processEvents();
 }
 
+TEST_F(MouseWiringTest, DeletingOneOfTwoModulesOfAnExpandedGroupErasesTheGroup) {
+    ProbePanel* kept = Probe(kTypeMidiChords, QPoint(20, 20));
+    ProbePanel* doomed = Probe(kTypeMidiChords, QPoint(200, 20));
+    ProbePanel* other = Probe(kTypeMidiChords, QPoint(400, 20));
+    for (ProbePanel* p : {kept, doomed}) {
+        p->GroupState = 2;
+        p->GroupName = QStringLiteral("Group 1");
+        p->GroupLabelWanted = 1;
+        p->GroupHint = QStringLiteral("Group 1:\nProbe 1\nProbe 2");
+    }
+    other->GroupState = 1;
+    other->GroupName = QStringLiteral("Group 2");
+    Room(1)->GroupExpanded = 1;
+    QTest::mouseClick(doomed->DeleteButton, Qt::LeftButton);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].text, "Only on Module in this Group left - Group will be erased.");
+    EXPECT_EQ(dialogs.shown[1].title, "Erase Group");
+    EXPECT_EQ(kept->GroupState, 0);
+    EXPECT_TRUE(kept->GroupName.isEmpty());
+    EXPECT_EQ(kept->GroupLabelWanted, 0);
+    EXPECT_TRUE(kept->GroupHint.isEmpty());
+    EXPECT_EQ(Room(1)->GroupExpanded, 0);
+    EXPECT_EQ(other->GroupState, 1);  // a pile of another group stays
+    QCoreApplication::processEvents();
+}
+
 // Each refusal shows at the touch of the input, where the link would be made.
 TEST_F(MouseWiringTest, RefusedWiresSayWhyWhenThePointerReachesTheInput) {
     struct Case {
