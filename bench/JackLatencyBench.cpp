@@ -33,13 +33,13 @@ public:
 
 private:
     BenchServer() {
-        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): before any thread starts
+        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
         if (std::getenv("JACK_DEFAULT_SERVER") != nullptr && JackServerAnswers()) {
             ready_ = true;
             return;
         }
         const std::string name = "zelvo-bench-" + std::to_string(getpid());
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): before any thread starts
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
         state_ = "/tmp/" + name;
         started_ = std::system((std::string(ZELVO_JACK_SCRIPT) + " start " + state_ + " >&2").c_str()) == 0;
         ready_ = started_ && JackServerAnswers();

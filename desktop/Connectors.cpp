@@ -6,6 +6,9 @@
 
 #include "GUIModul.h"
 #include "Meter.h"
+#include "TSchnappschuss.h"
+#include "TZelvoDesktop.h"
+#include "UserDialogs.h"
 
 namespace zelvo {
 
@@ -20,6 +23,13 @@ void SetConnectorFont(QLabel* l) {
 int32_t PanelModuleType(const GUIModul* panel) {
     const MidiModul* m = panel->Module();
     return m != nullptr ? m->type : kTypeNone;
+}
+
+// A point of a connector in the drawing area of the active room, where wires are drawn.
+bool ToActiveRoom(const QWidget* connector, const TZelvoDesktop& desktop, QPoint at, QPoint& out) {
+    if (desktop.ActiveRoom == nullptr) return false;
+    out = desktop.ActiveRoom->PaintBox1()->mapFromGlobal(connector->mapToGlobal(at));
+    return true;
 }
 }  // namespace
 
@@ -40,6 +50,7 @@ Eingang::Eingang(GUIModul* owner, const QString& text, int inputNumber, int top,
     SetConnectorFont(this);
     adjustSize();
     move(2, top);
+    setMouseTracking(true);  // a move without a button ends a pending wire here
     meter_ = new Meter(this, 128, 0, 0, width(), height(), meterCaption, false, true);
     show();
 }
@@ -66,8 +77,36 @@ void Eingang::mousePressEvent(QMouseEvent* e) {
     e->accept();
 }
 
+void Eingang::mouseMoveEvent(QMouseEvent* e) {
+    EingangBeruehrt();
+    e->accept();
+}
+
+void Eingang::EingangBeruehrt() {
+    TZelvoDesktop& desktop = panel_->Desktop();
+    if (desktop.WirePending != 1) return;
+    desktop.WirePending = 0;
+    ZelvoEngine& engine = desktop.Engine();
+    // The output's panel may have been deleted while the wire was pending, and its number
+    // given to another module: only the same module, still there, gets the wire.
+    const Ausgang* output = desktop.PendingOutput;
+    const GUIModul* from = desktop.PendingOutputPanel;
+    MidiModul* source = from != nullptr ? from->Module() : nullptr;
+    MidiModul* target = panel_->Module();
+    if (output == nullptr || source == nullptr || source->Id() != desktop.PendingOutputModule ||
+        target == nullptr) {
+        engine.WireDeleteMode = false;
+        return;
+    }
+    MidiModul::ConnectOutput(source, target, output->OutputKind(), inputNumber_, output->SlotIndex());
+    if (desktop.ActiveRoom != nullptr) desktop.ActiveRoom->RedrawAllWires();
+}
+
 DataEingang::DataEingang(GUIModul* owner)
     : Eingang(owner, QStringLiteral(">Control"), kInputControl, 24, QStringLiteral(">Control")) {}
+
+Listener_PlayerEingang::Listener_PlayerEingang(GUIModul* owner)
+    : Eingang(owner, QStringLiteral(">Listr."), kInputListener, 5, QStringLiteral(">Signal")) {}
 
 // --- outputs ---
 
@@ -75,12 +114,16 @@ Ausgang::Ausgang(GUIModul* owner)
     : Ausgang(owner, QStringLiteral("Midi-Nt>"), kKindNotes, 5, QStringLiteral(" ")) {}
 
 Ausgang::Ausgang(GUIModul* owner, const QString& text, int kind, int top, const QString& meterCaption,
-                 int meterLeft)
+                 int meterLeft, Placement placement)
     : QLabel(text, owner), panel_(owner), kind_(kind) {
     SetConnectorFont(this);
     adjustSize();
-    move(0, top);
-    AlignRight();
+    if (placement == Placement::Individual) {
+        setGeometry(2, top - 6, owner->width() - 4, height() - 3);
+    } else {
+        move(0, top);
+        AlignRight();
+    }
     meter_ = new Meter(this, 128, meterLeft, 0, width() - meterLeft, height(), meterCaption, true, false);
     show();
 }
@@ -107,7 +150,49 @@ bool Ausgang::event(QEvent* e) {
 }
 
 void Ausgang::mousePressEvent(QMouseEvent* e) {
+    DrahtAnfang(e->button(), e->position().toPoint());
     e->accept();
+}
+
+// While the button is held the output keeps the pointer, wherever it goes.
+void Ausgang::mouseMoveEvent(QMouseEvent* e) {
+    if (e->buttons() != Qt::NoButton) MalDenDraht(e->position().toPoint());
+    e->accept();
+}
+
+void Ausgang::mouseReleaseEvent(QMouseEvent* e) {
+    DrahtEnde();
+    e->accept();
+}
+
+void Ausgang::DrahtAnfang(Qt::MouseButton button, QPoint at) {
+    TZelvoDesktop& desktop = panel_->Desktop();
+    if (button != Qt::LeftButton) {
+        desktop.Dialogs().MessageBox("Delete Connections with Left Mouse-Button and Ctrl (Red Wire)",
+                                     "Message", DialogButtons::Ok);
+        return;
+    }
+    QPoint p;
+    if (!ToActiveRoom(this, desktop, at, p)) return;
+    const MidiModul* m = panel_->Module();
+    desktop.PendingOutputPanel = panel_;
+    desktop.PendingOutput = this;
+    desktop.PendingOutputModule = m != nullptr ? m->Id() : 0;
+    desktop.ActiveRoom->BeginWireDrag(p.x(), p.y());
+    desktop.WirePending = 1;
+}
+
+void Ausgang::MalDenDraht(QPoint at) {
+    TZelvoDesktop& desktop = panel_->Desktop();
+    QPoint p;
+    if (desktop.WirePending != 1 || !ToActiveRoom(this, desktop, at, p)) return;
+    desktop.ActiveRoom->MoveWireDrag(p.x(), p.y());
+}
+
+// The wire stays pending: the next move decides where it goes.
+void Ausgang::DrahtEnde() {
+    TZelvoDesktop& desktop = panel_->Desktop();
+    if (desktop.ActiveRoom != nullptr) desktop.ActiveRoom->NichtBisZumEingang_alsoLoeschen();
 }
 
 DataAusgang::DataAusgang(GUIModul* owner)
@@ -124,11 +209,6 @@ QString SyncText(int32_t type) {
     if (type == kTypeListener) return QStringLiteral("Metronm>");
     return QStringLiteral("Midi-Nt>");
 }
-int AudioKind(int32_t type) {
-    if (type == kTypePlayer) return kKindAudioFromPlayer;
-    if (type == kTypeIn || type == kTypePitchToMidi) return kKindAudioFromIn;
-    return kKindAudio;
-}
 }  // namespace
 
 SyncAusgang::SyncAusgang(GUIModul* owner)
@@ -136,7 +216,79 @@ SyncAusgang::SyncAusgang(GUIModul* owner)
               QStringLiteral(" ")) {}
 
 AudioAusgang::AudioAusgang(GUIModul* owner)
-    : Ausgang(owner, QStringLiteral("Audio   >"), AudioKind(PanelModuleType(owner)), 24,
+    : Ausgang(owner, QStringLiteral("Audio   >"), AudioOutputKind(PanelModuleType(owner)), 24,
               QStringLiteral("Audio   >")) {}
+
+Listener_PlayerAusgang::Listener_PlayerAusgang(GUIModul* owner)
+    : Ausgang(owner, QStringLiteral("Player>"), kKindListenerToPlayer, 5, QStringLiteral(" ")) {}
+
+ListenerHarmonyAusgang::ListenerHarmonyAusgang(GUIModul* owner)
+    : Ausgang(owner, QStringLiteral("Harmony>"), kKindHarmony, 5, QStringLiteral(" ")) {}
+
+// --- individual outputs ---
+
+EinzelAusgangPlayer::EinzelAusgangPlayer(GUIModul* owner, int top, const QString& caption,
+                                         const QString& trackName, int channel, int controller,
+                                         int sourceNumber, int slotIndex, int outputType)
+    : Ausgang(owner, caption, kKindTrackFirst - 1 + outputType, top, caption, 0, Placement::Individual),
+      SourceNumber(sourceNumber),
+      ChannelText(QString::number(channel)),
+      ControllerText(QString::number(controller)),
+      TrackName(trackName) {
+    slot_ = slotIndex;
+    QString kindText;
+    QString detail;
+    if (controller >= 0) {
+        kindText = QStringLiteral("Midi Pitchbend + Controller");
+        detail = "\nChannel: " + ChannelText + "  Controller: " + ControllerText;
+    } else if (channel < 0) {
+        kindText = QStringLiteral("Audio");
+    } else {
+        kindText = QStringLiteral("Midi Notes Only");
+        detail = "\nMidi Channel: " + ChannelText;
+    }
+    HintHead = "Individual Out - Source Track:\n" + TrackName + ", " + kindText;
+    setToolTip(HintHead + detail);
+}
+
+void EinzelAusgangPlayer::UpdateCaption(const QString& text) {
+    setText(text);
+    move(panel_->width() - width(), y());
+    meter_->SetCaption(text);
+}
+
+void EinzelAusgangPlayer::UpdateHintString() {
+    QString kindText;
+    QString detail;
+    if (ControllerText != QLatin1String("-1")) {
+        kindText = QStringLiteral("Midi Pitchbend + Controller");
+        detail = "\nChannel: " + ChannelText + "  Controller: " + ControllerText;
+    } else if (ChannelText != QLatin1String("-1")) {
+        kindText = QStringLiteral("Midi Notes Only");
+        detail = "\nChannel: " + ChannelText;
+    } else {
+        kindText = QStringLiteral("Audio");
+    }
+    HintHead = "Individual Out - Source Track:\n" + TrackName + ", " + kindText;
+    setToolTip(HintHead + detail);
+}
+
+ListenerEinzelAusgang::ListenerEinzelAusgang(GUIModul* owner, int top, const QString& caption,
+                                             const QString& sourceName, int channel, int controller,
+                                             int outputNumber, int parameterIndex)
+    : Ausgang(owner, caption, kKindIndexedBase + parameterIndex, top, caption, 0, Placement::Individual),
+      OutputNumber(outputNumber),
+      ChannelText(QString::number(channel)),
+      ControllerText(QString::number(controller)),
+      SourceName(sourceName) {
+    slot_ = parameterIndex;
+    setToolTip("Source:\n" + SourceName + "\nCha: " + ChannelText + "  Ctr: " + ControllerText +
+               "  Val: " + LastValueText);
+}
+
+void ListenerEinzelAusgang::UpdateHintString() {
+    setToolTip("Listener Parameter:\n" + SourceName + "\nCha: " + ChannelText + "  Ctr: " + ControllerText +
+               "  Last Value: " + LastValueText);
+}
 
 }  // namespace zelvo

@@ -1,8 +1,9 @@
 #pragma once
 // The connectors of a module panel: inputs (Eingang) and outputs (Ausgang), each covered
-// by a level meter. Their hints show the last message the module sent or received, read
-// from the module's atomics when the hint is asked for. GUI thread only.
-// The wire gesture between them comes with the wiring of rooms by mouse.
+// by a level meter that lets the pointer through. Their hints show the last message the
+// module sent or received, read from the module's atomics when the hint is asked for.
+// Wires are pulled with the mouse from an output to an input; the link is made by the
+// first pointer move over the input after the button is released. GUI thread only.
 #include <QLabel>
 
 #include "MidiModul.h"
@@ -22,10 +23,14 @@ public:
     // The point where a wire ends, in the connector's coordinates.
     QPoint WirePoint() const { return QPoint(-1, 7); }
 
+    // A pointer move over the input: ends a pending wire here.
+    void EingangBeruehrt();
+
 protected:
     Eingang(GUIModul* owner, const QString& text, int inputNumber, int top, const QString& meterCaption);
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
     GUIModul* panel_;
     int inputNumber_;
@@ -35,6 +40,11 @@ protected:
 class DataEingang : public Eingang {
 public:
     explicit DataEingang(GUIModul* owner);
+};
+
+class Listener_PlayerEingang : public Eingang {
+public:
+    explicit Listener_PlayerEingang(GUIModul* owner);
 };
 
 class Ausgang : public QLabel {
@@ -50,11 +60,21 @@ public:
     // Right-aligned on the panel.
     void AlignRight();
 
+    // The wire gesture: press, moves while the button is held, release. Points are in
+    // the connector's coordinates.
+    void DrahtAnfang(Qt::MouseButton button, QPoint at);
+    void MalDenDraht(QPoint at);
+    void DrahtEnde();
+
 protected:
+    // Outputs sit right-aligned; an individual output spans the panel at top - 6.
+    enum class Placement { RightAligned, Individual };
     Ausgang(GUIModul* owner, const QString& text, int kind, int top, const QString& meterCaption,
-            int meterLeft = 0);
+            int meterLeft = 0, Placement placement = Placement::RightAligned);
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
     GUIModul* panel_;
     int kind_;
@@ -75,6 +95,46 @@ public:
 class AudioAusgang : public Ausgang {
 public:
     explicit AudioAusgang(GUIModul* owner);
+};
+
+class Listener_PlayerAusgang : public Ausgang {
+public:
+    explicit Listener_PlayerAusgang(GUIModul* owner);
+};
+
+class ListenerHarmonyAusgang : public Ausgang {
+public:
+    explicit ListenerHarmonyAusgang(GUIModul* owner);
+};
+
+// One individual output of a player track.
+class EinzelAusgangPlayer : public Ausgang {
+public:
+    // outputType: 1 MIDI notes, 2 pitch bend + controllers, 3 audio.
+    EinzelAusgangPlayer(GUIModul* owner, int top, const QString& caption, const QString& trackName,
+                        int channel, int controller, int sourceNumber, int slotIndex, int outputType);
+    void UpdateCaption(const QString& text);
+    void UpdateHintString();
+
+    int SourceNumber;
+    QString ChannelText;
+    QString ControllerText;
+    QString HintHead;
+    QString TrackName;
+};
+
+// One parameter output of a Listener.
+class ListenerEinzelAusgang : public Ausgang {
+public:
+    ListenerEinzelAusgang(GUIModul* owner, int top, const QString& caption, const QString& sourceName,
+                          int channel, int controller, int outputNumber, int parameterIndex);
+    void UpdateHintString();
+
+    int OutputNumber;
+    QString ChannelText;
+    QString ControllerText;
+    QString LastValueText;
+    QString SourceName;
 };
 
 // "Last Message:" / "Last Input:" texts of a connector's hint.

@@ -25,6 +25,14 @@ class DataEingang;
 class DataAusgang;
 class SyncAusgang;
 class AudioAusgang;
+class Listener_PlayerEingang;
+class Listener_PlayerAusgang;
+class ListenerHarmonyAusgang;
+class ListenerEinzelAusgang;
+class EinzelAusgangPlayer;
+class ActiveKnopf;
+class MuteKnopf;
+class EditKnopf;
 class DeleteKnopf;
 class GroupPanel;
 
@@ -82,6 +90,10 @@ public:
     int GroupLabelWanted = 0;
     QString GroupHint;
     int MovesWithPile = 0;
+    // A Listener's parameter outputs and a player's individual outputs, by list number.
+    static constexpr int kIndividualOutputs = 300;
+    std::array<ListenerEinzelAusgang*, kIndividualOutputs> ListenerOutputs{};
+    std::array<EinzelAusgangPlayer*, kIndividualOutputs> PlayerOutputs{};
     TColor NormalColour = kWhite;
 
     // The standard parts; null where the panel type has none.
@@ -90,7 +102,13 @@ public:
     DataEingang* ControlInput = nullptr;
     DataAusgang* ControlOutput = nullptr;
     SyncAusgang* SyncOutput = nullptr;
+    ListenerHarmonyAusgang* HarmonyOutput = nullptr;
     AudioAusgang* AudioOutput = nullptr;
+    Listener_PlayerEingang* ListenerInput = nullptr;
+    Listener_PlayerAusgang* PlayerOutput = nullptr;
+    MuteKnopf* MuteButton = nullptr;
+    ActiveKnopf* ActiveButton = nullptr;
+    EditKnopf* EditButton = nullptr;
     DeleteKnopf* DeleteButton = nullptr;
 
     SpiegelDescriptor Spiegel;

@@ -141,12 +141,17 @@ SpiegelDescriptor GUIOutModul::SaveToSpiegel() {
 void GUIOutModul::LoadFromSpiegel(std::span<const uint8_t> image) {
     const InOutSaveImage s = InOutSaveImage::Read(image);
     move(s.left, s.top);
-    if (s.device != MidiOutDevice) {
+    // A stored index that names no device leaves no valid entry shown and the output as
+    // it is.
+    const bool valid = s.device >= 0 && s.device < DeviceCount();
+    if (!valid) {
+        DeviceList->setCurrentIndex(-1);
+    } else if (s.device != MidiOutDevice) {
         MidiOutDevice = s.device;
-        DeviceList->setCurrentIndex(s.device >= 0 && s.device < DeviceCount() ? s.device : -1);
+        DeviceList->setCurrentIndex(s.device);
         MidiOutSelectChange();
     } else {
-        DeviceList->setCurrentIndex(s.device >= 0 && s.device < DeviceCount() ? s.device : -1);
+        DeviceList->setCurrentIndex(s.device);
     }
     TakeGroupFields(*this, s);
 }

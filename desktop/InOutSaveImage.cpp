@@ -26,6 +26,8 @@ InOutSaveImage InOutSaveImage::Read(std::span<const uint8_t> image) {
     s.leftBeforeGroup = r.I32();
     s.topBeforeGroup = r.I32();
     s.groupState = r.I32();
+    // Only none, piled and expanded mean anything to the group logic.
+    if (s.groupState < 0 || s.groupState > 2) s.groupState = 0;
     s.groupName = r.FixedString(kGroupNameBytes);
     s.groupLabelWanted = r.I32();
     return s;

@@ -18,8 +18,9 @@ struct InOutSaveImage {
     int32_t device = 0;
     int32_t leftBeforeGroup = -1;
     int32_t topBeforeGroup = -1;
-    int32_t groupState = 0;
-    std::string groupName;  // cut to 199 characters when written
+    int32_t groupState = 0;  // read as 0 unless 0, 1 or 2
+    // Cut to 199 characters when written; read up to its terminator within 200 bytes.
+    std::string groupName;
     int32_t groupLabelWanted = 0;
 
     std::vector<uint8_t> Write() const;

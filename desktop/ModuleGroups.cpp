@@ -60,6 +60,7 @@ void TZelvoDesktop::LeaveGroup(GUIModul* panel, bool clearHint) {
 }
 
 void TZelvoDesktop::EraseGroupIfAlone(TSchnappschuss* room) {
+    if (room == nullptr) return;
     std::vector<GUIModul*> expanded;
     for (GUIModul* g : PanelsOfRoom(room))
         if (g->GroupState == 2) expanded.push_back(g);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "ByteIO.h"
+#include "Connectors.h"
 #include "GUIModul.h"
 #include "MidiModul.h"
 #include "RoomModules.h"
@@ -109,7 +110,12 @@ RoomImage TZelvoDesktop::CollectRoomImage(bool selectedOnly) const {
             g->WeiterSchreiben(extra);
             out.extra = std::move(extra.Data());
         }
-        out.wires = CollectWireBlocks(m, index, indexOf);
+        // A track's wires are stored with the kind its output connector shows.
+        const TrackOutputKind trackKind = [g](int slot) {
+            const Ausgang* o = g->PlayerOutputs[static_cast<size_t>(slot)];
+            return o != nullptr ? o->OutputKind() : int32_t{kKindTrackFirst};
+        };
+        out.wires = CollectWireBlocks(m, index, indexOf, trackKind);
         out.parameters = CollectParameters(m, index);
         if (g->Front != 0) room.front = index;
     }

@@ -2,8 +2,8 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -30,10 +30,17 @@ QSize RoomArea::minimumSizeHint() const {
     return QSize(std::max(0, r.right() + 1), std::max(0, r.bottom() + 1));
 }
 
-void RoomArea::paintEvent(QPaintEvent* /*e*/) {
+void RoomArea::paintEvent(QPaintEvent* e) {
+    // Panels paint their own background: what lies under them is not painted here.
+    QRegion exposed = e->region();
+    for (QObject* o : children()) {
+        const auto* w = qobject_cast<const QWidget*>(o);
+        if (w != nullptr && w->isVisible() &&
+            (w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent)))
+            exposed -= w->geometry();
+    }
     QPainter p(this);
-    p.fillRect(rect(), ToQColor(kMaroon));
-    room_->FormPaint(p);
+    room_->FormPaint(p, exposed);
 }
 
 void RoomArea::mouseMoveEvent(QMouseEvent* e) {
@@ -159,20 +166,18 @@ void TSchnappschuss::PanelsMoved() {
     paintBox_->updateGeometry();
 }
 
-void TSchnappschuss::FormPaint(QPainter& p) {
+void TSchnappschuss::FormPaint(QPainter& p, const QRegion& exposed) {
     // A room that repaints while another is active shows only its background.
-    if (desktop_.ActiveRoom == this) DrawAllWires(p);
+    if (desktop_.ActiveRoom == this) {
+        DrawAllWires();
+        wires_.Paint(p, exposed, paintBox_->size(), paintBox_->devicePixelRatioF(), kMaroon);
+    } else {
+        wires_.Drop();
+        for (const QRect& r : exposed) p.fillRect(r, ToQColor(kMaroon));
+    }
     UpdateNoteButton();
 
-    if (dragStarted_) {
-        const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-        deletePen_ = (keys & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
-        desktop_.Engine().WireDeleteMode = deletePen_;
-        lineDrawn_ = true;
-        WireDrawingShown = 1;
-        dragStarted_ = false;
-        dragPath_.assign(1, dragStart_);
-    }
+    if (dragStarted_) StartDragLine();
     if (lineDrawn_ && dragPath_.size() > 1) {
         QPen pen(ToQColor(deletePen_ ? kRed : kWhite));
         pen.setWidth(deletePen_ ? 5 : 3);
@@ -182,10 +187,23 @@ void TSchnappschuss::FormPaint(QPainter& p) {
     }
 }
 
+void TSchnappschuss::StartDragLine() {
+    // The keys held now decide: Ctrl or Shift pulls the red wire that removes a link.
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    deletePen_ = (keys & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+    desktop_.Engine().WireDeleteMode = deletePen_;
+    lineDrawn_ = true;
+    WireDrawingShown = 1;
+    dragStarted_ = false;
+    dragPath_.assign(1, dragStart_);
+}
+
 void TSchnappschuss::BeginWireDrag(int x, int y) {
     dragStarted_ = true;
     dragStart_ = QPoint(x, y);
-    paintBox_->update();
+    paintBox_->repaint();
+    // A room that cannot paint now (hidden, not exposed) starts the line all the same.
+    if (dragStarted_) StartDragLine();
 }
 
 void TSchnappschuss::MoveWireDrag(int x, int y) {
@@ -223,7 +241,7 @@ bool TSchnappschuss::WireVisible(const GUIModul* from, const GUIModul* to) const
     return true;
 }
 
-void TSchnappschuss::DrawWire(QPainter& p, const Ausgang* out, const Eingang* in) {
+void TSchnappschuss::DrawWire(const Ausgang* out, const Eingang* in) {
     if (out == nullptr || in == nullptr || out->Panel()->Room() != this) return;
     const GUIModul* from = out->Panel();
     const GUIModul* to = in->Panel();
@@ -238,14 +256,7 @@ void TSchnappschuss::DrawWire(QPainter& p, const Ausgang* out, const Eingang* in
         if (WirePairs[static_cast<size_t>(i)].output == out && WirePairs[static_cast<size_t>(i)].input == in)
             ++parallel;
     }
-    const WireCurve w = ComputeWireCurve(s, e, pen.Green(), base, parallel);
-    QPainterPath path(w.p0);
-    path.cubicTo(w.p1, w.p2, w.p3);
-    QPen qpen(ToQColor(pen.colour));
-    qpen.setWidth(pen.width);
-    p.setPen(qpen);
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    wires_.Add(ComputeWireCurve(s, e, pen.Green(), base, parallel), pen.colour, pen.width);
     // A full list still draws; the pair is just not remembered.
     if (WirePairCount < kMaxWirePairs) WirePairs[static_cast<size_t>(WirePairCount++)] = {out, in};
 }
@@ -260,9 +271,9 @@ const Eingang* TargetConnector(const AusgangSystem& wire, bool sync, bool audio)
 }
 }  // namespace
 
-void TSchnappschuss::DrawAllWires(QPainter& p) {
+void TSchnappschuss::DrawAllWires() {
     WirePairCount = 0;
-    p.setRenderHint(QPainter::Antialiasing, true);
+    wires_.Begin();
     const ZelvoEngine& engine = desktop_.Engine();
     for (int n = 1; n <= engine.ModuleCount(); ++n) {
         const MidiModul* m = engine.Module(n);
@@ -270,15 +281,23 @@ void TSchnappschuss::DrawAllWires(QPainter& p) {
         const GUIModul* panel = m->panel;
         const OutputLists& lists = m->Wires();
         for (const AusgangSystem& w : lists.main)
-            DrawWire(p, panel->MainOutput, TargetConnector(w, false, false));
-        // Listener parameter outputs and player individual outputs have no connectors on
-        // the panels built so far.
+            DrawWire(panel->MainOutput, TargetConnector(w, false, false));
+        for (size_t i = 0; i < lists.indexed.size() && i < panel->ListenerOutputs.size(); ++i)
+            for (const AusgangSystem& w : lists.indexed[i])
+                DrawWire(panel->ListenerOutputs[i], TargetConnector(w, false, false));
+        for (size_t i = 0; i < lists.individual.size() && i < panel->PlayerOutputs.size(); ++i)
+            for (const AusgangSystem& w : lists.individual[i])
+                DrawWire(panel->PlayerOutputs[i], TargetConnector(w, false, false));
         for (const AusgangSystem& w : lists.data)
-            DrawWire(p, panel->ControlOutput, TargetConnector(w, false, false));
+            DrawWire(panel->ControlOutput, TargetConnector(w, false, false));
         for (const AusgangSystem& w : lists.sync)
-            DrawWire(p, panel->SyncOutput, TargetConnector(w, true, false));
+            DrawWire(panel->SyncOutput, TargetConnector(w, true, false));
         for (const AusgangSystem& w : lists.audio)
-            DrawWire(p, panel->AudioOutput, TargetConnector(w, false, true));
+            DrawWire(panel->AudioOutput, TargetConnector(w, false, true));
+        for (const AusgangSystem& w : lists.listenerToPlayer) {
+            const GUIModul* to = w.target != nullptr ? w.target->panel : nullptr;
+            DrawWire(panel->PlayerOutput, to != nullptr ? to->ListenerInput : nullptr);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "TColor.h"
 #include "WireGeometry.h"
+#include "WireLayer.h"
 
 class QScrollArea;
 class QFrame;
@@ -93,16 +94,19 @@ public:
     std::array<WirePair, kMaxWirePairs> WirePairs{};
     int WirePairCount = 0;
 
-    // Paints the wires of the active room (only when this is the active room) and the
-    // line of a wire drag; the drawing area's paint calls it.
-    void FormPaint(QPainter& p);
+    // Paints the background, the wires of the active room (only when this is the active
+    // room) and the line of a wire drag; the drawing area's paint calls it.
+    void FormPaint(QPainter& p, const QRegion& exposed);
+    const WireLayer& Wires() const { return wires_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void DrawWire(QPainter& p, const Ausgang* out, const Eingang* in);
-    void DrawAllWires(QPainter& p);
+    void StartDragLine();
+    // Collect the wires to draw into the wire layer, remembering the pairs drawn.
+    void DrawWire(const Ausgang* out, const Eingang* in);
+    void DrawAllWires();
     bool WireVisible(const GUIModul* from, const GUIModul* to) const;
 
     TZelvoDesktop& desktop_;
@@ -121,6 +125,7 @@ private:
     QPoint dragEnd_;
     std::vector<QPoint> dragPath_;
     bool deletePen_ = false;
+    WireLayer wires_;
 };
 
 }  // namespace zelvo

@@ -4,6 +4,7 @@
 // and carries the engine's posted notifications to the modules on the GUI thread.
 // GUI thread only, except the engine it owns (see ZelvoEngine for its threads).
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@ class UserDialogs;
 class QtGuiNotifier;
 class TSchnappschuss;
 class GUIModul;
+class Ausgang;
 struct Notification;
 
 class TZelvoDesktop : public QMainWindow {
@@ -75,7 +77,12 @@ public:
     int PasteRequested = 0;
     bool PanelMoving = false;
     const GUIModul* DraggedPanel = nullptr;
+    // The wire being pulled. Its output and panel may be deleted while it is pending, so
+    // both are guarded pointers and the panel's module is named by its id.
     int WirePending = 0;
+    QPointer<Ausgang> PendingOutput;
+    QPointer<GUIModul> PendingOutputPanel;
+    ModuleId PendingOutputModule = 0;
     GUIModul* PendingFree = nullptr;  // a panel that deleted itself, freed after the next message
     MeterRegistry Meters;
 
@@ -126,7 +133,11 @@ public:
 
     void ToggleSelectAll();
     void DeselectAll();
-    void CancelPendingWire() { WirePending = 0; }
+    void CancelPendingWire() {
+        // A red wire that ends nowhere must not leave the next wire made in delete mode.
+        if (WirePending != 0) Engine().WireDeleteMode = false;
+        WirePending = 0;
+    }
 
     // The room file's reader and writer (mode 0 room, 1 selected modules, 2 clipboard).
     void ReadRoom();

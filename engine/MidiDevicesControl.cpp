@@ -93,7 +93,9 @@ bool MidiDevicesControl::SelectOutputDevice(int index) {
     engine_.OutputSchedule.SetOutput(next);
     output_ = next;
     outputIndex_ = index;
-    if (old != nullptr) devices_.CloseOutput(old);
+    // Notes still sounding on the old device are left sounding, as users of a second
+    // synthesizer expect; their pending note-offs go to the new device.
+    if (old != nullptr) devices_.CloseOutputLeavingNotes(old);
     return true;
 }
 

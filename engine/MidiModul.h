@@ -42,6 +42,13 @@ inline constexpr int kModuleTypeCodes = 11;
 inline constexpr int32_t kCheckWord = 333333333;
 inline constexpr int kMaxDeliveryDepth = 64;
 
+// The audio output kind a module's "Audio   >" connector carries, by the module's type.
+inline int32_t AudioOutputKind(int32_t type) {
+    if (type == kTypePlayer) return kKindAudioFromPlayer;
+    if (type == kTypeIn || type == kTypePitchToMidi) return kKindAudioFromIn;
+    return kKindAudio;
+}
+
 // The four connector meters an engine module drives; the GUI finds them by meter id.
 enum MeterSlot : uint32_t { kMeterMainOutput = 0, kMeterSignalInput = 1, kMeterControlInput = 2, kMeterAudioOutput = 3 };
 
@@ -170,6 +177,9 @@ public:
     std::vector<int32_t> outputNumberOf; // panel output number of each parameter output
     int32_t fastIndex = -1;             // GUI thread only
     int32_t slowIndex = -1;
+    // A module of its own that is ticked but not one of the room's (a Listener's pitch
+    // tracker): it leaves the tick lists with its owner, which frees it.
+    MidiModul* privateTicked = nullptr;
 
     // The module's own table copies; it owns them.
     std::array<std::unique_ptr<Table>, 250> tables1;
@@ -189,6 +199,9 @@ protected:
     // Called by the engine on the GUI thread when the module is taken out of the engine,
     // before it is freed: the place for effects on the outside (closing devices).
     virtual void Unpublishing() {}
+    // True when a schedule slot points into memory this module owns (a track or a
+    // remembered note); such pointers are cleared before the module is freed.
+    virtual bool OwnsReferenceIn(const MidiChannelMessage& /*slot*/) const { return false; }
 
     // Delivers an event along one wire with the loop guard.
     void Deliver(const AusgangSystem& wire, MidiChannelMessage* event);

@@ -150,6 +150,16 @@ void T2Fahrplan::EndNote(int32_t noteId) {
     }
 }
 
+void T2Fahrplan::ForgetReferences(const std::function<bool(const MidiChannelMessage&)>& owned) {
+    std::lock_guard lock(mutex_);
+    for (MidiChannelMessage& slot : ring_) {
+        if (slot.dueTick == 0 || (slot.sourceTrack == nullptr && slot.rememberedNote == nullptr)) continue;
+        if (!owned(slot)) continue;
+        slot.sourceTrack = nullptr;
+        slot.rememberedNote = nullptr;
+    }
+}
+
 void T2Fahrplan::ProcessDue() {
     std::lock_guard lock(mutex_);
     ProcessDueLocked();

@@ -4,6 +4,7 @@
 // output port. Callers: MIDI-in, timer, slow and GUI threads; never the audio thread.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "Clock.h"
@@ -69,6 +70,10 @@ public:
     // Ends note `noteId` wherever it is still open: a pending note-off is sent now, a
     // waiting Note-On dropped.
     void EndNote(int32_t noteId);
+
+    // Clears the track and remembered-note pointers of every slot for which `owned` is
+    // true, so nothing in the schedule points into a module that is about to be freed.
+    void ForgetReferences(const std::function<bool(const MidiChannelMessage&)>& owned);
 
     // The output port; swapped under the same mutex as every send. Null = nowhere.
     void SetOutput(MidiOutPort* out);

@@ -63,7 +63,7 @@ void ZelvoEngine::HoldPublishing() { ++publishingHeld_; }
 void ZelvoEngine::ReleasePublishing() {
     if (publishingHeld_ == 0 || --publishingHeld_ > 0) return;
     if (tickListsChanged_) PublishTickLists();
-    activeIn_.store(Module(activeInNumber_), std::memory_order_release);
+    activeIn_.store(Module(activeInNumber_.load()), std::memory_order_release);
 }
 
 void ZelvoEngine::PublishTickLists() {
@@ -77,41 +77,73 @@ void ZelvoEngine::PublishTickLists() {
     GracePeriod::Instance().Retire([old] { delete old; });
 }
 
+void ZelvoEngine::RemoveWiresOf(MidiModul* e) {
+    if (e == nullptr) return;
+    // Each wire goes through the routine that makes it, so the target's linked metronome
+    // or listener and its audio-source count follow. A list is walked over a copy, as
+    // each removal changes it.
+    const auto strip = [&](MidiModul* m, const WireList& list, int32_t kind, int32_t slot) {
+        const WireList copy = list;
+        for (const AusgangSystem& w : copy) {
+            if (m != e && w.target != e) continue;
+            WireDeleteMode = true;
+            MidiModul::ConnectOutput(m, w.target, kind, w.input, slot);
+        }
+    };
+    for (size_t i = 1; i < Modules.size(); ++i) {
+        MidiModul* m = Modules[i];
+        const OutputLists& l = m->Wires();
+        strip(m, l.main, kKindNotes, 0);
+        strip(m, l.data, kKindControl, 0);
+        strip(m, l.sync, m->type == kTypeListener ? kKindListenerSync : kKindMetronomeSync, 0);
+        // The kind the source's audio connector carries: with a plain kind 10 a counted
+        // source would stay counted, and its target would wait for its blocks for ever.
+        strip(m, l.audio, AudioOutputKind(m->type), 0);
+        for (size_t n = 0; n < l.indexed.size(); ++n)
+            strip(m, l.indexed[n], kKindIndexedBase + static_cast<int32_t>(n), 0);
+        for (size_t n = 0; n < l.individual.size(); ++n)
+            strip(m, l.individual[n], kKindTrackFirst, static_cast<int32_t>(n));
+        strip(m, l.listenerToPlayer, kKindListenerToPlayer, 0);
+    }
+    WireDeleteMode = false;
+}
+
 void ZelvoEngine::DeleteModule(int number) {
     MidiModul* m = Module(number);
     if (m == nullptr) return;
-    m->Unpublishing();
-    // Wires into the module go with it.
-    for (size_t i = 1; i < Modules.size(); ++i)
-        if (Modules[i] != m) Modules[i]->RemoveWiresTo(m);
-    // Its own wires release what they hold on their targets.
-    const OutputLists& own = m->Wires();
-    for (const auto& w : own.sync) {
-        MidiModul* expected = m;
-        w.target->linkedMetronome.compare_exchange_strong(expected, nullptr);
-        expected = m;
-        w.target->linkedListener.compare_exchange_strong(expected, nullptr);
-    }
-    for (const auto& w : own.listenerToPlayer) {
-        MidiModul* expected = m;
-        w.target->linkedListener.compare_exchange_strong(expected, nullptr);
-    }
-    for (const auto& w : own.audio) {
-        (void)w;  // the stored kind is gone; audio sources are recounted by the audio engine
-    }
-    std::erase(FastModules, m);
-    std::erase(SlowModules, m);
+    // Out of the tick lists (with a private module ticked for it), then out of the wiring:
+    // from here on no new pass or delivery can reach it.
+    const auto untick = [m](MidiModul* x) {
+        return x == m || (m->privateTicked != nullptr && x == m->privateTicked);
+    };
+    std::erase_if(FastModules, untick);
+    std::erase_if(SlowModules, untick);
     for (size_t i = 0; i < FastModules.size(); ++i) FastModules[i]->fastIndex = static_cast<int32_t>(i);
     for (size_t i = 0; i < SlowModules.size(); ++i) SlowModules[i]->slowIndex = static_cast<int32_t>(i);
+    m->fastIndex = -1;
+    m->slowIndex = -1;
     PublishTickLists();
+    RemoveWiresOf(m);
+    if (m->type >= 0 && m->type < kModuleTypeCodes) --ModuleTypeCount[static_cast<size_t>(m->type)];
+    m->Unpublishing();
+
+    // The later modules move down one number; the active In's number moves with them in
+    // the same step, and the MIDI thread follows the module itself, not its number.
     if (activeIn_.load() == m) {
         activeIn_.store(nullptr, std::memory_order_release);
-        activeInNumber_ = 0;
+        activeInNumber_.store(0, std::memory_order_release);
     }
     Modules.erase(Modules.begin() + number);
-    if (activeInNumber_ > number) --activeInNumber_;
+    if (activeInNumber_.load() > number) activeInNumber_.fetch_sub(1, std::memory_order_acq_rel);
     m->publishedToEngine_.store(false, std::memory_order_release);
-    GracePeriod::Instance().Retire([m] { delete m; });
+
+    // A pass or delivery that began before the unpublishing may still be inside it: free
+    // it after the grace period, and first clear what the schedule still points at in it.
+    GracePeriod::Instance().Retire([this, m] {
+        OutputSchedule.ForgetReferences(
+            [m](const MidiChannelMessage& slot) { return m->OwnsReferenceIn(slot); });
+        delete m;
+    });
     GracePeriod::Instance().Reclaim();
 }
 
@@ -119,8 +151,8 @@ void ZelvoEngine::SetActiveRoom(int32_t tag) { activeRoom_.store(tag, std::memor
 
 void ZelvoEngine::SetActiveInModule(int number) {
     MidiModul* m = Module(number);
-    activeInNumber_ = m != nullptr ? number : 0;
     if (publishingHeld_ == 0) activeIn_.store(m, std::memory_order_release);
+    activeInNumber_.store(m != nullptr ? number : 0, std::memory_order_release);
 }
 
 void ZelvoEngine::StartEngineTimer() {

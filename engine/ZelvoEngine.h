@@ -46,9 +46,13 @@ public:
     MidiModul* FindById(ModuleId id) const;
     void AddFastModule(MidiModul* m);
     void AddSlowModule(MidiModul* m);
-    // Unpublishes the module (wires to and from it, tick lists, the active In module),
-    // renumbers the later modules and frees it once no engine thread can reach it.
+    // Deletes module `number`: it leaves the tick lists, loses every wire to and from it
+    // (each through ConnectOutput, so the targets' links and audio counts follow), its type
+    // count drops, the later modules move down one number (the active In's number with
+    // them), and it is freed once no engine thread can reach it any more.
     void DeleteModule(int number);
+    // Removes every wire that starts or ends at `m`, module by module in number order.
+    void RemoveWiresOf(MidiModul* m);
     // Publishes changed tick lists; wiring publishes by itself.
     void PublishTickLists();
     // Opening a room builds every module before any engine thread may reach one: while
@@ -62,7 +66,7 @@ public:
     void SetActiveRoom(int32_t tag);
     int32_t ActiveRoom() const { return activeRoom_.load(std::memory_order_acquire); }
     void SetActiveInModule(int number);
-    int ActiveInModule() const { return activeInNumber_; }
+    int ActiveInModule() const { return activeInNumber_.load(std::memory_order_acquire); }
     MidiModul* ActiveInForEngine() const { return activeIn_.load(std::memory_order_acquire); }
 
     // --- engine threads ---
@@ -144,7 +148,7 @@ private:
     std::atomic<const TickLists*> ticks_;
     std::atomic<int32_t> activeRoom_{1};
     std::atomic<MidiModul*> activeIn_{nullptr};
-    int activeInNumber_ = 0;
+    std::atomic<int> activeInNumber_{0};
     int publishingHeld_ = 0;
     bool tickListsChanged_ = false;
     std::atomic<ModuleId> nextId_{1};

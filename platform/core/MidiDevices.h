@@ -30,6 +30,9 @@ public:
     // Silences the device (all notes off on every channel) and closes it. Nobody may be
     // sending on it any more. Null is ignored.
     virtual void CloseOutput(MidiOutPort* port) = 0;
+    // Closes it without silencing: notes sounding on the device keep sounding (another
+    // device was chosen while they played). Null is ignored.
+    virtual void CloseOutputLeavingNotes(MidiOutPort* port) = 0;
 
     // One input at a time: opening another closes the first. False on failure.
     virtual bool OpenInput(int index, InputCallback callback) = 0;
@@ -66,15 +69,8 @@ public:
         outputs.back()->index = index;
         return outputs.back().get();
     }
-    void CloseOutput(MidiOutPort* port) override {
-        for (auto& o : outputs) {
-            if (o.get() == port && o->open) {
-                o->reset = true;
-                o->open = false;
-                ++outputCloses;
-            }
-        }
-    }
+    void CloseOutput(MidiOutPort* port) override { Close(port, true); }
+    void CloseOutputLeavingNotes(MidiOutPort* port) override { Close(port, false); }
 
     bool OpenInput(int index, InputCallback callback) override {
         CloseInput();
@@ -117,6 +113,16 @@ public:
     int inputCloses = 0;
 
 private:
+    void Close(MidiOutPort* port, bool silence) {
+        for (auto& o : outputs) {
+            if (o.get() == port && o->open) {
+                o->reset = silence;
+                o->open = false;
+                ++outputCloses;
+            }
+        }
+    }
+
     InputCallback callback_;
 };
 

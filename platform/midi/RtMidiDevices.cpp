@@ -188,10 +188,14 @@ MidiOutPort* RtMidiDevices::OpenOutput(int index) {
     }
 }
 
-void RtMidiDevices::CloseOutput(MidiOutPort* port) {
+void RtMidiDevices::CloseOutput(MidiOutPort* port) { Close(port, true); }
+
+void RtMidiDevices::CloseOutputLeavingNotes(MidiOutPort* port) { Close(port, false); }
+
+void RtMidiDevices::Close(MidiOutPort* port, bool silence) {
     for (auto it = openOutputs_.begin(); it != openOutputs_.end(); ++it) {
         if (it->get() != port) continue;
-        (*it)->Silence();
+        if (silence) (*it)->Silence();
         (*it)->Close();
         openOutputs_.erase(it);
         return;

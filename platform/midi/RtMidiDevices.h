@@ -35,6 +35,7 @@ public:
     std::vector<std::string> OutputNames() override;
     MidiOutPort* OpenOutput(int index) override;
     void CloseOutput(MidiOutPort* port) override;
+    void CloseOutputLeavingNotes(MidiOutPort* port) override;
     bool OpenInput(int index, InputCallback callback) override;
     void CloseInput() override;
 
@@ -56,6 +57,7 @@ private:
     };
 
     void LookForSystems();
+    void Close(MidiOutPort* port, bool silence);
     std::vector<Entry> Scan(bool input);
     class OutputPort;
 

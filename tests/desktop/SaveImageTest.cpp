@@ -85,11 +85,32 @@ TEST_F(SaveImageTest, OutImageChoosesTheStoredDeviceWhenItExists) {
     EXPECT_EQ(out->MidiOutDevice, 2);
     EXPECT_EQ(out->DeviceList->currentIndex(), 2);
     EXPECT_EQ(OutputDevice(), 2);
-    s.device = 9;  // no such device: no valid selection, output unchanged
-    ASSERT_TRUE(out->ReadSpiegel(s.Write()));
-    EXPECT_EQ(out->DeviceList->currentIndex(), -1);
-    EXPECT_EQ(OutputDevice(), 2);
+    for (int32_t device : {9, -1}) {  // no such device: no valid selection, output unchanged
+        s.device = device;
+        ASSERT_TRUE(out->ReadSpiegel(s.Write()));
+        EXPECT_EQ(out->DeviceList->currentIndex(), -1);
+        EXPECT_EQ(OutputDevice(), 2);
+        EXPECT_EQ(out->MidiOutDevice, 2);
+    }
     EXPECT_EQ(out->SaveToSpiegel().Size(), 228);
+}
+
+TEST_F(SaveImageTest, AStoredGroupStateOutsideItsThreeValuesAndAnEndlessNameAreTamed) {
+    std::vector<uint8_t> b = InOutSaveImage{}.Write();
+    for (int32_t state : {3, -1, 1000000}) {
+        ByteWriter w;
+        w.I32(state);
+        std::copy(w.Data().begin(), w.Data().end(), b.begin() + 20);
+        EXPECT_EQ(InOutSaveImage::Read(b).groupState, 0) << state;
+    }
+    std::fill(b.begin() + 24, b.begin() + 224, static_cast<uint8_t>('n'));  // no terminator
+    const InOutSaveImage s = InOutSaveImage::Read(b);
+    EXPECT_EQ(s.groupName, std::string(200, 'n'));
+    EXPECT_EQ(s.groupLabelWanted, 0);
+    auto* in = Make<GUIInModul>(kTypeIn);
+    ASSERT_TRUE(in->ReadSpiegel(b));
+    EXPECT_EQ(in->GroupState, 0);
+    EXPECT_EQ(in->GroupName.size(), 200);
 }
 
 }  // namespace

@@ -87,5 +87,35 @@ TEST_F(WireListTest, WiresAreDrawnOnTheActiveRoomOnly) {
     EXPECT_EQ(Room(2)->WirePairCount, 0);
 }
 
+QPoint Halfway(const WireCurve& c) {
+    // The cubic at t = 1/2.
+    return (c.p0 + 3 * c.p1 + 3 * c.p2 + c.p3) / 8;
+}
+
+TEST_F(WireListTest, AWireShowsInItsColourUntilItIsRemoved) {
+    auto* in = Make<GUIInModul>(kTypeIn);
+    auto* out = Make<GUIOutModul>(kTypeOut);
+    in->move(10, 10);
+    out->move(400, 300);
+    MidiModul::ConnectOutput(in->Module(), out->Module(), kKindNotes, kInputControl, 0);
+    const QImage wired = Room(1)->PaintBox1()->grab().toImage();
+    const WireLayer& layer = Room(1)->Wires();
+    ASSERT_EQ(layer.Drawn().size(), 1u);
+    const QPoint half = Halfway(layer.Drawn()[0].curve);
+    EXPECT_EQ(FromQColor(wired.pixelColor(half)), kGreen);  // into a control input
+
+    // Repaints that change no wire show the same picture without drawing it again.
+    const int renders = layer.Renders();
+    Room(1)->PaintBox1()->grab();
+    Room(1)->PaintBox1()->grab(QRect(0, 0, 50, 50));
+    EXPECT_EQ(layer.Renders(), renders);
+
+    desk->Engine().WireDeleteMode = true;
+    MidiModul::ConnectOutput(in->Module(), out->Module(), kKindNotes, kInputControl, 0);
+    const QImage unwired = Room(1)->PaintBox1()->grab().toImage();
+    EXPECT_EQ(FromQColor(unwired.pixelColor(half)), kMaroon);
+    EXPECT_EQ(layer.Renders(), renders + 1);
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -112,5 +112,104 @@ TEST_F(EngineTest, ThruAndOutPassControlInputToTheirDataOutput) {
     EXPECT_TRUE(out.sent.empty());
 }
 
+TEST_F(EngineTest, DeletingAModuleReleasesWhatItsWiresHeldOnTheirTargets) {
+    auto* in = Add<MidiInModul>();
+    auto* tracker = Add<ProbeModule>(kTypePitchToMidi);
+    auto* thru = Add<MidiThruModul>();
+    auto* metronome = Add<ProbeModule>(kTypeTempo);
+    auto* listener = Add<ProbeModule>(kTypeListener);
+    auto* player = Add<ProbeModule>(kTypePlayer);
+    auto* synced = Add<ProbeModule>(kTypeTempo);
+    Wire(in, thru, kKindAudioFromIn, kInputSignal);
+    Wire(tracker, thru, kKindAudioFromIn, kInputSignal);
+    Wire(metronome, synced, kKindMetronomeSync, kInputControl);
+    Wire(listener, synced, kKindListenerSync, kInputControl);
+    Wire(listener, player, kKindListenerToPlayer, kInputListener);
+    ASSERT_EQ(thru->audioSourceCount.load(), 2);
+
+    // A counted audio source that goes leaves its target waiting for one block less.
+    engine->DeleteModule(engine->NumberOf(in));
+    EXPECT_EQ(thru->audioSourceCount.load(), 1);
+    engine->DeleteModule(engine->NumberOf(metronome));
+    EXPECT_EQ(synced->linkedMetronome.load(), nullptr);
+    engine->DeleteModule(engine->NumberOf(listener));
+    EXPECT_EQ(synced->linkedListener.load(), nullptr);
+    EXPECT_EQ(player->linkedListener.load(), nullptr);
+    // So the inputs take a new source without a refusal.
+    auto* other = Add<ProbeModule>(kTypeTempo);
+    Wire(other, synced, kKindMetronomeSync, kInputControl);
+    EXPECT_EQ(synced->linkedMetronome.load(), other);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(engine->ModuleTypeCount[kTypeIn], 0);
+}
+
+TEST_F(EngineTest, ADeletedModuleLeavesBothTickListsWithTheModuleTickedForIt) {
+    auto* a = Add<ProbeModule>();
+    auto* b = Add<ProbeModule>();
+    auto* c = Add<ProbeModule>();
+    ProbeModule own(*engine);  // ticked for b, not one of the room's modules
+    b->privateTicked = &own;
+    for (MidiModul* m : {static_cast<MidiModul*>(a), static_cast<MidiModul*>(b),
+                         static_cast<MidiModul*>(&own), static_cast<MidiModul*>(c)}) {
+        engine->AddFastModule(m);
+        engine->AddSlowModule(m);
+    }
+    engine->DeleteModule(engine->NumberOf(b));
+    EXPECT_EQ(engine->FastModules, (std::vector<MidiModul*>{a, c}));
+    EXPECT_EQ(engine->SlowModules, (std::vector<MidiModul*>{a, c}));
+    EXPECT_EQ(c->fastIndex, 1);
+    EXPECT_EQ(c->slowIndex, 1);
+    engine->TimerCallback();
+    engine->SlowTick();
+    EXPECT_TRUE(own.fastTicks.empty());
+    EXPECT_TRUE(own.slowTicks.empty());
+    EXPECT_EQ(c->fastTicks.size(), 1u);
+}
+
+TEST_F(EngineTest, DeletingAModuleBelowTheInModuleMovesTheInNumberWithIt) {
+    auto* first = Add<ProbeModule>();
+    auto* in = Add<MidiInModul>();
+    auto* probe = Add<ProbeModule>();
+    Wire(in, probe);
+    engine->SetActiveInModule(engine->NumberOf(in));
+    engine->DeleteModule(engine->NumberOf(first));
+    EXPECT_EQ(engine->ActiveInModule(), 1);
+    EXPECT_EQ(engine->Module(1), in);
+    engine->MidiInCallback(Msg(0x90, 1, 60, 100));
+    EXPECT_EQ(probe->signal.size(), 1u);
+}
+
+// A curve of recorded marks that belongs to a module: its memory goes with the module.
+class OwnedCurve final : public NoteCurve {
+public:
+    int32_t ReferenceLength() const override { return 100; }
+    int PitchBendMarkCount() const override { return 0; }
+    NoteMark PitchBendMark(int) const override { return {}; }
+    int ControllerMarkCount() const override { return 0; }
+    NoteMark ControllerMark(int) const override { return {}; }
+};
+
+class CurveOwner : public ProbeModule {
+public:
+    using ProbeModule::ProbeModule;
+    bool OwnsReferenceIn(const MidiChannelMessage& slot) const override {
+        return slot.rememberedNote == &curve;
+    }
+    OwnedCurve curve;
+};
+
+TEST_F(EngineTest, TheScheduleForgetsWhatItHeldOfADeletedModule) {
+    auto* owner = Add<CurveOwner>();
+    MidiChannelMessage e(clock.EngineTick() + 100, kNoteOn, 1, 60, 100, 50);
+    e.rememberedNote = &owner->curve;
+    engine->OutputSchedule.Add(e);
+    const int slot = engine->OutputSchedule.WriteIndex();
+    ASSERT_EQ(engine->OutputSchedule.Slot(slot).rememberedNote, &owner->curve);
+    engine->DeleteModule(engine->NumberOf(owner));
+    GracePeriod::Instance().Synchronize();
+    EXPECT_EQ(engine->OutputSchedule.Slot(slot).rememberedNote, nullptr);
+    EXPECT_EQ(engine->OutputSchedule.Slot(slot).data1, 60);  // the note itself still plays
+}
+
 }  // namespace
 }  // namespace zelvo::test

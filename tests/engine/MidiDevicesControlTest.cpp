@@ -93,7 +93,7 @@ TEST(MidiDevicesControl, AChosenOutputReplacesTheOpenOneWhichIsClosedAfter) {
     VirtualMidiOutput* first = f.devices.LastOutput();
     ASSERT_TRUE(f.control->SelectOutputDevice(1));
     EXPECT_FALSE(first->open);
-    EXPECT_TRUE(first->reset);
+    EXPECT_FALSE(first->reset);  // notes sounding on the old device are left sounding
     EXPECT_EQ(f.devices.OpenOutputCount(), 1);
     f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0xB0, 1, 7, 90));
     EXPECT_TRUE(first->sent.empty());

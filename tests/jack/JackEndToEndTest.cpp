@@ -18,7 +18,7 @@ const char* const kOwnOutput = "^Zelvo2[^:]*:Zelvo2 Out$";
 class JackEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): before any thread starts
+        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
         if (JackServerAnswers()) return;
         // Under CTest the fixture names the server, so a missing one is a failure.
         if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";

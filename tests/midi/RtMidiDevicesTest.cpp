@@ -12,9 +12,9 @@ namespace {
 // No sequencer device and a JACK server name nobody runs: the machine has no MIDI system.
 RtMidiSetup NoSystem() {
     const std::string server = "zelvo-none-" + std::to_string(getpid());
-    setenv("JACK_DEFAULT_SERVER", server.c_str(),
-           1);                               // NOLINT(concurrency-mt-unsafe): before any thread starts
-    setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): before any thread starts
+    // Set before any thread starts.
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    setenv("JACK_NO_START_SERVER", "1", 1);            // NOLINT(concurrency-mt-unsafe)
     RtMidiSetup s;
     s.sequencerDevice = "/nonexistent/snd/seq";
     return s;

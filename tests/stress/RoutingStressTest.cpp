@@ -1,5 +1,6 @@
 // Structure changes while MIDI flows: wiring and unwiring, creating and deleting modules,
-// a player thread delivering notes and the timer draining the schedule.
+// a player thread delivering notes, the timer draining the schedule and ticking, and the
+// slow thread ticking the modules that are deleted under it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,6 +47,8 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
         for (int i = 0; i < 4; ++i) {
             auto* t = new MidiThruModul(engine);
             engine.AddModule(t);
+            engine.AddFastModule(t);
+            engine.AddSlowModule(t);
             chain.push_back(t);
         }
         chain.push_back(outModule);
@@ -71,6 +74,9 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
             clock.Advance(1);
             engine.TimerCallback();
         }
+    });
+    std::thread slow([&] {
+        while (!done) engine.SlowTick();
     });
     std::thread wirer([&] {
         std::mt19937 rng(1);
@@ -100,6 +106,8 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
                 MidiModul::ConnectOutput(chain[i - 1], chain[i], kKindNotes, 0, 0);
                 auto* t = new MidiThruModul(engine);
                 engine.AddModule(t);
+                engine.AddFastModule(t);
+                engine.AddSlowModule(t);
                 MidiModul::ConnectOutput(t, chain[i], kKindNotes, 0, 0);
                 chain.insert(chain.begin() + static_cast<long>(i), t);
                 MidiModul::ConnectOutput(chain[i - 1], t, kKindNotes, 0, 0);
@@ -108,6 +116,7 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
     });
     player.join();
     timer.join();
+    slow.join();
     wirer.join();
     builder.join();
 

@@ -1,0 +1,144 @@
+// The program as a user runs it on JACK: the main window over the real devices with its
+// engine timer running, a room wired with the mouse, notes played from one JACK client
+// and heard by another, and the Out panel's list moving the output to another client.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "Clock.h"
+#include "InOutPanels.h"
+#include "JackMidiClient.h"
+#include "RtMidiDevices.h"
+#include "SettingsFiles.h"
+#include "TSchnappschuss.h"
+#include "TZelvoDesktop.h"
+#include "UserDialogs.h"
+#include "WireGestures.h"
+
+namespace zelvo::test {
+namespace {
+
+class JackRoom : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        if (!JackServerAnswers()) {
+            if (std::getenv("JACK_DEFAULT_SERVER") != nullptr)
+                FAIL() << "the JACK test server does not answer";
+            GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
+        }
+        base = std::filesystem::temp_directory_path() / ("zelvo-jackroom-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(base / "Accessories");
+        WriteMidiString(base / "Accessories", "Zelvo2", dialogs);  // the program's own input port
+
+        // The listeners exist before the program starts, so its device lists name them.
+        hearerA = std::make_unique<JackMidiClient>("zelvo-test-a", false, true);
+        hearerB = std::make_unique<JackMidiClient>("zelvo-test-b", false, true);
+        player = std::make_unique<JackMidiClient>("zelvo-test-player", true, false);
+        ASSERT_TRUE(hearerA->Ok() && hearerB->Ok() && player->Ok());
+
+        devices = std::make_unique<RtMidiDevices>();
+        TZelvoDesktop::Options o;
+        o.clock = &clock;
+        o.dialogs = &dialogs;
+        o.devices = devices.get();
+        o.base = base;
+        desk = std::make_unique<TZelvoDesktop>(o);
+        desk->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(desk.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return desk->RoomCounter >= 1; }, 5000));
+        ASSERT_TRUE(desk->Root().Midi().MidiInputOpen());
+        const std::string in = player->FindPort("^Zelvo2[^:]*:Zelvo2 In$", JackPortIsInput);
+        ASSERT_TRUE(player->Connect(player->OutputPort(), in)) << in;
+    }
+    void TearDown() override {
+        desk.reset();
+        devices.reset();
+        hearerA.reset();
+        hearerB.reset();
+        player.reset();
+        if (!base.empty()) std::filesystem::remove_all(base);
+    }
+
+    void Choose(const QString& caption) {
+        QAction* a = desk->MenuItem(caption);
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+    }
+    // Opens the list and clicks the entry, as a user chooses a device.
+    static void ChooseInList(QComboBox* list, int index) {
+        list->showPopup();
+        QAbstractItemView* view = list->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        const QRect r = view->visualRect(view->model()->index(index, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->view()->isVisible(); }, 5000));
+    }
+    // Waits while the window keeps running its events (meters, notifications).
+    static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+
+    static RawMidi On(int pitch, int velocity) { return RawMidi::Of({0x90, pitch, velocity}); }
+    static RawMidi Off(int pitch) { return RawMidi::Of({0x80, pitch, 0}); }
+    // A Note-Off leaves the program as a Note-On with velocity 0.
+    static uint32_t Heard(const RawMidi& m) {
+        return (m.bytes[0] & 0xF0) == 0x80 ? RawMidi::Of({0x90 | (m.bytes[0] & 0x0F), m.bytes[1], 0}).Packed()
+                                           : m.Packed();
+    }
+
+    std::filesystem::path base;
+    SystemClock clock;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<JackMidiClient> hearerA, hearerB, player;
+    std::unique_ptr<RtMidiDevices> devices;
+    std::unique_ptr<TZelvoDesktop> desk;
+};
+
+TEST_F(JackRoom, ARoomWiredWithTheMousePlaysAndTheOutPanelMovesTheOutput) {
+    Choose("Audio/Midi In");
+    GUIModul* thru = desk->CreateModulePanel(kTypeThru, desk->ActiveRoom);  // as a paste would
+    Choose("Audio/Midi Out");
+    GUIModul* in = desk->PanelOf(1);
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(3));
+    ASSERT_TRUE(in != nullptr && thru != nullptr && out != nullptr);
+    thru->move(220, 150);
+    out->move(450, 150);
+    DragWire(in->MainOutput, thru->SignalInput);
+    DragWire(thru->MainOutput, out->SignalInput);
+    ASSERT_EQ(in->Module()->Wires().main.size(), 1u);
+    ASSERT_EQ(thru->Module()->Wires().main.size(), 1u);
+
+    const int a = out->DeviceList->findText(QString::fromStdString(hearerA->InputPort()));
+    const int b = out->DeviceList->findText(QString::fromStdString(hearerB->InputPort()));
+    ASSERT_GE(a, 1);
+    ASSERT_GE(b, 1);
+    ChooseInList(out->DeviceList, a);
+    EXPECT_EQ(out->MidiOutDevice, a);
+    EXPECT_EQ(desk->Root().Midi().OutputDevice(), a);
+
+    const std::vector<RawMidi> first = {On(60, 100), Off(60), On(62, 90), Off(62)};
+    player->Play(first, 1);
+    ASSERT_TRUE(WaitUntil([&] { return hearerA->ReceivedCount() >= first.size(); }))
+        << "heard " << hearerA->ReceivedCount();
+    std::vector<uint32_t> want;
+    for (const RawMidi& m : first) want.push_back(Heard(m));
+    EXPECT_EQ(hearerA->ReceivedPacked(), want);
+
+    ChooseInList(out->DeviceList, b);
+    EXPECT_EQ(desk->Root().Midi().OutputDevice(), b);
+    const std::vector<RawMidi> second = {On(64, 80), Off(64)};
+    player->Play(second, 1);
+    ASSERT_TRUE(WaitUntil([&] { return hearerB->ReceivedCount() >= second.size(); }));
+    EXPECT_EQ(hearerB->ReceivedPacked(), (std::vector<uint32_t>{Heard(second[0]), Heard(second[1])}));
+    // The first listener heard nothing more: neither the new notes nor a silencing reset.
+    EXPECT_EQ(hearerA->ReceivedCount(), first.size());
+}
+
+}  // namespace
+}  // namespace zelvo::test
