@@ -46,11 +46,14 @@ if ninja -C build-tsan -t query stress_tests >/dev/null 2>&1; then
   norandom=()
   if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
   echo "== stress tests (build-tsan)"
-  if ! "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L stress; then
+  if ! "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L stress \
+       --no-tests=error; then
     failed+=("tsan")
   fi
 else
-  echo "== no stress tests yet"
+  # A missing target would otherwise pass the race checks without running one.
+  echo "== the stress_tests target is missing from build-tsan"
+  failed+=("tsan (no stress_tests target)")
 fi
 
 elapsed=$((SECONDS - start))
