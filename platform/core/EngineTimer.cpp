@@ -27,6 +27,14 @@ bool AskForRealtime() {
 
 std::atomic<bool> toldOnce{false};
 
+// A new thread takes its creator's policy, and the slow thread is started from the timer
+// thread: left at SCHED_FIFO, its long passes would hold off every normal thread on its core.
+void UseNormalPriority() {
+    sched_param p{};
+    p.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &p);
+}
+
 }  // namespace
 
 void EngineTimer::Start(Callback cb) {
@@ -65,6 +73,7 @@ void SlowThread::Start(Callback cb) {
     std::lock_guard lock(mutex_);
     if (stop_.load() || running_.exchange(true)) return;
     thread_ = std::thread([this, cb = std::move(cb)] {
+        UseNormalPriority();
         while (!stop_.load(std::memory_order_acquire)) {
             cb();
             timespec t{};

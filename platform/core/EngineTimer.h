@@ -34,7 +34,8 @@ private:
     std::thread thread_;
 };
 
-// Loops tick + 20 ms sleep until told to stop; joined by Stop().
+// Loops tick + 20 ms sleep until told to stop; joined by Stop(). Runs at normal priority
+// (SCHED_OTHER) whatever the policy of the thread that starts it.
 class SlowThread {
 public:
     using Callback = std::function<void()>;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -130,6 +132,34 @@ TEST(SlowThread, StartAfterStopIsRefused) {
     EXPECT_FALSE(slow.Running());
     LetPeriodsPass();
     EXPECT_EQ(probe.calls, 0);
+}
+
+int PolicyOfThisThread() {
+    int policy = -1;
+    sched_param p{};
+    pthread_getschedparam(pthread_self(), &policy, &p);
+    return policy;
+}
+
+// The engine starts the slow thread from its timer thread, whose SCHED_FIFO a new thread
+// would inherit.
+TEST(SlowThread, RunsAtNormalPriorityWhenStartedFromTheRealtimeTimer) {
+    std::atomic<int> timerPolicy{-1};
+    std::atomic<int> slowPolicy{-1};
+    SlowThread slow(1);
+    EngineTimer timer(1);
+    timer.Start([&] {
+        timerPolicy = PolicyOfThisThread();
+        slow.Start([&] {
+            slowPolicy = PolicyOfThisThread();
+            slowPolicy.notify_all();
+        });
+    });
+    slowPolicy.wait(-1);
+    timer.Stop();
+    slow.Stop();
+    if (timerPolicy != SCHED_FIFO) GTEST_SKIP() << "real-time priority refused here";
+    EXPECT_EQ(slowPolicy, SCHED_OTHER);
 }
 
 TEST(SlowThread, SecondStartKeepsOneThread) {
