@@ -396,7 +396,7 @@ int T2Fahrplan::NextWriteSlotLocked() {
 }
 
 void T2Fahrplan::DropOverwrittenSlotLocked() {
-    Alert(kAlertScheduleFull);
+    if (overrunAlerts_.Allow(clock_.EngineTick())) Alert(kAlertScheduleFull);
     MidiChannelMessage& slot = ring_[static_cast<size_t>(write_)];
     slot.data2 = 0;
     slot.length = 0;

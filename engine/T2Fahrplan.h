@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "AlertRateLimit.h"
 #include "Clock.h"
 #include "EngineSettings.h"
 #include "GuiNotifier.h"
@@ -120,6 +121,7 @@ private:
     std::array<NoteIdEntry, kNoteTableSize> notes_{};
     std::array<int32_t, 17> lastPitchBend_;  // index = channel; 0 unused
     ControlPBFahrplan curves_;
+    AlertRateLimit overrunAlerts_;
 };
 
 }  // namespace zelvo

@@ -58,7 +58,9 @@ void ZelvoEngine::AddSlowModule(MidiModul* m) {
     PublishTickLists();
 }
 
-void ZelvoEngine::HoldPublishing() { ++publishingHeld_; }
+void ZelvoEngine::HoldPublishing() {
+    ++publishingHeld_;
+}
 
 void ZelvoEngine::ReleasePublishing() {
     if (publishingHeld_ == 0 || --publishingHeld_ > 0) return;
@@ -147,7 +149,9 @@ void ZelvoEngine::DeleteModule(int number) {
     GracePeriod::Instance().Reclaim();
 }
 
-void ZelvoEngine::SetActiveRoom(int32_t tag) { activeRoom_.store(tag, std::memory_order_release); }
+void ZelvoEngine::SetActiveRoom(int32_t tag) {
+    activeRoom_.store(tag, std::memory_order_release);
+}
 
 void ZelvoEngine::SetActiveInModule(int number) {
     MidiModul* m = Module(number);
@@ -160,9 +164,13 @@ void ZelvoEngine::StartEngineTimer() {
     timer_.Start([this] { TimerCallback(); });
 }
 
-void ZelvoEngine::StopEngineTimer() { timer_.Stop(); }
+void ZelvoEngine::StopEngineTimer() {
+    timer_.Stop();
+}
 
-void ZelvoEngine::StopSlowThread() { slow_.Stop(); }
+void ZelvoEngine::StopSlowThread() {
+    slow_.Stop();
+}
 
 void ZelvoEngine::TimerCallback() {
     if (slowOnFirstPass_.exchange(false)) slow_.Start([this] { SlowTick(); });
@@ -192,11 +200,7 @@ void ZelvoEngine::Alert(EngineAlert code) {
 }
 
 void ZelvoEngine::ReportWiringLoop() {
-    // One notice a second at most: a loop drops every event that goes round it.
-    const int32_t now = Now();
-    int32_t last = lastLoopAlert_.load(std::memory_order_relaxed);
-    if (now - last < 200) return;
-    if (lastLoopAlert_.compare_exchange_strong(last, now)) Alert(kAlertWiringLoop);
+    if (wiringLoopAlerts_.Allow(Now())) Alert(kAlertWiringLoop);
 }
 
 bool ZelvoEngine::DeliverNotification(const Notification& n) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "AlertRateLimit.h"
 #include "Clock.h"
 #include "EngineSettings.h"
 #include "EngineTimer.h"
@@ -117,6 +118,7 @@ public:
 
     // Engine notices (any engine thread): shown only while DebugAlerts is on.
     void Alert(EngineAlert code);
+    // A loop drops every event that goes round it; the notice comes once a second at most.
     void ReportWiringLoop();
 
     // MIDI devices: the root that owns them installs these; In and Out modules call them.
@@ -152,7 +154,7 @@ private:
     int publishingHeld_ = 0;
     bool tickListsChanged_ = false;
     std::atomic<ModuleId> nextId_{1};
-    std::atomic<int32_t> lastLoopAlert_{0};
+    AlertRateLimit wiringLoopAlerts_;
     EngineTimer timer_;
     SlowThread slow_;
     std::atomic<bool> slowOnFirstPass_{false};

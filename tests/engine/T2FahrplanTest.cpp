@@ -294,6 +294,26 @@ TEST_F(T2FahrplanTest, FullRingSendsNoteOffForOverwrittenSlotEvenForController) 
     }
 }
 
+// Every overwritten slot still ends its note, but a burst raises one notice a second, not
+// one message box per slot.
+TEST_F(T2FahrplanTest, OverrunBurstAlertsOnceASecond) {
+    settings.DebugAlerts = true;
+    const auto overrun = [&](int slots) {
+        for (int i = 0; i < slots; ++i) schedule.AddRaw(t0 + 100000, kController, 3, 7, 5, 1);
+        int alerts = 0;
+        for (const Notification& n : Alerts()) alerts += n.code == kAlertScheduleFull;
+        return alerts;
+    };
+    EXPECT_EQ(overrun(T2Fahrplan::kSize), 0);  // full, nothing dropped yet
+    EXPECT_EQ(overrun(500), 1);
+    EXPECT_EQ(out.sent.size(), 500u);
+    clock.Advance(199);  // a second is 200 ticks
+    EXPECT_EQ(overrun(500), 0);
+    EXPECT_EQ(out.sent.size(), 1000u);
+    clock.Advance(1);
+    EXPECT_EQ(overrun(1), 1);
+}
+
 TEST_F(T2FahrplanTest, InvalidEventsAreDroppedSilently) {
     const MidiChannelMessage valid(t0, kController, 1, 10, 20, 0);
     auto with = [&](auto change) {

@@ -169,14 +169,22 @@ TEST_F(WiringTest, WiringLoopDropsTheEventInsteadOfOverflowingTheStack) {
     MidiChannelMessage e(clock.EngineTick(), kNoteOn, 1, 60, 100, -1);
     a->SendToOutput(&e);
     EXPECT_GT(b->signal.size(), 0u);
-    int alerts = 0;
-    notifier.Drain([&](const Notification& n) { alerts += n.code == kAlertWiringLoop; });
-    EXPECT_EQ(alerts, 1);
-    // The guard resets for the next event.
+    const auto loopAlerts = [&] {
+        int alerts = 0;
+        notifier.Drain([&](const Notification& n) { alerts += n.code == kAlertWiringLoop; });
+        return alerts;
+    };
+    EXPECT_EQ(loopAlerts(), 1);
+    // The guard resets for the next event; the notice waits a second.
     const size_t before = b->signal.size();
     MidiChannelMessage e2(clock.EngineTick(), kNoteOn, 1, 61, 100, -1);
     a->SendToOutput(&e2);
     EXPECT_GT(b->signal.size(), before);
+    EXPECT_EQ(loopAlerts(), 0);
+    clock.Advance(200);
+    MidiChannelMessage e3(clock.EngineTick(), kNoteOn, 1, 62, 100, -1);
+    a->SendToOutput(&e3);
+    EXPECT_EQ(loopAlerts(), 1);
 }
 
 TEST_F(WiringTest, ControllerOnControlInputDrivesMeterAndModifierController6) {
