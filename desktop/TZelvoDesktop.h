@@ -45,7 +45,7 @@ public:
         std::filesystem::path base;            // the current folder at start-up
         bool startEngineTimer = true;          // tests step the engine by hand instead
         // The saved audio driver; absent until the audio engine exists.
-        std::function<bool(const std::string&)> startAudioDriver;
+        EngineRoot::StartAudioDriver startAudioDriver;
         std::function<void()> stopAudioDriver;
     };
     static inline const QString kCaption = QStringLiteral("Zelvo\u00B2   Version 1.81");

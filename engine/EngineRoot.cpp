@@ -46,15 +46,14 @@ EngineRoot::EngineRoot(Options options)
     SayUnreadable(accessories, kGlobalPrefsFile, ReadGlobalPrefs(accessories, engine_->Settings));
     Random::SeedFromClock();
 
-    if (options_.startAudioDriver) {
-        AsioDriverStarted = options_.startAudioDriver(AsioDriverName);
-        if (!AsioDriverStarted) StartupProblem += kProblemAudioDriver;
-    }
+    if (options_.startAudioDriver && !StartAsioSession(AsioDriverName)) StartupProblem += kProblemAudioDriver;
 }
 
 bool EngineRoot::StartAsioSession(const std::string& driverName) {
     if (!options_.startAudioDriver) return false;
-    AsioDriverStarted = options_.startAudioDriver(driverName);
+    ZelvoEngine& engine = *engine_;
+    AsioDriverStarted = options_.startAudioDriver(
+        driverName, [&engine](int framesPerBuffer) { engine.PrepareAudioStream(framesPerBuffer); });
     return AsioDriverStarted;
 }
 

@@ -21,6 +21,13 @@ class EngineRoot {
 public:
     static constexpr int kProblemAudioDriver = 1;
 
+    // Opens and starts the audio driver of that name; true when one runs. Between opening
+    // and starting it calls `prepare` with its frames per buffer: no buffer flows yet, so
+    // the engine can size its audio blocks.
+    using PrepareAudioStream = std::function<void(int framesPerBuffer)>;
+    using StartAudioDriver =
+        std::function<bool(const std::string& driverName, const PrepareAudioStream& prepare)>;
+
     struct Options {
         const Clock* clock = nullptr;
         GuiNotifier* notifier = nullptr;
@@ -28,10 +35,9 @@ public:
         MidiDevices* devices = nullptr;
         std::filesystem::path base;    // the current folder at start-up
         bool startEngineTimer = true;  // tests step the engine by hand instead
-        // Starts the saved audio driver; true when one runs. Absent until the audio
-        // engine exists: no driver is looked for, and the problem code then speaks of
-        // MIDI only.
-        std::function<bool(const std::string& driverName)> startAudioDriver;
+        // Starts the saved audio driver. Absent until the audio engine exists: no driver
+        // is looked for, and the problem code then speaks of MIDI only.
+        StartAudioDriver startAudioDriver;
         std::function<void()> stopAudioDriver;
     };
 

@@ -36,6 +36,7 @@ MidiModul::MidiModul(ZelvoEngine& engine)
       published_(new OutputLists),
       receivers_(std::make_unique<RemoteReceiverTable>()) {
     roomNumber = engine.ActiveRoom();
+    ResizeAudioBlocks(engine.FramesPerBuffer.load(std::memory_order_relaxed));
 }
 
 MidiModul::~MidiModul() {
@@ -68,12 +69,14 @@ WireList* MidiModul::ListOf(int32_t kind, int32_t index) {
     }
     if (kind >= kKindTrackFirst && kind <= kKindTrackLast) {
         if (index < 0 || index >= kIndividualLists) return nullptr;
-        if (wires_.individual.size() <= static_cast<size_t>(index)) wires_.individual.resize(static_cast<size_t>(index) + 1);
+        if (wires_.individual.size() <= static_cast<size_t>(index))
+            wires_.individual.resize(static_cast<size_t>(index) + 1);
         return &wires_.individual[static_cast<size_t>(index)];
     }
     if (kind >= kKindIndexedBase && kind < kKindIndexedBase + kIndexedLists) {
         const int n = kind - kKindIndexedBase;
-        if (wires_.indexed.size() <= static_cast<size_t>(n)) wires_.indexed.resize(static_cast<size_t>(n) + 1);
+        if (wires_.indexed.size() <= static_cast<size_t>(n))
+            wires_.indexed.resize(static_cast<size_t>(n) + 1);
         return &wires_.indexed[static_cast<size_t>(n)];
     }
     return nullptr;
@@ -125,7 +128,8 @@ void MidiModul::ConnectOutput(MidiModul* source, MidiModul* target, int32_t kind
         const int n = kind - kKindByOutputNumberBase;
         bool any = false;
         for (int i = 0; i < source->individualOutputCount && i < kIndexedLists; ++i) {
-            if (static_cast<size_t>(i) < source->outputNumberOf.size() && source->outputNumberOf[static_cast<size_t>(i)] == n) {
+            if (static_cast<size_t>(i) < source->outputNumberOf.size() &&
+                source->outputNumberOf[static_cast<size_t>(i)] == n) {
                 source->ListOf(kKindIndexedBase + i, 0)->push_back({target, input});
                 any = true;
             }
@@ -314,7 +318,9 @@ void MidiModul::QueueMeter(MeterSlot slot, int32_t target, int32_t deadline, int
     engine_.MeterQueue.AddMeter(MeterIdOf(slot), r);
 }
 
-void MidiModul::PostNotification(int code) { engine_.Notifier().Post({code, id_}); }
+void MidiModul::PostNotification(int code) {
+    engine_.Notifier().Post({code, id_});
+}
 
 namespace {
 MidiModul* NthTarget(const WireList& list, int n) {
@@ -325,10 +331,18 @@ MidiModul* NthTarget(const WireList& list, int n) {
 }
 }  // namespace
 
-MidiModul* MidiModul::OutputTarget(int n) { return NthTarget(PublishedWires().main, n); }
-MidiModul* MidiModul::DataOutputTarget(int n) { return NthTarget(PublishedWires().data, n); }
-MidiModul* MidiModul::IndexedOutputTarget(int list, int n) { return NthTarget(PublishedWires().Indexed(list), n); }
-MidiModul* MidiModul::TrackOutputTarget(int list, int n) { return NthTarget(PublishedWires().Individual(list), n); }
+MidiModul* MidiModul::OutputTarget(int n) {
+    return NthTarget(PublishedWires().main, n);
+}
+MidiModul* MidiModul::DataOutputTarget(int n) {
+    return NthTarget(PublishedWires().data, n);
+}
+MidiModul* MidiModul::IndexedOutputTarget(int list, int n) {
+    return NthTarget(PublishedWires().Indexed(list), n);
+}
+MidiModul* MidiModul::TrackOutputTarget(int list, int n) {
+    return NthTarget(PublishedWires().Individual(list), n);
+}
 MidiModul* MidiModul::SyncTarget(int n) {
     const WireList& l = PublishedWires().sync;
     return n >= 0 && static_cast<size_t>(n) < l.size() ? l[static_cast<size_t>(n)].target : nullptr;
@@ -337,6 +351,8 @@ MidiModul* MidiModul::AudioTarget(int n) {
     const WireList& l = PublishedWires().audio;
     return n >= 0 && static_cast<size_t>(n) < l.size() ? l[static_cast<size_t>(n)].target : nullptr;
 }
-int MidiModul::DeliveryFlag() { return tlsDeliveryFlag; }
+int MidiModul::DeliveryFlag() {
+    return tlsDeliveryFlag;
+}
 
 }  // namespace zelvo

@@ -50,20 +50,25 @@ inline int32_t AudioOutputKind(int32_t type) {
 }
 
 // The four connector meters an engine module drives; the GUI finds them by meter id.
-enum MeterSlot : uint32_t { kMeterMainOutput = 0, kMeterSignalInput = 1, kMeterControlInput = 2, kMeterAudioOutput = 3 };
+enum MeterSlot : uint32_t {
+    kMeterMainOutput = 0,
+    kMeterSignalInput = 1,
+    kMeterControlInput = 2,
+    kMeterAudioOutput = 3
+};
 
 // EinModul: the base record.
 struct EinModul {
     int32_t checkWord = kCheckWord;
-    int32_t roomNumber = 0;                 // set before the module is published
-    GUIModul* panel = nullptr;              // GUI thread only
+    int32_t roomNumber = 0;     // set before the module is published
+    GUIModul* panel = nullptr;  // GUI thread only
     std::atomic<int32_t> audioSourceCount{0};
-    int32_t missingBlocks = -1;             // audio thread only
-    int32_t bufferNumber = -1;              // audio thread only
+    int32_t missingBlocks = -1;  // audio thread only
+    int32_t bufferNumber = -1;   // audio thread only
     int32_t forwardAudio = 0;
     std::atomic<int32_t> mute{0};
     std::atomic<int32_t> active{1};
-    void* editor = nullptr;                 // GUI thread only
+    void* editor = nullptr;  // GUI thread only
     std::atomic<int32_t> sourceFromAudioToMidi{0};
     std::atomic<int32_t> sourceFromIn{0};
     std::atomic<int32_t> sourceOther{0};
@@ -87,9 +92,8 @@ public:
     virtual void FastTick(int32_t /*tick*/) {}
     virtual void SlowTick(int32_t /*tick*/) {}
     virtual void ProcessAudio(float* /*block*/, int /*count*/) {}
-    virtual float* ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* /*note*/,
-                                         float* /*samples*/, int& /*start*/, int& /*count*/,
-                                         bool /*first*/, bool /*last*/) {
+    virtual float* ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* /*note*/, float* /*samples*/,
+                                         int& /*start*/, int& /*count*/, bool /*first*/, bool /*last*/) {
         return nullptr;
     }
     virtual void ShowActiveState(bool /*down*/) {}
@@ -97,8 +101,10 @@ public:
     virtual void RemoteAssignmentChanged(int /*index*/, bool /*added*/, AReceiveParameter* /*p*/) {}
     virtual void SetRemoteParameter(int /*id*/, int /*value*/) {}
     virtual void SetRemoteFloatParameter(int /*id*/, float /*value*/) {}
-    virtual void SetRemoteParameterByTable(int /*value*/, int /*id*/, int /*raw*/, AReceiveParameter* /*p*/) {}
-    virtual void SetRemoteFloatParameterByTable(float /*value*/, int /*id*/, int /*raw*/, AReceiveParameter* /*p*/) {}
+    virtual void SetRemoteParameterByTable(int /*value*/, int /*id*/, int /*raw*/, AReceiveParameter* /*p*/) {
+    }
+    virtual void SetRemoteFloatParameterByTable(float /*value*/, int /*id*/, int /*raw*/,
+                                                AReceiveParameter* /*p*/) {}
     virtual void HandleNotification(int /*code*/) {}
 
     // Wiring; GUI thread. Makes or removes one wire (remove while the engine's
@@ -171,11 +177,11 @@ public:
     // Links set by sync and listener wires.
     std::atomic<MidiModul*> linkedMetronome{nullptr};
     std::atomic<MidiModul*> linkedListener{nullptr};
-    MidiModul* auxiliary = nullptr;     // processes audio-note chunks first (the Out module's Modifier)
+    MidiModul* auxiliary = nullptr;  // processes audio-note chunks first (the Out module's Modifier)
     std::atomic<int32_t> lastController6{-1000000};
-    int32_t individualOutputCount = 0;  // parameter outputs of a Listener
-    std::vector<int32_t> outputNumberOf; // panel output number of each parameter output
-    int32_t fastIndex = -1;             // GUI thread only
+    int32_t individualOutputCount = 0;    // parameter outputs of a Listener
+    std::vector<int32_t> outputNumberOf;  // panel output number of each parameter output
+    int32_t fastIndex = -1;               // GUI thread only
     int32_t slowIndex = -1;
     // A module of its own that is ticked but not one of the room's (a Listener's pitch
     // tracker): it leaves the tick lists with its owner, which frees it.
@@ -186,7 +192,8 @@ public:
     std::array<std::unique_ptr<Table>, 250> tables2;
     std::array<std::unique_ptr<Table>, 2> tables3;
 
-    // Audio blocks, sized from the stream record while audio is stopped.
+    // Audio blocks, one interleaved stereo driver buffer each: made at construction from the
+    // stream record and remade when a driver starts. GUI thread, while no stream runs.
     void ResizeAudioBlocks(int framesPerBuffer);
     std::vector<float> mixBlock;
     std::vector<float> workBuffer;
@@ -215,8 +222,8 @@ private:
     WireList* ListOf(int32_t kind, int32_t index);
 
     ModuleId id_;
-    OutputLists wires_;                           // GUI thread
-    std::atomic<const OutputLists*> published_;   // engine threads
+    OutputLists wires_;                          // GUI thread
+    std::atomic<const OutputLists*> published_;  // engine threads
     std::atomic<bool> publishedToEngine_{false};
     std::unique_ptr<RemoteReceiverTable> receivers_;
     std::vector<std::unique_ptr<AReceiveParameter>> parameters_;

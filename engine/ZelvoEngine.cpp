@@ -149,6 +149,16 @@ void ZelvoEngine::DeleteModule(int number) {
     GracePeriod::Instance().Reclaim();
 }
 
+void ZelvoEngine::PrepareAudioStream(int framesPerBuffer) {
+    FramesPerBuffer.store(framesPerBuffer, std::memory_order_relaxed);
+    for (size_t i = 1; i < Modules.size(); ++i) {
+        // With the modules a module keeps for itself (the Out module's Modifier, a
+        // Listener's tracker), which the list does not hold.
+        for (MidiModul* m : {Modules[i], Modules[i]->auxiliary, Modules[i]->privateTicked})
+            if (m != nullptr) m->ResizeAudioBlocks(framesPerBuffer);
+    }
+}
+
 void ZelvoEngine::SetActiveRoom(int32_t tag) {
     activeRoom_.store(tag, std::memory_order_release);
 }

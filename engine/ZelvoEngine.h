@@ -113,8 +113,15 @@ public:
         int32_t stage = 0;
     } gesture;
 
+    // The audio stream record as modules size from it: frames per driver buffer, 0 until a
+    // driver starts. Changed on the GUI thread while no stream runs.
+    std::atomic<int32_t> FramesPerBuffer{0};
     // The audio stream's call counter: advanced once per driver buffer.
     std::atomic<int32_t> AudioCallCounter{0};
+    // GUI thread, once a driver has opened and before its stream runs: the record takes the
+    // driver's buffer size and every module's audio blocks are made for it, so the audio
+    // callback never allocates and never meets a block too small for the buffer.
+    void PrepareAudioStream(int framesPerBuffer);
 
     // Engine notices (any engine thread): shown only while DebugAlerts is on.
     void Alert(EngineAlert code);

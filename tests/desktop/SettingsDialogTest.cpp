@@ -28,7 +28,7 @@ protected:
         o.base = base;
         o.startEngineTimer = false;
         if (audioEngine) {
-            o.startAudioDriver = [this](const std::string& name) {
+            o.startAudioDriver = [this](const std::string& name, const EngineRoot::PrepareAudioStream&) {
                 running = name != "ALSA: Broken";
                 return running;
             };

@@ -53,7 +53,9 @@ TEST_F(EngineRootTest, StartUpReadsTheFoldersAndReportsWhatIsMissing) {
             ASSERT_TRUE(WriteMidiString(base_ / "Accessories", c.savedInput, dialogs_));
         }
         EngineRoot::Options o = Options();
-        o.startAudioDriver = [&](const std::string&) { return c.audioRuns; };
+        o.startAudioDriver = [&](const std::string&, const EngineRoot::PrepareAudioStream&) {
+            return c.audioRuns;
+        };
         EngineRoot root(o);
         EXPECT_EQ(root.StartupProblem, c.problem) << c.savedInput << " " << c.audioRuns;
         EXPECT_EQ(root.Midi().MidiInputOpen(), c.problem < 2);
@@ -67,6 +69,33 @@ TEST_F(EngineRootTest, WithoutAnAudioEngineOnlyMidiCounts) {
     ASSERT_TRUE(WriteMidiString(base_ / "Accessories", "Keyboard", dialogs_));
     EngineRoot root(Options());
     EXPECT_EQ(root.StartupProblem, 0);
+}
+
+// The audio callback never allocates: every block a module sums or copies into must be
+// made for the driver's buffer before the driver's stream runs.
+TEST_F(EngineRootTest, AStartingDriverSizesTheModulesAudioBlocksBeforeItsStreamRuns) {
+    int frames = 64;
+    MidiModul* watched = nullptr;
+    std::vector<size_t> sizesAtStreamStart;
+    EngineRoot::Options o = Options();
+    o.startAudioDriver = [&](const std::string&, const EngineRoot::PrepareAudioStream& prepare) {
+        prepare(frames);
+        if (watched != nullptr)
+            sizesAtStreamStart = {watched->mixBlock.size(), watched->auxiliary->mixBlock.size()};
+        return true;
+    };
+    EngineRoot root(o);
+    ZelvoEngine& engine = root.Engine();
+    auto* out = new MidiOutModul(engine);  // its own Modifier is in no module list
+    engine.AddModule(out);
+    EXPECT_EQ(out->mixBlock.size(), 128u);  // built while the driver runs
+    EXPECT_EQ(out->auxiliary->workBuffer.size(), 128u);
+
+    watched = out;
+    frames = 256;
+    root.StopAsioSession();
+    ASSERT_TRUE(root.StartAsioSession("Another driver"));
+    EXPECT_EQ(sizesAtStreamStart, (std::vector<size_t>{512, 512}));
 }
 
 TEST_F(EngineRootTest, GlobalPrefsAreReadAtStartUp) {

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "EngineFixture.h"
+#include "MidiInOut.h"
+
+namespace zelvo::test {
+namespace {
+
+// Keeps every audio block it receives, and where it lay.
+class AudioSink : public ProbeModule {
+public:
+    using ProbeModule::ProbeModule;
+    void ReceiveAudio(float* block, int count) override {
+        blocks.emplace_back(block, block + count);
+        places.push_back(block);
+    }
+    std::vector<std::vector<float>> blocks;
+    std::vector<const float*> places;
+};
+
+// A Thru with two counted sources sums both blocks of a driver buffer before it passes the
+// sum to every module on its audio output. Its blocks are sized whether the driver started
+// before the modules were built, after, or again with a larger buffer.
+TEST(AudioWiringTest, TwoCountedSourcesAreSummedPerBufferAndTheSumReachesEveryTarget) {
+    constexpr int kFrames = 256;
+    constexpr int kSamples = 2 * kFrames;
+    struct Case {
+        const char* name;
+        std::vector<int> startsBeforeBuilding;
+        std::vector<int> startsAfterBuilding;
+    };
+    for (const Case& c :
+         {Case{"driver started first", {kFrames}, {}}, Case{"modules built first", {}, {kFrames}},
+          Case{"driver restarted with a larger buffer", {64}, {kFrames}}}) {
+        SCOPED_TRACE(c.name);
+        EngineFixture f;
+        for (int frames : c.startsBeforeBuilding) f.engine->PrepareAudioStream(frames);
+        auto* in = f.Add<ProbeModule>(kTypeIn);
+        auto* tracker = f.Add<ProbeModule>(kTypePitchToMidi);
+        auto* thru = f.Add<MidiThruModul>();
+        auto* first = f.Add<AudioSink>();
+        auto* last = f.Add<AudioSink>();
+        f.Wire(in, thru, kKindAudioFromIn, kInputSignal);
+        f.Wire(tracker, thru, kKindAudioFromIn, kInputAudio);
+        f.Wire(thru, first, kKindAudio, kInputSignal);
+        f.Wire(thru, last, kKindAudio, kInputSignal);
+        for (int frames : c.startsAfterBuilding) f.engine->PrepareAudioStream(frames);
+
+        for (int buffer = 1; buffer <= 2; ++buffer) {
+            SCOPED_TRACE(buffer);
+            f.engine->AudioCallCounter.fetch_add(1);
+            std::vector<float> input(kSamples, 0.25f * static_cast<float>(buffer));
+            std::vector<float> tracked(kSamples, 0.5f);
+            in->SendAudio(input.data(), kSamples);
+            EXPECT_EQ(last->blocks.size(), static_cast<size_t>(buffer - 1));  // waits for the second
+            tracker->SendAudio(tracked.data(), kSamples);
+
+            const std::vector<float> sum(kSamples, 0.25f * static_cast<float>(buffer) + 0.5f);
+            for (AudioSink* sink : {first, last}) {
+                ASSERT_EQ(sink->blocks.size(), static_cast<size_t>(buffer));
+                EXPECT_EQ(sink->blocks.back(), sum);
+            }
+            // Only the last target gets the sum itself; the one before it a copy.
+            EXPECT_EQ(last->places.back(), thru->mixBlock.data());
+            EXPECT_NE(first->places.back(), thru->mixBlock.data());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zelvo::test
