@@ -261,12 +261,17 @@ void MidiModul::SendAudio(float* block, int count) {
     if (n == 0 || count < 0) return;
     // Every target but the last gets its own copy; one scratch block serves them in turn,
     // since each delivery finishes before the next starts.
+    // A wiring loop of audio forwarders drops the block at the depth limit; the audio
+    // thread posts nothing, so the loop is reported by the MIDI path that shares its wires.
+    if (tlsDepth >= kMaxDeliveryDepth) return;
+    ++tlsDepth;
     const bool fits = static_cast<size_t>(count) <= copyBlock_.size();
     for (size_t k = 0; k + 1 < n && fits; ++k) {
         CopyBlock(block, copyBlock_.data(), count);
         list[k].target->ReceiveAudio(copyBlock_.data(), count);
     }
     list[n - 1].target->ReceiveAudio(block, count);
+    --tlsDepth;
 }
 
 void MidiModul::ReceiveAudioMixed(float* block, int count) {

@@ -69,5 +69,23 @@ TEST(AudioWiringTest, TwoCountedSourcesAreSummedPerBufferAndTheSumReachesEveryTa
     }
 }
 
+// Two Thru modules wired to each other by audio pass a block round until the depth limit
+// drops it, instead of recursing until the stack runs out.
+TEST(AudioWiringTest, AnAudioLoopDropsTheBlockAtTheDepthLimit) {
+    constexpr int kSamples = 64;
+    EngineFixture f;
+    f.engine->PrepareAudioStream(kSamples / 2);
+    auto* a = f.Add<MidiThruModul>();
+    auto* b = f.Add<MidiThruModul>();
+    auto* sink = f.Add<AudioSink>();
+    f.Wire(a, b, kKindAudio, kInputSignal);
+    f.Wire(b, a, kKindAudio, kInputSignal);
+    f.Wire(b, sink, kKindAudio, kInputSignal);
+    std::vector<float> block(kSamples, 0.5f);
+    f.engine->AudioCallCounter.fetch_add(1);
+    a->SendAudio(block.data(), kSamples);
+    EXPECT_EQ(sink->blocks.size(), static_cast<size_t>(kMaxDeliveryDepth / 2));
+}
+
 }  // namespace
 }  // namespace zelvo::test
