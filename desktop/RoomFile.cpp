@@ -129,10 +129,12 @@ RoomImage TZelvoDesktop::CollectRoomImage(bool selectedOnly) const {
 void TZelvoDesktop::SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file) {
     if (!SaveFileAtomically(file, bytes)) {
         // The old file, if any, is still there; the room keeps its caption.
+        const std::string why = IsWriteProtected(file)
+                                    ? "The file is write-protected."
+                                    : "The disk may be full or the folder write-protected.";
         dialogs_.MessageBox(
-            "The room could not be saved to\n" + file +
-                "\n\nThe disk may be full or the folder write-protected. Nothing was changed.",
-            "Save Room", DialogButtons::Ok);
+            "The room could not be saved to\n" + file + "\n\n" + why + " Nothing was changed.", "Save Room",
+            DialogButtons::Ok);
         return;
     }
     ActiveRoom->setWindowTitle(QString::fromStdString(RoomCaptionOf(RoomNameOfFile(file))));

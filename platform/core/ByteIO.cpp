@@ -1,6 +1,7 @@
 #include "ByteIO.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,14 +31,26 @@ std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path&
     }
 }
 
+bool IsWriteProtected(const std::filesystem::path& path) {
+    // The mode bits, not access(): root may write anything, yet a file its owner marked
+    // read-only is still meant to stay as it is.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool SaveFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data) {
+    if (IsWriteProtected(path)) return false;
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::filesystem::path tmp = path;
     tmp += ".tmp~";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    // The new file takes the place of the old one, with its permissions.
+    bool ok = !replacing || ::fchmod(fd, old.st_mode & 07777) == 0;
     size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
+    while (ok && done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -1,11 +1,11 @@
 // The table editor's commands that change the whole table or its rows: clearing,
 // reversing, undoing, switching the conversion direction, opening and saving.
-#include <unistd.h>
 #include <QLabel>
 #include <QToolButton>
 #include <array>
 #include <filesystem>
 
+#include "ByteIO.h"
 #include "TTableEditor.h"
 #include "TZelvoDesktop.h"
 #include "TableCurveView.h"
@@ -110,9 +110,8 @@ void TTableEditor::Button4Click() {
     std::filesystem::path path = Dialogs().SaveFile(request);
     if (path.empty()) return;
     if (!path.has_extension()) path += ".tbl";
-    std::error_code ec;
     // A read-only file is refused, not replaced behind the user's back.
-    if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+    if (IsWriteProtected(path)) {
         Dialogs().MessageBox("The file is read-only: " + path.string(), "Message", DialogButtons::Ok);
         return;
     }

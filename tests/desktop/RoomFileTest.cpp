@@ -228,20 +228,35 @@ TEST_F(RoomFileTest, AFailedSaveIsReportedAndTheRoomKeepsItsCaption) {
     const std::string good = RoomPath("Good.room");
     SaveAs(good);
     const std::vector<uint8_t> before = FileBytes(good);
+    const std::string locked = RoomPath("Locked.room");
+    SaveAs(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms(0444));  // refused for root too
     Choose("Audio/Midi In");
-    // A target the rename cannot replace, and a folder that does not exist.
+    // A target the rename cannot replace, a folder that does not exist and a write-protected file.
     std::filesystem::create_directories(Rooms() / "Busy.room");
-    for (const std::string& file : {RoomPath("Busy.room"), RoomPath("Missing/New.room")}) {
+    const struct {
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {RoomPath("Busy.room"), "disk may be full"},
+        {RoomPath("Missing/New.room"), "disk may be full"},
+        {locked, "The file is write-protected."},
+    };
+    for (const auto& c : cases) {
         dialogs.shown.clear();
-        SaveAs(file);
-        ASSERT_EQ(dialogs.shown.size(), 1u) << file;
-        EXPECT_NE(dialogs.shown[0].text.find(file), std::string::npos);
+        SaveAs(c.file);
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.file;
+        EXPECT_NE(dialogs.shown[0].text.find(c.file), std::string::npos);
+        EXPECT_NE(dialogs.shown[0].text.find(c.says), std::string::npos) << dialogs.shown[0].text;
         EXPECT_EQ(dialogs.shown[0].title, "Save Room");
-        EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("Good"));
+        EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("Locked"));
     }
     EXPECT_TRUE(std::filesystem::is_directory(Rooms() / "Busy.room"));
     EXPECT_FALSE(std::filesystem::exists(RoomPath("Busy.room.tmp~")));
+    EXPECT_FALSE(std::filesystem::exists(locked + ".tmp~"));
     EXPECT_EQ(FileBytes(good), before);
+    EXPECT_EQ(FileBytes(locked), before);
+    EXPECT_EQ(std::filesystem::status(locked).permissions(), std::filesystem::perms(0444));
 }
 
 struct BadFile {

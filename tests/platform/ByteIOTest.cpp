@@ -158,6 +158,16 @@ TEST_F(SaveFileTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_EQ(FilesIn(dir), 1u);
 }
 
+TEST_F(SaveFileTest, AReplacedFileKeepsItsPermissions) {
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
+        Write(target, "old contents");
+        fs::permissions(target, mode);
+        ASSERT_TRUE(SaveFileAtomically(target, AsBytes(std::string("new"))));
+        EXPECT_EQ(Read(target), "new");
+        EXPECT_EQ(fs::status(target).permissions(), mode) << static_cast<int>(mode);
+    }
+}
+
 TEST_F(SaveFileTest, FailsWhenTheFolderIsAFile) {
     // Fails for root too: nothing can be created beneath a regular file.
     Write(dir / "plain", "x");
@@ -227,6 +237,13 @@ INSTANTIATE_TEST_SUITE_P(Causes, SaveFileFailure,
                                                            fs::permissions(dir, fs::perms::owner_all);
                                                            fs::remove(probe);
                                                            return false;
+                                                       },
+                                                       PlainSave},
+                                           // Refused for root too: the mode bits decide.
+                                           FailingSave{"WriteProtectedFile",
+                                                       [](const fs::path&, const fs::path& target) {
+                                                           fs::permissions(target, fs::perms(0444));
+                                                           return true;
                                                        },
                                                        PlainSave},
                                            FailingSave{"TemporaryNameTakenByAFolder",
