@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
 namespace zelvo {
 
-std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path, size_t maxBytes) {
+namespace {
+
+// Up to `limit` bytes from the start of the file.
+std::optional<std::vector<uint8_t>> ReadUpTo(const std::filesystem::path& path, size_t limit) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return std::nullopt;  // would read as empty
     std::ifstream in(path, std::ios::binary);
@@ -19,16 +24,30 @@ std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path&
     // file that is larger than the limit is never read whole.
     constexpr size_t kChunk = size_t{64} * 1024;
     std::vector<uint8_t> data;
-    for (;;) {
+    while (data.size() < limit) {
         const size_t have = data.size();
-        const size_t want = maxBytes - have < kChunk ? maxBytes - have + 1 : kChunk;
+        const size_t want = std::min(limit - have, kChunk);
         data.resize(have + want);
         in.read(reinterpret_cast<char*>(data.data() + have), static_cast<std::streamsize>(want));
         const auto got = static_cast<size_t>(in.gcount());
         data.resize(have + got);
-        if (data.size() > maxBytes || in.bad()) return std::nullopt;
-        if (got < want) return data;
+        if (in.bad()) return std::nullopt;
+        if (got < want) break;
     }
+    return data;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path, size_t maxBytes) {
+    // One byte more than allowed tells a file that is too large from one that just fits.
+    auto data = ReadUpTo(path, maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1);
+    if (data && data->size() > maxBytes) return std::nullopt;
+    return data;
+}
+
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::filesystem::path& path, size_t maxBytes) {
+    return ReadUpTo(path, maxBytes);
 }
 
 bool IsWriteProtected(const std::filesystem::path& path) {

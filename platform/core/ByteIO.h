@@ -118,6 +118,8 @@ private:
 
 // Reads a whole file of at most maxBytes; nullopt when it cannot be read or is larger.
 std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path, size_t maxBytes);
+// Reads the first maxBytes of a file, or all of a shorter one; nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::filesystem::path& path, size_t maxBytes);
 
 // True for an existing regular file that nobody may write by its mode bits.
 bool IsWriteProtected(const std::filesystem::path& path);

@@ -259,6 +259,16 @@ INSTANTIATE_TEST_SUITE_P(Causes, SaveFileFailure,
                                                        SaveWithFileSizeLimit}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(SaveFileTest, ReadFileHeadReadsNoMoreThanItsStart) {
+    const std::string text(70000, 'h');  // more than one read chunk
+    Write(target, text);
+    EXPECT_EQ(ReadFileHead(target, 2033).value_or(Bytes{}).size(), 2033u);
+    EXPECT_EQ(ReadFileHead(target, 65537).value_or(Bytes{}).size(), 65537u);
+    EXPECT_EQ(ReadFileHead(target, SIZE_MAX).value_or(Bytes{}).size(), text.size());
+    EXPECT_FALSE(ReadFileHead(dir / "missing", 100));
+    EXPECT_FALSE(ReadFileHead(dir, 100));
+}
+
 TEST_F(SaveFileTest, ReadFileBoundedRefusesWhatIsTooLargeOrMissing) {
     const std::string text(70000, 'r');  // more than one read chunk
     Write(target, text);
