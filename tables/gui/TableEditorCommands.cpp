@@ -82,8 +82,9 @@ void TTableEditor::SpeedButton9Click() {
     request.filter = kTableFilter;
     request.defaultExtension = "tbl";
     request.initialFolder = TablesFolder();
-    const std::string path = Dialogs().OpenFile(request);
-    if (!path.empty()) {
+    const FileDialogResult chosen = Dialogs().OpenFile(request);
+    if (!chosen.cancelled) {
+        const std::string& path = chosen.file;
         std::string problem;
         switch (OpenTblIntoTable(path, *EditedTable, problem)) {
             case TblOpenResult::Taken:
@@ -107,8 +108,9 @@ void TTableEditor::Button4Click() {
     request.defaultExtension = "tbl";
     request.initialFolder = TablesFolder();
     request.proposedName = EditedTable->name + ".tbl";
-    std::filesystem::path path = Dialogs().SaveFile(request);
-    if (path.empty()) return;
+    const FileDialogResult chosen = Dialogs().SaveFile(request);
+    if (chosen.cancelled) return;
+    std::filesystem::path path = chosen.file;
     if (!path.has_extension()) path += ".tbl";
     // A read-only file is refused, not replaced behind the user's back.
     if (IsWriteProtected(path)) {

@@ -207,20 +207,40 @@ TEST_F(RoomFileTest, SaveSelectedNumbersTheSelectedModulesAndCountsWiresToThemOn
     EXPECT_EQ(dialogs.shown[0].title, "");
 }
 
-TEST_F(RoomFileTest, CancelledDialogsChangeNothingButTheOpenDialogsName) {
+TEST_F(RoomFileTest, CancelledDialogsChangeNothingButTheRememberedName) {
     Choose("Audio/Midi In");
-    Choose("Save Room as...  (Ctr+S)");  // no file: cancelled
+    Choose("Save Room as...  (Ctr+S)");  // no file: cancelled, holding no name
     EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
     EXPECT_TRUE(desk->LastRoomFileName.empty());
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].title, "Save as...");
     EXPECT_EQ(dialogs.fileRequests[0].filter, "Room Files (*.room)|*.room");
     EXPECT_EQ(dialogs.fileRequests[0].initialFolder, Rooms().string());
-    Choose("Open Room (Ctr+O)");
+    EXPECT_EQ(dialogs.fileRequests[0].proposedName, "");
+    Choose("Open Room (Ctr+O)");  // cancelled, holding the name it was given
     EXPECT_EQ(dialogs.fileRequests[1].title, "Open");
     EXPECT_EQ(dialogs.fileRequests[1].proposedName, "Default.room");
-    EXPECT_EQ(desk->LastRoomFileName, "Default.room");
+    EXPECT_EQ(desk->LastRoomFileName, RoomPath("Default.room"));
     EXPECT_EQ(ModuleCount(), 1);
+
+    // A name typed before cancelling is remembered, and the next dialog of either kind
+    // starts with it.
+    const std::string typed = RoomPath("Typed.room");
+    dialogs.files.push_back({typed, true});
+    Choose("Save Room as...  (Ctr+S)");
+    EXPECT_EQ(desk->LastRoomFileName, typed);
+    EXPECT_FALSE(std::filesystem::exists(typed));
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
+    dialogs.files.push_back({RoomPath("Other.room"), true});
+    Choose("Open Room (Ctr+O)");
+    EXPECT_EQ(dialogs.fileRequests[3].proposedName, "Typed.room");
+    EXPECT_EQ(dialogs.fileRequests[3].initialFolder, Rooms().string());
+    EXPECT_EQ(desk->LastRoomFileName, RoomPath("Other.room"));
+    EXPECT_EQ(ModuleCount(), 1);
+    Choose("Save Room as...  (Ctr+S)");
+    EXPECT_EQ(dialogs.fileRequests[4].proposedName, "Other.room");
+    EXPECT_EQ(desk->LastRoomFileName, RoomPath("Other.room"));
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
 }
 
 TEST_F(RoomFileTest, AFailedSaveIsReportedAndTheRoomKeepsItsCaption) {
