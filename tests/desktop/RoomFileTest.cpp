@@ -326,10 +326,36 @@ const BadFile kBadFiles[] = {
     {"InputOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 8, 4); }, "unknown input 4"},
     {"SizeOutOfRange", [](auto& b) { PutI32(b, 30, -8); }, "image of -8 bytes"},
     {"TrailingBytes", [](auto& b) { b.resize(b.size() + 16, 0); }, "goes on after its end"},
+    // The In module's image starts at byte 34: top, left, device, left and top before its group.
+    {"PanelFarOutsideTheRoom", [](auto& b) { PutI32(b, 38, INT32_MAX); },
+     "module 1 is placed outside any room (left 2147483647)"},
+    {"GroupPlaceFarOutsideTheRoom", [](auto& b) { PutI32(b, 50, -kMaxPanelPosition - 1); },
+     "top before its group -10001"},
+    {"ImageEndsInsideAPosition",
+     [](auto& b) {
+         PutI32(b, 30, 6);
+         b.erase(b.begin() + 40, b.begin() + 34 + 228);
+     },
+     "ends inside a position"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BadRoomFileTest, ::testing::ValuesIn(kBadFiles),
                          [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(RoomFileTest, APanelMovedOutOfReachIsSavedAtTheEdgeAndOpensAgain) {
+    Choose("Audio/Midi In");
+    desk->PanelOf(1)->move(50000, -50000);
+    desk->PanelOf(1)->LeftBeforeGroup = -70000;
+    const std::string file = RoomPath("Far.room");
+    SaveAs(file);
+    Choose("New Room (Ctr+N)");
+    dialogs.shown.clear();
+    Open(file);
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(ModuleCount(), 2);
+    EXPECT_EQ(desk->PanelOf(2)->pos(), QPoint(kMaxPanelPosition, -kMaxPanelPosition));
+    EXPECT_EQ(desk->PanelOf(2)->LeftBeforeGroup, -kMaxPanelPosition);
+}
 
 TEST_F(RoomFileTest, AFileLargerThanAnyRoomIsRefusedUnread) {
     const std::string file = RoomPath("Huge.room");
