@@ -23,10 +23,10 @@ void PlainFont(QWidget* w) {
 
 InOutSaveImage GroupFields(const GUIModul& g) {
     InOutSaveImage s;
-    s.top = g.y();
-    s.left = g.x();
-    s.leftBeforeGroup = g.LeftBeforeGroup;
-    s.topBeforeGroup = g.TopBeforeGroup;
+    s.top = StoredPanelPosition(g.y());
+    s.left = StoredPanelPosition(g.x());
+    s.leftBeforeGroup = StoredPanelPosition(g.LeftBeforeGroup);
+    s.topBeforeGroup = StoredPanelPosition(g.TopBeforeGroup);
     s.groupState = g.GroupState;
     s.groupName = g.GroupName.toLatin1().toStdString();
     s.groupLabelWanted = g.GroupLabelWanted;
@@ -172,8 +172,8 @@ GUIThruModul::GUIThruModul(TSchnappschuss* owner) : GUIModul(owner) {
 
 SpiegelDescriptor GUIThruModul::SaveToSpiegel() {
     ThruSaveImage s;
-    s.top = y();
-    s.left = x();
+    s.top = StoredPanelPosition(y());
+    s.left = StoredPanelPosition(x());
     return Descriptor(s.Write());
 }
 

@@ -1,5 +1,6 @@
 // Creating module panels: the factory the room reader uses and the "Modules" menu.
 #include "InOutPanels.h"
+#include "InOutSaveImage.h"
 #include "ModuleTypes.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
@@ -12,6 +13,9 @@ ModuleTypeTable BuiltModuleTypes() {
     t[kTypeThru].make = [](TSchnappschuss* room) -> GUIModul* { return new GUIThruModul(room); };
     t[kTypeIn].make = [](TSchnappschuss* room) -> GUIModul* { return new GUIInModul(room); };
     t[kTypeOut].make = [](TSchnappschuss* room) -> GUIModul* { return new GUIOutModul(room); };
+    t[kTypeThru].imageProblem = ThruSaveImage::Problem;
+    t[kTypeIn].imageProblem = InOutSaveImage::Problem;
+    t[kTypeOut].imageProblem = InOutSaveImage::Problem;
     return t;
 }
 
@@ -32,6 +36,10 @@ RoomImageRules RulesOf(const ModuleTypeTable& types) {
         const ModuleTypeEntry* e = entry(type);
         if (e == nullptr || !e->extraBytes) return size_t{0};
         return e->extraBytes(image);
+    };
+    rules.imageProblem = [entry](int32_t type, std::span<const uint8_t> image) -> std::string {
+        const ModuleTypeEntry* e = entry(type);
+        return e != nullptr && e->imageProblem ? e->imageProblem(image) : std::string();
     };
     return rules;
 }

@@ -2,6 +2,7 @@
 // the room, restoring the view before the expand, and taking members out.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "GUIModul.h"
@@ -20,7 +21,7 @@ constexpr int kPileTolerance = 5;
 constexpr TColor kExpandLabelColour = 0xE1FCFF;
 
 bool Near(int a, int b) {
-    return std::abs(a - b) < kPileTolerance;
+    return std::abs(int64_t{a} - b) < kPileTolerance;
 }
 
 }  // namespace
@@ -186,40 +187,43 @@ void TZelvoDesktop::ExpandGroup() {
         SavedPositions[n] = {g->y(), g->x()};
     }
 
+    // In 64 bits: the band's extents add positions and sizes, which must not wrap
+    // whatever the group fields hold.
     const GUIModul* lowest = members.back();
-    const int px = lowest->x();
-    const int py = lowest->y();
-    int minL = INT_MAX, maxR = INT_MIN, minT = INT_MAX, maxB = INT_MIN;
+    const int64_t px = lowest->x();
+    const int64_t py = lowest->y();
+    int64_t minL = INT64_MAX, maxR = INT64_MIN, minT = INT64_MAX, maxB = INT64_MIN;
     for (const GUIModul* g : members) {
-        minL = std::min(minL, g->LeftBeforeGroup);
-        maxR = std::max(maxR, g->LeftBeforeGroup + g->width());
-        minT = std::min(minT, g->TopBeforeGroup);
-        maxB = std::max(maxB, g->TopBeforeGroup + g->height());
+        minL = std::min<int64_t>(minL, g->LeftBeforeGroup);
+        maxR = std::max<int64_t>(maxR, int64_t{g->LeftBeforeGroup} + g->width());
+        minT = std::min<int64_t>(minT, g->TopBeforeGroup);
+        maxB = std::max<int64_t>(maxB, int64_t{g->TopBeforeGroup} + g->height());
     }
-    const int shiftX = minL - 30;
-    int right = maxR - minL + 30;
-    const int extra = right < px + 100 ? px + 100 - right : 0;
+    const int64_t shiftX = minL - 30;
+    int64_t right = maxR - minL + 30;
+    const int64_t extra = right < px + 100 ? px + 100 - right : 0;
     right += extra;
-    const int leftEdge = extra + 30;
-    const int height = maxB - minT + 100;
-    const int top = std::max(py, 40);
-    const int shiftY = minT - top;
+    const int64_t leftEdge = extra + 30;
+    const int64_t height = maxB - minT + 100;
+    const int64_t top = std::max<int64_t>(py, 40);
+    const int64_t shiftY = minT - top;
     room->GroupExpanded = 1;
 
     std::vector<GUIModul*> below;
-    int push = 0;
+    int64_t push = 0;
     for (GUIModul* g : panels) {
-        if (g->GroupState == 2 || g->y() + g->height() <= top) continue;
+        if (g->GroupState == 2 || int64_t{g->y()} + g->height() <= top) continue;
         below.push_back(g);
         if (g->y() < top) push = std::max(push, top - g->y());
     }
-    for (GUIModul* g : below) g->move(g->x(), g->y() + height + push);
+    for (GUIModul* g : below) g->move(g->x(), RoomCoordinate(g->y() + height + push));
     for (GUIModul* g : members) {
-        g->move(g->LeftBeforeGroup - shiftX + extra, g->TopBeforeGroup - shiftY + push / 2);
+        g->move(RoomCoordinate(g->LeftBeforeGroup - shiftX + extra),
+                RoomCoordinate(g->TopBeforeGroup - shiftY + push / 2));
         delete g->GroupLabel;
     }
-    room->ShowExpandedView(leftEdge, top + push / 2 - 30, right - leftEdge, members.front()->GroupName,
-                           kExpandLabelColour);
+    room->ShowExpandedView(RoomCoordinate(leftEdge), RoomCoordinate(top + push / 2 - 30),
+                           RoomCoordinate(right - leftEdge), members.front()->GroupName, kExpandLabelColour);
     room->PanelsMoved();
     room->RedrawAllWires();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "MidiModul.h"
 #include "RoomImage.h"
@@ -23,6 +24,8 @@ struct ModuleTypeEntry {
     int ownParameters = 0;                                // -1: the module decides
     // Bytes the panel writes after its save image, read from the image; null: none.
     std::function<std::optional<size_t>(std::span<const uint8_t> image)> extraBytes;
+    // What is wrong with a stored save image of the type, empty when nothing; null: not checked.
+    std::function<std::string(std::span<const uint8_t> image)> imageProblem;
 };
 
 using ModuleTypeTable = std::array<ModuleTypeEntry, kModuleTypeCodes>;

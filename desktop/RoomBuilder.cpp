@@ -121,7 +121,9 @@ bool TZelvoDesktop::BuildRoom(const RoomImage& image, const std::string& roomNam
             ByteReader extra(m.extra);
             g->ReadSpiegel(m.image, &extra);
         }
-        if (pasting || nonEmpty) g->move(g->x() + kPasteOffset, g->y() + kPasteOffset);
+        if (pasting || nonEmpty)
+            g->move(RoomCoordinate(int64_t{g->x()} + kPasteOffset),
+                    RoomCoordinate(int64_t{g->y()} + kPasteOffset));
         maxLeft = std::max(maxLeft, g->x());
         maxTop = std::max(maxTop, g->y());
     }

@@ -129,10 +129,12 @@ RoomImage TZelvoDesktop::CollectRoomImage(bool selectedOnly) const {
 void TZelvoDesktop::SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file) {
     if (!SaveFileAtomically(file, bytes)) {
         // The old file, if any, is still there; the room keeps its caption.
+        const std::string why = IsWriteProtected(file)
+                                    ? "The file is write-protected."
+                                    : "The disk may be full or the folder write-protected.";
         dialogs_.MessageBox(
-            "The room could not be saved to\n" + file +
-                "\n\nThe disk may be full or the folder write-protected. Nothing was changed.",
-            "Save Room", DialogButtons::Ok);
+            "The room could not be saved to\n" + file + "\n\n" + why + " Nothing was changed.", "Save Room",
+            DialogButtons::Ok);
         return;
     }
     ActiveRoom->setWindowTitle(QString::fromStdString(RoomCaptionOf(RoomNameOfFile(file))));
@@ -162,10 +164,12 @@ void TZelvoDesktop::WriteRoom(int mode) {
             dialogs_.MessageBox("Copy Pointer", "Copy Problem", DialogButtons::Ok);
         CopyPosition = 0;
     } else {
-        const FileDialogRequest request = RoomDialog("Save as...", RoomsFolder, LastRoomFileName);
-        file = dialogs_.SaveFile(request);
-        if (file.empty()) return;  // the remembered name stays what the dialog was given
-        LastRoomFileName = file;
+        const FileDialogResult chosen =
+            dialogs_.SaveFile(RoomDialog("Save as...", RoomsFolder, LastRoomFileName));
+        // The dialog's name is remembered also when the dialog was cancelled.
+        LastRoomFileName = chosen.file;
+        if (chosen.cancelled) return;
+        file = chosen.file;
     }
     const std::vector<uint8_t> image = RoomImageBytes(CollectRoomImage(selectedOnly));
     fileImage_.clear();
@@ -205,9 +209,10 @@ void TZelvoDesktop::ReadRoom() {
         return;
     }
     const std::string proposed = LastRoomFileName.empty() ? std::string("Default.room") : LastRoomFileName;
-    const std::string file = dialogs_.OpenFile(RoomDialog("Open", RoomsFolder, proposed));
-    LastRoomFileName = file.empty() ? proposed : file;
-    if (file.empty()) return;
+    const FileDialogResult chosen = dialogs_.OpenFile(RoomDialog("Open", RoomsFolder, proposed));
+    LastRoomFileName = chosen.file;
+    if (chosen.cancelled) return;
+    const std::string& file = chosen.file;
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (!ec && size > kMaxRoomFileBytes) {

@@ -5,7 +5,9 @@
 // threads see only the active room's number, published by the engine.
 #include <QMdiSubWindow>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "TColor.h"
@@ -24,6 +26,12 @@ class Eingang;
 class TSchnappschuss;
 class StandardLabel;
 class TNotizBlockSnap;
+
+// A place in a room computed from positions and sizes (in 64 bits, so nothing wraps),
+// kept where the widgets' own position plus size arithmetic cannot wrap either.
+inline int RoomCoordinate(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
 
 // PaintBox1: the drawing area under the panels; they are its children.
 class RoomArea : public QWidget {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "InOutSaveImage.h"
+#include "MidiModul.h"
 #include "ReceiveParameter.h"
 #include "Wiring.h"
 
@@ -103,6 +105,10 @@ private:
             if (!Fits(size, 1)) return Short();
             m.image.resize(static_cast<size_t>(size));
             r_.Bytes(m.image.data(), m.image.size());
+            if (size != 0 && rules_.imageProblem) {
+                const std::string problem = rules_.imageProblem(m.type, m.image);
+                if (!problem.empty()) return Fail(Module(k) + " " + problem);
+            }
             size_t extra = 0;
             if (size != 0 && rules_.extraBytes) {
                 const std::optional<size_t> e = rules_.extraBytes(m.type, m.image);
@@ -282,6 +288,17 @@ bool KnownWireInput(int32_t input) {
 RoomImageRules AllModuleTypesRules() {
     RoomImageRules rules;
     rules.canBuild = [](int32_t type) { return type >= 0 && type <= 10 && type != 5; };
+    rules.imageProblem = [](int32_t type, std::span<const uint8_t> image) -> std::string {
+        switch (type) {
+            case kTypeThru:
+                return ThruSaveImage::Problem(image);
+            case kTypeIn:
+            case kTypeOut:
+                return InOutSaveImage::Problem(image);
+            default:
+                return {};
+        }
+    };
     return rules;
 }
 

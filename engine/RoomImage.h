@@ -87,10 +87,14 @@ struct RoomImageRules {
     // Bytes of extra data a module of this type writes after the save image, read from
     // that image; nullopt refuses the image. Absent: no type has extra data.
     std::function<std::optional<size_t>(int32_t type, std::span<const uint8_t> image)> extraBytes;
+    // What is wrong with a module's save image, as the panel of its type would read it;
+    // empty when nothing. Absent: images are not looked into.
+    std::function<std::string(int32_t type, std::span<const uint8_t> image)> imageProblem;
 };
 
 // The rules of the full program: codes 0..4 and 6..10, parameter counts left to the
-// modules, no extra data. Tests and the fuzz target use them.
+// modules, no extra data, the positions in the images of the In, Out and Thru panels
+// checked. Tests and the fuzz target use them.
 RoomImageRules AllModuleTypesRules();
 
 struct RoomImageResult {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 
 #include "NumericHelpers.h"
@@ -96,7 +95,8 @@ int Table::IndexOfTrueValue(float value) const {
     // One snapshot, so an edit in between cannot split the plateau count.
     std::array<float, kTableSize> v{};
     for (size_t i = 0; i < kTableSize; ++i) v[i] = trueValues_[i].load(kRelaxed);
-    return NearestOnPlateau(v, [value](float t) { return FAbs(value - t); }, kFarTrue);
+    return NearestOnPlateau(
+        v, [value](float t) { return FAbs(value - t); }, kFarTrue);
 }
 
 int Table::IndexOfScaled(int value) const {
@@ -175,15 +175,15 @@ TblReadResult ParseTbl(std::span<const uint8_t> data, Table& table) {
     return result;
 }
 
-TblReadResult ReadTblFile(const std::filesystem::path& path, Table& table) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+std::optional<std::vector<uint8_t>> ReadTblHead(const std::filesystem::path& path) {
     // One byte more than a file holds tells an oversized file from a full one.
-    std::vector<uint8_t> data(kTblFileBytes + 1);
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (in.bad()) return {};
-    data.resize(static_cast<size_t>(in.gcount()));
-    return ParseTbl(data, table);
+    return ReadFileHead(path, kTblFileBytes + 1);
+}
+
+TblReadResult ReadTblFile(const std::filesystem::path& path, Table& table) {
+    const std::optional<std::vector<uint8_t>> data = ReadTblHead(path);
+    if (!data) return {};
+    return ParseTbl(*data, table);
 }
 
 std::string DescribeTblProblem(const std::filesystem::path& path, const TblReadResult& result) {

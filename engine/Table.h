@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ struct TblReadResult {
 // Reads the values of a ".tbl" image; the text block is skipped. Name and editor are
 // never taken from the contents.
 TblReadResult ParseTbl(std::span<const uint8_t> data, Table& table);
+// The first bytes of the file at `path`: a whole image and one byte more at most, so an
+// oversized file shows as such without being read whole. nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadTblHead(const std::filesystem::path& path);
 // Reads at most the first 2032 bytes of the file at `path` into `table`.
 TblReadResult ReadTblFile(const std::filesystem::path& path, Table& table);
 // A one-line description of a result for messages and logs ("" when complete).

@@ -62,8 +62,9 @@ bool TableStore::ChooseRestoreFile(const std::string& name, std::filesystem::pat
     request.initialFolder = (tablesFolder_ / kProtectedDir / "").string();
     request.proposedName = "Needed file starts with '" + name + "...'.";
     for (;;) {
-        const std::string path = dialogs_.OpenFile(request);
-        if (path.empty()) return false;
+        const FileDialogResult answer = dialogs_.OpenFile(request);
+        if (answer.cancelled) return false;
+        const std::string& path = answer.file;
         if (path.find(name) != std::string::npos) {
             chosen = path;
             return true;

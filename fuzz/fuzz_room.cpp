@@ -1,13 +1,44 @@
 // The room image reader on arbitrary bytes, under the rules of the full program and under
 // rules that limit parameters and ask for extra data. Whatever it takes is written again
-// and must read back the same.
+// and must read back the same, and each panel image it takes reads as its panel reads it:
+// over the new panel's own image, with every position in reach.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "InOutSaveImage.h"
+#include "MidiModul.h"
 #include "RoomImage.h"
 
 namespace {
+
+bool InReach(int32_t v) {
+    return v >= -zelvo::kMaxPanelPosition && v <= zelvo::kMaxPanelPosition;
+}
+
+// The stored bytes over a new panel's image, as the panel reads them.
+std::vector<uint8_t> Over(std::vector<uint8_t> own, const std::vector<uint8_t>& stored) {
+    std::copy_n(stored.begin(), std::min(stored.size(), own.size()), own.begin());
+    return own;
+}
+
+void CheckPanelImage(const zelvo::RoomModuleImage& m) {
+    if (m.type == zelvo::kTypeIn || m.type == zelvo::kTypeOut) {
+        zelvo::InOutSaveImage fresh;
+        fresh.top = 155;
+        fresh.left = 2;
+        const auto s = zelvo::InOutSaveImage::Read(Over(fresh.Write(), m.image));
+        if (!InReach(s.top) || !InReach(s.left) || !InReach(s.leftBeforeGroup) || !InReach(s.topBeforeGroup))
+            __builtin_trap();
+        if (!(zelvo::InOutSaveImage::Read(s.Write()) == s)) __builtin_trap();
+    } else if (m.type == zelvo::kTypeThru) {
+        const auto s = zelvo::ThruSaveImage::Read(Over(zelvo::ThruSaveImage{7, 9}.Write(), m.image));
+        if (!InReach(s.top) || !InReach(s.left)) __builtin_trap();
+        if (!(zelvo::ThruSaveImage::Read(s.Write()) == s)) __builtin_trap();
+    }
+}
 
 void Check(std::span<const uint8_t> bytes, const zelvo::RoomImageRules& rules) {
     const zelvo::RoomImageResult read = zelvo::ParseRoomImage(bytes, rules);
@@ -15,6 +46,7 @@ void Check(std::span<const uint8_t> bytes, const zelvo::RoomImageRules& rules) {
         if (read.problem.empty()) __builtin_trap();
         return;
     }
+    for (const zelvo::RoomModuleImage& m : read.image->modules) CheckPanelImage(m);
     const std::vector<uint8_t> again = zelvo::RoomImageBytes(*read.image);
     const zelvo::RoomImageResult back = zelvo::ParseRoomImage(again, rules);
     if (!back.image || !(*back.image == *read.image)) __builtin_trap();

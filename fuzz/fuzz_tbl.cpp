@@ -1,9 +1,12 @@
-// Fuzz target: the ".tbl" reader on arbitrary bytes, then every lookup on what it read.
+// Fuzz target: the ".tbl" reader on arbitrary bytes, then every lookup on what it read;
+// and the table editor's rules for opening a file, which take a table whole or not at all.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "Table.h"
+#include "TableFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zelvo::Table table;
@@ -19,6 +22,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)table.IndexOfTrueValue(table.TrueValue(i));
         (void)zelvo::ScaledFromTrue(table.TrueValue(i));
     }
+    zelvo::Table edited;
+    std::string problem;
+    const zelvo::TblOpenResult taken =
+        zelvo::TakeTblImage(std::span<const uint8_t>(data, size), "fuzz.tbl", edited, problem);
+    if (taken == zelvo::TblOpenResult::Taken) {
+        if (result.status != zelvo::TblReadStatus::Complete || !problem.empty()) __builtin_trap();
+        for (int i = 0; i < zelvo::kTableSize; ++i) {
+            if (edited.TrueValue(i) != table.TrueValue(i) || edited.Scaled(i) != table.Scaled(i))
+                __builtin_trap();
+        }
+    } else {
+        const zelvo::Table untouched;
+        if (problem.empty()) __builtin_trap();
+        for (int i = 0; i < zelvo::kTableSize; ++i) {
+            if (edited.TrueValue(i) != untouched.TrueValue(i) || edited.Scaled(i) != untouched.Scaled(i))
+                __builtin_trap();
+        }
+    }
+
     // The same bytes as a save record's table.
     zelvo::C_String_Table record;
     zelvo::ByteReader r(std::span<const uint8_t>(data, size));

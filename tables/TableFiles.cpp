@@ -14,16 +14,14 @@ std::string TableNameFromOpenedPath(const std::string& path) {
     return TableNameFromFileName(name);
 }
 
-TblOpenResult OpenTblIntoTable(const std::filesystem::path& path, Table& table, std::string& problem) {
+TblOpenResult TakeTblImage(std::span<const uint8_t> bytes, const std::string& file, Table& table,
+                           std::string& problem) {
     problem.clear();
     Table read;
-    const TblReadResult result = ReadTblFile(path, read);
-    const std::string file = path.filename().string();
-    if (result.status == TblReadStatus::Unreadable) return TblOpenResult::NotOpened;
-    if (result.status != TblReadStatus::Complete || result.oversized) {
-        problem = "Not a table file: " + file + " has " + (result.oversized ? "more than " : "") +
-                  std::to_string(result.bytes) + " bytes, a table file has " + std::to_string(kTblFileBytes) +
-                  ". The table is unchanged.";
+    const TblReadResult result = ParseTbl(bytes, read);
+    if (result.status != TblReadStatus::Complete) {
+        problem = "Not a table file: " + file + " has " + std::to_string(result.bytes) +
+                  " bytes, a table file has " + std::to_string(kTblFileBytes) + ". The table is unchanged.";
         return TblOpenResult::Refused;
     }
     for (int i = 0; i < kTableSize; ++i) {
@@ -35,6 +33,13 @@ TblOpenResult OpenTblIntoTable(const std::filesystem::path& path, Table& table, 
     }
     table.CopyValuesFrom(read);
     return TblOpenResult::Taken;
+}
+
+TblOpenResult OpenTblIntoTable(const std::filesystem::path& path, Table& table, std::string& problem) {
+    problem.clear();
+    const std::optional<std::vector<uint8_t>> bytes = ReadTblHead(path);
+    if (!bytes) return TblOpenResult::NotOpened;
+    return TakeTblImage(*bytes, path.filename().string(), table, problem);
 }
 
 }  // namespace zelvo

@@ -1,7 +1,9 @@
 #pragma once
 // The table editor's side of ".tbl" files: what an opened file is called, and reading a
-// file into an edited table only when it is whole. GUI thread.
+// file into an edited table only when it holds a whole table. GUI thread.
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "Table.h"
@@ -19,9 +21,14 @@ enum class TblOpenResult {
     Refused,    // not a whole table file; the table is unchanged, `problem` says why
 };
 
-// Reads the 128 true and 128 scaled values of a whole ".tbl" file into `table`, or
-// nothing at all: a file of another size than 2032 bytes, or with true values that are
-// no finite numbers, is refused.
+// Takes the 128 true and 128 scaled values of a ".tbl" image into `table`, or nothing at
+// all: an image shorter than 2032 bytes, or with true values that are no finite numbers,
+// is refused with `problem` naming `file`. Bytes beyond 2032 are not looked at, as the
+// start-up loader does not look at them.
+TblOpenResult TakeTblImage(std::span<const uint8_t> bytes, const std::string& file, Table& table,
+                           std::string& problem);
+
+// Reads the first 2032 bytes of a ".tbl" file into `table` by the rules of TakeTblImage.
 TblOpenResult OpenTblIntoTable(const std::filesystem::path& path, Table& table, std::string& problem);
 
 }  // namespace zelvo

@@ -118,10 +118,16 @@ private:
 
 // Reads a whole file of at most maxBytes; nullopt when it cannot be read or is larger.
 std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path, size_t maxBytes);
+// Reads the first maxBytes of a file, or all of a shorter one; nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::filesystem::path& path, size_t maxBytes);
+
+// True for an existing regular file that nobody may write by its mode bits.
+bool IsWriteProtected(const std::filesystem::path& path);
 
 // Writes a temporary file beside the target, flushes it and renames it over the target,
-// so a failed save never leaves a half-written file. False (with the target untouched)
-// on any failure.
+// so a failed save never leaves a half-written file; a replaced file keeps its
+// permissions. False (with the target untouched) on any failure, and for a target that
+// is write-protected.
 bool SaveFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data);
 
 }  // namespace zelvo

@@ -2,7 +2,9 @@
 // Every message box, question and file dialog goes through this, so tests can script
 // the answers. GUI thread only.
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelvo {
@@ -16,6 +18,25 @@ struct FileDialogRequest {
     std::string defaultExtension;
     std::string initialFolder;
     std::string proposedName;
+
+    // The file name the dialog starts with: the proposed name in the initial folder;
+    // empty when no name is proposed.
+    std::string StartName() const {
+        if (proposedName.empty()) return {};
+        return (std::filesystem::path(initialFolder) / proposedName).string();
+    }
+};
+
+// How a file dialog ended: the file name it held when it closed (chosen, typed, or the
+// one it started with) and whether the user cancelled.
+struct FileDialogResult {
+    std::string file;
+    bool cancelled = false;
+
+    FileDialogResult() = default;
+    // Not explicit: a chosen file is a result, so scripts list files by name.
+    FileDialogResult(std::string name, bool wasCancelled = false)  // NOLINT(google-explicit-constructor)
+        : file(std::move(name)), cancelled(wasCancelled) {}
 };
 
 class UserDialogs {
@@ -23,9 +44,8 @@ public:
     virtual ~UserDialogs() = default;
     virtual DialogAnswer MessageBox(const std::string& text, const std::string& title,
                                     DialogButtons buttons = DialogButtons::Ok) = 0;
-    // Empty string when cancelled.
-    virtual std::string OpenFile(const FileDialogRequest& request) = 0;
-    virtual std::string SaveFile(const FileDialogRequest& request) = 0;
+    virtual FileDialogResult OpenFile(const FileDialogRequest& request) = 0;
+    virtual FileDialogResult SaveFile(const FileDialogRequest& request) = 0;
 };
 
 // Scripted answers for tests; records everything shown.
@@ -46,19 +66,21 @@ public:
         return buttons == DialogButtons::Ok || buttons == DialogButtons::OkCancel ? DialogAnswer::Ok
                                                                                   : DialogAnswer::Yes;
     }
-    std::string OpenFile(const FileDialogRequest& request) override { return NextFile(request); }
-    std::string SaveFile(const FileDialogRequest& request) override { return NextFile(request); }
+    FileDialogResult OpenFile(const FileDialogRequest& request) override { return NextFile(request); }
+    FileDialogResult SaveFile(const FileDialogRequest& request) override { return NextFile(request); }
 
     std::deque<DialogAnswer> answers;
-    std::deque<std::string> files;
+    // How the next file dialogs end; when none is left, the dialog is cancelled holding
+    // the name it started with.
+    std::deque<FileDialogResult> files;
     std::vector<Shown> shown;
     std::vector<FileDialogRequest> fileRequests;
 
 private:
-    std::string NextFile(const FileDialogRequest& request) {
+    FileDialogResult NextFile(const FileDialogRequest& request) {
         fileRequests.push_back(request);
-        if (files.empty()) return {};
-        std::string f = files.front();
+        if (files.empty()) return {request.StartName(), true};
+        FileDialogResult f = std::move(files.front());
         files.pop_front();
         return f;
     }

@@ -1,6 +1,7 @@
 #include "QtUserDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -46,29 +47,39 @@ DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::strin
 }
 
 namespace {
+
 QString Start(const FileDialogRequest& r) {
-    QString dir = QString::fromStdString(r.initialFolder);
-    if (!r.proposedName.empty()) {
-        if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
-        dir += QString::fromStdString(r.proposedName);
-    }
-    return dir;
+    return r.proposedName.empty() ? QString::fromStdString(r.initialFolder)
+                                  : QString::fromStdString(r.StartName());
 }
+
+FileDialogResult Run(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QStringList files = dialog.selectedFiles();
+    const QString file = files.isEmpty() ? QString() : files.front();
+    if (accepted && !file.isEmpty()) return {file.toStdString()};
+    // Cancelled: the name the dialog holds now. With no name typed the dialog names its
+    // folder, which is no file name: then it still holds the name it started with.
+    if (file.isEmpty() || QFileInfo(file).isDir()) return {request.StartName(), true};
+    return {file.toStdString(), true};
+}
+
 }  // namespace
 
-std::string QtUserDialogs::OpenFile(const FileDialogRequest& request) {
-    return QFileDialog::getOpenFileName(parent_, QString::fromStdString(request.title), Start(request),
-                                        QtFilter(request.filter))
-        .toStdString();
+FileDialogResult QtUserDialogs::OpenFile(const FileDialogRequest& request) {
+    QFileDialog dialog(parent_, QString::fromStdString(request.title), Start(request),
+                       QtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return Run(dialog, request);
 }
 
-std::string QtUserDialogs::SaveFile(const FileDialogRequest& request) {
+FileDialogResult QtUserDialogs::SaveFile(const FileDialogRequest& request) {
     QFileDialog dialog(parent_, QString::fromStdString(request.title), Start(request),
                        QtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdString();
+    return Run(dialog, request);
 }
 
 }  // namespace zelvo

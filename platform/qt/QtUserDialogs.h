@@ -13,8 +13,8 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     DialogAnswer MessageBox(const std::string& text, const std::string& title,
                             DialogButtons buttons) override;
-    std::string OpenFile(const FileDialogRequest& request) override;
-    std::string SaveFile(const FileDialogRequest& request) override;
+    FileDialogResult OpenFile(const FileDialogRequest& request) override;
+    FileDialogResult SaveFile(const FileDialogRequest& request) override;
 
     // "Room Files (*.room)|*.room" becomes "Room Files (*.room)".
     static QString QtFilter(const std::string& filter);

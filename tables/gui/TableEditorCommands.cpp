@@ -1,11 +1,11 @@
 // The table editor's commands that change the whole table or its rows: clearing,
 // reversing, undoing, switching the conversion direction, opening and saving.
-#include <unistd.h>
 #include <QLabel>
 #include <QToolButton>
 #include <array>
 #include <filesystem>
 
+#include "ByteIO.h"
 #include "TTableEditor.h"
 #include "TZelvoDesktop.h"
 #include "TableCurveView.h"
@@ -82,8 +82,9 @@ void TTableEditor::SpeedButton9Click() {
     request.filter = kTableFilter;
     request.defaultExtension = "tbl";
     request.initialFolder = TablesFolder();
-    const std::string path = Dialogs().OpenFile(request);
-    if (!path.empty()) {
+    const FileDialogResult chosen = Dialogs().OpenFile(request);
+    if (!chosen.cancelled) {
+        const std::string& path = chosen.file;
         std::string problem;
         switch (OpenTblIntoTable(path, *EditedTable, problem)) {
             case TblOpenResult::Taken:
@@ -107,12 +108,12 @@ void TTableEditor::Button4Click() {
     request.defaultExtension = "tbl";
     request.initialFolder = TablesFolder();
     request.proposedName = EditedTable->name + ".tbl";
-    std::filesystem::path path = Dialogs().SaveFile(request);
-    if (path.empty()) return;
+    const FileDialogResult chosen = Dialogs().SaveFile(request);
+    if (chosen.cancelled) return;
+    std::filesystem::path path = chosen.file;
     if (!path.has_extension()) path += ".tbl";
-    std::error_code ec;
     // A read-only file is refused, not replaced behind the user's back.
-    if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+    if (IsWriteProtected(path)) {
         Dialogs().MessageBox("The file is read-only: " + path.string(), "Message", DialogButtons::Ok);
         return;
     }

@@ -1,5 +1,8 @@
 // Module groups through the menu: piling, naming, labels, expanding into a band with its
 // bar, restoring the view, taking members out, dragging a pile by its label.
+#include <climits>
+#include <cstdlib>
+
 #include "GroupPanel.h"
 #include "ModulNameMemo.h"
 #include "RoomFixture.h"
@@ -135,6 +138,22 @@ TEST_F(GroupTest, ExpandSpreadsThePileInABandAndRestoreBringsEveryPanelBack) {
     Choose("Restore View before last Expand");
     EXPECT_EQ(dialogs.shown.at(0).text, "Nothing to restore");
     EXPECT_EQ(dialogs.shown.at(0).title, "RESTORE");
+}
+
+TEST_F(GroupTest, ExpandingGroupFieldsAtTheEndsOfIntWrapsNothing) {
+    GUIModul* a = Thru(200, 100);
+    GUIModul* b = Thru(350, 180);
+    Group({a, b});
+    a->LeftBeforeGroup = INT_MAX;
+    a->TopBeforeGroup = INT_MIN;
+    b->LeftBeforeGroup = INT_MIN;
+    b->TopBeforeGroup = INT_MAX;
+    Choose("Expand Selected Group");
+    ASSERT_EQ(Room(1)->GroupExpanded, 1);
+    for (const GUIModul* g : {a, b}) {
+        EXPECT_LE(std::abs(g->x()), QWIDGETSIZE_MAX);
+        EXPECT_LE(std::abs(g->y()), QWIDGETSIZE_MAX);
+    }
 }
 
 TEST_F(GroupTest, ALonePiledPanelIsFoundOnlyAtTheRoomsLeftEdge) {

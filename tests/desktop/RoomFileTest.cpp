@@ -207,20 +207,40 @@ TEST_F(RoomFileTest, SaveSelectedNumbersTheSelectedModulesAndCountsWiresToThemOn
     EXPECT_EQ(dialogs.shown[0].title, "");
 }
 
-TEST_F(RoomFileTest, CancelledDialogsChangeNothingButTheOpenDialogsName) {
+TEST_F(RoomFileTest, CancelledDialogsChangeNothingButTheRememberedName) {
     Choose("Audio/Midi In");
-    Choose("Save Room as...  (Ctr+S)");  // no file: cancelled
+    Choose("Save Room as...  (Ctr+S)");  // no file: cancelled, holding no name
     EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
     EXPECT_TRUE(desk->LastRoomFileName.empty());
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].title, "Save as...");
     EXPECT_EQ(dialogs.fileRequests[0].filter, "Room Files (*.room)|*.room");
     EXPECT_EQ(dialogs.fileRequests[0].initialFolder, Rooms().string());
-    Choose("Open Room (Ctr+O)");
+    EXPECT_EQ(dialogs.fileRequests[0].proposedName, "");
+    Choose("Open Room (Ctr+O)");  // cancelled, holding the name it was given
     EXPECT_EQ(dialogs.fileRequests[1].title, "Open");
     EXPECT_EQ(dialogs.fileRequests[1].proposedName, "Default.room");
-    EXPECT_EQ(desk->LastRoomFileName, "Default.room");
+    EXPECT_EQ(desk->LastRoomFileName, RoomPath("Default.room"));
     EXPECT_EQ(ModuleCount(), 1);
+
+    // A name typed before cancelling is remembered, and the next dialog of either kind
+    // starts with it.
+    const std::string typed = RoomPath("Typed.room");
+    dialogs.files.push_back({typed, true});
+    Choose("Save Room as...  (Ctr+S)");
+    EXPECT_EQ(desk->LastRoomFileName, typed);
+    EXPECT_FALSE(std::filesystem::exists(typed));
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
+    dialogs.files.push_back({RoomPath("Other.room"), true});
+    Choose("Open Room (Ctr+O)");
+    EXPECT_EQ(dialogs.fileRequests[3].proposedName, "Typed.room");
+    EXPECT_EQ(dialogs.fileRequests[3].initialFolder, Rooms().string());
+    EXPECT_EQ(desk->LastRoomFileName, RoomPath("Other.room"));
+    EXPECT_EQ(ModuleCount(), 1);
+    Choose("Save Room as...  (Ctr+S)");
+    EXPECT_EQ(dialogs.fileRequests[4].proposedName, "Other.room");
+    EXPECT_EQ(desk->LastRoomFileName, RoomPath("Other.room"));
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
 }
 
 TEST_F(RoomFileTest, AFailedSaveIsReportedAndTheRoomKeepsItsCaption) {
@@ -228,20 +248,35 @@ TEST_F(RoomFileTest, AFailedSaveIsReportedAndTheRoomKeepsItsCaption) {
     const std::string good = RoomPath("Good.room");
     SaveAs(good);
     const std::vector<uint8_t> before = FileBytes(good);
+    const std::string locked = RoomPath("Locked.room");
+    SaveAs(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms(0444));  // refused for root too
     Choose("Audio/Midi In");
-    // A target the rename cannot replace, and a folder that does not exist.
+    // A target the rename cannot replace, a folder that does not exist and a write-protected file.
     std::filesystem::create_directories(Rooms() / "Busy.room");
-    for (const std::string& file : {RoomPath("Busy.room"), RoomPath("Missing/New.room")}) {
+    const struct {
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {RoomPath("Busy.room"), "disk may be full"},
+        {RoomPath("Missing/New.room"), "disk may be full"},
+        {locked, "The file is write-protected."},
+    };
+    for (const auto& c : cases) {
         dialogs.shown.clear();
-        SaveAs(file);
-        ASSERT_EQ(dialogs.shown.size(), 1u) << file;
-        EXPECT_NE(dialogs.shown[0].text.find(file), std::string::npos);
+        SaveAs(c.file);
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.file;
+        EXPECT_NE(dialogs.shown[0].text.find(c.file), std::string::npos);
+        EXPECT_NE(dialogs.shown[0].text.find(c.says), std::string::npos) << dialogs.shown[0].text;
         EXPECT_EQ(dialogs.shown[0].title, "Save Room");
-        EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("Good"));
+        EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("Locked"));
     }
     EXPECT_TRUE(std::filesystem::is_directory(Rooms() / "Busy.room"));
     EXPECT_FALSE(std::filesystem::exists(RoomPath("Busy.room.tmp~")));
+    EXPECT_FALSE(std::filesystem::exists(locked + ".tmp~"));
     EXPECT_EQ(FileBytes(good), before);
+    EXPECT_EQ(FileBytes(locked), before);
+    EXPECT_EQ(std::filesystem::status(locked).permissions(), std::filesystem::perms(0444));
 }
 
 struct BadFile {
@@ -291,10 +326,36 @@ const BadFile kBadFiles[] = {
     {"InputOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 8, 4); }, "unknown input 4"},
     {"SizeOutOfRange", [](auto& b) { PutI32(b, 30, -8); }, "image of -8 bytes"},
     {"TrailingBytes", [](auto& b) { b.resize(b.size() + 16, 0); }, "goes on after its end"},
+    // The In module's image starts at byte 34: top, left, device, left and top before its group.
+    {"PanelFarOutsideTheRoom", [](auto& b) { PutI32(b, 38, INT32_MAX); },
+     "module 1 is placed outside any room (left 2147483647)"},
+    {"GroupPlaceFarOutsideTheRoom", [](auto& b) { PutI32(b, 50, -kMaxPanelPosition - 1); },
+     "top before its group -10001"},
+    {"ImageEndsInsideAPosition",
+     [](auto& b) {
+         PutI32(b, 30, 6);
+         b.erase(b.begin() + 40, b.begin() + 34 + 228);
+     },
+     "ends inside a position"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BadRoomFileTest, ::testing::ValuesIn(kBadFiles),
                          [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(RoomFileTest, APanelMovedOutOfReachIsSavedAtTheEdgeAndOpensAgain) {
+    Choose("Audio/Midi In");
+    desk->PanelOf(1)->move(50000, -50000);
+    desk->PanelOf(1)->LeftBeforeGroup = -70000;
+    const std::string file = RoomPath("Far.room");
+    SaveAs(file);
+    Choose("New Room (Ctr+N)");
+    dialogs.shown.clear();
+    Open(file);
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(ModuleCount(), 2);
+    EXPECT_EQ(desk->PanelOf(2)->pos(), QPoint(kMaxPanelPosition, -kMaxPanelPosition));
+    EXPECT_EQ(desk->PanelOf(2)->LeftBeforeGroup, -kMaxPanelPosition);
+}
 
 TEST_F(RoomFileTest, AFileLargerThanAnyRoomIsRefusedUnread) {
     const std::string file = RoomPath("Huge.room");

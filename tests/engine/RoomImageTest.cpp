@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "InOutSaveImage.h"
 #include "ReceiveParameter.h"
 #include "RoomImage.h"
 #include "Wiring.h"
@@ -39,15 +40,23 @@ RoomImage Sample() {
     RoomImage r;
     r.modules.resize(3);
     r.modules[0].type = 1;
-    r.modules[0].image.assign(228, 7);
+    InOutSaveImage in;
+    in.top = 155;
+    in.left = 2;
+    in.groupName = "Pile";
+    r.modules[0].image = in.Write();
     r.modules[0].wires = {{false, 1, {{2, kKindNotes, kInputSignal, -1}, {2, kKindAudio, kInputSignal, -1}}}};
     r.modules[1].type = 0;
-    r.modules[1].image.assign(8, 1);
+    r.modules[1].image = ThruSaveImage{40, 300}.Write();
     r.modules[1].wires = {
         {false, 2, {{3, kKindNotes, kInputSignal, -1}, {3, kKindNotes, kInputControl, -1}}}};
     r.modules[1].parameters = Parameters(2, {Record(3, 7, 1), Record(0, 0, 0)});
     r.modules[2].type = 2;
-    r.modules[2].image.assign(228, 2);
+    InOutSaveImage out;
+    out.top = -kMaxPanelPosition;  // the edges are in reach
+    out.left = kMaxPanelPosition;
+    out.device = 1;
+    r.modules[2].image = out.Write();
     r.note = "INFO for 'x':\r\n\r\nHello";
     r.front = 3;
     return r;
@@ -182,6 +191,25 @@ TEST(RoomImageTest, OlderLayoutsAreRead) {
     EXPECT_TRUE(m.image.empty());
 }
 
+TEST(RoomImageTest, APanelImageOfAnotherLengthIsTakenUnlessItEndsInsideAPosition) {
+    InOutSaveImage in;
+    in.top = 155;
+    in.left = 2;
+    std::vector<uint8_t> longer = in.Write();
+    longer.resize(300, 0xEE);  // a later layout's fields: cut when read
+    const struct {
+        size_t size;
+        bool taken;
+    } cases[] = {{4, true},   {8, true},  {10, true}, {20, true},  {228, true},
+                 {300, true}, {2, false}, {6, false}, {13, false}, {18, false}};
+    for (const auto& c : cases) {
+        RoomImage room = Sample();
+        room.modules[0].image.assign(longer.begin(), longer.begin() + static_cast<std::ptrdiff_t>(c.size));
+        const RoomImageResult read = Parse(RoomImageBytes(room));
+        EXPECT_EQ(read.image.has_value(), c.taken) << c.size << ": " << read.problem;
+    }
+}
+
 TEST(RoomImageTest, EveryShortenedImageIsRefused) {
     const std::vector<uint8_t> b = RoomImageBytes(Sample());
     for (size_t n = 0; n < b.size(); ++n) {
@@ -231,6 +259,28 @@ const BadCase kBadCases[] = {
     {"NegativeSize", nullptr, [](auto& b) { PutI32(b, 34, -1); }, "image of -1 bytes"},
     {"SizePastTheEnd", nullptr, [](auto& b) { PutI32(b, 34, 1 << 20); }, "ends too early"},
     {"SizeAboveMaximum", nullptr, [](auto& b) { PutI32(b, 34, INT_MAX); }, "image of 2147483647 bytes"},
+    {"PanelOutOfReach",
+     [](RoomImage& r) {
+         InOutSaveImage in = InOutSaveImage::Read(r.modules[0].image);
+         in.left = INT_MIN;
+         r.modules[0].image = in.Write();
+     },
+     nullptr, "module 1 is placed outside any room (left -2147483648)"},
+    {"GroupPlaceOutOfReach",
+     [](RoomImage& r) {
+         InOutSaveImage out = InOutSaveImage::Read(r.modules[2].image);
+         out.leftBeforeGroup = kMaxPanelPosition + 1;
+         r.modules[2].image = out.Write();
+     },
+     nullptr, "module 3 is placed outside any room (left before its group 10001)"},
+    {"ThruOutOfReach",
+     [](RoomImage& r) {
+         r.modules[1].image = ThruSaveImage{-kMaxPanelPosition - 1, 0}.Write();
+     },
+     nullptr, "module 2 is placed outside any room (top -10001)"},
+    // A short image is read over the new panel's own, which must not fill half a position.
+    {"ImageEndsInsideAPosition", [](RoomImage& r) { r.modules[0].image.resize(14); }, nullptr,
+     "module 1 has an image that ends inside a position"},
     {"WireToNothing", [](RoomImage& r) { r.modules[0].wires[0].records[0].target = 0; }, nullptr,
      "leads to module 0"},
     {"WireBeyondN", [](RoomImage& r) { r.modules[0].wires[0].records[0].target = 4; }, nullptr,

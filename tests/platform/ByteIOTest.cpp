@@ -158,6 +158,16 @@ TEST_F(SaveFileTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_EQ(FilesIn(dir), 1u);
 }
 
+TEST_F(SaveFileTest, AReplacedFileKeepsItsPermissions) {
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
+        Write(target, "old contents");
+        fs::permissions(target, mode);
+        ASSERT_TRUE(SaveFileAtomically(target, AsBytes(std::string("new"))));
+        EXPECT_EQ(Read(target), "new");
+        EXPECT_EQ(fs::status(target).permissions(), mode) << static_cast<int>(mode);
+    }
+}
+
 TEST_F(SaveFileTest, FailsWhenTheFolderIsAFile) {
     // Fails for root too: nothing can be created beneath a regular file.
     Write(dir / "plain", "x");
@@ -229,6 +239,13 @@ INSTANTIATE_TEST_SUITE_P(Causes, SaveFileFailure,
                                                            return false;
                                                        },
                                                        PlainSave},
+                                           // Refused for root too: the mode bits decide.
+                                           FailingSave{"WriteProtectedFile",
+                                                       [](const fs::path&, const fs::path& target) {
+                                                           fs::permissions(target, fs::perms(0444));
+                                                           return true;
+                                                       },
+                                                       PlainSave},
                                            FailingSave{"TemporaryNameTakenByAFolder",
                                                        [](const fs::path&, const fs::path& target) {
                                                            fs::path tmp = target;
@@ -241,6 +258,16 @@ INSTANTIATE_TEST_SUITE_P(Causes, SaveFileFailure,
                                                        [](const fs::path&, const fs::path&) { return true; },
                                                        SaveWithFileSizeLimit}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SaveFileTest, ReadFileHeadReadsNoMoreThanItsStart) {
+    const std::string text(70000, 'h');  // more than one read chunk
+    Write(target, text);
+    EXPECT_EQ(ReadFileHead(target, 2033).value_or(Bytes{}).size(), 2033u);
+    EXPECT_EQ(ReadFileHead(target, 65537).value_or(Bytes{}).size(), 65537u);
+    EXPECT_EQ(ReadFileHead(target, SIZE_MAX).value_or(Bytes{}).size(), text.size());
+    EXPECT_FALSE(ReadFileHead(dir / "missing", 100));
+    EXPECT_FALSE(ReadFileHead(dir, 100));
+}
 
 TEST_F(SaveFileTest, ReadFileBoundedRefusesWhatIsTooLargeOrMissing) {
     const std::string text(70000, 'r');  // more than one read chunk

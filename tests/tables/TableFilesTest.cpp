@@ -41,7 +41,7 @@ protected:
     std::filesystem::path dir;
 };
 
-TEST_F(OpenTblTest, AWholeFileIsTakenAnythingElseChangesNothing) {
+TEST_F(OpenTblTest, AWholeTableIsTakenAnythingElseChangesNothing) {
     Table source;
     for (int i = 0; i < kTableSize; ++i) {
         source.SetTrueValue(i, i * 0.5f);
@@ -52,33 +52,39 @@ TEST_F(OpenTblTest, AWholeFileIsTakenAnythingElseChangesNothing) {
     nan.SetTrueValue(7, std::numeric_limits<float>::quiet_NaN());
     std::vector<uint8_t> longer = image;
     longer.push_back(0);
+    // As the start-up loader reads it: the first 2032 bytes, whatever follows them.
+    std::vector<uint8_t> muchLonger = image;
+    muchLonger.resize(image.size() + 300000, 0xFF);
     const struct {
         std::filesystem::path path;
         TblOpenResult result;
     } cases[] = {
         {Write("short.tbl", std::vector<uint8_t>(image.begin(), image.begin() + 600)),
          TblOpenResult::Refused},
+        {Write("oneShort.tbl", std::vector<uint8_t>(image.begin(), image.end() - 1)), TblOpenResult::Refused},
         {Write("empty.tbl", {}), TblOpenResult::Refused},
-        {Write("long.tbl", longer), TblOpenResult::Refused},
         {Write("nan.tbl", TblImage(nan, "n")), TblOpenResult::Refused},
         {dir / "missing.tbl", TblOpenResult::NotOpened},
         {dir, TblOpenResult::NotOpened},
+        {Write("good.tbl", image), TblOpenResult::Taken},
+        {Write("long.tbl", longer), TblOpenResult::Taken},
+        {Write("muchLonger.tbl", muchLonger), TblOpenResult::Taken},
     };
     for (const auto& c : cases) {
         Table t;
         std::string problem;
         EXPECT_EQ(OpenTblIntoTable(c.path, t, problem), c.result) << c.path;
-        EXPECT_EQ(problem.empty(), c.result == TblOpenResult::NotOpened) << c.path;
-        for (int i = 0; i < kTableSize; ++i) ASSERT_EQ(t.TrueValue(i), static_cast<float>(i)) << c.path;
+        EXPECT_EQ(problem.empty(), c.result != TblOpenResult::Refused) << c.path;
+        if (c.result == TblOpenResult::Refused) {
+            EXPECT_NE(problem.find(c.path.filename().string()), std::string::npos) << problem;
+        }
+        const Table& expected = c.result == TblOpenResult::Taken ? source : Table();
+        for (int i = 0; i < kTableSize; ++i) {
+            ASSERT_EQ(t.TrueValue(i), expected.TrueValue(i)) << c.path;
+            ASSERT_EQ(t.Scaled(i), expected.Scaled(i)) << c.path;
+        }
+        EXPECT_EQ(t.name, kDefaultTableName);  // the caller names it
     }
-    Table t;
-    std::string problem;
-    ASSERT_EQ(OpenTblIntoTable(Write("good.tbl", image), t, problem), TblOpenResult::Taken);
-    for (int i = 0; i < kTableSize; ++i) {
-        EXPECT_EQ(t.TrueValue(i), i * 0.5f);
-        EXPECT_EQ(t.Scaled(i), i / 2);
-    }
-    EXPECT_EQ(t.name, kDefaultTableName);  // the caller names it
 }
 
 }  // namespace

@@ -337,6 +337,15 @@ TEST_F(TableEditorTest, SaveAsWritesTheTableFileAndKeepsTheName) {
     Click(e->SpeedButton8);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_NE(dialogs.shown[0].text.find("Can't save"), std::string::npos);
+
+    std::filesystem::permissions(path, std::filesystem::perms(0444));  // refused for root too
+    table.SetTrueValue(0, 5.0f);
+    dialogs.files.push_back(path.string());
+    Click(e->SpeedButton8);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_NE(dialogs.shown[1].text.find("read-only"), std::string::npos);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
 }
 
 TEST_F(TableEditorTest, RowListShowsIndexesHighestFirstAndTheRangeWords) {

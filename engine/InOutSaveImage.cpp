@@ -1,8 +1,33 @@
 #include "InOutSaveImage.h"
 
+#include <initializer_list>
+
 #include "ByteIO.h"
 
 namespace zelvo {
+
+namespace {
+
+struct PositionField {
+    const char* name;
+    size_t offset;
+};
+
+// Names the first stored position out of reach, or the one a short image ends inside.
+// A position the image does not reach stays the new panel's own.
+std::string PositionProblem(std::span<const uint8_t> stored, std::initializer_list<PositionField> fields) {
+    for (const PositionField& f : fields) {
+        if (stored.size() <= f.offset) continue;
+        if (stored.size() < f.offset + 4) return "has an image that ends inside a position";
+        ByteReader r(stored.subspan(f.offset, 4));
+        const int32_t v = r.I32();
+        if (v < -kMaxPanelPosition || v > kMaxPanelPosition)
+            return "is placed outside any room (" + std::string(f.name) + " " + std::to_string(v) + ")";
+    }
+    return {};
+}
+
+}  // namespace
 
 std::vector<uint8_t> InOutSaveImage::Write() const {
     ByteWriter w;
@@ -33,6 +58,11 @@ InOutSaveImage InOutSaveImage::Read(std::span<const uint8_t> image) {
     return s;
 }
 
+std::string InOutSaveImage::Problem(std::span<const uint8_t> stored) {
+    return PositionProblem(
+        stored, {{"top", 0}, {"left", 4}, {"left before its group", 12}, {"top before its group", 16}});
+}
+
 std::vector<uint8_t> ThruSaveImage::Write() const {
     ByteWriter w;
     w.I32(top);
@@ -46,6 +76,10 @@ ThruSaveImage ThruSaveImage::Read(std::span<const uint8_t> image) {
     s.top = r.I32();
     s.left = r.I32();
     return s;
+}
+
+std::string ThruSaveImage::Problem(std::span<const uint8_t> stored) {
+    return PositionProblem(stored, {{"top", 0}, {"left", 4}});
 }
 
 }  // namespace zelvo
