@@ -5,10 +5,32 @@
 
 namespace zelvo {
 
+namespace {
+
+// Input is dropped while the active room has no In module, but a key released there may
+// have started its note in the room that was left: that note ends now, not in an hour.
+// Only a release whose Note-On was counted counts, so the held-key count stays true.
+void EndNoteOfReleasedKey(ZelvoEngine& engine, uint32_t packed) {
+    const auto status = static_cast<int32_t>(packed & 0xF0);
+    const auto velocity = static_cast<int32_t>((packed >> 16) & 0x7F);
+    if (status != kNoteOff && !(status == kNoteOn && velocity == 0)) return;
+    const auto channel = static_cast<int32_t>(packed & 0x0F) + 1;
+    const auto pitch = static_cast<int32_t>((packed >> 8) & 0x7F);
+    const int32_t id = engine.OutputSchedule.NoteOff(channel, pitch);
+    if (id < 0) return;
+    engine.HeldInputNotes.fetch_sub(1, std::memory_order_relaxed);
+    engine.OutputSchedule.EndNote(id);
+}
+
+}  // namespace
+
 void ZelvoEngine::MidiInCallback(uint32_t packed) {
     GracePeriod::ReadSection section;
     MidiModul* in = ActiveInForEngine();
-    if (in == nullptr) return;  // the active room has no In module
+    if (in == nullptr) {
+        EndNoteOfReleasedKey(*this, packed);
+        return;
+    }
     MidiChannelMessage event;
     if (!ParseMidiShortMessage(event, packed, in)) return;
     const bool noteOff = event.status == kNoteOff;

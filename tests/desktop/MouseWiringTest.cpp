@@ -330,10 +330,10 @@ TEST_F(MouseWiringTest, AWirePendingFromADeletedPanelMakesNoLink) {
 }
 
 // A key released after its path to the Out module was cut sends its note-off at once,
-// not an hour later.
+// not an hour later; so does one released after a room without an In module was opened.
 TEST_F(MouseWiringTest, AKeyReleasedAfterItsPathWasCutEndsItsNote) {
-    enum class Cut { RedWire, DeleteButton };
-    for (Cut cut : {Cut::RedWire, Cut::DeleteButton}) {
+    enum class Cut { RedWire, DeleteButton, NewRoom };
+    for (Cut cut : {Cut::RedWire, Cut::DeleteButton, Cut::NewRoom}) {
         SCOPED_TRACE(static_cast<int>(cut));
         Choose("New Room (Ctr+N)");
         ClearSent();
@@ -347,10 +347,18 @@ TEST_F(MouseWiringTest, AKeyReleasedAfterItsPathWasCutEndsItsNote) {
         DragWire(mid->MainOutput, out->SignalInput);
         Key(0x90, 67, 100);
         ASSERT_EQ(SentCount(On(67, 100)), 1);
-        if (cut == Cut::RedWire)
-            DragWire(mid->MainOutput, out->SignalInput, Qt::ControlModifier);
-        else
-            QTest::mouseClick(mid->DeleteButton, Qt::LeftButton);
+        switch (cut) {
+            case Cut::RedWire:
+                DragWire(mid->MainOutput, out->SignalInput, Qt::ControlModifier);
+                break;
+            case Cut::DeleteButton:
+                QTest::mouseClick(mid->DeleteButton, Qt::LeftButton);
+                break;
+            case Cut::NewRoom:
+                Choose("New Room (Ctr+N)");
+                ASSERT_EQ(desk->Engine().ActiveInModule(), 0);
+                break;
+        }
         EXPECT_EQ(SentCount(Off(67)), 0);
         Key(0x80, 67, 0);
         EXPECT_EQ(SentCount(Off(67)), 1);

@@ -33,7 +33,10 @@ TEST_F(EngineTest, OnlyModulesOfTheActiveRoomAreTicked) {
 
 TEST_F(EngineTest, MeterRefreshIsRequestedAtMost11TicksApart) {
     int refreshes = 0;
-    const auto count = [&] { notifier.Drain([&](const Notification& n) { refreshes += n.code == kRefreshMeters && n.module == 0; }); };
+    const auto count = [&] {
+        notifier.Drain(
+            [&](const Notification& n) { refreshes += n.code == kRefreshMeters && n.module == 0; });
+    };
     for (int i = 0; i < 30; ++i) {
         engine->SlowTick();
         clock.Advance(1);
@@ -110,6 +113,36 @@ TEST_F(EngineTest, ThruAndOutPassControlInputToTheirDataOutput) {
     ASSERT_EQ(sink->signal.size(), 1u);
     EXPECT_EQ(sink->signal[0].data1, 10);
     EXPECT_TRUE(out.sent.empty());
+}
+
+// While another input key is held, what ends a note or only shapes it (Note-Off,
+// controller) leaves the Out module's input meter alone; the last release sets it.
+TEST_F(EngineTest, AnOutModulesMeterIgnoresReleasesAndControllersWhileAKeyIsHeld) {
+    auto* in = Add<MidiInModul>();
+    auto* outModule = Add<MidiOutModul>();
+    Wire(in, outModule);
+    engine->SetActiveInModule(engine->NumberOf(in));
+    const MeterRequest& meter = outModule->Meter(kMeterSignalInput);
+
+    engine->MidiInCallback(Msg(0x90, 1, 60, 100));
+    EXPECT_EQ(meter.target.load(), 100);
+    clock.Advance(5);
+    engine->MidiInCallback(Msg(0x90, 1, 62, 80));  // a Note-On always shows
+    ASSERT_EQ(meter.target.load(), 80);
+    const int32_t shownUntil = meter.deadline.load();
+    for (uint32_t quiet : {Msg(0x80, 1, 60, 0), Msg(0xB0, 1, 7, 5), Msg(0xE0, 1, 0, 90)}) {
+        SCOPED_TRACE(quiet);
+        clock.Advance(5);
+        engine->MidiInCallback(quiet);
+        EXPECT_EQ(meter.target.load(), 80);
+        EXPECT_EQ(meter.deadline.load(), shownUntil);
+    }
+    ASSERT_EQ(engine->HeldInputNotes.load(), 1);
+    clock.Advance(5);
+    engine->MidiInCallback(Msg(0x80, 1, 62, 0));
+    EXPECT_EQ(meter.target.load(), 0);
+    EXPECT_EQ(meter.deadline.load(), clock.EngineTick());  // a Note-Off has length 0
+    EXPECT_EQ(out.sent.size(), 6u);                        // everything was sent all the same
 }
 
 TEST_F(EngineTest, DeletingAModuleReleasesWhatItsWiresHeldOnTheirTargets) {

@@ -74,8 +74,13 @@ TEST_F(MidiInputTest, DataBytesFromABrokenDeviceAreMasked) {
 TEST_F(MidiInputTest, InputIsDroppedWhileTheActiveRoomHasNoInModule) {
     engine->SetActiveInModule(0);
     Play(0x90, 1, 60, 100);
+    Play(0xB0, 1, 64, 127);
+    // A key that was pressed here too is released without a count: nothing of it was kept.
+    Play(0x80, 1, 60, 0);
     EXPECT_TRUE(probe->signal.empty());
+    EXPECT_TRUE(out.sent.empty());
     EXPECT_EQ(engine->HeldInputNotes.load(), 0);
+    EXPECT_EQ(engine->OutputSchedule.NextNoteId(), 0);
 }
 
 TEST_F(MidiInputTest, ControllerPressReleasePressWithin70TicksAddsController80First) {
@@ -161,16 +166,24 @@ namespace {
 class CutPathTest : public MidiInputTest {};
 
 TEST_F(CutPathTest, ReleasingAKeyEndsItsNoteWhenTheWayToTheOutModuleIsGone) {
-    enum class Cut { Wire, DeleteThru, OtherRoom };
-    for (Cut cut : {Cut::Wire, Cut::DeleteThru, Cut::OtherRoom}) {
+    enum class Cut { Wire, DeleteThru, OtherRoom, RoomWithoutIn };
+    struct Case {
+        Cut cut;
+        int releaseStatus;  // a Note-On with velocity 0 releases a key too
+    };
+    for (Case c : {Case{Cut::Wire, 0x80}, Case{Cut::DeleteThru, 0x80}, Case{Cut::OtherRoom, 0x80},
+                   Case{Cut::RoomWithoutIn, 0x80}, Case{Cut::RoomWithoutIn, 0x90}}) {
+        SCOPED_TRACE(static_cast<int>(c.cut));
+        SCOPED_TRACE(c.releaseStatus);
         out.sent.clear();
+        engine->RemoveWiresOf(in);  // the way of the case before, where it was kept
         auto* thru = Add<MidiThruModul>();
         auto* outModule = Add<MidiOutModul>();
         Wire(in, thru);
         Wire(thru, outModule);
         Play(0x90, 1, 60, 100);
         ASSERT_EQ(out.sent.size(), 1u);
-        switch (cut) {
+        switch (c.cut) {
             case Cut::Wire:
                 Unwire(in, thru);
                 break;
@@ -183,12 +196,22 @@ TEST_F(CutPathTest, ReleasingAKeyEndsItsNoteWhenTheWayToTheOutModuleIsGone) {
                 engine->SetActiveInModule(engine->NumberOf(otherIn));
                 break;
             }
+            case Cut::RoomWithoutIn:
+                engine->SetActiveRoom(3);
+                engine->SetActiveInModule(0);
+                break;
         }
-        Play(0x80, 1, 60, 0);
-        ASSERT_EQ(out.sent.size(), 2u) << static_cast<int>(cut);
+        Play(c.releaseStatus, 1, 60, 0);
+        ASSERT_EQ(out.sent.size(), 2u);
         EXPECT_EQ(out.sent[1], Msg(0x90, 1, 60, 0));
         engine->OutputSchedule.ProcessDue();
         EXPECT_EQ(out.sent.size(), 2u);
+        // The key is no longer held and its entry in the table of sounding notes is free.
+        EXPECT_EQ(engine->HeldInputNotes.load(), 0);
+        int taken = 0;
+        for (int i = 0; i < T2Fahrplan::kNoteTableSize; ++i)
+            taken += engine->OutputSchedule.NoteEntry(i).pitch != 0;
+        EXPECT_EQ(taken, 0);
         engine->SetActiveRoom(1);
         engine->SetActiveInModule(engine->NumberOf(in));
     }

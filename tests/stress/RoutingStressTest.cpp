@@ -1,6 +1,7 @@
 // Structure changes while MIDI flows: wiring and unwiring, creating and deleting modules,
-// a player thread delivering notes, the timer draining the schedule and ticking, and the
-// slow thread ticking the modules that are deleted under it.
+// switching the active In module off and on, a player thread holding keys across all that,
+// the timer draining the schedule and ticking, and the slow thread ticking the modules that
+// are deleted under it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,13 +24,18 @@ public:
     std::vector<uint32_t> sent;
 };
 
-TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
+// Keys are held while the room changes under them: the path to the Out module is cut and
+// made again, modules on it are deleted and built, and the room's In module comes and goes.
+// Every Note-On that leaves must be ended by the time its key is up, by its own Note-Off or
+// at once by the engine, well inside the hour an open note is given; nothing is flushed.
+TEST(RoutingStress, EveryNoteOnThatLeavesIsEndedWhenItsKeyIsReleased) {
     ManualClock clock;
     QueueNotifier notifier;
     ScriptedDialogs dialogs;
     CollectingOutput out;
     ZelvoEngine engine(clock, notifier, dialogs);
     engine.OutputSchedule.SetOutput(&out);
+    const int32_t start = clock.EngineTick();
 
     // The GUI thread's structural work is split over two threads here; they take turns,
     // as they would as one thread.
@@ -52,26 +58,46 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
             chain.push_back(t);
         }
         chain.push_back(outModule);
-        for (size_t i = 0; i + 1 < chain.size(); ++i) MidiModul::ConnectOutput(chain[i], chain[i + 1], kKindNotes, 0, 0);
+        for (size_t i = 0; i + 1 < chain.size(); ++i)
+            MidiModul::ConnectOutput(chain[i], chain[i + 1], kKindNotes, 0, 0);
         engine.SetActiveInModule(engine.NumberOf(in));
     }
 
     std::atomic<bool> done{false};
-    constexpr int kNotes = 20000;
+    std::atomic<int> changes{0};  // structure changes made so far
+    constexpr int kRounds = 500;
+    constexpr int kHeldKeys = 16;
+    // The timer steps the clock, but never near the hour: a note left open would then end
+    // by its own note-off and hide the fault.
+    constexpr int32_t kMaxElapsed = T2Fahrplan::kOpenNoteTicks / 10;
 
     std::thread player([&] {
-        for (int k = 0; k < kNotes; ++k) {
-            const int channel = (k / 128) % 16 + 1;
-            const int pitch = k % 128;
-            engine.MidiInCallback(EngineFixture::Msg(0x90, channel, pitch, 1 + k % 127));
-            if (k % 7 == 0) engine.MidiInCallback(EngineFixture::Msg(0xB0, channel, 7, k % 128));
-            engine.MidiInCallback(EngineFixture::Msg(0x80, channel, pitch, 0));
+        for (int round = 0; round < kRounds; ++round) {
+            // Note number 0 is left out: its entry in the table of sounding notes counts as
+            // free, so its release cannot find the note it started.
+            const auto key = [round](int j) {
+                const int k = (round * kHeldKeys + j) % (16 * 127);
+                return std::pair{k / 127 + 1, k % 127 + 1};  // channel, pitch
+            };
+            for (int j = 0; j < kHeldKeys; ++j) {
+                const auto [channel, pitch] = key(j);
+                engine.MidiInCallback(EngineFixture::Msg(0x90, channel, pitch, 1 + (round + j) % 127));
+                if (j % 7 == 0) engine.MidiInCallback(EngineFixture::Msg(0xB0, channel, 7, j));
+            }
+            // Hold the keys until the room has changed under them.
+            const int seen = changes.load();
+            while (changes.load() < seen + 2) std::this_thread::yield();
+            for (int j = kHeldKeys - 1; j >= 0; --j) {
+                const auto [channel, pitch] = key(j);
+                // A Note-On with velocity 0 releases a key as well.
+                engine.MidiInCallback(EngineFixture::Msg(j % 3 == 0 ? 0x90 : 0x80, channel, pitch, 0));
+            }
         }
         done = true;
     });
     std::thread timer([&] {
         while (!done) {
-            clock.Advance(1);
+            if (clock.EngineTick() - start < kMaxElapsed) clock.Advance(1);
             engine.TimerCallback();
         }
     });
@@ -82,11 +108,18 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
         std::mt19937 rng(1);
         while (!done) {
             std::lock_guard lock(gui);
-            const size_t i = rng() % (chain.size() - 1);
-            engine.WireDeleteMode = true;
-            MidiModul::ConnectOutput(chain[i], chain[i + 1], kKindNotes, 0, 0);
-            MidiModul::ConnectOutput(chain[i], chain[i + 1], kKindNotes, 0, 0);
+            if (rng() % 4 == 0) {
+                // Another room made active, one without an In module, or back to this one.
+                const bool inActive = engine.ActiveInModule() != 0;
+                engine.SetActiveInModule(inActive ? 0 : engine.NumberOf(in));
+            } else {
+                const size_t i = rng() % (chain.size() - 1);
+                engine.WireDeleteMode = true;
+                MidiModul::ConnectOutput(chain[i], chain[i + 1], kKindNotes, 0, 0);
+                MidiModul::ConnectOutput(chain[i], chain[i + 1], kKindNotes, 0, 0);
+            }
             engine.Reclaim();
+            ++changes;
         }
     });
     std::thread builder([&] {
@@ -112,6 +145,7 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
                 chain.insert(chain.begin() + static_cast<long>(i), t);
                 MidiModul::ConnectOutput(chain[i - 1], t, kKindNotes, 0, 0);
             }
+            ++changes;
         }
     });
     player.join();
@@ -120,13 +154,26 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
     wirer.join();
     builder.join();
 
-    engine.OutputSchedule.FlushAll();
+    // What is due now goes out (a release whose note never left is sent as a velocity-0
+    // note at the next pass); nothing else may be waiting.
+    clock.Advance(1);
+    engine.OutputSchedule.ProcessDue();
+    ASSERT_LT(clock.EngineTick() - start, T2Fahrplan::kOpenNoteTicks);
+    {
+        std::lock_guard lock(engine.OutputSchedule.Mutex());
+        for (int i = 0; i < T2Fahrplan::kSize; ++i) {
+            const MidiChannelMessage& slot = engine.OutputSchedule.Slot(i);
+            EXPECT_EQ(slot.dueTick, 0) << "still waiting: status " << slot.status << " channel "
+                                       << slot.channel << " key " << slot.data1;
+        }
+    }
     engine.OutputSchedule.SetOutput(nullptr);
 
     // Per key: a Note-On is never followed by another before its note-off, and none stays
     // open. A stray note-off (its Note-On took a path that was cut) is harmless.
     std::map<int, bool> open;
     int ons = 0;
+    int offs = 0;
     for (uint32_t m : out.sent) {
         const int status = static_cast<int>(m & 0xF0);
         if (status != 0x90) continue;
@@ -137,11 +184,13 @@ TEST(RoutingStress, EveryNoteOnThatLeavesGetsExactlyOneNoteOff) {
             EXPECT_FALSE(open[key]) << "second Note-On before the note-off, key " << key;
             open[key] = true;
         } else {
+            ++offs;
             open[key] = false;
         }
     }
     for (const auto& [key, isOpen] : open) EXPECT_FALSE(isOpen) << "hanging note, key " << key;
     EXPECT_GT(ons, 0);
+    EXPECT_GE(offs, ons);
 }
 
 }  // namespace
