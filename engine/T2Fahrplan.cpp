@@ -427,7 +427,8 @@ void T2Fahrplan::FlushAll() {
 int32_t T2Fahrplan::NoteOn(int32_t channel, int32_t pitch) {
     std::lock_guard lock(mutex_);
     for (auto& entry : notes_) {
-        if (entry.pitch != 0) continue;
+        if (entry.taken) continue;
+        entry.taken = true;
         entry.pitch = pitch;
         entry.channel = channel;
         entry.noteId = nextNoteId_;
@@ -440,7 +441,8 @@ int32_t T2Fahrplan::NoteOn(int32_t channel, int32_t pitch) {
 int32_t T2Fahrplan::NoteOff(int32_t channel, int32_t pitch) {
     std::lock_guard lock(mutex_);
     for (auto& entry : notes_) {
-        if (entry.pitch != pitch || entry.channel != channel) continue;
+        if (!entry.taken || entry.pitch != pitch || entry.channel != channel) continue;
+        entry.taken = false;
         entry.pitch = 0;
         return entry.noteId;
     }

@@ -18,8 +18,10 @@ namespace zelvo {
 
 struct NoteIdEntry {
     int32_t channel = 0;  // 1..16 from the MIDI input, -1..-16 from a pitch tracker
-    int32_t pitch = 0;    // 0 = free
+    int32_t pitch = 0;
     int32_t noteId = 0;
+    // A flag of its own, not pitch 0, marks a free entry: key 0 is a note like any other.
+    bool taken = false;
 };
 
 // Later controller and pitch-bend points of replayed notes.

@@ -210,7 +210,7 @@ TEST_F(CutPathTest, ReleasingAKeyEndsItsNoteWhenTheWayToTheOutModuleIsGone) {
         EXPECT_EQ(engine->HeldInputNotes.load(), 0);
         int taken = 0;
         for (int i = 0; i < T2Fahrplan::kNoteTableSize; ++i)
-            taken += engine->OutputSchedule.NoteEntry(i).pitch != 0;
+            taken += engine->OutputSchedule.NoteEntry(i).taken ? 1 : 0;
         EXPECT_EQ(taken, 0);
         engine->SetActiveRoom(1);
         engine->SetActiveInModule(engine->NumberOf(in));

@@ -528,6 +528,11 @@ TEST(SoundingNotesTest, SamePitchTwiceTakesTwoIdsAndSourcesNeverPair) {
     EXPECT_EQ(s.NoteOff(2, 60), 0);
     EXPECT_EQ(s.NoteOff(2, 60), 1);
     EXPECT_EQ(s.NoteOff(2, 60), -1);
+    // Key 0 takes an entry of its own and finds it again, never a freed entry's old id.
+    EXPECT_EQ(s.NoteOn(2, 0), 3);
+    EXPECT_EQ(s.NoteOn(2, 61), 4);
+    EXPECT_EQ(s.NoteOff(2, 0), 3);
+    EXPECT_EQ(s.NoteOff(2, 0), -1);
     EXPECT_EQ(s.NoteOff(-2, 60), 2);
 }
 

@@ -73,11 +73,9 @@ TEST(RoutingStress, EveryNoteOnThatLeavesIsEndedWhenItsKeyIsReleased) {
 
     std::thread player([&] {
         for (int round = 0; round < kRounds; ++round) {
-            // Note number 0 is left out: its entry in the table of sounding notes counts as
-            // free, so its release cannot find the note it started.
             const auto key = [round](int j) {
-                const int k = (round * kHeldKeys + j) % (16 * 127);
-                return std::pair{k / 127 + 1, k % 127 + 1};  // channel, pitch
+                const int k = (round * kHeldKeys + j) % (16 * 128);
+                return std::pair{k / 128 + 1, k % 128};  // channel, pitch
             };
             for (int j = 0; j < kHeldKeys; ++j) {
                 const auto [channel, pitch] = key(j);
