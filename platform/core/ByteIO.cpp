@@ -30,6 +30,18 @@ std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path&
     }
 }
 
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::filesystem::path& path, size_t maxBytes) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::nullopt;  // would read as empty
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> data(maxBytes);
+    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(maxBytes));
+    if (in.bad()) return std::nullopt;
+    data.resize(static_cast<size_t>(in.gcount()));
+    return data;
+}
+
 bool SaveFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> data) {
     std::filesystem::path tmp = path;
     tmp += ".tmp~";

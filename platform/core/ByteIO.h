@@ -118,6 +118,9 @@ private:
 
 // Reads a whole file of at most maxBytes; nullopt when it cannot be read or is larger.
 std::optional<std::vector<uint8_t>> ReadFileBounded(const std::filesystem::path& path, size_t maxBytes);
+// Reads the first maxBytes of a file (all of a shorter one), however long the file is; the
+// rest is never touched. Nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileHead(const std::filesystem::path& path, size_t maxBytes);
 
 // Writes a temporary file beside the target, flushes it and renames it over the target,
 // so a failed save never leaves a half-written file. False (with the target untouched)

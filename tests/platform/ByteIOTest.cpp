@@ -256,5 +256,19 @@ TEST_F(SaveFileTest, ReadFileBoundedRefusesWhatIsTooLargeOrMissing) {
     EXPECT_TRUE(empty->empty());
 }
 
+TEST_F(SaveFileTest, ReadFileHeadTakesTheFirstBytesOfAnyLengthOfFile) {
+    std::string text(70000, 'r');
+    text.replace(0, 5, "head:");
+    Write(target, text);
+    EXPECT_EQ(ReadFileHead(target, 5).value_or(Bytes{}), (Bytes{'h', 'e', 'a', 'd', ':'}));
+    EXPECT_EQ(ReadFileHead(target, 100000).value_or(Bytes{}).size(), text.size());
+    EXPECT_FALSE(ReadFileHead(dir / "missing", 100));
+    EXPECT_FALSE(ReadFileHead(dir, 100));
+    Write(dir / "empty", "");
+    const auto empty = ReadFileHead(dir / "empty", 34);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+}
+
 }  // namespace
 }  // namespace zelvo
