@@ -120,6 +120,7 @@ TEST_F(EngineRootTest, ShutdownEndsSoundingNotesBeforeTheOutputClosesAndStopsThe
     EXPECT_FALSE(port->open);
     ASSERT_EQ(port->sent.size(), 2u);
     EXPECT_EQ(port->sent[1], EngineFixture::Msg(0x90, 1, 60, 0));
+    EXPECT_EQ(port->sentAfterClose, 0);
     EXPECT_TRUE(engine.ShuttingDown.load());
     root.reset();  // modules freed after the threads are gone (AddressSanitizer watches)
 }
