@@ -4,6 +4,7 @@
 #include "InOutSaveImage.h"
 #include "Knoepfe.h"
 #include "Meter.h"
+#include "MidiDevicesControl.h"
 #include "MidiInOut.h"
 #include "ModulNameMemo.h"
 #include "StandardLabel.h"
@@ -105,16 +106,14 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     DeviceList->setFont(f);
     DeviceList->setGeometry(47, 20, 81, 20);
     DeviceList->show();
-    if (Desktop().MidiOutputNames) {
-        for (const std::string& name : Desktop().MidiOutputNames())
-            DeviceList->addItem(QString::fromStdString(name));
-    }
+    if (Desktop().MidiOutputNames) deviceNames_ = Desktop().MidiOutputNames();
+    for (const std::string& name : deviceNames_) DeviceList->addItem(QString::fromStdString(name));
     if (DeviceCount() <= MidiOutDevice) {
         Desktop().Dialogs().MessageBox("Invalid Midi Output", "Message", DialogButtons::Ok);
         DeviceList->setCurrentIndex(0);
     } else {
         DeviceList->setCurrentIndex(MidiOutDevice);
-        if (Desktop().ReopenMidiOutput) Desktop().ReopenMidiOutput(MidiOutDevice);
+        OpenListedDevice(MidiOutDevice);
     }
     // Only the user's choice reopens the device; setting the index from code does not.
     connect(DeviceList, &QComboBox::activated, this, [this] { MidiOutSelectChange(); });
@@ -128,8 +127,21 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
 void GUIOutModul::MidiOutSelectChange() {
     const int i = DeviceList->currentIndex();
     if (i < 0 || i >= DeviceCount()) return;
+    if (!OpenListedDevice(i)) {
+        DeviceList->setCurrentIndex(MidiOutDevice < DeviceCount() ? MidiOutDevice : -1);
+        return;
+    }
     MidiOutDevice = i;
-    if (Desktop().ReopenMidiOutput) Desktop().ReopenMidiOutput(i);
+}
+
+bool GUIOutModul::OpenListedDevice(int i) {
+    // Other programs' ports may have come or gone since the list was read, so the
+    // position alone could open another device than the one the entry names.
+    if (!Desktop().ReopenMidiOutput) return true;
+    const std::string& name = deviceNames_[static_cast<size_t>(i)];
+    if (Desktop().ReopenMidiOutput(name, MidiDevicesControl::Occurrence(deviceNames_, i))) return true;
+    Desktop().Dialogs().MessageBox(name + "\nMidi Out Hardware not found", "", DialogButtons::Ok);
+    return false;
 }
 
 SpiegelDescriptor GUIOutModul::SaveToSpiegel() {

@@ -2,6 +2,8 @@
 // The panels of the modules that connect a room to the outside: Audio/Midi In, Audio/Midi
 // Out and Midi Thru. Each builds its engine object and keeps its save image. GUI thread.
 #include <QComboBox>
+#include <string>
+#include <vector>
 
 #include "GUIModul.h"
 
@@ -31,6 +33,10 @@ public:
 
 private:
     int DeviceCount() const { return DeviceList->count(); }
+    // Reopens the output on entry i, found again by its name; says so when it is gone.
+    bool OpenListedDevice(int i);
+
+    std::vector<std::string> deviceNames_;  // the list's entries, as the system named them
 };
 
 class GUIThruModul : public GUIModul {

@@ -226,7 +226,7 @@ void THardwareSettings::RestoreDefaults() {
     s.PitchbendLimiter.store(1);
     PitchbendLimiterBox->setChecked(true);
     DebugAlertsBox->setChecked(s.DebugAlerts.load());  // the debug setting is not reset
-    AudioGateField->setText(QLocale().toString(0.0091, 'f', 4));
+    AudioGateField->setText(QLocale().toString(kDefaultAudioGate, 'f', 4));
     SettingsFromFields();
 }
 

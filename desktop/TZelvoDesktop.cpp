@@ -33,7 +33,9 @@ TZelvoDesktop::TZelvoDesktop(const Options& options)
     AudioDriverList = options.audioDrivers;
     ModuleTypes = BuiltModuleTypes();
     RoomsFolder = root_->Folders().RoomsAndTracks();
-    ReopenMidiOutput = [this](int index) { root_->Midi().SelectOutputDevice(index); };
+    ReopenMidiOutput = [this](const std::string& name, int occurrence) {
+        return root_->Midi().SelectOutputDevice(name, occurrence);
+    };
 
     setWindowTitle(kCaption);
     resize(1000, 700);

@@ -111,9 +111,10 @@ public:
     THardwareSettings* HardwareSettings = nullptr;  // the open settings dialog, set by it
 
     // The MIDI output devices of the Out panels' lists, and reopening the one output on
-    // a chosen device; the devices given at start-up unless replaced.
+    // a listed device, found by its name and occurrence in the list as it is now; false
+    // when it is gone or refuses. The devices given at start-up unless replaced.
     std::function<std::vector<std::string>()> MidiOutputNames;
-    std::function<void(int)> ReopenMidiOutput;
+    std::function<bool(const std::string& name, int occurrence)> ReopenMidiOutput;
 
     // --- menu commands ---
     void OpenRoom1Click();

@@ -1,8 +1,9 @@
 #include "ClickSounds.h"
 
-#include <fstream>
 #include <algorithm>
 #include <system_error>
+
+#include "ByteIO.h"
 
 namespace zelvo {
 
@@ -29,13 +30,9 @@ std::vector<float> DecodeClickSound(std::span<const uint8_t> bytes, ClickKind ki
 std::vector<float> ReadClickSound(const std::filesystem::path& file, ClickKind kind) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::vector<uint8_t> raw(kClickRawBytes, 0);
-    in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
-    if (in.bad()) return {};
-    raw.resize(static_cast<size_t>(in.gcount()));
-    return DecodeClickSound(raw, kind);
+    const auto raw = ReadFileHead(file, kClickRawBytes);
+    if (!raw) return {};
+    return DecodeClickSound(*raw, kind);
 }
 
 ClickSounds LoadMetronomeSounds(const std::filesystem::path& accessories, UserDialogs& dialogs) {

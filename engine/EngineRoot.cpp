@@ -39,6 +39,11 @@ EngineRoot::EngineRoot(Options options)
     if (options_.startEngineTimer) engine_->StartEngineTimer();
 
     midi_ = std::make_unique<MidiDevicesControl>(*engine_, *options_.devices);
+    // Every opening while no driver runs starts a fresh stream record, so the gate goes
+    // back to its default; at start-up the saved settings are read after this opening.
+    midi_->ReplaceStreamRecordIfNoDriver = [this] {
+        if (!AsioDriverStarted) engine_->Settings.AudioGate.store(kDefaultAudioGate);
+    };
     midi_->MidiInDeviceName = midiName.name;
     midi_->OpenMidiDevices();
     StartupProblem = midi_->StartupProblem;

@@ -5,13 +5,16 @@
 
 namespace zelvo {
 
+// The audio input gate of a fresh audio stream record.
+inline constexpr double kDefaultAudioGate = 0.0091;
+
 struct EngineSettings {
     std::atomic<bool> DebugAlerts{false};    // not stored; off at start
     std::atomic<int32_t> PitchbendRange{2};  // semitones
     std::atomic<int32_t> NormalizeVolumeTo{96};
     std::atomic<int32_t> InitialVolumeZero{0};
     std::atomic<int32_t> PitchbendLimiter{1};
-    std::atomic<double> AudioGate{0.0091};
+    std::atomic<double> AudioGate{kDefaultAudioGate};
 };
 
 // Codes of the engine's own notices, posted with no module. Shown only while

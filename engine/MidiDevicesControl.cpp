@@ -22,10 +22,7 @@ void MidiDevicesControl::OpenMidiDevices() {
     if (!inputOpen_) {
         // Output device 0. When it is open already it stays: reopening would cut the
         // connections other programs made to it, and a second open would leak the first.
-        if (output_ == nullptr || outputIndex_ != 0) {
-            devices_.OutputNames();  // device 0 of the system as it is now
-            SelectOutputDevice(0);
-        }
+        SelectOutputDevice(0);
 
         const auto names = devices_.InputNames();
         const int n = std::min(kMaxInputDevicesSearched, static_cast<int>(names.size()));
@@ -51,6 +48,7 @@ void MidiDevicesControl::CloseMidiDevices() {
         engine_.OutputSchedule.SetOutput(nullptr);
         output_ = nullptr;
         outputIndex_ = -1;
+        outputName_.clear();
         devices_.CloseOutput(old);
     }
     if (inputOpen_) {
@@ -85,7 +83,34 @@ bool MidiDevicesControl::SelectInputDevice(const std::string& name) {
 }
 
 bool MidiDevicesControl::SelectOutputDevice(int index) {
-    if (output_ != nullptr && outputIndex_ == index) return true;
+    const auto names = devices_.OutputNames();
+    if (index < 0 || index >= static_cast<int>(names.size())) return false;
+    return OpenOutputEntry(names, index);
+}
+
+bool MidiDevicesControl::SelectOutputDevice(const std::string& name, int occurrence) {
+    const auto names = devices_.OutputNames();
+    for (int i = 0, seen = 0; i < static_cast<int>(names.size()); ++i) {
+        if (names[static_cast<size_t>(i)] != name) continue;
+        if (seen++ == occurrence) return OpenOutputEntry(names, i);
+    }
+    return false;
+}
+
+int MidiDevicesControl::Occurrence(const std::vector<std::string>& names, int index) {
+    if (index < 0 || index >= static_cast<int>(names.size())) return 0;
+    const auto at = names.begin() + index;
+    return static_cast<int>(std::count(names.begin(), at, *at));
+}
+
+// `names` is the list the devices were just asked for, so `index` means what it says.
+bool MidiDevicesControl::OpenOutputEntry(const std::vector<std::string>& names, int index) {
+    const std::string& name = names[static_cast<size_t>(index)];
+    const int occurrence = Occurrence(names, index);
+    if (output_ != nullptr && outputName_ == name && outputOccurrence_ == occurrence) {
+        outputIndex_ = index;
+        return true;
+    }
     MidiOutPort* next = devices_.OpenOutput(index);
     if (next == nullptr) return false;
     MidiOutPort* old = output_;
@@ -93,6 +118,8 @@ bool MidiDevicesControl::SelectOutputDevice(int index) {
     engine_.OutputSchedule.SetOutput(next);
     output_ = next;
     outputIndex_ = index;
+    outputName_ = name;
+    outputOccurrence_ = occurrence;
     // Notes still sounding on the old device are left sounding, as users of a second
     // synthesizer expect; their pending note-offs go to the new device.
     if (old != nullptr) devices_.CloseOutputLeavingNotes(old);

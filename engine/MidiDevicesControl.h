@@ -28,10 +28,17 @@ public:
     void OpenMidiDevices();
     void CloseMidiDevices();
 
-    // A device chosen later (an Out panel, a room file): the schedule takes the new port
-    // under its mutex and the old one is closed after. False, keeping the open device,
-    // when it does not open.
+    // Entry `index` of the output list as the system has it now. The schedule takes the
+    // new port under its mutex and the old one is closed after; the open device stays
+    // when it is that entry. False, keeping the open device, when it does not open.
     bool SelectOutputDevice(int index);
+    // An entry of a list read earlier (an Out panel's, a room file's): positions move as
+    // devices come and go, so the device is found again by its name, the `occurrence`-th
+    // entry of that name when identical devices share it. False, keeping the open
+    // device, when it is not there any more or does not open.
+    bool SelectOutputDevice(const std::string& name, int occurrence);
+    // How many entries before `index` carry the same name.
+    static int Occurrence(const std::vector<std::string>& names, int index);
 
     // The settings dialog's choice of input. The system is asked afresh and the device is
     // found by name, since ports come and go. On failure the last accepted device is
@@ -54,11 +61,14 @@ public:
 
 private:
     bool OpenInputNamed(const std::string& name);
+    bool OpenOutputEntry(const std::vector<std::string>& names, int index);
 
     ZelvoEngine& engine_;
     MidiDevices& devices_;
     MidiOutPort* output_ = nullptr;
-    int outputIndex_ = -1;
+    int outputIndex_ = -1;  // in the list at the last choice
+    std::string outputName_;
+    int outputOccurrence_ = 0;
     bool inputOpen_ = false;
 };
 

@@ -20,18 +20,20 @@ struct FileBytes {
     std::vector<uint8_t> bytes;
 };
 
-FileBytes ReadSettingsFile(const std::filesystem::path& file) {
+// Only the bytes the file's layout holds are read, so a file that grew for whatever
+// reason still yields its settings.
+FileBytes ReadSettingsFile(const std::filesystem::path& file, size_t layoutBytes) {
     std::error_code ec;
     const auto st = std::filesystem::status(file, ec);
     if (st.type() == std::filesystem::file_type::not_found) return {};
     if (ec || st.type() != std::filesystem::file_type::regular) return {SettingsFileStatus::Unreadable, {}};
-    auto bytes = ReadFileBounded(file, kMaxSettingsFileBytes);
+    auto bytes = ReadFileHead(file, layoutBytes);
     if (!bytes) return {SettingsFileStatus::Unreadable, {}};
     return {SettingsFileStatus::Read, std::move(*bytes)};
 }
 
 NameFileResult ReadNameFile(const std::filesystem::path& file) {
-    FileBytes f = ReadSettingsFile(file);
+    FileBytes f = ReadSettingsFile(file, kNameFileBytes);
     NameFileResult result{f.status, {}};
     if (f.status == SettingsFileStatus::Read) result.name = ParseNameFile(f.bytes);
     return result;
@@ -132,7 +134,7 @@ std::vector<uint8_t> GlobalPrefsBytes(const EngineSettings& settings) {
 }
 
 SettingsFileStatus ReadGlobalPrefs(const std::filesystem::path& accessories, EngineSettings& settings) {
-    FileBytes f = ReadSettingsFile(accessories / kGlobalPrefsFile);
+    FileBytes f = ReadSettingsFile(accessories / kGlobalPrefsFile, kGlobalPrefsBytes);
     if (f.status == SettingsFileStatus::Read) ParseGlobalPrefs(f.bytes, settings);
     return f.status;
 }

@@ -19,8 +19,6 @@ namespace zelvo {
 inline constexpr size_t kNameFileBytes = 34;
 inline constexpr size_t kDeviceNameChars = kNameFileBytes - 1;
 inline constexpr size_t kGlobalPrefsBytes = 32;
-// A settings file larger than this is not one of ours; it is refused unread.
-inline constexpr size_t kMaxSettingsFileBytes = 4096;
 
 inline constexpr const char* kAsioStringFile = "Asio.Str";
 inline constexpr const char* kMidiStringFile = "Midi.Str";
@@ -31,9 +29,10 @@ inline constexpr const char* kGlobalPrefsFile = "Global.Prefs";
 std::string TruncatedDeviceName(std::string name);
 bool SameDeviceName(const std::string& a, const std::string& b);
 
-// Read: the file was there and its contents were taken. Missing: nothing changed.
-// Unreadable: the file exists but could not be read or is far too large; nothing changed,
-// and the caller says so.
+// Read: the file was there and its contents were taken; of a longer file only the bytes
+// its layout holds, the rest is never read. Missing: nothing changed. Unreadable: the
+// file exists but is no regular file or could not be read; nothing changed, and the
+// caller says so.
 enum class SettingsFileStatus { Read, Missing, Unreadable };
 
 struct NameFileResult {

@@ -44,9 +44,14 @@ public:
 // it was closed.
 class VirtualMidiOutput final : public MidiOutPort {
 public:
-    void SendShortMessage(uint32_t packed) override { sent.push_back(packed); }
+    void SendShortMessage(uint32_t packed) override {
+        sent.push_back(packed);
+        if (!open) ++sentAfterClose;
+    }
     std::vector<uint32_t> sent;
+    int sentAfterClose = 0;  // a device that is closed hears nothing: always 0
     int index = -1;
+    std::string name;  // the list entry it was opened as
     bool open = true;
     bool reset = false;  // set by CloseOutput
 };
@@ -67,6 +72,7 @@ public:
         if (index < 0 || index >= static_cast<int>(outputNames.size()) || refuseOutputs) return nullptr;
         outputs.push_back(std::make_unique<VirtualMidiOutput>());
         outputs.back()->index = index;
+        outputs.back()->name = outputNames[static_cast<size_t>(index)];
         return outputs.back().get();
     }
     void CloseOutput(MidiOutPort* port) override { Close(port, true); }

@@ -3,7 +3,9 @@
 #include <RtMidi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "MidiBytes.h"
 
@@ -87,7 +89,24 @@ void InputArrived(double /*deltaSeconds*/, std::vector<unsigned char>* message, 
     static_cast<RtMidiDevices*>(self)->ReceiveBytes(message->data(), message->size());
 }
 
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
+
+std::string ListedPortName(MidiSystem system, const std::string& port) {
+    if (system != MidiSystem::Alsa) return port;
+    const size_t space = port.rfind(' ');
+    if (space == std::string::npos || space == 0) return port;
+    const std::string_view numbers = std::string_view(port).substr(space + 1);
+    const size_t colon = numbers.find(':');
+    if (colon == std::string_view::npos || !AllDigits(numbers.substr(0, colon)) ||
+        !AllDigits(numbers.substr(colon + 1))) {
+        return port;
+    }
+    return port.substr(0, space);
+}
 
 class RtMidiDevices::OutputPort final : public MidiOutPort {
 public:
@@ -134,7 +153,8 @@ std::vector<RtMidiDevices::Entry> RtMidiDevices::Scan(bool input) {
         try {
             const auto ports = input ? PortsOf<RtMidiIn>(system, setup_.programName)
                                      : PortsOf<RtMidiOut>(system, setup_.programName);
-            for (const auto& port : ports) found.push_back({system, false, port, port});
+            for (const auto& port : ports)
+                found.push_back({system, false, port, ListedPortName(system, port)});
         } catch (const std::exception&) {
             available = false;  // a system that refuses has no devices
         }
@@ -188,9 +208,13 @@ MidiOutPort* RtMidiDevices::OpenOutput(int index) {
     }
 }
 
-void RtMidiDevices::CloseOutput(MidiOutPort* port) { Close(port, true); }
+void RtMidiDevices::CloseOutput(MidiOutPort* port) {
+    Close(port, true);
+}
 
-void RtMidiDevices::CloseOutputLeavingNotes(MidiOutPort* port) { Close(port, false); }
+void RtMidiDevices::CloseOutputLeavingNotes(MidiOutPort* port) {
+    Close(port, false);
+}
 
 void RtMidiDevices::Close(MidiOutPort* port, bool silence) {
     for (auto it = openOutputs_.begin(); it != openOutputs_.end(); ++it) {

@@ -24,6 +24,11 @@ struct RtMidiSetup {
     bool useAlsa = true;
 };
 
+// The name a port is listed, saved and compared by. The ALSA sequencer ends its names in
+// " client:port" numbers, which change with the order devices are plugged in, so a saved
+// name would stop matching after a replug: they are left off. JACK names stay whole.
+std::string ListedPortName(MidiSystem system, const std::string& port);
+
 class RtMidiDevices final : public MidiDevices {
 public:
     explicit RtMidiDevices(RtMidiSetup setup = {});
@@ -52,7 +57,7 @@ private:
     struct Entry {
         MidiSystem system = MidiSystem::Jack;
         bool own = false;  // the program's own virtual port
-        std::string port;  // the system's port name, for the others
+        std::string port;  // the system's port name, for the others; opened by it
         std::string name;  // as listed
     };
 

@@ -16,6 +16,25 @@ TEST_F(MainWindowTest, CaptionNamesProductAndVersion) {
     EXPECT_TRUE(desk->windowTitle().contains(QStringLiteral("Version 1.81")));
 }
 
+// Closing the program while a key is held: the note ends on the device before the device
+// is closed, so no synthesizer is left sounding.
+TEST_F(MainWindowTest, ClosingWithANoteHeldEndsItBeforeTheOutputCloses) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    MidiModul::ConnectOutput(desk->PanelOf(1)->Module(), desk->PanelOf(2)->Module(), kKindNotes, kInputSignal,
+                             0);
+    VirtualMidiOutput* port = devices.LastOutput();
+    ASSERT_EQ(port->name, "Synth A");
+    const uint32_t on = PackShortMessage(0x90, 1, 60, 100);
+    ASSERT_TRUE(devices.Feed(on));
+    ASSERT_EQ(port->sent, std::vector<uint32_t>{on});
+
+    desk.reset();
+    EXPECT_FALSE(port->open);
+    EXPECT_EQ(port->sent, (std::vector<uint32_t>{on, PackShortMessage(0x90, 1, 60, 0)}));
+    EXPECT_EQ(port->sentAfterClose, 0);
+}
+
 TEST_F(MainWindowTest, MenuHasEveryItemInOrderWithItsEnabledStateAndNoShortcut) {
     struct Entry {
         const char* caption;

@@ -29,6 +29,40 @@ TEST_F(PanelTest, ChoosingADeviceInTheListReopensTheOutput) {
     EXPECT_EQ(OutputDevice(), 2);
 }
 
+// The list was read when the panel was made; other programs' ports come and go after.
+TEST_F(PanelTest, AnEntryChosenAfterTheDevicesChangedOpensTheDeviceItNames) {
+    Choose("Audio/Midi Out");
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
+    ASSERT_NE(out, nullptr);
+    const auto choose = [out](int i) {
+        out->DeviceList->setCurrentIndex(i);
+        out->DeviceList->activated(i);
+    };
+    ASSERT_EQ(devices.LastOutput()->name, "Synth A");
+
+    devices.outputNames = {"Zelvo2", "Late Client", "Synth A", "Synth B"};
+    Choose("Audio/Midi Out");  // a new Out module looks at the devices afresh
+    choose(2);
+    EXPECT_EQ(out->DeviceList->currentText(), QStringLiteral("Synth B"));
+    EXPECT_EQ(devices.LastOutput()->name, "Synth B");
+    EXPECT_EQ(out->MidiOutDevice, 2);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // "Synth B" goes away; choosing it keeps the output where it is and says why.
+    devices.outputNames = {"Zelvo2", "Late Client", "Synth A"};
+    choose(1);
+    VirtualMidiOutput* synthA = devices.LastOutput();
+    ASSERT_EQ(synthA->name, "Synth A");
+    choose(2);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Synth B\nMidi Out Hardware not found");
+    EXPECT_EQ(dialogs.shown[0].title, "");
+    EXPECT_EQ(devices.LastOutput(), synthA);
+    EXPECT_TRUE(synthA->open);
+    EXPECT_EQ(out->MidiOutDevice, 1);
+    EXPECT_EQ(out->DeviceList->currentIndex(), 1);
+}
+
 TEST_F(PanelTest, ThruFromFactoryIsPlacedByTheGeneratorAndCounted) {
     const QPoint expected = ExpectedPlace(777);
     Random::Seed(777);

@@ -108,6 +108,29 @@ TEST_F(EngineRootTest, GlobalPrefsAreReadAtStartUp) {
     EXPECT_EQ(root.Engine().Settings.NormalizeVolumeTo.load(), 100);
 }
 
+// Each In or Out module opens the devices again; while no audio driver runs that brings a
+// fresh stream record, whose gate is the default, whatever "Global.Prefs" said at start-up.
+TEST_F(EngineRootTest, OpeningTheDevicesWithoutARunningDriverResetsTheGate) {
+    EngineSettings saved;
+    saved.AudioGate = 0.02;
+    ASSERT_TRUE(WriteGlobalPrefs(base_ / "Accessories", saved, dialogs_));
+    ASSERT_TRUE(WriteMidiString(base_ / "Accessories", "Keyboard", dialogs_));  // input opens
+    for (const bool driverRuns : {false, true}) {
+        SCOPED_TRACE(driverRuns ? "driver runs" : "no driver");
+        EngineRoot::Options o = Options();
+        o.startAudioDriver = [&](const std::string&) { return driverRuns; };
+        EngineRoot root(o);
+        EngineSettings& s = root.Engine().Settings;
+        EXPECT_EQ(s.AudioGate.load(), static_cast<double>(0.02f));  // the saved value wins at start-up
+
+        root.Engine().AddModule(new MidiOutModul(root.Engine()));
+        EXPECT_EQ(s.AudioGate.load(), driverRuns ? static_cast<double>(0.02f) : kDefaultAudioGate);
+        s.AudioGate = 0.5;
+        root.Engine().AddModule(new MidiInModul(root.Engine()));
+        EXPECT_EQ(s.AudioGate.load(), driverRuns ? 0.5 : kDefaultAudioGate);
+    }
+}
+
 TEST_F(EngineRootTest, ShutdownEndsSoundingNotesBeforeTheOutputClosesAndStopsTheTicks) {
     ASSERT_TRUE(WriteMidiString(base_ / "Accessories", "Keyboard", dialogs_));
     auto root = std::make_unique<EngineRoot>(Options(true));
@@ -126,6 +149,7 @@ TEST_F(EngineRootTest, ShutdownEndsSoundingNotesBeforeTheOutputClosesAndStopsThe
     EXPECT_FALSE(port->open);
     ASSERT_EQ(port->sent.size(), 2u);
     EXPECT_EQ(port->sent[1], EngineFixture::Msg(0x90, 1, 60, 0));
+    EXPECT_EQ(port->sentAfterClose, 0);
     EXPECT_TRUE(engine.ShuttingDown.load());
     root.reset();  // modules freed after the threads are gone (AddressSanitizer watches)
 }

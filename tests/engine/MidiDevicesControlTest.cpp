@@ -106,6 +106,55 @@ TEST(MidiDevicesControl, AChosenOutputReplacesTheOpenOneWhichIsClosedAfter) {
     EXPECT_EQ(f.devices.OpenOutputCount(), 1);
 }
 
+// Other programs' ports come and go between the moment a list is read and a choice from
+// it: the entry's name decides, never its old position.
+TEST(MidiDevicesControl, AChosenOutputIsTheDeviceItsEntryNamesWhileTheListChanges) {
+    DevicesFixture f;
+    f.devices.outputNames = {"Zelvo2", "Synth A", "Synth B"};
+    f.control->OpenMidiDevices();
+    ASSERT_TRUE(f.control->SelectOutputDevice(1));
+    VirtualMidiOutput* synthA = f.devices.LastOutput();
+    ASSERT_EQ(synthA->name, "Synth A");
+
+    // A client came before "Synth A": position 1 now means it, not the open device.
+    f.devices.outputNames = {"Zelvo2", "Late", "Synth A", "Synth B"};
+    ASSERT_TRUE(f.control->SelectOutputDevice(1));
+    EXPECT_EQ(f.devices.LastOutput()->name, "Late");
+    EXPECT_FALSE(synthA->open);
+    ASSERT_TRUE(f.control->SelectOutputDevice("Synth B", 0));
+    EXPECT_EQ(f.devices.LastOutput()->name, "Synth B");
+    EXPECT_EQ(f.control->OutputDevice(), 3);
+
+    // Choosing the open device again keeps its port, wherever it stands now.
+    const size_t opened = f.devices.outputs.size();
+    f.devices.outputNames = {"Zelvo2", "Synth B"};
+    ASSERT_TRUE(f.control->SelectOutputDevice("Synth B", 0));
+    EXPECT_EQ(f.devices.outputs.size(), opened);
+    EXPECT_EQ(f.control->OutputDevice(), 1);
+
+    // A device that went away is a failed choice; the open one stays in use.
+    EXPECT_FALSE(f.control->SelectOutputDevice("Synth A", 0));
+    EXPECT_FALSE(f.control->SelectOutputDevice("Synth B", 1));
+    EXPECT_EQ(f.devices.outputs.size(), opened);
+    EXPECT_TRUE(f.devices.LastOutput()->open);
+    f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0xB0, 1, 7, 90));
+    EXPECT_EQ(f.LastSent(), EngineFixture::Msg(0xB0, 1, 7, 90));
+}
+
+TEST(MidiDevicesControl, IdenticalDevicesAreToldApartByTheirOrderAmongEqualNames) {
+    DevicesFixture f;
+    f.devices.outputNames = {"Zelvo2", "Keys", "Pads", "Keys"};
+    EXPECT_EQ(MidiDevicesControl::Occurrence(f.devices.outputNames, 1), 0);
+    EXPECT_EQ(MidiDevicesControl::Occurrence(f.devices.outputNames, 3), 1);
+    EXPECT_EQ(MidiDevicesControl::Occurrence(f.devices.outputNames, 2), 0);
+    ASSERT_TRUE(f.control->SelectOutputDevice("Keys", 1));
+    EXPECT_EQ(f.devices.LastOutput()->index, 3);
+    ASSERT_TRUE(f.control->SelectOutputDevice("Keys", 0));
+    EXPECT_EQ(f.devices.LastOutput()->index, 1);
+    EXPECT_FALSE(f.control->SelectOutputDevice("Keys", 2));
+    EXPECT_EQ(f.control->OutputDevice(), 1);
+}
+
 TEST(MidiDevicesControl, ClosingClosesTheOutputEvenWhenNoInputWasOpen) {
     DevicesFixture f("Missing");
     f.control->OpenMidiDevices();

@@ -108,9 +108,41 @@ TEST_F(SettingsFilesTest, OverlongNameIsStoredTruncatedAndStillMatchesTheLiveNam
     EXPECT_FALSE(SameDeviceName("Keys", "Keys 2"));
 }
 
-TEST_F(SettingsFilesTest, OversizedOrNonRegularSettingsFilesAreRefusedAndChangeNothing) {
-    WriteRaw(kAsioStringFile, std::vector<uint8_t>(kMaxSettingsFileBytes + 1, 'x'));
-    const NameFileResult r = ReadAsioString(dir_);
+// A settings file that grew (copied over, appended to by some tool) still yields what its
+// first bytes hold; the rest is never read, however much there is.
+TEST_F(SettingsFilesTest, OversizedSettingsFilesYieldWhatTheirLayoutsHold) {
+    std::vector<uint8_t> asio = NameFileBytes("Dummy Audio Device");
+    asio.resize(asio.size() + (size_t{1} << 20), 'x');
+    WriteRaw(kAsioStringFile, asio);
+    std::vector<uint8_t> midi = Text(std::string(40, 'B'));  // no zero in the first 34 bytes
+    midi.push_back(0);
+    midi.resize(midi.size() + 100000, 'y');
+    WriteRaw(kMidiStringFile, midi);
+    EngineSettings saved;
+    saved.PitchbendRange = 7;
+    saved.AudioGate = 0.25;
+    WriteRaw(kGlobalPrefsFile, GlobalPrefsBytes(saved));
+    // Sparse: far more than could ever be read whole, yet it costs no disk.
+    std::error_code ec;
+    fs::resize_file(dir_ / kGlobalPrefsFile, uint64_t{1} << 40, ec);
+    if (ec) GTEST_SKIP() << "no sparse files here: " << ec.message();
+
+    const NameFileResult a = ReadAsioString(dir_);
+    EXPECT_EQ(a.status, SettingsFileStatus::Read);
+    EXPECT_EQ(a.name, "Dummy Audio Device");
+    const NameFileResult m = ReadMidiString(dir_);
+    EXPECT_EQ(m.status, SettingsFileStatus::Read);
+    EXPECT_EQ(m.name, std::string(kDeviceNameChars, 'B'));
+    EngineSettings s;
+    EXPECT_EQ(ReadGlobalPrefs(dir_, s), SettingsFileStatus::Read);
+    EXPECT_EQ(s.PitchbendRange, 7);
+    EXPECT_EQ(s.NormalizeVolumeTo, 96);
+    EXPECT_EQ(s.AudioGate, 0.25);
+}
+
+TEST_F(SettingsFilesTest, NonRegularSettingsFilesAreRefusedAndChangeNothing) {
+    fs::create_directory(dir_ / kMidiStringFile);
+    const NameFileResult r = ReadMidiString(dir_);
     EXPECT_EQ(r.status, SettingsFileStatus::Unreadable);
     EXPECT_EQ(r.name, "");
 

@@ -55,9 +55,9 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 TEST_F(JackEndToEnd, TheProgramsOwnPortsComeFirstAndShowInJackLsp) {
     JackRig rig;
-    EXPECT_TRUE(rig.control->MidiInputOpen());
-    EXPECT_EQ(rig.control->OutputDevice(), 0);
-    EXPECT_EQ(rig.control->StartupProblem, 0);
+    EXPECT_TRUE(rig.Midi().MidiInputOpen());
+    EXPECT_EQ(rig.Midi().OutputDevice(), 0);
+    EXPECT_EQ(rig.root->StartupProblem, 0);
 
     const auto ports = JackLsp();
     int in = 0, out = 0;

@@ -34,5 +34,35 @@ TEST(RtMidiDevices, NoSystemMeansNoDevicesAndNothingOpens) {
     devices.CloseOutput(nullptr);
 }
 
+// A device keeps its listed name when it comes back under other sequencer numbers, so a
+// saved input or a room's output still finds it.
+TEST(RtMidiDevices, AlsaPortsAreListedWithoutTheirClientAndPortNumbers) {
+    const struct {
+        MidiSystem system;
+        std::string port;
+        std::string listed;
+    } cases[] = {
+        {MidiSystem::Alsa, "USB Keys:USB Keys MIDI 1 24:0", "USB Keys:USB Keys MIDI 1"},
+        {MidiSystem::Alsa, "Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-0"},
+        {MidiSystem::Alsa, "X:Out 1:2 128:15", "X:Out 1:2"},  // only the last numbers go
+        {MidiSystem::Alsa, "Synth:Port 24:", "Synth:Port 24:"},
+        {MidiSystem::Alsa, "Synth:Port :0", "Synth:Port :0"},
+        {MidiSystem::Alsa, "Synth:Port 2a:0", "Synth:Port 2a:0"},
+        {MidiSystem::Alsa, "Synth:Port-24:0", "Synth:Port-24:0"},
+        {MidiSystem::Alsa, " 24:0", " 24:0"},  // nothing would be left
+        {MidiSystem::Alsa, "", ""},
+        {MidiSystem::Jack, "system:midi_capture_1 24:0", "system:midi_capture_1 24:0"},
+        {MidiSystem::Jack, "a2j:USB Keys [24] (capture): USB Keys MIDI 1",
+         "a2j:USB Keys [24] (capture): USB Keys MIDI 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(ListedPortName(c.system, c.port), c.listed);
+    }
+    // Plugged in again after another device: other numbers, the same name.
+    EXPECT_EQ(ListedPortName(MidiSystem::Alsa, "USB Keys:USB Keys MIDI 1 24:0"),
+              ListedPortName(MidiSystem::Alsa, "USB Keys:USB Keys MIDI 1 28:0"));
+}
+
 }  // namespace
 }  // namespace zelvo

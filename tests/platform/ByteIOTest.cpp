@@ -260,13 +260,19 @@ INSTANTIATE_TEST_SUITE_P(Causes, SaveFileFailure,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SaveFileTest, ReadFileHeadReadsNoMoreThanItsStart) {
-    const std::string text(70000, 'h');  // more than one read chunk
+    std::string text(70000, 'h');  // more than one read chunk
+    text.replace(0, 5, "head:");
     Write(target, text);
+    EXPECT_EQ(ReadFileHead(target, 5).value_or(Bytes{}), (Bytes{'h', 'e', 'a', 'd', ':'}));
     EXPECT_EQ(ReadFileHead(target, 2033).value_or(Bytes{}).size(), 2033u);
     EXPECT_EQ(ReadFileHead(target, 65537).value_or(Bytes{}).size(), 65537u);
     EXPECT_EQ(ReadFileHead(target, SIZE_MAX).value_or(Bytes{}).size(), text.size());
     EXPECT_FALSE(ReadFileHead(dir / "missing", 100));
     EXPECT_FALSE(ReadFileHead(dir, 100));
+    Write(dir / "empty", "");
+    const auto empty = ReadFileHead(dir / "empty", 34);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
 }
 
 TEST_F(SaveFileTest, ReadFileBoundedRefusesWhatIsTooLargeOrMissing) {

@@ -1,15 +1,19 @@
 #pragma once
-// The program as it runs on JACK: the engine on the system clock with its real timer, the
-// RtMidi devices, and a room In -> Thru -> Out. The input device is the program's own
+// The program as it runs on JACK: the engine root on the system clock with its real timer,
+// the RtMidi devices, and a room In -> Thru -> Out. The input device is the program's own
 // port, so test clients reach it through JACK connections.
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
-#include <optional>
+#include <string>
 
 #include "Clock.h"
+#include "EngineRoot.h"
 #include "GuiNotifier.h"
-#include "MidiDevicesControl.h"
 #include "MidiInOut.h"
 #include "RtMidiDevices.h"
+#include "SettingsFiles.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
 
@@ -20,37 +24,44 @@ struct JackRig {
     QueueNotifier notifier;
     ScriptedDialogs dialogs;
     RtMidiDevices devices;
-    std::unique_ptr<ZelvoEngine> engine;
-    std::optional<MidiDevicesControl> control;
+    std::filesystem::path base;
+    std::unique_ptr<EngineRoot> root;
 
-    JackRig() : engine(std::make_unique<ZelvoEngine>(clock, notifier, dialogs)) {
-        control.emplace(*engine, devices);
-        control->MidiInDeviceName = "Zelvo2";
-        engine->StartEngineTimer();
-        auto* in = Add<MidiInModul>();  // opens the devices
+    JackRig()
+        : base(std::filesystem::temp_directory_path() / ("zelvo-jackrig-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(base / "Accessories");
+        WriteMidiString(base / "Accessories", "Zelvo2", dialogs);  // the program's own input port
+        EngineRoot::Options o;
+        o.clock = &clock;
+        o.notifier = &notifier;
+        o.dialogs = &dialogs;
+        o.devices = &devices;
+        o.base = base;
+        root = std::make_unique<EngineRoot>(o);
+        auto* in = Add<MidiInModul>();
         auto* thru = Add<MidiThruModul>();
         auto* out = Add<MidiOutModul>();
         MidiModul::ConnectOutput(in, thru, kKindNotes, kInputSignal, 0);
         MidiModul::ConnectOutput(thru, out, kKindNotes, kInputSignal, 0);
-        engine->SetActiveInModule(engine->NumberOf(in));
+        Engine().SetActiveInModule(Engine().NumberOf(in));
     }
-    ~JackRig() { Shutdown(); }
+    ~JackRig() {
+        root.reset();
+        std::filesystem::remove_all(base);
+    }
+    JackRig(const JackRig&) = delete;
+    JackRig& operator=(const JackRig&) = delete;
 
-    // The desktop's order: no timer pass may send after the flush, and the flush goes
-    // out while the output is still open.
-    void Shutdown() {
-        if (!control) return;
-        engine->ShuttingDown.store(true);
-        engine->StopSlowThread();
-        engine->StopEngineTimer();
-        engine->OutputSchedule.FlushAll();
-        control.reset();  // closes both devices
-    }
+    // The program's own shutdown, as its main window runs it.
+    void Shutdown() { root->Shutdown(); }
+
+    ZelvoEngine& Engine() { return root->Engine(); }
+    MidiDevicesControl& Midi() { return root->Midi(); }
 
     template <class M>
     M* Add() {
-        auto* m = new M(*engine);
-        engine->AddModule(m);
+        auto* m = new M(Engine());
+        Engine().AddModule(m);
         return m;
     }
 };
