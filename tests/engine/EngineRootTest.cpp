@@ -118,7 +118,9 @@ TEST_F(EngineRootTest, OpeningTheDevicesWithoutARunningDriverResetsTheGate) {
     for (const bool driverRuns : {false, true}) {
         SCOPED_TRACE(driverRuns ? "driver runs" : "no driver");
         EngineRoot::Options o = Options();
-        o.startAudioDriver = [&](const std::string&) { return driverRuns; };
+        o.startAudioDriver = [&](const std::string&, const EngineRoot::PrepareAudioStream&) {
+            return driverRuns;
+        };
         EngineRoot root(o);
         EngineSettings& s = root.Engine().Settings;
         EXPECT_EQ(s.AudioGate.load(), static_cast<double>(0.02f));  // the saved value wins at start-up
