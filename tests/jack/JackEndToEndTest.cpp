@@ -111,9 +111,13 @@ TEST_F(JackEndToEnd, ThousandNotesPassInOrderAndEveryNoteEnds) {
     Connect(sender, receiver);
     const auto messages = NotesWithControllersAndBends();
     sender.Play(messages, 16);
-    ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= messages.size(); }))
-        << "received " << receiver.ReceivedCount() << " of " << messages.size() << ", played "
-        << sender.Played();
+    const bool all = WaitFor([&] { return receiver.ReceivedCount() >= messages.size(); });
+    // A cycle the server skips loses what it carried; delivery is promised only without xruns.
+    if (!all && receiver.Xruns() + sender.Xruns() > 0)
+        GTEST_SKIP() << "the server reported " << receiver.Xruns() + sender.Xruns() << " xruns; received "
+                     << receiver.ReceivedCount() << " of " << messages.size();
+    ASSERT_TRUE(all) << "received " << receiver.ReceivedCount() << " of " << messages.size() << ", played "
+                     << sender.Played();
 
     const auto got = receiver.ReceivedPacked();
     ASSERT_GE(got.size(), messages.size());

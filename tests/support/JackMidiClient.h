@@ -99,7 +99,9 @@ public:
     std::string FindPort(const std::string& pattern, unsigned long flags) const {
         const char** ports = jack_get_ports(client_, pattern.c_str(), JACK_DEFAULT_MIDI_TYPE, flags);
         if (ports == nullptr) return {};
-        std::string name = ports[0] != nullptr ? ports[0] : "";
+        // The newest match: a client of an earlier test may still be leaving the server.
+        std::string name;
+        for (const char** p = ports; *p != nullptr; ++p) name = *p;
         jack_free(ports);
         return name;
     }
