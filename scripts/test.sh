@@ -28,6 +28,12 @@ fi
 
 failed=()
 
+echo "== clang-format"
+if ! find app bench desktop engine fuzz platform tables tests \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run -Werror; then
+  failed+=("format")
+fi
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan)"
 cmake -S . -B build-asan "${common[@]}" "-DZELVO_SANITIZE=address;undefined"
 cmake --build build-asan -j "$jobs"

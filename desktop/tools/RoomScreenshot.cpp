@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     auto report = [&](const char* what, QWidget* w) {
         const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
         const QColor c = shot.toImage().pixelColor(r.left() + r.width() / 2, r.bottom() - 3);
-        qInfo("%s: %dx%d at (%d,%d) in the room, colour #%02x%02x%02x", what, w->width(), w->height(), w->x(), w->y(),
-              c.red(), c.green(), c.blue());
+        qInfo("%s: %dx%d at (%d,%d) in the room, colour #%02x%02x%02x", what, w->width(), w->height(), w->x(),
+              w->y(), c.red(), c.green(), c.blue());
     };
     report("In panel", in);
     report("Out panel", out);

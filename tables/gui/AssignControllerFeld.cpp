@@ -125,7 +125,9 @@ void AssContrScrollFrame::enterEvent(QEnterEvent* e) {
     setFocus(Qt::MouseFocusReason);
 }
 
-void AssContrScrollFrame::wheelEvent(QWheelEvent* e) { ScrollOneStep(this, e); }
+void AssContrScrollFrame::wheelEvent(QWheelEvent* e) {
+    ScrollOneStep(this, e);
+}
 
 // --- AssignControllerFeld ---
 

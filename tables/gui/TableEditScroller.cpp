@@ -54,6 +54,8 @@ TableEditScroller::TableEditScroller(TTableEditor& editor, int left, int top, in
     setWidget(content_);
 }
 
-void TableEditScroller::wheelEvent(QWheelEvent* e) { ScrollOneStep(this, e); }
+void TableEditScroller::wheelEvent(QWheelEvent* e) {
+    ScrollOneStep(this, e);
+}
 
 }  // namespace zelvo

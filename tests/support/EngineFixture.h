@@ -15,7 +15,9 @@ namespace zelvo::test {
 // Records what reaches it, on which input.
 class ProbeModule : public MidiModul {
 public:
-    explicit ProbeModule(ZelvoEngine& engine, int32_t typeCode = kTypeThru) : MidiModul(engine) { type = typeCode; }
+    explicit ProbeModule(ZelvoEngine& engine, int32_t typeCode = kTypeThru) : MidiModul(engine) {
+        type = typeCode;
+    }
     void Receive(MidiChannelMessage* e) override {
         signal.push_back(*e);
         pointers.push_back(e);
