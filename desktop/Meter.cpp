@@ -14,7 +14,6 @@ namespace zelvo {
 Meter::Meter(QWidget* owner, int maximum, int left, int top, int width, int height, const QString& caption,
              bool /*outputFlag*/, bool /*inputFlag*/)
     : QWidget(owner),
-      maximum_(maximum),
       caption_(caption),
       hasCaption_(!caption.isEmpty()),
       scale_(width > 0 ? static_cast<float>(maximum) / static_cast<float>(width) : 0.0f) {

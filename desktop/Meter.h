@@ -47,7 +47,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    int maximum_;
     QString caption_;
     bool hasCaption_;
     float scale_;

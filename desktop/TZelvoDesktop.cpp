@@ -47,7 +47,7 @@ TZelvoDesktop::TZelvoDesktop(const Options& options)
     setPalette(pal);
     BuildMenus();
     Rooms.push_back(nullptr);
-    connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    connect(area_, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* w) {
         // Deactivating the last room (the whole window losing focus) keeps the active room.
         if (auto* room = dynamic_cast<TSchnappschuss*>(w)) room->FormActivate();
     });

@@ -83,7 +83,8 @@ private:
         const int top = std::max(y + from_, 0), bottom = std::min(y + to_, h_ - 1);
         if (left > right) return;
         for (int row = top; row <= bottom; ++row)
-            std::fill(bits_ + row * stride_ + left, bits_ + row * stride_ + right + 1, colour_);
+            std::fill(bits_ + ptrdiff_t{row} * stride_ + left, bits_ + ptrdiff_t{row} * stride_ + right + 1,
+                      colour_);
     }
 
     QRgb* bits_;

@@ -165,7 +165,7 @@ private:
                     w.input = r_.I32();
                     if (individual) {
                         w.slot = r_.I32();
-                        r_.Skip(kIndividualWireReservedWords * 4);
+                        r_.Skip(size_t{kIndividualWireReservedWords} * 4);
                         if (!TrackKind(w.kind))
                             return Fail("a track wire of " + Module(k) + " has the kind " +
                                         std::to_string(w.kind));

@@ -85,7 +85,7 @@ void ZelvoEngine::RemoveWiresOf(MidiModul* e) {
     // or listener and its audio-source count follow. A list is walked over a copy, as
     // each removal changes it.
     const auto strip = [&](MidiModul* m, const WireList& list, int32_t kind, int32_t slot) {
-        const WireList copy = list;
+        const WireList copy = list;  // NOLINT(performance-unnecessary-copy-initialization)
         for (const AusgangSystem& w : copy) {
             if (m != e && w.target != e) continue;
             WireDeleteMode = true;

@@ -58,7 +58,8 @@ struct Bench {
                 const int32_t kind = made % 3 == 2 ? kKindAudio : kKindNotes;
                 const int32_t input = made % 3 == 1 ? kInputControl : kInputSignal;
                 MidiModul::ConnectOutput(g[static_cast<size_t>(i)]->Module(),
-                                         g[static_cast<size_t>(i + step)]->Module(), kind, input, 0);
+                                         g[static_cast<size_t>(i) + static_cast<size_t>(step)]->Module(),
+                                         kind, input, 0);
             }
         }
         desk->ActiveRoom->RoomNote = QStringLiteral("INFO for 'Bench.room':\r\n\r\n100 modules");

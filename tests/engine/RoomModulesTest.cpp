@@ -13,7 +13,7 @@ namespace {
 
 class RoomModulesTest : public ::testing::Test, public EngineFixture {
 protected:
-    FileIndexOf IndexOf(std::vector<MidiModul*> saved) {
+    FileIndexOf IndexOf(const std::vector<MidiModul*>& saved) {
         return [saved](const MidiModul* m) {
             for (size_t i = 0; i < saved.size(); ++i)
                 if (saved[i] == m) return static_cast<int32_t>(i) + 1;

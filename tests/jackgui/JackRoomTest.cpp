@@ -28,7 +28,7 @@ namespace {
 class JackRoom : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("JACK_NO_START_SERVER", "1", 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
         if (!JackServerAnswers()) {
             if (std::getenv("JACK_DEFAULT_SERVER") != nullptr)
                 FAIL() << "the JACK test server does not answer";
@@ -127,6 +127,7 @@ TEST_F(JackRoom, ARoomWiredWithTheMousePlaysAndTheOutPanelMovesTheOutput) {
     ASSERT_TRUE(WaitUntil([&] { return hearerA->ReceivedCount() >= first.size(); }))
         << "heard " << hearerA->ReceivedCount();
     std::vector<uint32_t> want;
+    want.reserve(first.size());
     for (const RawMidi& m : first) want.push_back(Heard(m));
     EXPECT_EQ(hearerA->ReceivedPacked(), want);
 
