@@ -1,4 +1,5 @@
-// The program: the application and its main window, whose constructor starts the engine.
+// The program, composed here: the platform stand-ins, the engine root, the module types
+// each subsystem registers, then the main window on top.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +14,10 @@
 
 #include "AudioDrivers.h"
 #include "Clock.h"
+#include "DesktopModuleTypes.h"
+#include "EngineRoot.h"
+#include "ModuleTypeRegistry.h"
+#include "QtGuiNotifier.h"
 #include "QtUserDialogs.h"
 #include "TZelvoDesktop.h"
 #ifdef ZELVO_WITH_MIDI
@@ -74,18 +79,29 @@ int Run(zelvo::QtUserDialogs& dialogs) {
 #else
     zelvo::FixedAudioDrivers audioDrivers;
 #endif
-    zelvo::TZelvoDesktop::Options options;
+    zelvo::QtGuiNotifier notifier;
+
+    zelvo::EngineRoot::Options options;
     options.clock = &clock;
+    options.notifier = &notifier;
     options.dialogs = &dialogs;
     options.devices = &devices;
-    options.audioDrivers = &audioDrivers;
     options.base = std::filesystem::current_path();  // the folders lie beneath it
-    zelvo::TZelvoDesktop desktop(options);
+    zelvo::EngineRoot root(options);
+
+    zelvo::ModuleTypeRegistry types;
+    zelvo::RegisterEngineModuleTypes(types);
+    zelvo::RegisterDesktopPanels(types);
+
+    zelvo::TZelvoDesktop desktop(root, types, dialogs, &audioDrivers);
+    notifier.SetTarget(&desktop);
     dialogs.SetParent(&desktop);
     // A stop asked for during start-up (its message boxes) ends the program right here.
     if (stopRequested != 0) return 0;
     desktop.show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    notifier.SetTarget(nullptr);
+    return code;
 }
 
 }  // namespace

@@ -19,10 +19,14 @@ void SetConnectorFont(QLabel* l) {
     l->setFont(f);
 }
 
-// The module type decides some outputs' kinds, so those panels build their engine first.
-int32_t PanelModuleType(const GUIModul* panel) {
+// The module decides some outputs' kinds, so those panels build their engine first.
+int32_t PanelSyncKind(const GUIModul* panel) {
     const MidiModul* m = panel->Module();
-    return m != nullptr ? m->type : kTypeNone;
+    return m != nullptr ? m->SyncOutputKind() : kKindNotes;
+}
+int32_t PanelAudioKind(const GUIModul* panel) {
+    const MidiModul* m = panel->Module();
+    return m != nullptr ? m->AudioOutputKind() : kKindAudio;
 }
 
 // A point of a connector in the drawing area of the active room, where wires are drawn.
@@ -63,7 +67,7 @@ void Eingang::SetCaption(const QString& text) {
 bool Eingang::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip && inputNumber_ == kInputControl) {
         const MidiModul* m = panel_->Module();
-        if (m != nullptr && m->type != kTypePlayer && m->lastControlInput.valid.load()) {
+        if (m != nullptr && m->lastControlInput.valid.load()) {
             QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),
                                LastMessageText("Last Input:", m->lastControlInput), this);
             return true;
@@ -199,25 +203,18 @@ DataAusgang::DataAusgang(GUIModul* owner)
     : Ausgang(owner, QStringLiteral("  Control>"), kKindControl, 24, QStringLiteral("Control>"), 6) {}
 
 namespace {
-int SyncKind(int32_t type) {
-    if (type == kTypeTempo) return kKindMetronomeSync;
-    if (type == kTypeListener) return kKindListenerSync;
-    return kKindNotes;
-}
-QString SyncText(int32_t type) {
-    if (type == kTypeTempo) return QStringLiteral("Sync>");
-    if (type == kTypeListener) return QStringLiteral("Metronm>");
+QString SyncText(int32_t kind) {
+    if (kind == kKindMetronomeSync) return QStringLiteral("Sync>");
+    if (kind == kKindListenerSync) return QStringLiteral("Metronm>");
     return QStringLiteral("Midi-Nt>");
 }
 }  // namespace
 
 SyncAusgang::SyncAusgang(GUIModul* owner)
-    : Ausgang(owner, SyncText(PanelModuleType(owner)), SyncKind(PanelModuleType(owner)), 5,
-              QStringLiteral(" ")) {}
+    : Ausgang(owner, SyncText(PanelSyncKind(owner)), PanelSyncKind(owner), 5, QStringLiteral(" ")) {}
 
 AudioAusgang::AudioAusgang(GUIModul* owner)
-    : Ausgang(owner, QStringLiteral("Audio   >"), AudioOutputKind(PanelModuleType(owner)), 24,
-              QStringLiteral("Audio   >")) {}
+    : Ausgang(owner, QStringLiteral("Audio   >"), PanelAudioKind(owner), 24, QStringLiteral("Audio   >")) {}
 
 Listener_PlayerAusgang::Listener_PlayerAusgang(GUIModul* owner)
     : Ausgang(owner, QStringLiteral("Player>"), kKindListenerToPlayer, 5, QStringLiteral(" ")) {}

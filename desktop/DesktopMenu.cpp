@@ -3,6 +3,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
+#include <iterator>
 
 #include "GUIModul.h"
 #include "ModulNameMemo.h"
@@ -40,19 +42,28 @@ void TZelvoDesktop::BuildMenus() {
     Item(edit, "Delete Selected Modules", nullptr, false);
     wiringItem_ = Item(edit, "Show complete Wiring", [this] { ShowcompleteWiring1Click(); });
 
-    // Module types whose subsystems are not built yet stay disabled until they are.
+    // The menu's items stand in their order whether or not their module types are
+    // registered; an item whose type is not registered stays disabled. A registered type
+    // with an item of another caption is added at the end.
+    static const char* const kModuleItems[] = {
+        "Player",        "Listener",    "Modifier (Ctr+M)", "Metronome", "Audio/Midi In",   "Audio/Midi Out",
+        "Audio to Midi", "Midi Chords", "Control Manager",  "Harmony",   "Rhythmical Stuff"};
     QMenu* modules = bar->addMenu(QStringLiteral("Modules     "));
-    Item(modules, "Player", nullptr, false);
-    Item(modules, "Listener", nullptr, false);
-    Item(modules, "Modifier (Ctr+M)", nullptr, false);
-    Item(modules, "Metronome", nullptr, false);
-    Item(modules, "Audio/Midi In", [this] { MidiAudioIn1Click(); });
-    Item(modules, "Audio/Midi Out", [this] { MidiAudioOut1Click(); });
-    Item(modules, "Audio to Midi", nullptr, false);
-    Item(modules, "Midi Chords", nullptr, false);
-    Item(modules, "Control Manager", nullptr, false);
-    Item(modules, "Harmony", nullptr, false);
-    Item(modules, "Rhythmical Stuff", nullptr, false);
+    const auto addType = [this, modules](const char* caption) {
+        const ModuleTypeInfo* t = types_.FindByCaption(caption);
+        if (t == nullptr || !t->makePanel) {
+            Item(modules, caption, nullptr, false);
+            return;
+        }
+        const int32_t code = t->code;
+        Item(modules, caption, [this, code] { NewModuleClick(code); });
+    };
+    for (const char* caption : kModuleItems) addType(caption);
+    for (const ModuleTypeInfo& t : types_.Types()) {
+        const bool listed = std::any_of(std::begin(kModuleItems), std::end(kModuleItems),
+                                        [&t](const char* c) { return t.menuCaption == c; });
+        if (!t.menuCaption.empty() && !listed) addType(t.menuCaption.c_str());
+    }
 
     QMenu* extras = bar->addMenu(QStringLiteral("Extras     "));
     Item(extras, "Global Audio and Midi In Settings", [this] { HardwareSettings1Click(); });
@@ -166,7 +177,7 @@ bool TZelvoDesktop::ApplicationShortCut(int /*key*/, Qt::KeyboardModifiers keys)
                 NewRoom();
                 break;
             case Qt::Key_M:
-                CreateModulePanel(kTypeModifier, ActiveRoom);
+                if (const ModuleTypeInfo* t = types_.FindByShortcut('M')) NewModuleClick(t->code);
                 break;
             default:
                 break;

@@ -43,17 +43,24 @@ GUIModul::~GUIModul() {
         desktop_.DraggedPanel = nullptr;
         desktop_.PanelMoving = false;
     }
-    if (MidiModul* m = Module(); m != nullptr && m->panel == this) m->panel = nullptr;
+    if (MidiModul* m = Module()) desktop_.SetPanelOfModule(m, nullptr);
 }
 
 MidiModul* GUIModul::Module() const {
     MidiModul* m = desktop_.Engine().Module(tag_);
-    return m != nullptr && m->panel == this ? m : nullptr;
+    return m != nullptr && desktop_.PanelOfModule(m) == this ? m : nullptr;
+}
+
+MidiModul* GUIModul::AddNewModule(int32_t typeCode) {
+    const ModuleTypeInfo* t = desktop_.Types().Find(typeCode);
+    MidiModul* m = t != nullptr && t->makeModule ? t->makeModule(desktop_.Engine()) : nullptr;
+    if (m != nullptr) AddModuleToDesktop(m);
+    return m;
 }
 
 void GUIModul::AddModuleToDesktop(MidiModul* m) {
     m->roomNumber = room_->Tag();
-    m->panel = this;
+    desktop_.SetPanelOfModule(m, this);
     const int number = desktop_.Engine().AddModule(m);
     // The panel's number and the engine's index agree by construction.
     tag_ = number;

@@ -63,6 +63,13 @@ public:
     void RumschiebenMouseUp(QWidget* sender, Qt::MouseButton button, Qt::KeyboardModifiers keys, int x,
                             int y);
 
+    // The Edit button: opens the module's editor window, or shows it when open.
+    virtual void OpenEditor() {}
+    // The connector of an indexed output list (a Listener's parameter outputs) and of an
+    // individual output slot (a Player's tracks); null where the panel has none.
+    virtual Ausgang* IndexedOutputConnector(int /*list*/) const { return nullptr; }
+    virtual Ausgang* TrackOutputConnector(int /*slot*/) const { return nullptr; }
+
     // Save image. SaveToSpiegel fills the image from the current state.
     virtual SpiegelDescriptor SaveToSpiegel() { return Spiegel; }
     virtual void LoadFromSpiegel(std::span<const uint8_t> /*image*/) {}
@@ -90,10 +97,6 @@ public:
     int GroupLabelWanted = 0;
     QString GroupHint;
     int MovesWithPile = 0;
-    // A Listener's parameter outputs and a player's individual outputs, by list number.
-    static constexpr int kIndividualOutputs = 300;
-    std::array<ListenerEinzelAusgang*, kIndividualOutputs> ListenerOutputs{};
-    std::array<EinzelAusgangPlayer*, kIndividualOutputs> PlayerOutputs{};
     TColor NormalColour = kWhite;
 
     // The standard parts; null where the panel type has none.
@@ -117,6 +120,8 @@ protected:
     // Registers the panel's freshly built engine object under the panel's number: its
     // room, its panel, its place in the module list.
     void AddModuleToDesktop(MidiModul* m);
+    // Makes the engine module of a registered type and adds it as above.
+    MidiModul* AddNewModule(int32_t typeCode);
     // Connects the connectors' meters to the ids the engine module queues them under;
     // called once the panel's connectors exist.
     void AttachMeters();

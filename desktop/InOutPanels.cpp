@@ -57,7 +57,7 @@ GUIInModul::GUIInModul(TSchnappschuss* owner) : GUIModul(owner) {
     MainOutput = new Ausgang(this);
     MainOutput->SetCaption(QStringLiteral("All Midi>"));
     MainOutput->LevelMeter()->SetCaption(QStringLiteral("All Midi>"));
-    AddModuleToDesktop(new MidiInModul(Desktop().Engine()));
+    AddNewModule(kTypeIn);
     // A new In module at once receives the room's input.
     Desktop().Engine().SetActiveInModule(Tag());
     AudioOutput = new AudioAusgang(this);
@@ -92,7 +92,7 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     PlainFont(this);
     SignalInput = new Eingang(this);
     ControlInput = new DataEingang(this);
-    AddModuleToDesktop(new MidiOutModul(Desktop().Engine()));
+    AddNewModule(kTypeOut);
     ModuleName = QStringLiteral("Audio/Midi Out");
     resize(130, height());
     move(owner->width() - 147, 155);
@@ -106,7 +106,7 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     DeviceList->setFont(f);
     DeviceList->setGeometry(47, 20, 81, 20);
     DeviceList->show();
-    if (Desktop().MidiOutputNames) deviceNames_ = Desktop().MidiOutputNames();
+    deviceNames_ = Desktop().Root().Midi().OutputNames();
     for (const std::string& name : deviceNames_) DeviceList->addItem(QString::fromStdString(name));
     if (DeviceCount() <= MidiOutDevice) {
         Desktop().Dialogs().MessageBox("Invalid Midi Output", "Message", DialogButtons::Ok);
@@ -137,9 +137,9 @@ void GUIOutModul::MidiOutSelectChange() {
 bool GUIOutModul::OpenListedDevice(int i) {
     // Other programs' ports may have come or gone since the list was read, so the
     // position alone could open another device than the one the entry names.
-    if (!Desktop().ReopenMidiOutput) return true;
     const std::string& name = deviceNames_[static_cast<size_t>(i)];
-    if (Desktop().ReopenMidiOutput(name, MidiDevicesControl::Occurrence(deviceNames_, i))) return true;
+    if (Desktop().Root().Midi().SelectOutputDevice(name, MidiDevicesControl::Occurrence(deviceNames_, i)))
+        return true;
     Desktop().Dialogs().MessageBox(name + "\nMidi Out Hardware not found", "", DialogButtons::Ok);
     return false;
 }
@@ -173,11 +173,10 @@ void GUIOutModul::LoadFromSpiegel(std::span<const uint8_t> image) {
 GUIThruModul::GUIThruModul(TSchnappschuss* owner) : GUIModul(owner) {
     SignalInput = new Eingang(this);
     MainOutput = new Ausgang(this);
-    auto* engineModule = new MidiThruModul(Desktop().Engine());
-    const QString name = QStringLiteral("THRU ") + QString::number(Desktop().ModuleTypeCount()[kTypeThru]);
+    AddNewModule(kTypeThru);
+    const QString name = QStringLiteral("THRU ") + QString::number(Desktop().ModuleTypeCount(kTypeThru));
     SetCaption(name);
     ModuleName = name;
-    AddModuleToDesktop(engineModule);
     AudioOutput = new AudioAusgang(this);
     AttachMeters();
 }

@@ -105,16 +105,8 @@ EditKnopf::EditKnopf(GUIModul* owner) : ModulKnopf(owner, QStringLiteral("Edit")
 }
 
 void EditKnopf::EditClick() {
-    MidiModul* m = Module();
-    if (m == nullptr) return;
-    if (m->editor == nullptr) {
-        m->OpenEditor();
-        return;
-    }
-    // The editor window a module opened is a widget of the desktop's.
-    auto* window = static_cast<QWidget*>(m->editor);
-    window->show();
-    window->raise();
+    if (Module() == nullptr) return;
+    Panel()->OpenEditor();
 }
 
 // --- Delete ---
@@ -143,7 +135,7 @@ void DeleteKnopf::DeleteClick() {
     desktop.ModuleCounter -= 1;
     // The later panels carry their module's new number.
     for (int k = n; k <= engine.ModuleCount(); ++k) {
-        if (GUIModul* g = engine.Module(k)->panel) g->SetTag(k);
+        if (GUIModul* g = desktop.PanelOfModule(engine.Module(k))) g->SetTag(k);
     }
     if (inExpandedGroup) desktop.EraseGroupIfAlone(desktop.ActiveRoom);
     if (desktop.ActiveRoom != nullptr) desktop.ActiveRoom->RedrawAllWires();

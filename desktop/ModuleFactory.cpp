@@ -1,66 +1,39 @@
-// Creating module panels: the factory the room reader uses and the "Modules" menu.
+// Creating module panels: the factory the room reader and the "Modules" menu use.
+#include "DesktopModuleTypes.h"
 #include "InOutPanels.h"
-#include "InOutSaveImage.h"
-#include "ModuleTypes.h"
+#include "ModuleTypeRegistry.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
 
 namespace zelvo {
 
-ModuleTypeTable BuiltModuleTypes() {
-    ModuleTypeTable t;
-    t[kTypeThru].make = [](TSchnappschuss* room) -> GUIModul* { return new GUIThruModul(room); };
-    t[kTypeIn].make = [](TSchnappschuss* room) -> GUIModul* { return new GUIInModul(room); };
-    t[kTypeOut].make = [](TSchnappschuss* room) -> GUIModul* { return new GUIOutModul(room); };
-    t[kTypeThru].imageProblem = ThruSaveImage::Problem;
-    t[kTypeIn].imageProblem = InOutSaveImage::Problem;
-    t[kTypeOut].imageProblem = InOutSaveImage::Problem;
-    return t;
-}
-
-RoomImageRules RulesOf(const ModuleTypeTable& types) {
-    RoomImageRules rules;
-    auto entry = [&types](int32_t type) -> const ModuleTypeEntry* {
-        return type >= 0 && type < kModuleTypeCodes ? &types[static_cast<size_t>(type)] : nullptr;
-    };
-    rules.canBuild = [entry](int32_t type) {
-        const ModuleTypeEntry* e = entry(type);
-        return e != nullptr && static_cast<bool>(e->make);
-    };
-    rules.parameterCount = [entry](int32_t type) {
-        const ModuleTypeEntry* e = entry(type);
-        return e != nullptr ? e->ownParameters : 0;
-    };
-    rules.extraBytes = [entry](int32_t type, std::span<const uint8_t> image) -> std::optional<size_t> {
-        const ModuleTypeEntry* e = entry(type);
-        if (e == nullptr || !e->extraBytes) return size_t{0};
-        return e->extraBytes(image);
-    };
-    rules.imageProblem = [entry](int32_t type, std::span<const uint8_t> image) -> std::string {
-        const ModuleTypeEntry* e = entry(type);
-        return e != nullptr && e->imageProblem ? e->imageProblem(image) : std::string();
-    };
-    return rules;
+void RegisterDesktopPanels(ModuleTypeRegistry& registry) {
+    if (ModuleTypeInfo* t = registry.Find(kTypeThru))
+        t->makePanel = [](TSchnappschuss& room) -> GUIModul* { return new GUIThruModul(&room); };
+    if (ModuleTypeInfo* t = registry.Find(kTypeIn))
+        t->makePanel = [](TSchnappschuss& room) -> GUIModul* { return new GUIInModul(&room); };
+    if (ModuleTypeInfo* t = registry.Find(kTypeOut))
+        t->makePanel = [](TSchnappschuss& room) -> GUIModul* { return new GUIOutModul(&room); };
 }
 
 GUIModul* TZelvoDesktop::CreateModulePanel(int typeCode, TSchnappschuss* room) {
-    if (room == nullptr || typeCode < 0 || typeCode >= kModuleTypeCodes) return nullptr;
-    // Types whose subsystems are not built yet have no panel, like an unknown code.
-    const ModuleTypeEntry& e = ModuleTypes[static_cast<size_t>(typeCode)];
-    return e.make ? e.make(room) : nullptr;
+    if (room == nullptr) return nullptr;
+    const ModuleTypeInfo* t = types_.Find(typeCode);
+    return t != nullptr && t->makePanel && t->makeModule ? t->makePanel(*room) : nullptr;
 }
 
-void TZelvoDesktop::MidiAudioIn1Click() {
-    if (ActiveInModule() != 0) {
-        dialogs_.MessageBox("Only one Midi/Audio IN module possible in each room ", "", DialogButtons::Ok);
-        return;
+void TZelvoDesktop::NewModuleClick(int32_t typeCode) {
+    const ModuleTypeInfo* t = types_.Find(typeCode);
+    if (t == nullptr) return;
+    if (t->refuseNew) {
+        const std::string refusal = t->refuseNew(Engine());
+        if (!refusal.empty()) {
+            dialogs_.MessageBox(refusal, "", DialogButtons::Ok);
+            return;
+        }
     }
-    CreateModulePanel(kTypeIn, ActiveRoom);
-}
-
-void TZelvoDesktop::MidiAudioOut1Click() {
-    CreateModulePanel(kTypeOut, ActiveRoom);
+    CreateModulePanel(typeCode, ActiveRoom);
 }
 
 }  // namespace zelvo

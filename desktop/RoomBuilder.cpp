@@ -84,11 +84,11 @@ void MergeRoomNote(QString& note, const std::string& read, const std::string& ro
 bool TZelvoDesktop::BuildRoom(const RoomImage& image, const std::string& roomName, bool pasting) {
     TSchnappschuss* room = ActiveRoom;
     for (const RoomModuleImage& m : image.modules) {
-        if (m.type != kTypeIn || ActiveInModule() == 0) continue;
-        const DialogAnswer a = dialogs_.MessageBox(
-            "You are going to create another IN-module in this room.\nOnly one of them will work.\nWould you "
-            "like to open a New Room first?",
-            "Two Midi/Audio In Modules", DialogButtons::YesNoCancel);
+        const ModuleTypeInfo* t = types_.Find(m.type);
+        const std::string question =
+            t != nullptr && t->questionBeforeAdding ? t->questionBeforeAdding(Engine()) : std::string();
+        if (question.empty()) continue;
+        const DialogAnswer a = dialogs_.MessageBox(question, t->questionTitle, DialogButtons::YesNoCancel);
         if (a == DialogAnswer::Yes) OpenInNewRoom = 1;
         if (a != DialogAnswer::No) return false;
     }

@@ -112,7 +112,7 @@ RoomImage TZelvoDesktop::CollectRoomImage(bool selectedOnly) const {
         }
         // A track's wires are stored with the kind its output connector shows.
         const TrackOutputKind trackKind = [g](int slot) {
-            const Ausgang* o = g->PlayerOutputs[static_cast<size_t>(slot)];
+            const Ausgang* o = g->TrackOutputConnector(slot);
             return o != nullptr ? o->OutputKind() : int32_t{kKindTrackFirst};
         };
         out.wires = CollectWireBlocks(m, index, indexOf, trackKind);
@@ -184,7 +184,7 @@ void TZelvoDesktop::WriteRoom(int mode) {
 }
 
 bool TZelvoDesktop::ReadRoomImage(std::span<const uint8_t> bytes, const std::string& roomName, bool pasting) {
-    const RoomImageResult result = ParseRoomImage(bytes, RulesOf(ModuleTypes));
+    const RoomImageResult result = ParseRoomImage(bytes, types_.ImageRules(true));
     if (!result.image) {
         const std::string what =
             pasting ? "The copied modules cannot be pasted:\n" : "This room file cannot be opened:\n";

@@ -262,8 +262,9 @@ void TSchnappschuss::DrawWire(const Ausgang* out, const Eingang* in) {
 }
 
 namespace {
-const Eingang* TargetConnector(const AusgangSystem& wire, bool sync, bool audio) {
-    const GUIModul* panel = wire.target != nullptr ? wire.target->panel : nullptr;
+const Eingang* TargetConnector(const TZelvoDesktop& desktop, const AusgangSystem& wire, bool sync,
+                               bool audio) {
+    const GUIModul* panel = desktop.PanelOfModule(wire.target);
     if (panel == nullptr) return nullptr;
     if (audio) return panel->SignalInput;
     if (sync || wire.input != 0) return panel->ControlInput;
@@ -277,25 +278,24 @@ void TSchnappschuss::DrawAllWires() {
     const ZelvoEngine& engine = desktop_.Engine();
     for (int n = 1; n <= engine.ModuleCount(); ++n) {
         const MidiModul* m = engine.Module(n);
-        if (m == nullptr || m->roomNumber != tag_ || m->panel == nullptr) continue;
-        const GUIModul* panel = m->panel;
+        const GUIModul* panel = m != nullptr && m->roomNumber == tag_ ? desktop_.PanelOfModule(m) : nullptr;
+        if (panel == nullptr) continue;
         const OutputLists& lists = m->Wires();
-        for (const AusgangSystem& w : lists.main)
-            DrawWire(panel->MainOutput, TargetConnector(w, false, false));
-        for (size_t i = 0; i < lists.indexed.size() && i < panel->ListenerOutputs.size(); ++i)
+        const auto Target = [this](const AusgangSystem& w, bool sync, bool audio) {
+            return TargetConnector(desktop_, w, sync, audio);
+        };
+        for (const AusgangSystem& w : lists.main) DrawWire(panel->MainOutput, Target(w, false, false));
+        for (size_t i = 0; i < lists.indexed.size(); ++i)
             for (const AusgangSystem& w : lists.indexed[i])
-                DrawWire(panel->ListenerOutputs[i], TargetConnector(w, false, false));
-        for (size_t i = 0; i < lists.individual.size() && i < panel->PlayerOutputs.size(); ++i)
+                DrawWire(panel->IndexedOutputConnector(static_cast<int>(i)), Target(w, false, false));
+        for (size_t i = 0; i < lists.individual.size(); ++i)
             for (const AusgangSystem& w : lists.individual[i])
-                DrawWire(panel->PlayerOutputs[i], TargetConnector(w, false, false));
-        for (const AusgangSystem& w : lists.data)
-            DrawWire(panel->ControlOutput, TargetConnector(w, false, false));
-        for (const AusgangSystem& w : lists.sync)
-            DrawWire(panel->SyncOutput, TargetConnector(w, true, false));
-        for (const AusgangSystem& w : lists.audio)
-            DrawWire(panel->AudioOutput, TargetConnector(w, false, true));
+                DrawWire(panel->TrackOutputConnector(static_cast<int>(i)), Target(w, false, false));
+        for (const AusgangSystem& w : lists.data) DrawWire(panel->ControlOutput, Target(w, false, false));
+        for (const AusgangSystem& w : lists.sync) DrawWire(panel->SyncOutput, Target(w, true, false));
+        for (const AusgangSystem& w : lists.audio) DrawWire(panel->AudioOutput, Target(w, false, true));
         for (const AusgangSystem& w : lists.listenerToPlayer) {
-            const GUIModul* to = w.target != nullptr ? w.target->panel : nullptr;
+            const GUIModul* to = desktop_.PanelOfModule(w.target);
             DrawWire(panel->PlayerOutput, to != nullptr ? to->ListenerInput : nullptr);
         }
     }

@@ -15,27 +15,12 @@
 
 namespace zelvo {
 
-TZelvoDesktop::TZelvoDesktop(const Options& options)
-    : QMainWindow(nullptr), dialogs_(*options.dialogs), notifier_(std::make_unique<QtGuiNotifier>(this)) {
-    EngineRoot::Options ro;
-    ro.clock = options.clock;
-    ro.notifier = notifier_.get();
-    ro.dialogs = options.dialogs;
-    ro.devices = options.devices;
-    ro.base = options.base;
-    ro.startEngineTimer = options.startEngineTimer;
-    ro.startAudioDriver = options.startAudioDriver;
-    ro.stopAudioDriver = options.stopAudioDriver;
-    root_ = std::make_unique<EngineRoot>(std::move(ro));
-    StartupProblem = root_->StartupProblem;
-    MidiDevices* devices = options.devices;
-    MidiOutputNames = [devices] { return devices->OutputNames(); };
-    AudioDriverList = options.audioDrivers;
-    ModuleTypes = BuiltModuleTypes();
-    RoomsFolder = root_->Folders().RoomsAndTracks();
-    ReopenMidiOutput = [this](const std::string& name, int occurrence) {
-        return root_->Midi().SelectOutputDevice(name, occurrence);
-    };
+TZelvoDesktop::TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, UserDialogs& dialogs,
+                             AudioDrivers* audioDrivers)
+    : QMainWindow(nullptr), root_(root), types_(types), dialogs_(dialogs) {
+    StartupProblem = root_.StartupProblem;
+    AudioDriverList = audioDrivers;
+    RoomsFolder = root_.Folders().RoomsAndTracks();
 
     setWindowTitle(kCaption);
     resize(1000, 700);
@@ -58,7 +43,7 @@ TZelvoDesktop::TZelvoDesktop(const Options& options)
 TZelvoDesktop::~TZelvoDesktop() {
     qApp->removeEventFilter(this);
     delete HardwareSettings;  // it looks at this window while it goes
-    root_->Shutdown();
+    root_.Shutdown();
     // Rooms and panels go while the engine they look at still exists.
     ActiveRoom = nullptr;
     delete area_;
@@ -112,14 +97,28 @@ std::vector<GUIModul*> TZelvoDesktop::PanelsOfRoom(const TSchnappschuss* room) c
     if (room == nullptr) return out;
     for (int n = 1; n <= Engine().ModuleCount(); ++n) {
         const MidiModul* m = Engine().Module(n);
-        if (m != nullptr && m->roomNumber == room->Tag() && m->panel != nullptr) out.push_back(m->panel);
+        if (m == nullptr || m->roomNumber != room->Tag()) continue;
+        if (GUIModul* g = PanelOfModule(m)) out.push_back(g);
     }
     return out;
 }
 
 GUIModul* TZelvoDesktop::PanelOf(int number) const {
-    const MidiModul* m = Engine().Module(number);
-    return m != nullptr ? m->panel : nullptr;
+    return PanelOfModule(Engine().Module(number));
+}
+
+GUIModul* TZelvoDesktop::PanelOfModule(const MidiModul* m) const {
+    if (m == nullptr) return nullptr;
+    const auto it = panels_.find(m->Id());
+    return it != panels_.end() ? it->second : nullptr;
+}
+
+void TZelvoDesktop::SetPanelOfModule(const MidiModul* m, GUIModul* panel) {
+    if (m == nullptr) return;
+    if (panel != nullptr)
+        panels_[m->Id()] = panel;
+    else
+        panels_.erase(m->Id());
 }
 
 void TZelvoDesktop::HandleNotification(const Notification& n) {

@@ -1,8 +1,8 @@
 #pragma once
-// The main window: an MDI frame holding the room windows, and the root of the engine it
-// owns. It builds the menus, takes the Ctrl shortcuts, creates rooms and module panels,
-// and carries the engine's posted notifications to the modules on the GUI thread.
-// GUI thread only, except the engine it owns (see ZelvoEngine for its threads).
+// The main window: an MDI frame holding the room windows of the engine it is given. It
+// builds the menus, takes the Ctrl shortcuts, creates rooms and module panels of the
+// registered module types, and carries the engine's posted notifications to the modules
+// on the GUI thread. GUI thread only.
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -10,11 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "EngineRoot.h"
 #include "MeterRegistry.h"
-#include "ModuleTypes.h"
+#include "ModuleTypeRegistry.h"
 #include "RoomImage.h"
 #include "ZelvoEngine.h"
 
@@ -24,12 +25,9 @@ class QMenu;
 
 namespace zelvo {
 
-class Clock;
-class MidiDevices;
 class AudioDrivers;
 class THardwareSettings;
 class UserDialogs;
-class QtGuiNotifier;
 class TSchnappschuss;
 class GUIModul;
 class Ausgang;
@@ -37,32 +35,30 @@ struct Notification;
 
 class TZelvoDesktop : public QMainWindow {
 public:
-    struct Options {
-        const Clock* clock = nullptr;          // the engine's clock (required)
-        UserDialogs* dialogs = nullptr;        // every message box (required)
-        MidiDevices* devices = nullptr;        // the MIDI devices (required)
-        AudioDrivers* audioDrivers = nullptr;  // the audio drivers to list; none when null
-        std::filesystem::path base;            // the current folder at start-up
-        bool startEngineTimer = true;          // tests step the engine by hand instead
-        // The saved audio driver; absent until the audio engine exists.
-        EngineRoot::StartAudioDriver startAudioDriver;
-        std::function<void()> stopAudioDriver;
-    };
     static inline const QString kCaption = QStringLiteral("Zelvo\u00B2   Version 1.81");
 
-    explicit TZelvoDesktop(const Options& options);
+    // The engine root and the type registry outlive the window; the window shuts the
+    // engine down when it closes, before its panels go. `audioDrivers` may be null.
+    TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, UserDialogs& dialogs,
+                  AudioDrivers* audioDrivers);
     ~TZelvoDesktop() override;
 
-    ZelvoEngine& Engine() { return root_->Engine(); }
-    const ZelvoEngine& Engine() const { return root_->Engine(); }
-    EngineRoot& Root() { return *root_; }
+    ZelvoEngine& Engine() { return root_.Engine(); }
+    const ZelvoEngine& Engine() const { return root_.Engine(); }
+    EngineRoot& Root() { return root_; }
     UserDialogs& Dialogs() { return dialogs_; }
+    const ModuleTypeRegistry& Types() const { return types_; }
     QMdiArea* Area() const { return area_; }
 
     // --- the engine's fields, as the windows know them ---
     std::vector<MidiModul*>& Modules() { return Engine().Modules; }
-    std::array<int32_t, kModuleTypeCodes>& ModuleTypeCount() { return Engine().ModuleTypeCount; }
+    int ModuleTypeCount(int32_t type) const { return Engine().ModuleTypeCount(type); }
     int ActiveInModule() const { return Engine().ActiveInModule(); }
+
+    // The panel of an engine module; null when it has none. The engine keeps no pointer
+    // to a widget, so the window keeps this map.
+    GUIModul* PanelOfModule(const MidiModul* m) const;
+    void SetPanelOfModule(const MidiModul* m, GUIModul* panel);
 
     // --- window fields ---
     std::vector<TSchnappschuss*> Rooms;  // entry 0 stays empty: a room's index is its Tag
@@ -95,8 +91,6 @@ public:
     std::filesystem::path RoomsFolder;
     // The clipboard grows no further than this; a copy that needs more is refused.
     size_t CopyBufferLimit = kMaxRoomFileBytes;
-    // The module types whose panels exist.
-    ModuleTypeTable ModuleTypes;
 
     // --- module groups ---
     struct SavedPosition {
@@ -109,12 +103,6 @@ public:
     // --- settings ---
     AudioDrivers* AudioDriverList = nullptr;
     THardwareSettings* HardwareSettings = nullptr;  // the open settings dialog, set by it
-
-    // The MIDI output devices of the Out panels' lists, and reopening the one output on
-    // a listed device, found by its name and occurrence in the list as it is now; false
-    // when it is gone or refuses. The devices given at start-up unless replaced.
-    std::function<std::vector<std::string>()> MidiOutputNames;
-    std::function<bool(const std::string& name, int occurrence)> ReopenMidiOutput;
 
     // --- menu commands ---
     void OpenRoom1Click();
@@ -129,8 +117,9 @@ public:
     void SelectAll1Click() { ToggleSelectAll(); }
     void ShowcompleteWiring1Click();
     void HardwareSettings1Click();
-    void MidiAudioIn1Click();
-    void MidiAudioOut1Click();
+    // A "Modules" menu item: a new module of the type in the active room, unless the type
+    // refuses one now (its message is shown then).
+    void NewModuleClick(int32_t typeCode);
 
     void ToggleSelectAll();
     void DeselectAll();
@@ -166,7 +155,7 @@ public:
     void SetSelected(GUIModul* g, bool on);
 
     // The module factory: a new panel of the type code on the room, or null for a code
-    // that has no panel (yet).
+    // that is not registered with a panel.
     GUIModul* CreateModulePanel(int typeCode, TSchnappschuss* room);
 
     TSchnappschuss* NewRoom();
@@ -193,9 +182,10 @@ private:
     bool ReadRoomImage(std::span<const uint8_t> bytes, const std::string& roomName, bool pasting);
     void SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file);
 
+    EngineRoot& root_;
+    const ModuleTypeRegistry& types_;
     UserDialogs& dialogs_;
-    std::unique_ptr<QtGuiNotifier> notifier_;
-    std::unique_ptr<EngineRoot> root_;
+    std::unordered_map<ModuleId, GUIModul*> panels_;
     QMdiArea* area_ = nullptr;
     QAction* wiringItem_ = nullptr;
     QSet<int> keysDown_;

@@ -46,6 +46,7 @@ public:
     // says whether an input is open.
     bool SelectInputDevice(const std::string& name);
     std::vector<std::string> InputNames() { return devices_.InputNames(); }
+    std::vector<std::string> OutputNames() { return devices_.OutputNames(); }
 
     bool MidiInputOpen() const { return inputOpen_; }
     bool OutputOpen() const { return output_ != nullptr; }

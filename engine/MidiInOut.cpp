@@ -8,15 +8,20 @@ namespace zelvo {
 
 Modifier::Modifier(ZelvoEngine& engine) : MidiModul(engine) {
     type = kTypeModifier;
-    ++engine.ModuleTypeCount[kTypeModifier];
 }
 
 Modifier::~Modifier() = default;
 
+void Modifier::ReceiveControl(MidiChannelMessage* event) {
+    MidiModul::ReceiveControl(event);
+    if (event->status != kController || event->data1 != 6) return;
+    lastController6.store(event->data2, std::memory_order_relaxed);
+    PostNotification(1);
+}
+
 MidiInModul::MidiInModul(ZelvoEngine& engine) : MidiModul(engine) {
     engine.OpenMidiDevices();
     type = kTypeIn;
-    ++engine.ModuleTypeCount[kTypeIn];
 }
 
 void MidiInModul::Unpublishing() {
@@ -27,15 +32,16 @@ void MidiInModul::Unpublishing() {
 MidiOutModul::MidiOutModul(ZelvoEngine& engine) : MidiModul(engine) {
     engine.OpenMidiDevices();
     type = kTypeOut;
-    ++engine.ModuleTypeCount[kTypeOut];
     ProbeMemory(sizeof(Modifier));
-    modifier_ = std::make_unique<Modifier>(engine);
-    modifier_->panel = nullptr;
-    --engine.ModuleTypeCount[kTypeModifier];  // its own Modifier is not one of the room's
+    modifier_ = std::make_unique<Modifier>(engine);  // not one of the room's modules
     auxiliary = modifier_.get();
 }
 
 MidiOutModul::~MidiOutModul() = default;
+
+std::vector<MidiModul*> MidiOutModul::OwnModules() const {
+    return {modifier_.get()};
+}
 
 void MidiOutModul::Receive(MidiChannelMessage* event) {
     // A player track names the remembered note whose marks go with the event; until
@@ -59,7 +65,6 @@ void MidiOutModul::Receive(MidiChannelMessage* event) {
 
 MidiThruModul::MidiThruModul(ZelvoEngine& engine) : MidiModul(engine) {
     type = kTypeThru;
-    ++engine.ModuleTypeCount[kTypeThru];
     forwardAudio = 1;
 }
 

@@ -14,6 +14,7 @@ public:
     explicit MidiInModul(ZelvoEngine& engine);
     void Receive(MidiChannelMessage* event) override { SendToOutput(event); }
     void ReceiveAudio(float* block, int count) override { SendAudio(block, count); }
+    int32_t AudioOutputKind() const override { return kKindAudioFromIn; }
 
 protected:
     void Unpublishing() override;
@@ -27,6 +28,7 @@ public:
     void ReceiveControl(MidiChannelMessage* event) override { SendToDataOutput(event); }
 
     Modifier& OwnModifier() { return *modifier_; }
+    std::vector<MidiModul*> OwnModules() const override;
 
 private:
     std::unique_ptr<Modifier> modifier_;

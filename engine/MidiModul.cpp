@@ -104,14 +104,7 @@ void MidiModul::ConnectOutput(MidiModul* source, MidiModul* target, int32_t kind
         return;
     }
 
-    if (target->type == kTypeListener && input != kInputControl) {
-        if (source->type == kTypePitchToMidi)
-            target->sourceFromAudioToMidi.store(1);
-        else if (source->type == kTypeIn)
-            target->sourceFromIn.store(1);
-        else
-            target->sourceOther.store(1);
-    }
+    if (input != kInputControl) target->SourceWired(*source, input);
 
     const auto append = [&](WireList& list, int32_t storedInput) {
         list.push_back({target, storedInput});
@@ -127,12 +120,10 @@ void MidiModul::ConnectOutput(MidiModul* source, MidiModul* target, int32_t kind
     if (kind >= kKindByOutputNumberBase && kind < kKindByOutputNumberBase + kIndexedLists) {
         const int n = kind - kKindByOutputNumberBase;
         bool any = false;
-        for (int i = 0; i < source->individualOutputCount && i < kIndexedLists; ++i) {
-            if (static_cast<size_t>(i) < source->outputNumberOf.size() &&
-                source->outputNumberOf[static_cast<size_t>(i)] == n) {
-                source->ListOf(kKindIndexedBase + i, 0)->push_back({target, input});
-                any = true;
-            }
+        for (const int i : source->ListsOfOutputNumber(n)) {
+            if (i < 0 || i >= kIndexedLists) continue;
+            source->ListOf(kKindIndexedBase + i, 0)->push_back({target, input});
+            any = true;
         }
         if (any) source->Publish();
         return;
@@ -305,14 +296,19 @@ void MidiModul::AddBlock(const float* source, float* destination, int count) {
 }
 
 void MidiModul::ReceiveControl(MidiChannelMessage* event) {
-    if (type != kTypePlayer) lastControlInput.Store(*event);
+    lastControlInput.Store(*event);
     if (event->status != kController) return;
-    receivers_->Dispatch(type, event->channel, event->data1, event->data2);
-    if (type == kTypeModifier && event->data1 == 6) {
-        lastController6.store(event->data2, std::memory_order_relaxed);
-        PostNotification(1);
-    }
+    receivers_->Dispatch(TakesRawControllerValues(), event->channel, event->data1, event->data2);
     QueueMeter(kMeterControlInput, event->data2, event->dueTick + 50, 2);
+}
+
+Table* MidiModul::ParameterTable(int index) {
+    auto entry = [](auto& array, int i) -> Table* {
+        if (i < 0 || static_cast<size_t>(i) >= array.size()) return nullptr;
+        return array[static_cast<size_t>(i)].get();
+    };
+    if (index < 2) return entry(tables3, index);
+    return entry(tables2, index - 2);
 }
 
 void MidiModul::QueueMeter(MeterSlot slot, int32_t target, int32_t deadline, int32_t steps) {

@@ -18,7 +18,6 @@
 namespace zelvo {
 
 class ZelvoEngine;
-class GUIModul;
 class Table;
 class AReceiveParameter;
 class RemoteReceiverTable;
@@ -38,16 +37,8 @@ enum ModuleType : int32_t {
     kTypeMidiChords = 9,
     kTypeHarmony = 10,
 };
-inline constexpr int kModuleTypeCodes = 11;
 inline constexpr int32_t kCheckWord = 333333333;
 inline constexpr int kMaxDeliveryDepth = 64;
-
-// The audio output kind a module's "Audio   >" connector carries, by the module's type.
-inline int32_t AudioOutputKind(int32_t type) {
-    if (type == kTypePlayer) return kKindAudioFromPlayer;
-    if (type == kTypeIn || type == kTypePitchToMidi) return kKindAudioFromIn;
-    return kKindAudio;
-}
 
 // The four connector meters an engine module drives; the GUI finds them by meter id.
 enum MeterSlot : uint32_t {
@@ -60,18 +51,13 @@ enum MeterSlot : uint32_t {
 // EinModul: the base record.
 struct EinModul {
     int32_t checkWord = kCheckWord;
-    int32_t roomNumber = 0;     // set before the module is published
-    GUIModul* panel = nullptr;  // GUI thread only
+    int32_t roomNumber = 0;  // set before the module is published
     std::atomic<int32_t> audioSourceCount{0};
     int32_t missingBlocks = -1;  // audio thread only
     int32_t bufferNumber = -1;   // audio thread only
     int32_t forwardAudio = 0;
     std::atomic<int32_t> mute{0};
     std::atomic<int32_t> active{1};
-    void* editor = nullptr;  // GUI thread only
-    std::atomic<int32_t> sourceFromAudioToMidi{0};
-    std::atomic<int32_t> sourceFromIn{0};
-    std::atomic<int32_t> sourceOther{0};
     int32_t type = kTypeNone;
 };
 
@@ -83,7 +69,6 @@ public:
     MidiModul& operator=(const MidiModul&) = delete;
 
     // Virtual operations, in slot order.
-    virtual void OpenEditor() {}
     virtual void Receive(MidiChannelMessage* /*event*/) {}
     virtual void ReceiveControl(MidiChannelMessage* event);
     virtual void ReceiveAudio(float* /*block*/, int /*count*/) {}
@@ -106,6 +91,31 @@ public:
     virtual void SetRemoteFloatParameterByTable(float /*value*/, int /*id*/, int /*raw*/,
                                                 AReceiveParameter* /*p*/) {}
     virtual void HandleNotification(int /*code*/) {}
+
+    // What a type says of itself where the base code must know it.
+    // The kind the "Audio   >" connector's wires carry.
+    virtual int32_t AudioOutputKind() const { return kKindAudio; }
+    // The kind the sync connector's wires carry: notes unless the type says otherwise (a
+    // Metronome's sync, a Listener's).
+    virtual int32_t SyncOutputKind() const { return kKindNotes; }
+    // The kind the sync list's wires were made with: a Listener's, or a Metronome's.
+    int32_t SyncListKind() const {
+        return SyncOutputKind() == kKindListenerSync ? kKindListenerSync : kKindMetronomeSync;
+    }
+    // True when real-time parameters also get the controller's raw value.
+    virtual bool TakesRawControllerValues() const { return false; }
+    // The table behind real-time parameter `index`; null when there is none.
+    virtual Table* ParameterTable(int index);
+    // The number a parameter output shows on the panel, by its indexed list; room files
+    // store that output's wires under it.
+    virtual int32_t OutputNumberOfList(int list) const { return list; }
+    // The indexed lists whose outputs show `number`; a wire to that number goes to each.
+    virtual std::vector<int> ListsOfOutputNumber(int32_t /*number*/) const { return {}; }
+    // A wire from `source` now ends at this module's input `input`. GUI thread.
+    virtual void SourceWired(const MidiModul& /*source*/, int32_t /*input*/) {}
+    // Modules this one keeps for itself outside the module list (the Out module's
+    // Modifier): they are sized with it and leave the tick lists with it.
+    virtual std::vector<MidiModul*> OwnModules() const { return {}; }
 
     // Wiring; GUI thread. Makes or removes one wire (remove while the engine's
     // WireDeleteMode is set) and publishes the source's lists.
@@ -178,14 +188,8 @@ public:
     std::atomic<MidiModul*> linkedMetronome{nullptr};
     std::atomic<MidiModul*> linkedListener{nullptr};
     MidiModul* auxiliary = nullptr;  // processes audio-note chunks first (the Out module's Modifier)
-    std::atomic<int32_t> lastController6{-1000000};
-    int32_t individualOutputCount = 0;    // parameter outputs of a Listener
-    std::vector<int32_t> outputNumberOf;  // panel output number of each parameter output
-    int32_t fastIndex = -1;               // GUI thread only
+    int32_t fastIndex = -1;          // GUI thread only
     int32_t slowIndex = -1;
-    // A module of its own that is ticked but not one of the room's (a Listener's pitch
-    // tracker): it leaves the tick lists with its owner, which frees it.
-    MidiModul* privateTicked = nullptr;
 
     // The module's own table copies; it owns them.
     std::array<std::unique_ptr<Table>, 250> tables1;

@@ -9,6 +9,12 @@ class Modifier : public MidiModul {
 public:
     explicit Modifier(ZelvoEngine& engine);
     ~Modifier() override;
+
+    // Controller 6 on the control input is also remembered and shown (notification 1).
+    void ReceiveControl(MidiChannelMessage* event) override;
+    bool TakesRawControllerValues() const override { return true; }
+
+    std::atomic<int32_t> lastController6{-1000000};
 };
 
 }  // namespace zelvo

@@ -131,10 +131,10 @@ bool RemoteReceiverTable::HasReceivers(int channel) const {
     return !ListOf(channel).empty();
 }
 
-void RemoteReceiverTable::Dispatch(int type, int channel, int controller, int value) const {
+void RemoteReceiverTable::Dispatch(bool rawValues, int channel, int controller, int value) const {
     GracePeriod::ReadSection section;
     const Snapshot& s = *published_.load(std::memory_order_acquire);
-    const int raw = type == kTypePlayer || type == kTypeModifier ? value : -1;
+    const int raw = rawValues ? value : -1;
     auto deliver = [&](const List& list) {
         for (AReceiveParameter* p : list) {
             const int wanted = p->controller.load(kRelaxed);

@@ -102,7 +102,7 @@ public:
 
     // Engine threads. Hands a controller to the any-channel receivers, then to those of
     // `channel`, each list in order.
-    void Dispatch(int type, int channel, int controller, int value) const;
+    void Dispatch(bool rawValues, int channel, int controller, int value) const;
 
 private:
     struct Snapshot {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "InOutSaveImage.h"
 #include "MidiModul.h"
 #include "ReceiveParameter.h"
 #include "Wiring.h"
@@ -283,23 +282,6 @@ bool KnownWireKind(int32_t kind) {
 bool KnownWireInput(int32_t input) {
     return input == kInputSignal || input == kInputControl || input == kInputListenerSync ||
            input == kInputListener || input == kInputAudio;
-}
-
-RoomImageRules AllModuleTypesRules() {
-    RoomImageRules rules;
-    rules.canBuild = [](int32_t type) { return type >= 0 && type <= 10 && type != 5; };
-    rules.imageProblem = [](int32_t type, std::span<const uint8_t> image) -> std::string {
-        switch (type) {
-            case kTypeThru:
-                return ThruSaveImage::Problem(image);
-            case kTypeIn:
-            case kTypeOut:
-                return InOutSaveImage::Problem(image);
-            default:
-                return {};
-        }
-    };
-    return rules;
 }
 
 RoomImageResult ParseRoomImage(std::span<const uint8_t> bytes, const RoomImageRules& rules) {

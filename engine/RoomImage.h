@@ -92,11 +92,6 @@ struct RoomImageRules {
     std::function<std::string(int32_t type, std::span<const uint8_t> image)> imageProblem;
 };
 
-// The rules of the full program: codes 0..4 and 6..10, parameter counts left to the
-// modules, no extra data, the positions in the images of the In, Out and Thru panels
-// checked. Tests and the fuzz target use them.
-RoomImageRules AllModuleTypesRules();
-
 struct RoomImageResult {
     std::optional<RoomImage> image;
     std::string problem;  // what is wrong, when image is empty

@@ -31,14 +31,13 @@ std::vector<RoomWireBlock> CollectWireBlocks(const MidiModul& m, int32_t source,
     std::vector<RoomWireBlock> out;
     AddBlock(out, lists.main, false, source, fileIndexOf, kKindNotes, -1, false);
     AddBlock(out, lists.data, false, source, fileIndexOf, kKindControl, -1, false);
-    const int32_t syncKind = m.type == kTypeListener ? kKindListenerSync : kKindMetronomeSync;
-    AddBlock(out, lists.sync, false, source, fileIndexOf, syncKind, -1, false);
+    AddBlock(out, lists.sync, false, source, fileIndexOf, m.SyncListKind(), -1, false);
     AddBlock(out, lists.listenerToPlayer, false, source, fileIndexOf, kKindListenerToPlayer, -1, false);
     AddBlock(out, lists.audio, false, source, fileIndexOf, kKindAudio, -1, true);
     // A parameter output's wires are stored under the number it shows, so they follow
     // that number when read.
     for (size_t j = 0; j < lists.indexed.size() && j < static_cast<size_t>(kIndexedLists); ++j) {
-        const int32_t number = j < m.outputNumberOf.size() ? m.outputNumberOf[j] : static_cast<int32_t>(j);
+        const int32_t number = m.OutputNumberOfList(static_cast<int>(j));
         AddBlock(out, lists.indexed[j], false, source, fileIndexOf, kKindByOutputNumberBase + number, -1,
                  false);
     }

@@ -24,8 +24,14 @@ ZelvoEngine::~ZelvoEngine() {
 
 int ZelvoEngine::AddModule(MidiModul* m) {
     Modules.push_back(m);
+    ++typeCounts_[m->type];
     m->publishedToEngine_.store(true, std::memory_order_release);
     return static_cast<int>(Modules.size()) - 1;
+}
+
+int ZelvoEngine::ModuleTypeCount(int32_t type) const {
+    const auto it = typeCounts_.find(type);
+    return it != typeCounts_.end() ? it->second : 0;
 }
 
 MidiModul* ZelvoEngine::Module(int number) const {
@@ -97,10 +103,10 @@ void ZelvoEngine::RemoveWiresOf(MidiModul* e) {
         const OutputLists& l = m->Wires();
         strip(m, l.main, kKindNotes, 0);
         strip(m, l.data, kKindControl, 0);
-        strip(m, l.sync, m->type == kTypeListener ? kKindListenerSync : kKindMetronomeSync, 0);
+        strip(m, l.sync, m->SyncListKind(), 0);
         // The kind the source's audio connector carries: with a plain kind 10 a counted
         // source would stay counted, and its target would wait for its blocks for ever.
-        strip(m, l.audio, AudioOutputKind(m->type), 0);
+        strip(m, l.audio, m->AudioOutputKind(), 0);
         for (size_t n = 0; n < l.indexed.size(); ++n)
             strip(m, l.indexed[n], kKindIndexedBase + static_cast<int32_t>(n), 0);
         for (size_t n = 0; n < l.individual.size(); ++n)
@@ -113,10 +119,11 @@ void ZelvoEngine::RemoveWiresOf(MidiModul* e) {
 void ZelvoEngine::DeleteModule(int number) {
     MidiModul* m = Module(number);
     if (m == nullptr) return;
-    // Out of the tick lists (with a private module ticked for it), then out of the wiring:
+    // Out of the tick lists (with the modules it keeps for itself), then out of the wiring:
     // from here on no new pass or delivery can reach it.
-    const auto untick = [m](MidiModul* x) {
-        return x == m || (m->privateTicked != nullptr && x == m->privateTicked);
+    const std::vector<MidiModul*> own = m->OwnModules();
+    const auto untick = [m, &own](MidiModul* x) {
+        return x == m || std::find(own.begin(), own.end(), x) != own.end();
     };
     std::erase_if(FastModules, untick);
     std::erase_if(SlowModules, untick);
@@ -126,7 +133,7 @@ void ZelvoEngine::DeleteModule(int number) {
     m->slowIndex = -1;
     PublishTickLists();
     RemoveWiresOf(m);
-    if (m->type >= 0 && m->type < kModuleTypeCodes) --ModuleTypeCount[static_cast<size_t>(m->type)];
+    if (--typeCounts_[m->type] <= 0) typeCounts_.erase(m->type);
     m->Unpublishing();
 
     // The later modules move down one number; the active In's number moves with them in
@@ -152,10 +159,10 @@ void ZelvoEngine::DeleteModule(int number) {
 void ZelvoEngine::PrepareAudioStream(int framesPerBuffer) {
     FramesPerBuffer.store(framesPerBuffer, std::memory_order_relaxed);
     for (size_t i = 1; i < Modules.size(); ++i) {
-        // With the modules a module keeps for itself (the Out module's Modifier, a
-        // Listener's tracker), which the list does not hold.
-        for (MidiModul* m : {Modules[i], Modules[i]->auxiliary, Modules[i]->privateTicked})
-            if (m != nullptr) m->ResizeAudioBlocks(framesPerBuffer);
+        // With the modules a module keeps for itself, which the list does not hold.
+        Modules[i]->ResizeAudioBlocks(framesPerBuffer);
+        for (MidiModul* own : Modules[i]->OwnModules())
+            if (own != nullptr) own->ResizeAudioBlocks(framesPerBuffer);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     // Takes ownership; the new module's number is its index. Entry 0 stays empty.
     int AddModule(MidiModul* m);
     int ModuleCount() const { return static_cast<int>(Modules.size()) - 1; }
+    // How many modules of this type code the module list holds, in every room.
+    int ModuleTypeCount(int32_t type) const;
     MidiModul* Module(int number) const;
     int NumberOf(const MidiModul* m) const;
     MidiModul* FindById(ModuleId id) const;
@@ -99,8 +102,7 @@ public:
     MeterFahrplan MeterQueue;
     EngineSettings Settings;
     std::atomic<int32_t> HeldInputNotes{0};
-    std::array<int32_t, kModuleTypeCodes> ModuleTypeCount{};  // GUI thread
-    bool WireDeleteMode = false;                              // GUI thread
+    bool WireDeleteMode = false;  // GUI thread
     std::atomic<int32_t> NextMeterRefresh{0};
     std::atomic<bool> ShuttingDown{false};
     std::unique_ptr<TableStore> Tables;
@@ -158,6 +160,7 @@ private:
     std::atomic<int32_t> activeRoom_{1};
     std::atomic<MidiModul*> activeIn_{nullptr};
     std::atomic<int> activeInNumber_{0};
+    std::map<int32_t, int> typeCounts_;  // GUI thread
     int publishingHeld_ = 0;
     bool tickListsChanged_ = false;
     std::atomic<ModuleId> nextId_{1};

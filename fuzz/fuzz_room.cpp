@@ -10,6 +10,7 @@
 
 #include "InOutSaveImage.h"
 #include "MidiModul.h"
+#include "ModuleTypeRegistry.h"
 #include "RoomImage.h"
 
 namespace {
@@ -52,22 +53,41 @@ void Check(std::span<const uint8_t> bytes, const zelvo::RoomImageRules& rules) {
     if (!back.image || !(*back.image == *read.image)) __builtin_trap();
 }
 
+// The program's own types.
+zelvo::RoomImageRules ProgramRules() {
+    zelvo::ModuleTypeRegistry types;
+    zelvo::RegisterEngineModuleTypes(types);
+    return types.ImageRules(false);
+}
+
+// The program's types with rules later types bring: a Thru with two parameters, a type
+// whose modules decide their count, and one whose image names the length of its extra
+// data in its first byte.
 zelvo::RoomImageRules StrictRules() {
-    zelvo::RoomImageRules rules = zelvo::AllModuleTypesRules();
-    rules.parameterCount = [](int32_t type) { return type == 0 ? 2 : (type == 8 ? -1 : 0); };
-    // A type whose image names the length of its extra data in its first byte.
-    rules.extraBytes = [](int32_t type, std::span<const uint8_t> image) -> std::optional<size_t> {
-        if (type != 4) return size_t{0};
+    zelvo::ModuleTypeRegistry types;
+    zelvo::RegisterEngineModuleTypes(types);
+    types.Find(zelvo::kTypeThru)->ownParameters = 2;
+    const auto none = [](zelvo::ZelvoEngine&) -> zelvo::MidiModul* { return nullptr; };
+    zelvo::ModuleTypeInfo deciding;
+    deciding.code = zelvo::kTypeListener;
+    deciding.makeModule = none;
+    types.Register(deciding);
+    zelvo::ModuleTypeInfo extra;
+    extra.code = zelvo::kTypeTempo;
+    extra.makeModule = none;
+    extra.ownParameters = 0;
+    extra.extraBytes = [](std::span<const uint8_t> image) -> std::optional<size_t> {
         if (image.empty()) return std::nullopt;
         return size_t{image[0]} * 16 + 4;
     };
-    return rules;
+    types.Register(extra);
+    return types.ImageRules(false);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const zelvo::RoomImageRules all = zelvo::AllModuleTypesRules();
+    static const zelvo::RoomImageRules all = ProgramRules();
     static const zelvo::RoomImageRules strict = StrictRules();
     const std::span<const uint8_t> bytes(data, size);
     Check(bytes, all);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Clock.h"
+#include "DesktopRig.h"
 #include "GUIModul.h"
 #include "Meter.h"
 #include "MidiDevices.h"
@@ -21,6 +22,11 @@
 
 namespace zelvo {
 namespace {
+
+using test::DesktopPtr;
+using test::DesktopRig;
+using test::DesktopSetup;
+using test::MakeDesktop;
 
 // Arg 1 adds one empty MDI child after the first paint: the floor of any room window.
 void BM_StartupBareMainWindow(benchmark::State& state) {
@@ -55,12 +61,13 @@ void BM_StartupToFirstRoomShown(benchmark::State& state) {
     ScriptedDialogs dialogs;
     VirtualMidiDevices devices;
     for (auto _ : state) {
-        TZelvoDesktop::Options o;
+        DesktopSetup o;
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.devices = &devices;
         o.base = std::filesystem::current_path();
-        auto d = std::make_unique<TZelvoDesktop>(o);
+        o.startEngineTimer = true;
+        auto d = MakeDesktop(o);
         d->show();
         if (!QTest::qWaitForWindowExposed(d.get())) state.SkipWithError("not exposed");
         while (d->RoomCounter == 0) QCoreApplication::processEvents();
@@ -78,13 +85,14 @@ void BM_UpdateMeters200(benchmark::State& state) {
     ManualClock clock;
     ScriptedDialogs dialogs;
     VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth"}};
-    TZelvoDesktop::Options o;
+    DesktopSetup o;
     o.clock = &clock;
     o.dialogs = &dialogs;
     o.devices = &devices;
     o.base = std::filesystem::current_path();
     o.startEngineTimer = false;
-    TZelvoDesktop d(o);
+    DesktopRig rig(o);
+    TZelvoDesktop& d = rig.Desktop();
     d.show();
     while (d.RoomCounter == 0) QCoreApplication::processEvents();
     // 50 Thru panels (3 meters each) and 25 Out panels (2 each): 200 meters.

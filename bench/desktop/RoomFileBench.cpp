@@ -9,6 +9,7 @@
 
 #include "ByteIO.h"
 #include "Clock.h"
+#include "DesktopRig.h"
 #include "GUIModul.h"
 #include "MidiDevices.h"
 #include "MidiModul.h"
@@ -20,6 +21,11 @@
 namespace zelvo {
 namespace {
 
+using test::DesktopPtr;
+using test::DesktopRig;
+using test::DesktopSetup;
+using test::MakeDesktop;
+
 constexpr int kModules = 100;
 constexpr int kWires = 300;
 
@@ -29,19 +35,19 @@ struct Bench {
     VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth"}};
     std::filesystem::path base =
         std::filesystem::temp_directory_path() / ("zelvo-room-bench-" + std::to_string(::getpid()));
-    std::unique_ptr<TZelvoDesktop> desk;
+    DesktopPtr desk;
     std::string file;
 
     Bench() {
         std::filesystem::create_directories(base / "RoomsAndTracks");
         file = (base / "RoomsAndTracks" / "Bench.room").string();
-        TZelvoDesktop::Options o;
+        DesktopSetup o;
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.devices = &devices;
         o.base = base;
         o.startEngineTimer = false;
-        desk = std::make_unique<TZelvoDesktop>(o);
+        desk = MakeDesktop(o);
         dialogs.shown.clear();  // no click sounds in the bench folder
         desk->show();
         while (desk->RoomCounter == 0) QCoreApplication::processEvents();
@@ -115,7 +121,7 @@ void BM_ParseRoomImage100Modules300Wires(benchmark::State& state) {
     Bench b;
     b.Save();
     const std::vector<uint8_t> bytes = *ReadFileBounded(b.file, kMaxRoomFileBytes);
-    const RoomImageRules rules = AllModuleTypesRules();
+    const RoomImageRules rules = b.desk->Types().ImageRules(true);
     for (auto _ : state) {
         RoomImageResult r = ParseRoomImage(bytes, rules);
         benchmark::DoNotOptimize(r);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "Clock.h"
+#include "DesktopRig.h"
 #include "GUIModul.h"
 #include "MidiDevices.h"
 #include "TSchnappschuss.h"
@@ -17,17 +18,23 @@
 namespace zelvo {
 namespace {
 
+using test::DesktopPtr;
+using test::DesktopRig;
+using test::DesktopSetup;
+using test::MakeDesktop;
+
 void BM_RoomRepaint100Modules500Wires(benchmark::State& state) {
     ManualClock clock;
     ScriptedDialogs dialogs;
     VirtualMidiDevices devices;
-    TZelvoDesktop::Options o;
+    DesktopSetup o;
     o.clock = &clock;
     o.dialogs = &dialogs;
     o.devices = &devices;
     o.base = std::filesystem::current_path();
     o.startEngineTimer = false;
-    TZelvoDesktop d(o);
+    DesktopRig rig(o);
+    TZelvoDesktop& d = rig.Desktop();
     d.resize(1800, 1400);  // a room large enough to show all 100 panels
     d.show();
     if (!QTest::qWaitForWindowExposed(&d)) state.SkipWithError("not exposed");

@@ -11,6 +11,7 @@
 
 #include "Clock.h"
 #include "Connectors.h"
+#include "DesktopRig.h"
 #include "InOutPanels.h"
 #include "MidiDevices.h"
 #include "QtUserDialogs.h"
@@ -24,12 +25,14 @@ int main(int argc, char** argv) {
     zelvo::QtUserDialogs dialogs;
     // In-process devices: the picture does not depend on the machine's MIDI ports.
     zelvo::VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth A", "Synth B"}};
-    zelvo::TZelvoDesktop::Options options;
+    zelvo::test::DesktopSetup options;
     options.clock = &clock;
     options.dialogs = &dialogs;
     options.devices = &devices;
     options.base = std::filesystem::current_path();
-    zelvo::TZelvoDesktop desktop(options);
+    options.startEngineTimer = true;
+    zelvo::test::DesktopRig rig(options);
+    zelvo::TZelvoDesktop& desktop = rig.Desktop();
     dialogs.SetParent(&desktop);
     desktop.StartupProblem = 0;  // no device message over the room: nobody is there to close it
     desktop.resize(1000, 700);

@@ -10,7 +10,8 @@ QEvent::Type NotificationEvent::EventType() {
 }
 
 void QtGuiNotifier::Post(const Notification& n) {
-    QCoreApplication::postEvent(target_, new NotificationEvent(n));
+    if (QObject* target = target_.load(std::memory_order_acquire))
+        QCoreApplication::postEvent(target, new NotificationEvent(n));
 }
 
 }  // namespace zelvo

@@ -3,6 +3,7 @@
 // from any engine thread but the audio callback; the event arrives on the GUI thread.
 #include <QEvent>
 #include <QObject>
+#include <atomic>
 
 #include "GuiNotifier.h"
 
@@ -17,12 +18,14 @@ public:
 
 class QtGuiNotifier final : public GuiNotifier {
 public:
-    // The target must outlive every engine thread that may post.
-    explicit QtGuiNotifier(QObject* target) : target_(target) {}
+    // The target must outlive every engine thread that may post. A notification posted
+    // while there is no target yet (the engine starts before the main window) is dropped.
+    explicit QtGuiNotifier(QObject* target = nullptr) : target_(target) {}
+    void SetTarget(QObject* target) { target_.store(target, std::memory_order_release); }
     void Post(const Notification& n) override;
 
 private:
-    QObject* target_;
+    std::atomic<QObject*> target_;
 };
 
 }  // namespace zelvo

@@ -3,7 +3,6 @@
 #include "AssignControllerFeld.h"
 #include "GUIModul.h"
 #include "MidiModul.h"
-#include "ParameterTable.h"
 #include "ReceiveParameter.h"
 #include "TColor.h"
 #include "TTableEditor.h"
@@ -81,7 +80,7 @@ TableEditKnopf::TableEditKnopf(AssContrScrollFrame* parent, int index)
 
 Table* TableEditKnopf::BoundTable() const {
     MidiModul* m = frame_->Module();
-    return m != nullptr ? ParameterTable(*m, index_) : nullptr;
+    return m != nullptr ? m->ParameterTable(index_) : nullptr;
 }
 
 void TableEditKnopf::Click() {

@@ -1,5 +1,6 @@
 #include "ContrAssignFields.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <algorithm>
 #include <climits>
@@ -9,6 +10,7 @@
 #include "MidiModul.h"
 #include "NumericHelpers.h"
 #include "ReceiveParameter.h"
+#include "TZelvoDesktop.h"
 
 namespace zelvo {
 
@@ -123,6 +125,17 @@ void ContrAssignFeld::Store(int v) {
     }
 }
 
+namespace {
+// The owner's panel, found through the main window, which keeps the map from module to
+// panel; the field alone (in a real-time control editor) knows no main window.
+GUIModul* PanelOfParameterOwner(const AReceiveParameter& p) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* desktop = dynamic_cast<TZelvoDesktop*>(w))
+            if (GUIModul* g = desktop->PanelOfModule(p.owner)) return g;
+    return nullptr;
+}
+}  // namespace
+
 void ContrAssignFeld::UpdateParameterHint() {
     AReceiveParameter& p = *parameter_;
     if (auto* hint = static_cast<QWidget*>(p.hintControl)) {
@@ -134,7 +147,8 @@ void ContrAssignFeld::UpdateParameterHint() {
             QStringLiteral("Controller: ") + QString::number(p.controller.load(std::memory_order_relaxed)));
     }
     if (NotAPlayerParameter == 0 && p.owner != nullptr)
-        if (auto* owner = dynamic_cast<RoomHintOwner*>(p.owner->panel)) owner->UpdateHintInRoomAnsicht();
+        if (auto* owner = dynamic_cast<RoomHintOwner*>(PanelOfParameterOwner(p)))
+            owner->UpdateHintInRoomAnsicht();
 }
 
 void ContrAssignFeld::CaptureValue() {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Clock.h"
+#include "DesktopRig.h"
 #include "GUIModul.h"
 #include "InOutPanels.h"
 #include "MidiDevices.h"
@@ -35,15 +36,18 @@ protected:
     void SetUp() override { Start(0); }
     void TearDown() override { desk.reset(); }
 
+    // Module types the test adds to the program's own, before the window is built.
+    virtual void RegisterTypes(ModuleTypeRegistry& /*types*/) {}
+
     void Start(int startupProblem) {
         desk.reset();
-        TZelvoDesktop::Options o;
+        DesktopSetup o;
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.devices = &devices;
         o.base = base;
-        o.startEngineTimer = false;
-        desk = std::make_unique<TZelvoDesktop>(o);
+        o.registerTypes = [this](ModuleTypeRegistry& types) { RegisterTypes(types); };
+        desk = MakeDesktop(o);
         dialogs.shown.clear();  // the missing click sounds were reported; not ours to test
         ASSERT_EQ(desk->StartupProblem, 0);
         desk->StartupProblem = startupProblem;
@@ -79,7 +83,7 @@ protected:
     ManualClock clock;
     ScriptedDialogs dialogs;
     VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth A", "Synth B"}};
-    std::unique_ptr<TZelvoDesktop> desk;
+    DesktopPtr desk;
 };
 
 }  // namespace zelvo::test

@@ -108,7 +108,7 @@ TEST_F(MouseWiringTest, ARoomWiredWithTheMousePlaysAndKeepsPlayingAfterCuttingAn
     EXPECT_EQ(desk->ModuleCounter, 3);
     EXPECT_EQ(outB->Tag(), 3);
     EXPECT_EQ(desk->PanelOf(3), outB);
-    EXPECT_EQ(desk->ModuleTypeCount()[kTypeOut], 1);
+    EXPECT_EQ(desk->ModuleTypeCount(kTypeOut), 1);
     EXPECT_EQ(Main(thru), std::vector<MidiModul*>{outB->Module()});
     EXPECT_FALSE(deleted.isNull());  // still on the room until the next message
     QCoreApplication::processEvents();
@@ -156,7 +156,7 @@ TEST_F(MouseWiringTest, MuteLetsOnlyNoteOffsPassAndActiveSwitchesTheModuleOff) {
     mid->MuteButton->MuteKnopfUpdate();
     EXPECT_TRUE(mid->MuteButton->isChecked());
     QTest::mouseClick(mid->EditButton, Qt::LeftButton);
-    EXPECT_EQ(mid->engine->editorsOpened, 1);
+    EXPECT_EQ(mid->editorsOpened, 1);
 }
 
 TEST_F(MouseWiringTest, DeletingAModuleTakesEveryWireToAndFromIt) {
@@ -183,7 +183,7 @@ TEST_F(MouseWiringTest, DeletingAModuleTakesEveryWireToAndFromIt) {
     EXPECT_TRUE(Main(desk->PanelOf(1)).empty());
     EXPECT_EQ(Main(a), std::vector<MidiModul*>{b->Module()});
     EXPECT_EQ(Drawn(), (Pairs{{a->MainOutput, b->SignalInput}}));
-    EXPECT_EQ(desk->ModuleTypeCount()[kTypeMidiChords], 2);
+    EXPECT_EQ(desk->ModuleTypeCount(kTypeMidiChords), 2);
     QCoreApplication::processEvents();
 }
 

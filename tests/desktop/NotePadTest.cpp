@@ -73,7 +73,7 @@ TEST_F(NotePadTest, SavingAndOpeningWithThePadOpenUseTheTextAsTyped) {
     QTest::keyClicks(pad->Memo1, "typed");
     const std::string file = RoomPath("Typed.room");
     SaveAs(file);
-    const RoomImageResult read = ParseRoomImage(FileBytes(file), AllModuleTypesRules());
+    const RoomImageResult read = ParseRoomImage(FileBytes(file), desk->Types().ImageRules(true));
     ASSERT_TRUE(read.image);
     EXPECT_EQ(read.image->note, "typed");
 

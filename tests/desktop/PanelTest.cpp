@@ -107,7 +107,7 @@ TEST_F(PanelTest, InPanelFromMenuBecomesTheRoomsInModule) {
     EXPECT_EQ(in->AudioOutput->OutputKind(), kKindAudioFromIn);
     EXPECT_EQ(in->SignalInput, nullptr);
     EXPECT_EQ(desk->ActiveInModule(), 1);
-    EXPECT_EQ(desk->ModuleTypeCount()[kTypeIn], 1);
+    EXPECT_EQ(desk->ModuleTypeCount(kTypeIn), 1);
 }
 
 TEST_F(PanelTest, SecondInModuleInARoomIsRefusedButAnotherRoomTakesOne) {
@@ -140,7 +140,7 @@ TEST_F(PanelTest, OutPanelOpensDeviceOneWhenThereAreTwo) {
     EXPECT_EQ(out->ControlInput->text(), QStringLiteral(">Control"));
     EXPECT_EQ(out->ControlInput->InputNumber(), kInputControl);
     EXPECT_EQ(out->DeleteButton->geometry(), QRect(5, 78, 37, 16));
-    EXPECT_EQ(desk->ModuleTypeCount()[kTypeModifier], 0);  // its own Modifier is taken back
+    EXPECT_EQ(desk->ModuleTypeCount(kTypeModifier), 0);  // its own Modifier is taken back
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

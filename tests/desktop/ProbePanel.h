@@ -12,15 +12,10 @@ namespace zelvo::test {
 
 class ProbeEngine : public ProbeModule {
 public:
-    ProbeEngine(ZelvoEngine& engine, int32_t typeCode) : ProbeModule(engine, typeCode) {
-        passOn = true;
-        ++engine.ModuleTypeCount[static_cast<size_t>(typeCode)];  // as every engine constructor does
-    }
+    ProbeEngine(ZelvoEngine& engine, int32_t typeCode) : ProbeModule(engine, typeCode) { passOn = true; }
     void ShowActiveState(bool down) override { activeShown.push_back(down); }
     void ShowMuteState(bool down) override { muteShown.push_back(down); }
-    void OpenEditor() override { ++editorsOpened; }
     std::vector<bool> activeShown, muteShown;
-    int editorsOpened = 0;
 };
 
 class ProbePanel : public GUIModul {
@@ -52,7 +47,20 @@ public:
         DeleteButton->move(5, 62);
         AttachMeters();
     }
+    void OpenEditor() override { ++editorsOpened; }
+    Ausgang* IndexedOutputConnector(int list) const override {
+        return static_cast<size_t>(list) < ListenerOutputs.size() ? ListenerOutputs[static_cast<size_t>(list)]
+                                                                  : nullptr;
+    }
+    Ausgang* TrackOutputConnector(int slot) const override {
+        return static_cast<size_t>(slot) < PlayerOutputs.size() ? PlayerOutputs[static_cast<size_t>(slot)]
+                                                                : nullptr;
+    }
     ProbeEngine* engine = nullptr;
+    int editorsOpened = 0;
+    // A Listener's parameter outputs and a Player's individual outputs, by list number.
+    std::array<ListenerEinzelAusgang*, 300> ListenerOutputs{};
+    std::array<EinzelAusgangPlayer*, 300> PlayerOutputs{};
 };
 
 }  // namespace zelvo::test

@@ -192,7 +192,7 @@ TEST_F(RoomFileTest, SaveSelectedNumbersTheSelectedModulesAndCountsWiresToThemOn
     const std::string file = RoomPath("Part.room");
     dialogs.files.push_back(file);
     Choose("Save selected Modules");
-    const RoomImageResult read = ParseRoomImage(FileBytes(file), AllModuleTypesRules());
+    const RoomImageResult read = ParseRoomImage(FileBytes(file), desk->Types().ImageRules(true));
     ASSERT_TRUE(read.image) << read.problem;
     ASSERT_EQ(read.image->modules.size(), 2u);
     EXPECT_EQ(read.image->modules[0].type, kTypeIn);

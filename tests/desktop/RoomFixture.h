@@ -31,7 +31,7 @@ public:
         SignalInput = new Eingang(this);
         ControlInput = new DataEingang(this);
         MainOutput = new Ausgang(this);
-        AddModuleToDesktop(new ParameterModule(Desktop().Engine()));
+        AddNewModule(kTypeModifier);
         AttachMeters();
     }
     ParameterModule& Engine() { return *static_cast<ParameterModule*>(Module()); }
@@ -54,18 +54,16 @@ protected:
     void SetUp() override {
         DesktopFixture::SetUp();
         std::filesystem::create_directories(Rooms());
-        RegisterParameterPanel();
     }
     // A new run of the program in the same folder.
-    void Restart() {
-        Start(0);
-        RegisterParameterPanel();
-    }
-    void RegisterParameterPanel() {
-        desk->ModuleTypes[kTypeModifier].make = [](TSchnappschuss* room) -> GUIModul* {
-            return new ParameterPanel(room);
-        };
-        desk->ModuleTypes[kTypeModifier].ownParameters = 2;
+    void Restart() { Start(0); }
+    void RegisterTypes(ModuleTypeRegistry& types) override {
+        ModuleTypeInfo t;
+        t.code = kTypeModifier;
+        t.makeModule = [](ZelvoEngine& e) -> MidiModul* { return new ParameterModule(e); };
+        t.makePanel = [](TSchnappschuss& room) -> GUIModul* { return new ParameterPanel(&room); };
+        t.ownParameters = 2;
+        types.Register(std::move(t));
     }
 
     std::filesystem::path Rooms() const { return base / "RoomsAndTracks"; }

@@ -20,7 +20,7 @@ protected:
     // A run of the program whatever start-up finds, with an audio engine stand-in when asked.
     void StartWith(bool audioEngine) {
         desk.reset();
-        TZelvoDesktop::Options o;
+        DesktopSetup o;
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.devices = &devices;
@@ -34,7 +34,7 @@ protected:
             };
             o.stopAudioDriver = [this] { running = false; };
         }
-        desk = std::make_unique<TZelvoDesktop>(o);
+        desk = MakeDesktop(o);
         dialogs.shown.clear();  // the missing click sounds were reported; not ours to test
         desk->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(desk.get()));

@@ -92,10 +92,10 @@ TEST_F(EngineTest, TypeCountsAndTheOutModulesOwnModifier) {
     Add<MidiInModul>();
     auto* outModule = Add<MidiOutModul>();
     Add<MidiThruModul>();
-    EXPECT_EQ(engine->ModuleTypeCount[kTypeIn], 1);
-    EXPECT_EQ(engine->ModuleTypeCount[kTypeOut], 1);
-    EXPECT_EQ(engine->ModuleTypeCount[kTypeThru], 1);
-    EXPECT_EQ(engine->ModuleTypeCount[kTypeModifier], 0);
+    EXPECT_EQ(engine->ModuleTypeCount(kTypeIn), 1);
+    EXPECT_EQ(engine->ModuleTypeCount(kTypeOut), 1);
+    EXPECT_EQ(engine->ModuleTypeCount(kTypeThru), 1);
+    EXPECT_EQ(engine->ModuleTypeCount(kTypeModifier), 0);
     EXPECT_EQ(outModule->auxiliary, static_cast<MidiModul*>(&outModule->OwnModifier()));
     EXPECT_EQ(engine->NumberOf(outModule->auxiliary), 0);  // not one of the room's modules
 }
@@ -173,7 +173,7 @@ TEST_F(EngineTest, DeletingAModuleReleasesWhatItsWiresHeldOnTheirTargets) {
     Wire(other, synced, kKindMetronomeSync, kInputControl);
     EXPECT_EQ(synced->linkedMetronome.load(), other);
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(engine->ModuleTypeCount[kTypeIn], 0);
+    EXPECT_EQ(engine->ModuleTypeCount(kTypeIn), 0);
 }
 
 TEST_F(EngineTest, ADeletedModuleLeavesBothTickListsWithTheModuleTickedForIt) {
@@ -181,7 +181,7 @@ TEST_F(EngineTest, ADeletedModuleLeavesBothTickListsWithTheModuleTickedForIt) {
     auto* b = Add<ProbeModule>();
     auto* c = Add<ProbeModule>();
     ProbeModule own(*engine);  // ticked for b, not one of the room's modules
-    b->privateTicked = &own;
+    b->own = {&own};
     for (MidiModul* m : {static_cast<MidiModul*>(a), static_cast<MidiModul*>(b),
                          static_cast<MidiModul*>(&own), static_cast<MidiModul*>(c)}) {
         engine->AddFastModule(m);

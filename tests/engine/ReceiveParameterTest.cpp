@@ -16,6 +16,8 @@ namespace {
 class OwnerModule : public MidiModul {
 public:
     OwnerModule(ZelvoEngine& engine, int32_t typeCode) : MidiModul(engine) { type = typeCode; }
+    // The Player and the Modifier take the raw value too.
+    bool TakesRawControllerValues() const override { return type == kTypePlayer || type == kTypeModifier; }
 
     struct Call {
         std::string kind;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 
+#include "EngineFixture.h"
 #include "InOutSaveImage.h"
+#include "ModuleTypeRegistry.h"
 #include "ReceiveParameter.h"
 #include "RoomImage.h"
 #include "Wiring.h"
@@ -62,7 +64,20 @@ RoomImage Sample() {
     return r;
 }
 
-RoomImageResult Parse(const std::vector<uint8_t>& b, const RoomImageRules& rules = AllModuleTypesRules()) {
+// The program's own types, a Player stand-in beside them, and the Thru standing in for a
+// type whose modules decide their own parameter count.
+RoomImageRules Rules() {
+    ModuleTypeRegistry types;
+    RegisterEngineModuleTypes(types);
+    types.Find(kTypeThru)->ownParameters = -1;
+    ModuleTypeInfo player;
+    player.code = kTypePlayer;
+    player.makeModule = [](ZelvoEngine& e) -> MidiModul* { return new ProbeModule(e, kTypePlayer); };
+    types.Register(std::move(player));
+    return types.ImageRules(false);
+}
+
+RoomImageResult Parse(const std::vector<uint8_t>& b, const RoomImageRules& rules = Rules()) {
     return ParseRoomImage(b, rules);
 }
 
@@ -234,7 +249,7 @@ TEST_P(RoomImageRefusal, NamesTheFault) {
     if (GetParam().edit) GetParam().edit(room);
     std::vector<uint8_t> b = RoomImageBytes(room);
     if (GetParam().patch) GetParam().patch(b);
-    RoomImageRules rules = AllModuleTypesRules();
+    RoomImageRules rules = Rules();
     rules.parameterCount = [](int32_t type) { return type == 0 ? 2 : 0; };
     const RoomImageResult r = Parse(b, rules);
     ASSERT_FALSE(r.image);
@@ -361,7 +376,7 @@ TEST(RoomImageTest, TypesWithoutAPanelAndExtraDataFollowTheRules) {
     // A type that writes extra data after its image: the rule reads its length there.
     RoomImage room = Sample();
     room.modules[1].extra = {1, 2, 3};
-    rules = AllModuleTypesRules();
+    rules = Rules();
     rules.extraBytes = [](int32_t type, std::span<const uint8_t>) -> std::optional<size_t> {
         return type == 0 ? 3 : 0;
     };

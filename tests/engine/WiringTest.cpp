@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "Modifier.h"
 
 namespace zelvo::test {
 namespace {
@@ -134,21 +135,19 @@ TEST_F(WiringTest, AudioSourceCountFollowsKindAndInput) {
     EXPECT_EQ(b->audioSourceCount.load(), 1);
 }
 
-TEST_F(WiringTest, ListenerTargetRemembersWhatKindOfSourceFeedsItsSignalInput) {
+TEST_F(WiringTest, TargetLearnsOfTheSourcesWiredToItsSignalInput) {
     auto* in = Add<ProbeModule>(kTypeIn);
     auto* tracker = Add<ProbeModule>(kTypePitchToMidi);
     auto* listener = Add<ProbeModule>(kTypeListener);
     Wire(in, listener, kKindNotes, kInputSignal);
     Wire(tracker, listener, kKindNotes, kInputControl);
-    EXPECT_EQ(listener->sourceFromIn.load(), 1);
-    EXPECT_EQ(listener->sourceFromAudioToMidi.load(), 0);
+    EXPECT_EQ(listener->sourcesWired, (std::vector<const MidiModul*>{in}));
 }
 
 TEST_F(WiringTest, ParameterOutputsByOutputNumberFanIntoTheirIndexedLists) {
     auto* listener = Add<ProbeModule>(kTypeListener);
     auto* t = Add<ProbeModule>();
-    listener->individualOutputCount = 3;
-    listener->outputNumberOf = {5, 7, 5};
+    listener->outputNumbers = {5, 7, 5};
     Wire(listener, t, kKindByOutputNumberBase + 5, kInputControl);
     EXPECT_EQ(listener->Wires().Indexed(0).size(), 1u);
     EXPECT_EQ(listener->Wires().Indexed(1).size(), 0u);
@@ -189,7 +188,7 @@ TEST_F(WiringTest, WiringLoopDropsTheEventInsteadOfOverflowingTheStack) {
 
 TEST_F(WiringTest, ControllerOnControlInputDrivesMeterAndModifierController6) {
     auto* src = Add<ProbeModule>();
-    auto* mod = Add<ProbeModule>(kTypeModifier);
+    auto* mod = Add<Modifier>();
     Wire(src, mod, kKindNotes, kInputControl);
     MidiChannelMessage e(clock.EngineTick(), kController, 1, 6, 42, 0);
     src->SendToOutput(&e);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Clock.h"
+#include "DesktopRig.h"
 #include "InOutPanels.h"
 #include "JackMidiClient.h"
 #include "RtMidiDevices.h"
@@ -45,12 +46,13 @@ protected:
         ASSERT_TRUE(hearerA->Ok() && hearerB->Ok() && player->Ok());
 
         devices = std::make_unique<RtMidiDevices>();
-        TZelvoDesktop::Options o;
+        DesktopSetup o;
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.devices = devices.get();
         o.base = base;
-        desk = std::make_unique<TZelvoDesktop>(o);
+        o.startEngineTimer = true;
+        desk = MakeDesktop(o);
         desk->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(desk.get()));
         ASSERT_TRUE(QTest::qWaitFor([this] { return desk->RoomCounter >= 1; }, 5000));
@@ -97,7 +99,7 @@ protected:
     ScriptedDialogs dialogs;
     std::unique_ptr<JackMidiClient> hearerA, hearerB, player;
     std::unique_ptr<RtMidiDevices> devices;
-    std::unique_ptr<TZelvoDesktop> desk;
+    DesktopPtr desk;
 };
 
 TEST_F(JackRoom, ARoomWiredWithTheMousePlaysAndTheOutPanelMovesTheOutput) {

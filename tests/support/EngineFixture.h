@@ -12,12 +12,33 @@
 
 namespace zelvo::test {
 
-// Records what reaches it, on which input.
+// Records what reaches it, on which input. It stands in for module types not built yet,
+// and says of itself what a module of its type code would.
 class ProbeModule : public MidiModul {
 public:
     explicit ProbeModule(ZelvoEngine& engine, int32_t typeCode = kTypeThru) : MidiModul(engine) {
         type = typeCode;
+        if (typeCode == kTypeIn || typeCode == kTypePitchToMidi) audioKind = kKindAudioFromIn;
+        if (typeCode == kTypePlayer) audioKind = kKindAudioFromPlayer;
+        if (typeCode == kTypeTempo) syncKind = kKindMetronomeSync;
+        if (typeCode == kTypeListener) syncKind = kKindListenerSync;
+        rawValues = typeCode == kTypePlayer || typeCode == kTypeModifier;
     }
+    int32_t AudioOutputKind() const override { return audioKind; }
+    int32_t SyncOutputKind() const override { return syncKind; }
+    bool TakesRawControllerValues() const override { return rawValues; }
+    int32_t OutputNumberOfList(int list) const override {
+        return static_cast<size_t>(list) < outputNumbers.size() ? outputNumbers[static_cast<size_t>(list)]
+                                                                : list;
+    }
+    std::vector<int> ListsOfOutputNumber(int32_t number) const override {
+        std::vector<int> lists;
+        for (size_t i = 0; i < outputNumbers.size(); ++i)
+            if (outputNumbers[i] == number) lists.push_back(static_cast<int>(i));
+        return lists;
+    }
+    void SourceWired(const MidiModul& source, int32_t /*input*/) override { sourcesWired.push_back(&source); }
+    std::vector<MidiModul*> OwnModules() const override { return own; }
     void Receive(MidiChannelMessage* e) override {
         signal.push_back(*e);
         pointers.push_back(e);
@@ -36,6 +57,12 @@ public:
     std::vector<int32_t> fastTicks, slowTicks;
     std::vector<int> notifications;
     bool passOn = false;
+    int32_t audioKind = kKindAudio;
+    int32_t syncKind = kKindNotes;
+    bool rawValues = false;
+    std::vector<int32_t> outputNumbers;  // the number each parameter output shows
+    std::vector<const MidiModul*> sourcesWired;
+    std::vector<MidiModul*> own;
 };
 
 struct EngineFixture {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "Clock.h"
+#include "DesktopRig.h"
 #include "MidiDevices.h"
 #include "QtUserDialogs.h"
 #include "TTableEditor.h"
@@ -22,12 +23,14 @@ int main(int argc, char** argv) {
     zelvo::SystemClock clock;
     zelvo::QtUserDialogs dialogs;
     zelvo::VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2"}};
-    zelvo::TZelvoDesktop::Options options;
+    zelvo::test::DesktopSetup options;
     options.clock = &clock;
     options.dialogs = &dialogs;
     options.devices = &devices;
     options.base = std::filesystem::current_path();
-    zelvo::TZelvoDesktop desktop(options);
+    options.startEngineTimer = true;
+    zelvo::test::DesktopRig rig(options);
+    zelvo::TZelvoDesktop& desktop = rig.Desktop();
     dialogs.SetParent(&desktop);
     desktop.StartupProblem = 0;
     desktop.resize(1000, 700);

@@ -1,0 +1,114 @@
+#pragma once
+// A main window composed the way app/main.cpp composes the program: the engine root, the
+// module types every built subsystem registers (plus any a test adds), then the window,
+// with the notifier pointed at it. Tests, benchmarks and tools build theirs here.
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "DesktopModuleTypes.h"
+#include "EngineRoot.h"
+#include "ModuleTypeRegistry.h"
+#include "QtGuiNotifier.h"
+#include "TZelvoDesktop.h"
+
+namespace zelvo::test {
+
+struct DesktopSetup {
+    const Clock* clock = nullptr;          // required
+    UserDialogs* dialogs = nullptr;        // required
+    MidiDevices* devices = nullptr;        // required
+    AudioDrivers* audioDrivers = nullptr;  // none listed when null
+    std::filesystem::path base;            // the program's base folder
+    bool startEngineTimer = false;         // tests step the engine by hand
+    EngineRoot::StartAudioDriver startAudioDriver;
+    std::function<void()> stopAudioDriver;
+    // Module types a test adds to the program's own.
+    std::function<void(ModuleTypeRegistry&)> registerTypes;
+};
+
+class DesktopRig {
+public:
+    explicit DesktopRig(const DesktopSetup& s) {
+        EngineRoot::Options o;
+        o.clock = s.clock;
+        o.notifier = &notifier_;
+        o.dialogs = s.dialogs;
+        o.devices = s.devices;
+        o.base = s.base;
+        o.startEngineTimer = s.startEngineTimer;
+        o.startAudioDriver = s.startAudioDriver;
+        o.stopAudioDriver = s.stopAudioDriver;
+        root_ = std::make_unique<EngineRoot>(std::move(o));
+        RegisterEngineModuleTypes(types_);
+        RegisterDesktopPanels(types_);
+        if (s.registerTypes) s.registerTypes(types_);
+        desktop_ = std::make_unique<TZelvoDesktop>(*root_, types_, *s.dialogs, s.audioDrivers);
+        notifier_.SetTarget(desktop_.get());
+    }
+    ~DesktopRig() {
+        desktop_.reset();  // shuts the engine down, then its panels go
+        notifier_.SetTarget(nullptr);
+        root_.reset();
+    }
+    DesktopRig(const DesktopRig&) = delete;
+    DesktopRig& operator=(const DesktopRig&) = delete;
+
+    TZelvoDesktop& Desktop() { return *desktop_; }
+    ModuleTypeRegistry& Types() { return types_; }
+
+private:
+    QtGuiNotifier notifier_;
+    ModuleTypeRegistry types_;
+    std::unique_ptr<EngineRoot> root_;
+    std::unique_ptr<TZelvoDesktop> desktop_;
+};
+
+// Owns a rig and reads like a pointer to its window.
+class DesktopPtr {
+public:
+    DesktopPtr() = default;
+    explicit DesktopPtr(const DesktopSetup& s) : rig_(std::make_unique<DesktopRig>(s)) {}
+    TZelvoDesktop* get() const { return rig_ ? &rig_->Desktop() : nullptr; }
+    TZelvoDesktop* operator->() const { return get(); }
+    TZelvoDesktop& operator*() const { return *get(); }
+    explicit operator bool() const { return static_cast<bool>(rig_); }
+    void reset() { rig_.reset(); }
+    DesktopRig& Rig() { return *rig_; }
+
+private:
+    std::unique_ptr<DesktopRig> rig_;
+};
+
+inline DesktopPtr MakeDesktop(const DesktopSetup& s) {
+    return DesktopPtr(s);
+}
+
+// A fresh base folder under the system's temporary folder, removed with its contents.
+class TempBaseFolder {
+public:
+    explicit TempBaseFolder(const std::string& name) {
+        static std::atomic<int> counter{0};
+        path_ = std::filesystem::temp_directory_path() /
+                (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempBaseFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempBaseFolder(const TempBaseFolder&) = delete;
+    TempBaseFolder& operator=(const TempBaseFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace zelvo::test
