@@ -149,7 +149,7 @@ void TSchnappschuss::FormActivate() {
     engine.SetActiveRoom(tag_);
     for (int n = 1; n <= engine.ModuleCount(); ++n) {
         const MidiModul* m = engine.Module(n);
-        if (m != nullptr && m->roomNumber == tag_ && m->type == kTypeIn) {
+        if (m != nullptr && m->roomNumber == tag_ && m->IsRoomInput()) {
             engine.SetActiveInModule(n);
             break;
         }

@@ -15,6 +15,7 @@ public:
     void Receive(MidiChannelMessage* event) override { SendToOutput(event); }
     void ReceiveAudio(float* block, int count) override { SendAudio(block, count); }
     int32_t AudioOutputKind() const override { return kKindAudioFromIn; }
+    bool IsRoomInput() const override { return true; }
 
 protected:
     void Unpublishing() override;

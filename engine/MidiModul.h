@@ -111,6 +111,8 @@ public:
     virtual int32_t OutputNumberOfList(int list) const { return list; }
     // The indexed lists whose outputs show `number`; a wire to that number goes to each.
     virtual std::vector<int> ListsOfOutputNumber(int32_t /*number*/) const { return {}; }
+    // True for the module that takes the room's MIDI and audio input (the In module).
+    virtual bool IsRoomInput() const { return false; }
     // A wire from `source` now ends at this module's input `input`. GUI thread.
     virtual void SourceWired(const MidiModul& /*source*/, int32_t /*input*/) {}
     // Modules this one keeps for itself outside the module list (the Out module's
