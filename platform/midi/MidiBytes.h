@@ -26,19 +26,101 @@ constexpr size_t EncodeShortMessage(uint32_t packed, std::array<uint8_t, 3>& byt
     return n;
 }
 
-// Packs one received message; false for anything that is not exactly one channel message
-// (empty, system, running status, a status among the data, too short or too long).
-constexpr bool PackChannelMessage(const uint8_t* bytes, size_t size, uint32_t& packed) {
-    if (size == 0 || bytes == nullptr) return false;
-    const size_t n = ChannelMessageLength(bytes[0]);
-    if (n == 0 || size != n) return false;
-    uint32_t word = bytes[0];
-    for (size_t i = 1; i < n; ++i) {
-        if (bytes[i] & 0x80) return false;
-        word |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+// The channel messages of one input port's byte stream. Senders cut the stream into packets
+// anywhere (a JACK event, an RtMidi message may hold half a message or several), so the
+// state carries from one packet to the next: feed every packet of a port, in order, to one
+// parser. Real-time bytes are taken out wherever they stand, running status is expanded, and
+// everything that is not a complete channel message is dropped: real-time bytes, sysex (any
+// status byte ends it, not only F7, so a broken-off dump cannot swallow the notes after it),
+// system common messages with their data bytes, a channel message cut short by a status
+// byte, and data bytes with no status to belong to. No allocation: fit for a MIDI thread.
+class MidiStreamParser {
+public:
+    // Calls deliver(packed) for each channel message completed by these bytes and returns
+    // how many messages they dropped. A message still open waits for the next packet.
+    template <class Deliver>
+    int Feed(const uint8_t* bytes, size_t size, Deliver&& deliver) {
+        int dropped = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const uint8_t b = bytes[i];
+            if (b >= 0xF8) {
+                ++dropped;  // real time: one byte, no effect on what it interrupts
+            } else if (b >= 0x80) {
+                dropped += TakeStatus(b);
+            } else if (state_ == State::Channel) {
+                data_[collected_++] = b;
+                open_ = true;
+                if (size_t{collected_} + 1 == ChannelMessageLength(status_)) {
+                    uint32_t packed = status_;
+                    for (uint8_t k = 0; k < collected_; ++k) packed |= uint32_t{data_[k]} << (8 * (k + 1));
+                    collected_ = 0;  // running status: the next data bytes start a new message
+                    open_ = false;
+                    deliver(packed);
+                }
+            } else if (state_ == State::Common && remaining_ > 0) {
+                --remaining_;
+            } else if (state_ == State::Idle || state_ == State::Common) {
+                ++dropped;  // data with no status: dropped up to the next status, counted once
+                state_ = State::Stray;
+            }
+            // Sysex and stray data bytes go on being dropped.
+        }
+        return dropped;
     }
-    packed = word;
-    return true;
-}
+
+    // Forgets any open message and the running status, as for a newly opened port.
+    void Reset() { *this = MidiStreamParser(); }
+
+private:
+    enum class State : uint8_t {
+        Idle,     // no status in force
+        Channel,  // collecting a channel message under status_
+        Sysex,    // inside a sysex
+        Common,   // after a system common status, remaining_ data bytes still its own
+        Stray,    // dropping data bytes that have no status
+    };
+
+    // A status byte other than real time; returns the messages it drops.
+    int TakeStatus(uint8_t b) {
+        const int cutShort = state_ == State::Channel && open_ ? 1 : 0;
+        collected_ = 0;
+        open_ = false;
+        if (b < 0xF0) {
+            state_ = State::Channel;
+            status_ = b;
+            open_ = true;
+            return cutShort;
+        }
+        // System common (sysex and its end among them) cancels running status.
+        status_ = 0;
+        if (b == 0xF7 && state_ == State::Sysex) {
+            state_ = State::Idle;  // its end; the sysex was counted where it began
+            return cutShort;
+        }
+        state_ = b == 0xF0 ? State::Sysex : State::Common;
+        remaining_ = SystemCommonDataBytes(b);
+        return cutShort + 1;
+    }
+
+    // Data bytes of a system common message; the undefined F4, F5 and a stray F7 have none.
+    static constexpr uint8_t SystemCommonDataBytes(uint8_t status) {
+        switch (status) {
+            case 0xF1:  // time code quarter frame
+            case 0xF3:  // song select
+                return 1;
+            case 0xF2:  // song position
+                return 2;
+            default:
+                return 0;
+        }
+    }
+
+    State state_ = State::Idle;
+    uint8_t status_ = 0;     // running status while state_ is Channel
+    bool open_ = false;      // a channel message has begun and is not complete
+    uint8_t collected_ = 0;  // its data bytes so far
+    uint8_t remaining_ = 0;  // data bytes the system common message still owns
+    uint8_t data_[2] = {};
+};
 
 }  // namespace zelvo

@@ -232,10 +232,14 @@ bool RtMidiDevices::OpenInput(int index, InputCallback callback) {
     if (index < 0 || index >= static_cast<int>(inputs_.size()) || !callback) return false;
     const Entry& e = inputs_[static_cast<size_t>(index)];
     callback_ = std::move(callback);
+    stream_.Reset();
     try {
         auto in = std::make_unique<RtMidiIn>(ApiOf(e.system), setup_.programName);
-        // Sysex, timing and active sensing never reach the callback.
-        in->ignoreTypes(true, true, true);
+        // Every byte reaches our own parser, which takes out what the engine does not want;
+        // RtMidi's filters judge whole messages. On JACK, after an event that opens a sysex
+        // without ending it, RtMidi holds every later event until one ends in F7: its sysex
+        // filter would then drop them all, passed on they arrive, if late.
+        in->ignoreTypes(false, false, false);
         in->setCallback(InputArrived, this);
         if (e.own) {
             in->openVirtualPort(OwnPortName(setup_, true));
@@ -263,12 +267,11 @@ void RtMidiDevices::CloseInput() {
 }
 
 void RtMidiDevices::ReceiveBytes(const uint8_t* bytes, size_t size) {
-    uint32_t packed = 0;
-    if (PackChannelMessage(bytes, size, packed)) {
+    if (bytes == nullptr) return;
+    const int dropped = stream_.Feed(bytes, size, [this](uint32_t packed) {
         if (callback_) callback_(packed);
-    } else {
-        dropped_.fetch_add(1, std::memory_order_relaxed);
-    }
+    });
+    if (dropped > 0) dropped_.fetch_add(dropped, std::memory_order_relaxed);
 }
 
 }  // namespace zelvo

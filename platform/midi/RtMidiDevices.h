@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MidiBytes.h"
 #include "MidiDevices.h"
 
 class RtMidiIn;
@@ -47,10 +48,11 @@ public:
     // The systems that answered at the last look.
     bool JackAvailable() const { return jack_; }
     bool AlsaAvailable() const { return alsa_; }
-    // Messages the input dropped as garbage; any thread.
+    // Messages the input dropped: everything but complete channel messages; any thread.
     int DroppedInput() const { return dropped_.load(std::memory_order_relaxed); }
 
-    // What RtMidi's input thread calls, with the bytes of one received message.
+    // What RtMidi's input thread calls, with the bytes of one received message; any cut of
+    // the port's byte stream will do.
     void ReceiveBytes(const uint8_t* bytes, size_t size);
 
 private:
@@ -76,6 +78,7 @@ private:
     std::vector<std::unique_ptr<OutputPort>> openOutputs_;
     std::unique_ptr<RtMidiIn> input_;
     InputCallback callback_;
+    MidiStreamParser stream_;  // the open input's; only RtMidi's input thread feeds it
     std::atomic<int> dropped_{0};
     std::atomic<int> inputErrors_{0};
 };

@@ -8,6 +8,7 @@
 
 #include "JackMidiClient.h"
 #include "JackRig.h"
+#include "MidiStreamCases.h"
 
 namespace zelvo::test {
 namespace {
@@ -153,42 +154,45 @@ TEST_F(JackEndToEnd, ANoteHeldAtShutdownIsEnded) {
     EXPECT_TRUE(WaitFor(ended)) << ::testing::PrintToString(receiver.ReceivedPacked());
 }
 
-TEST_F(JackEndToEnd, GarbageOnTheInputIsDroppedAndTheRestPasses) {
+// Each stream of the table, one JACK event per packet, into the program's own port, and
+// after it one more message, which also marks the end: whatever came before it was parsed.
+class JackMidiStream : public JackEndToEnd, public ::testing::WithParamInterface<MidiStreamCase> {};
+
+TEST_P(JackMidiStream, ChannelMessagesPassAndTheRestIsDroppedAndCounted) {
+    const MidiStreamCase& c = GetParam();
+    if (c.heldByRtMidiJack)
+        GTEST_SKIP()
+            << "RtMidi's JACK input holds every event after an unterminated sysex until one ends in F7";
     JackRig rig;
     JackMidiClient sender("zelvo-test-sender", true, false);
     JackMidiClient receiver("zelvo-test-receiver", false, true);
     Connect(sender, receiver);
-    const std::vector<RawMidi> good = {
-        RawMidi::Of({0xB0, 7, 100}), RawMidi::Of({0xC5, 12}),     RawMidi::Of({0xD3, 90}),
-        RawMidi::Of({0xE1, 0, 64}),  RawMidi::Of({0xB0, 7, 101}),
-    };
-    const std::vector<RawMidi> messages = {
-        good[0],
-        RawMidi::Of({0x90, 60}),  // short
-        RawMidi::Of({0x3C}),      // a lone data byte
-        RawMidi::Of({0xF8}),      // timing clock
-        good[1],
-        RawMidi::Of({0xF0, 0x7E, 0x01, 0xF7}),  // sysex
-        RawMidi::Of({0xFA}),                    // start
-        good[2],
-        RawMidi::Of({0x90, 60, 100, 0}),  // long
-        RawMidi::Of({0xB0, 0x87, 1}),     // a status among the data
-        good[3],
-        good[4],
-    };
-    sender.Play(messages, 4);
-    ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= good.size(); }));
-    ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }));
-    std::vector<uint32_t> want;
-    want.reserve(good.size());
-    for (const auto& m : good) want.push_back(m.Packed());
-    auto got = receiver.ReceivedPacked();
-    got.resize(good.size());
-    EXPECT_EQ(got, want);  // the program change and channel pressure arrive as 2 bytes
-    for (size_t i = 0; i < good.size(); ++i) EXPECT_EQ(receiver.Received(i).message.size, good[i].size);
-    // Sysex and the clock never reach the layer; the other five are dropped there.
-    EXPECT_EQ(rig.devices.DroppedInput(), 5);
+    const RawMidi last = RawMidi::Of({0xBF, 0x77, 0x01});
+    std::vector<RawMidi> events;
+    for (const auto& p : c.packets) events.push_back(RawMidi::OfBytes(p));
+    events.push_back(last);
+    std::vector<RawMidi> want;
+    for (const auto& m : c.messages) want.push_back(RawMidi::OfBytes(m));
+    want.push_back(last);
+
+    sender.Play(events, 4);
+    const bool all = WaitFor([&] { return receiver.ReceivedCount() >= want.size(); });
+    if (!all && receiver.Xruns() + sender.Xruns() > 0)
+        GTEST_SKIP() << "the server reported " << receiver.Xruns() + sender.Xruns() << " xruns";
+    ASSERT_TRUE(all) << "received " << ::testing::PrintToString(receiver.ReceivedPacked());
+
+    std::vector<uint32_t> wantPacked;
+    wantPacked.reserve(want.size());
+    for (const auto& m : want) wantPacked.push_back(Expected(m));
+    EXPECT_EQ(receiver.ReceivedPacked(), wantPacked);
+    // The program change and channel pressure leave as 2 bytes.
+    for (size_t i = 0; i < want.size() && i < receiver.ReceivedCount(); ++i)
+        EXPECT_EQ(receiver.Received(i).message.size, want[i].size) << "message " << i;
+    EXPECT_EQ(rig.devices.DroppedInput(), c.dropped);
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, JackMidiStream, ::testing::ValuesIn(MidiStreamCases()),
+                         [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace zelvo::test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "MidiStreamCases.h"
+
 namespace zelvo {
 namespace {
 
@@ -34,40 +36,80 @@ TEST(MidiBytes, EncodesTwoByteAndThreeByteMessagesAndMasksData) {
     }
 }
 
-struct InCase {
-    std::vector<uint8_t> bytes;
-    bool delivered;
-    uint32_t packed;
+using test::MidiBytes;
+using test::MidiStreamCase;
+
+struct Parsed {
+    std::vector<uint32_t> messages;
+    int dropped = 0;
 };
 
-TEST(MidiBytes, PacksExactlyOneChannelMessageAndDropsGarbage) {
-    const InCase cases[] = {
-        {{0x90, 0x3C, 0x64}, true, 0x643C90},
-        {{0x9F, 0x3C, 0x00}, true, 0x003C9F},  // velocity 0 stays for the parser to turn
-        {{0xC2, 0x07}, true, 0x07C2},
-        {{0xD0, 0x7F}, true, 0x7FD0},
-        {{0xEF, 0x00, 0x40}, true, 0x4000EF},
-        {{}, false, 0},
-        {{0x3C, 0x64}, false, 0},  // running status
-        {{0x90, 0x3C}, false, 0},  // short
-        {{0x90}, false, 0},
-        {{0x90, 0x3C, 0x64, 0x00}, false, 0},  // long
-        {{0xC2, 0x07, 0x00}, false, 0},
-        {{0x90, 0xBC, 0x64}, false, 0},  // a status where data belongs
-        {{0xB0, 0x07, 0x90}, false, 0},
-        {{0xF8}, false, 0},              // real time
-        {{0xF0, 0x7E, 0xF7}, false, 0},  // sysex
-        {{0xF2, 0x00, 0x00}, false, 0},  // song position
-    };
-    for (const auto& c : cases) {
-        uint32_t packed = 0xDEADBEEF;
-        EXPECT_EQ(PackChannelMessage(c.bytes.data(), c.bytes.size(), packed), c.delivered)
-            << ::testing::PrintToString(c.bytes);
-        if (c.delivered)
-            EXPECT_EQ(packed, c.packed);
-        else
-            EXPECT_EQ(packed, 0xDEADBEEFu);
+Parsed Parse(MidiStreamParser& parser, const std::vector<MidiBytes>& packets) {
+    Parsed out;
+    for (const auto& p : packets)
+        out.dropped += parser.Feed(p.data(), p.size(), [&](uint32_t m) { out.messages.push_back(m); });
+    return out;
+}
+
+Parsed Parse(const std::vector<MidiBytes>& packets) {
+    MidiStreamParser parser;
+    return Parse(parser, packets);
+}
+
+std::vector<uint32_t> PackedAll(const std::vector<MidiBytes>& messages) {
+    std::vector<uint32_t> packed;
+    packed.reserve(messages.size());
+    for (const auto& m : messages) packed.push_back(test::PackedOf(m));
+    return packed;
+}
+
+class MidiStream : public ::testing::TestWithParam<MidiStreamCase> {};
+
+TEST_P(MidiStream, DeliversTheChannelMessagesAndCountsWhatItDrops) {
+    const MidiStreamCase& c = GetParam();
+    const Parsed got = Parse(c.packets);
+    EXPECT_EQ(got.messages, PackedAll(c.messages));
+    EXPECT_EQ(got.dropped, c.dropped);
+}
+
+// Where the sender cut the stream never matters: all bytes at once, or one at a time.
+TEST_P(MidiStream, TheSameWhereverTheStreamIsCut) {
+    const MidiStreamCase& c = GetParam();
+    const Parsed asSent = Parse(c.packets);
+    MidiBytes whole;
+    std::vector<MidiBytes> single;
+    for (const auto& p : c.packets) {
+        whole.insert(whole.end(), p.begin(), p.end());
+        for (uint8_t b : p) single.push_back({b});
     }
+    const Parsed atOnce = Parse({whole});
+    const Parsed byByte = Parse(single);
+    EXPECT_EQ(atOnce.messages, asSent.messages);
+    EXPECT_EQ(atOnce.dropped, asSent.dropped);
+    EXPECT_EQ(byByte.messages, asSent.messages);
+    EXPECT_EQ(byByte.dropped, asSent.dropped);
+}
+
+// Whatever came before, the input is not left deaf: the next message passes whole.
+TEST_P(MidiStream, TheNextMessagePassesUntouched) {
+    MidiStreamParser parser;
+    Parse(parser, GetParam().packets);
+    const Parsed next = Parse(parser, {{0xBF, 0x77, 0x01}});
+    EXPECT_EQ(next.messages, std::vector<uint32_t>{0x0177BF});
+    EXPECT_EQ(next.dropped, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, MidiStream, ::testing::ValuesIn(test::MidiStreamCases()),
+                         [](const auto& row) { return row.param.name; });
+
+// A newly opened port starts without the last one's running status or open message.
+TEST(MidiStreamParser, ResetForgetsTheOpenMessageAndTheRunningStatus) {
+    MidiStreamParser parser;
+    EXPECT_EQ(Parse(parser, {{0x90, 0x3C, 0x64, 0x3E}}).messages.size(), 1u);
+    parser.Reset();
+    const Parsed after = Parse(parser, {{0x64, 0x3C, 0x00}});
+    EXPECT_TRUE(after.messages.empty());
+    EXPECT_EQ(after.dropped, 1);
 }
 
 }  // namespace

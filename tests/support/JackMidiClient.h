@@ -10,20 +10,31 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace zelvo::test {
 
+// One event: a message, several, or a piece of one.
 struct RawMidi {
-    uint8_t bytes[4] = {};
+    uint8_t bytes[16] = {};
     uint8_t size = 0;
 
     static RawMidi Of(std::initializer_list<int> b) {
         RawMidi m;
-        for (int v : b) m.bytes[m.size++] = static_cast<uint8_t>(v);
+        for (int v : b) m.Append(static_cast<uint8_t>(v));
         return m;
+    }
+    static RawMidi OfBytes(const std::vector<uint8_t>& b) {
+        RawMidi m;
+        for (uint8_t v : b) m.Append(v);
+        return m;
+    }
+    void Append(uint8_t b) {
+        if (size == sizeof bytes) throw std::length_error("more bytes than a test event holds");
+        bytes[size++] = b;
     }
     // As the engine packs it; 0 for anything but a 1..3 byte message.
     uint32_t Packed() const {
@@ -166,7 +177,7 @@ private:
                 jack_midi_event_t event;
                 if (jack_midi_event_get(&event, buffer, e) != 0) continue;
                 StampedMidi& s = received_[count++];
-                s.message.size = static_cast<uint8_t>(std::min<size_t>(event.size, 4));
+                s.message.size = static_cast<uint8_t>(std::min(event.size, sizeof s.message.bytes));
                 std::memcpy(s.message.bytes, event.buffer, s.message.size);
                 s.frame = base + event.time;
             }
