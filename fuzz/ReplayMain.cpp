@@ -1,7 +1,8 @@
 // Replays a fuzz target without libFuzzer, so every test build checks the readers against
 // their corpus and a fixed set of hostile inputs: empty, one byte, every short prefix and a
 // spread of longer prefixes of each corpus file, corpus files with flipped bytes, seeded
-// garbage, and oversized inputs. Deterministic: the same inputs on every run.
+// garbage, inputs as long as the target's bound (kMaxLen) and oversized inputs.
+// Deterministic: the same inputs on every run.
 //
 //   fuzz_x_replay [--verbose] <corpus dir or file>...
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "FuzzMaxLen.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZELVO_SANITIZED 1
@@ -131,6 +134,19 @@ void RunGenerated(const std::vector<Bytes>& corpus, std::mt19937& rng) {
         for (auto& x : b) x = static_cast<uint8_t>(rng());
         Run(b, "garbage " + std::to_string(size));
     }
+    // As long as the fuzzer's longest: garbage, and each corpus file padded with garbage.
+    const size_t maxLen = zelvo::fuzz::kMaxLen;
+    for (size_t size : {maxLen - 1, maxLen}) {
+        Bytes b(size);
+        for (auto& x : b) x = static_cast<uint8_t>(rng());
+        Run(b, "garbage " + std::to_string(size) + " (max_len)");
+    }
+    for (size_t i = 0; i < corpus.size(); ++i) {
+        if (corpus[i].size() >= maxLen) continue;
+        Bytes b = corpus[i];
+        while (b.size() < maxLen) b.push_back(static_cast<uint8_t>(rng()));
+        Run(b, "corpus #" + std::to_string(i) + " padded to max_len");
+    }
     Run(Bytes(kOversized, 0xFF), "oversized 0xFF");
     Run(Bytes(kOversized, 0x00), "oversized 0x00");
     for (size_t i = 0; i < corpus.size() && i < kOversizedCorpusFiles; ++i) {
@@ -193,6 +209,7 @@ int main(int argc, char** argv) {
     }
     RunGenerated(corpus, rng);
 
-    std::printf("replay: %zu corpus files, %zu inputs, no failure\n", corpus.size(), inputsRun);
+    std::printf("replay: %zu corpus files, %zu inputs up to max_len %zu and beyond, no failure\n",
+                corpus.size(), inputsRun, zelvo::fuzz::kMaxLen);
     return 0;
 }

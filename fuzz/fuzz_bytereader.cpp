@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ByteIO.h"
+#include "FuzzMaxLen.h"
 
 namespace {
 
@@ -15,12 +16,19 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
+// At most 255 op codes, each reading at most 93 bytes (Bytes with the largest size).
+constexpr size_t kMostOps = 255;
+constexpr size_t kLongestRead = 31 * 3;
+
 size_t SizeArg(uint8_t op) {
     const size_t n = size_t{op} / 8;
     return n == 31 ? std::numeric_limits<size_t>::max() - 2 : n * 3;
 }
 
 }  // namespace
+
+// Every op reading its longest, with payload past the last op's reach.
+const size_t zelvo::fuzz::kMaxLen = 1 + kMostOps + kMostOps * kLongestRead + 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

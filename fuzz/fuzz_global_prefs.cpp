@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <span>
 
+#include "FuzzMaxLen.h"
 #include "SettingsFiles.h"
+
+// The file's layout, and as much again of a file that grew, which the reader leaves alone.
+const size_t zelvo::fuzz::kMaxLen = 2 * zelvo::kGlobalPrefsBytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zelvo::EngineSettings settings;

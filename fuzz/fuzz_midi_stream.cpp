@@ -6,7 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzMaxLen.h"
 #include "MidiBytes.h"
+
+// A stream has no file behind it: a few kilobytes hold every kind of message, cut many ways.
+const size_t zelvo::fuzz::kMaxLen = 4096;
 
 namespace {
 

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <span>
 
+#include "FuzzMaxLen.h"
 #include "SettingsFiles.h"
+
+// The file's field, and as much again of a file that grew, which the reader leaves alone.
+const size_t zelvo::fuzz::kMaxLen = 2 * zelvo::kNameFileBytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = zelvo::ParseNameFile(std::span<const uint8_t>(data, size));

@@ -8,10 +8,18 @@
 #include <span>
 #include <vector>
 
+#include "FuzzMaxLen.h"
 #include "InOutSaveImage.h"
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
 #include "RoomImage.h"
+
+// A room file may hold up to kMaxRoomFileBytes, far more than a fuzzer can grow into. A
+// full room of over a hundred wired modules with a long note saves to about 22 KB; a bound of
+// ten times that keeps every run quick while inputs of whole rooms and more fit. The
+// size limits themselves are reached by size fields, which small inputs can state, and
+// the replay tries inputs of megabytes.
+const size_t zelvo::fuzz::kMaxLen = 256 * 1024;
 
 namespace {
 

@@ -1,12 +1,18 @@
 // Fuzz target: the ".tbl" reader on arbitrary bytes, then every lookup on what it read;
 // and the table editor's rules for opening a file, which take a table whole or not at all.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "FuzzMaxLen.h"
 #include "Table.h"
 #include "TableFiles.h"
+
+// A whole table file (the reader takes one byte more, to tell a grown file) and a save
+// record's table, with as much again past them.
+const size_t zelvo::fuzz::kMaxLen = 2 * std::max(zelvo::kTblFileBytes, zelvo::kCStringTableBytes);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zelvo::Table table;

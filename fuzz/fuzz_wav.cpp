@@ -6,6 +6,10 @@
 #include <span>
 
 #include "ClickSounds.h"
+#include "FuzzMaxLen.h"
+
+// The head the reader takes from a file, and bytes past it that must change nothing.
+const size_t zelvo::fuzz::kMaxLen = zelvo::kClickRawBytes + 2048;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const zelvo::ClickKind kind : {zelvo::ClickKind::Click, zelvo::ClickKind::Accent}) {

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target for a while (clang, AddressSanitizer + UBSan) in build-fuzz.
+# Each target tries inputs up to its own -max_len, above the largest file its reader takes
+# (fuzz/FuzzMaxLen.h), seeded with whole files from fuzz/corpus/<name>/.
 # New inputs go to build-fuzz/corpus/<name>/; copy the ones worth keeping into
 # fuzz/corpus/<name>/ (small, real files first). Crashes land in build-fuzz/.
 #

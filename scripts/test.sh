@@ -39,6 +39,8 @@ cmake -S . -B build-asan "${common[@]}" "-DZELVO_SANITIZE=address;undefined"
 cmake --build build-asan -j "$jobs"
 
 echo "== every test (build-asan)"
+# Each label gives its tests a timeout of its own (cmake/TestTimeouts.cmake); --timeout only
+# covers a test added without one.
 if ! ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600; then
   failed+=("asan")
 fi

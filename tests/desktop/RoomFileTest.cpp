@@ -2,6 +2,7 @@
 // save again gives the same bytes, and the opened room plays like the first; copy and
 // paste keep the wires among the copied modules; bad images are refused whole.
 #include <QApplication>
+#include <cstdlib>
 
 #include "Connectors.h"
 #include "GroupPanel.h"
@@ -123,6 +124,76 @@ TEST_F(RoomFileTest, RoomsOfTheFuzzCorpusOpenAndSaveUnchanged) {
     }
     EXPECT_GE(files, 4);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+}
+
+// The largest room of the fuzz corpus is a full room as the program saves it: an In, four
+// Outs, ninety Thrus and sixteen modules with assigned real-time parameters, wired, two
+// labelled groups, a front panel and a long note. The stored file must be what the
+// program saves now; ZELVO_WRITE_FUZZ_CORPUS rewrites it.
+TEST_F(RoomFileTest, AFullRoomSavesAsTheLargestRoomOfTheFuzzCorpus) {
+    std::vector<GUIModul*> panels;
+    auto add = [&](int type, int count) {
+        for (int i = 0; i < count; ++i) {
+            GUIModul* g = desk->CreateModulePanel(type, desk->ActiveRoom);
+            ASSERT_NE(g, nullptr);
+            const int n = static_cast<int>(panels.size());
+            g->move(20 + n % 12 * 110, 20 + n / 12 * 90);
+            panels.push_back(g);
+        }
+    };
+    add(kTypeIn, 1);
+    add(kTypeThru, 90);
+    add(kTypeModifier, 16);
+    add(kTypeOut, 4);
+    const int n = static_cast<int>(panels.size());
+    // Notes, control and audio wires forward over the room, each module fed by a few.
+    for (int i = 0; i < n - 1; ++i) {
+        for (int step = 1; step <= 3 && i + step < n; ++step) {
+            GUIModul* from = panels[static_cast<size_t>(i)];
+            GUIModul* to = panels[static_cast<size_t>(i + step)];
+            if (step == 3) {
+                Connect(from, to, AudioOutputKind(from->Module()->type), kInputSignal);
+            } else {
+                Connect(from, to, kKindNotes, step == 2 ? kInputControl : kInputSignal);
+            }
+        }
+    }
+    int k = 0;
+    for (GUIModul* g : panels) {
+        auto* p = dynamic_cast<ParameterPanel*>(g);
+        if (p == nullptr) continue;
+        for (int i = 0; i < 2; ++i, ++k) {
+            AReceiveParameter& r = *p->Engine().Parameters()[static_cast<size_t>(i)];
+            r.channel = 1 + k % 16;
+            r.controller = k;
+            r.on = 1;
+            p->Engine().AddReceiverAt(i);
+        }
+    }
+    for (int first : {10, 40}) {
+        desk->DeselectAll();
+        for (int i = first; i < first + 6; ++i) Select(panels[static_cast<size_t>(i)]);
+        dialogs.answers = {DialogAnswer::Yes, DialogAnswer::Yes};
+        Choose("Create Group of Selected Modules");
+    }
+    desk->DeselectAll();
+    panels[5]->Front = 1;
+    QString note = QStringLiteral("INFO for 'Full.room':\r\n\r\n");
+    for (int line = 1; line <= 60; ++line)
+        note += QStringLiteral("Song %1: In to the Thrus, the controllers on channel %2.\r\n")
+                    .arg(line)
+                    .arg(line % 16 + 1);
+    desk->ActiveRoom->RoomNote = note;
+    dialogs.shown.clear();
+
+    const std::string saved = RoomPath("Full.room");
+    SaveAs(saved);
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+    const std::filesystem::path stored =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
+        "room" / "full.room";
+    if (std::getenv("ZELVO_WRITE_FUZZ_CORPUS") != nullptr) WriteBytes(stored.string(), FileBytes(saved));
+    EXPECT_EQ(FileBytes(saved), FileBytes(stored.string())) << stored;
 }
 
 TEST_F(RoomFileTest, CopyAndPasteKeepTheWiresAmongTheCopiedModules) {

@@ -1,6 +1,6 @@
 // The ".tbl" fuzz corpus is written by the program's own writer. This test checks that
 // the stored files still equal what the writer makes, and rewrites them when
-// ZELVO_WRITE_TBL_CORPUS is set.
+// ZELVO_WRITE_FUZZ_CORPUS is set.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,13 +38,18 @@ std::map<std::string, std::vector<uint8_t>> CorpusImages() {
     std::vector<uint8_t> cut = TblImage(curve, "Curve");
     cut.resize(600);
     images["short.tbl"] = cut;
+
+    // One byte more than a table file holds: read, but reported as oversized.
+    std::vector<uint8_t> grown = TblImage(plateau, "Grown");
+    grown.push_back(0x0A);
+    images["oversized.tbl"] = grown;
     return images;
 }
 
 TEST(TblCorpusTest, StoredCorpusIsWhatTheWriterWrites) {
     const fs::path dir =
         fs::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" / "tbl";
-    const bool write = std::getenv("ZELVO_WRITE_TBL_CORPUS") != nullptr;
+    const bool write = std::getenv("ZELVO_WRITE_FUZZ_CORPUS") != nullptr;
     if (!fs::is_directory(dir)) {
         GTEST_SKIP() << "no corpus folder at " << dir;
     }
