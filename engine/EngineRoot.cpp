@@ -39,16 +39,17 @@ EngineRoot::EngineRoot(Options options)
     if (options_.startEngineTimer) engine_->StartEngineTimer();
 
     midi_ = std::make_unique<MidiDevicesControl>(*engine_, *options_.devices);
-    // Every opening while no driver runs starts a fresh stream record, so the gate goes
-    // back to its default; at start-up the saved settings are read after this opening.
-    midi_->ReplaceStreamRecordIfNoDriver = [this] {
-        if (!AsioDriverStarted) engine_->Settings.AudioGate.store(kDefaultAudioGate);
-    };
+    // Opening the devices while no driver runs brings no stream of its own: the user's saved
+    // gate stays until a driver has really started with another stream.
     midi_->MidiInDeviceName = midiName.name;
     midi_->OpenMidiDevices();
     StartupProblem = midi_->StartupProblem;
 
-    SayUnreadable(accessories, kGlobalPrefsFile, ReadGlobalPrefs(accessories, engine_->Settings));
+    std::vector<std::string> refused;
+    SayUnreadable(accessories, kGlobalPrefsFile, ReadGlobalPrefs(accessories, engine_->Settings, &refused));
+    for (const std::string& what : refused)
+        std::fprintf(stderr, "Zelvo: %s holds an impossible value for %s; its default is used\n",
+                     (accessories / kGlobalPrefsFile).c_str(), what.c_str());
     Random::SeedFromClock();
 
     if (options_.startAudioDriver && !StartAsioSession(AsioDriverName)) StartupProblem += kProblemAudioDriver;

@@ -97,7 +97,16 @@ double GateAsFloat(double gate) {
     return static_cast<double>(static_cast<float>(gate));
 }
 
-void ParseGlobalPrefs(std::span<const uint8_t> bytes, EngineSettings& settings) {
+std::vector<std::string> ParseGlobalPrefs(std::span<const uint8_t> bytes, EngineSettings& settings) {
+    std::vector<std::string> refused;
+    // Takes a value within the dialog's range; anything else leaves the default.
+    const auto take = [&refused](std::atomic<int32_t>& setting, int32_t v, int32_t lo, int32_t hi,
+                                 const char* name) {
+        if (v >= lo && v <= hi)
+            setting = v;
+        else
+            refused.emplace_back(name);
+    };
     // Fields are read one after another: when the count is not 4 the settings are skipped
     // unread, and the gate flag is the very next word.
     ByteReader r(bytes);
@@ -108,17 +117,22 @@ void ParseGlobalPrefs(std::span<const uint8_t> bytes, EngineSettings& settings) 
         const int32_t limiter = r.I32();
         // A file cut inside the settings keeps every one of them, not half of them.
         if (r.Ok()) {
-            settings.NormalizeVolumeTo = normalize;
-            settings.InitialVolumeZero = initialZero;
-            settings.PitchbendRange = range;
-            settings.PitchbendLimiter = limiter;
+            take(settings.NormalizeVolumeTo, normalize, 0, 127, "the volume to normalize to");
+            take(settings.InitialVolumeZero, initialZero, 0, 1, "the initial volume switch");
+            take(settings.PitchbendRange, range, 1, 12, "the pitch-bend range");
+            take(settings.PitchbendLimiter, limiter, 0, 1, "the pitch-bend limiter switch");
         }
     }
-    double gate = 0.0;
     if (r.I32() == kGateFollows) {
-        gate = r.F64();  // 0.0 when the file ends inside it
+        const double gate = r.F64();
+        if (!r.Ok()) return refused;  // cut inside the gate: the default stays
+        // The dialog takes any gate from 0 up, as typed.
+        if (gate >= 0.0 && std::isfinite(GateAsFloat(gate)))
+            settings.AudioGate = GateAsFloat(gate);
+        else
+            refused.emplace_back("the audio gate");
     }
-    settings.AudioGate = GateAsFloat(gate);
+    return refused;
 }
 
 std::vector<uint8_t> GlobalPrefsBytes(const EngineSettings& settings) {
@@ -133,9 +147,13 @@ std::vector<uint8_t> GlobalPrefsBytes(const EngineSettings& settings) {
     return std::move(w.Data());
 }
 
-SettingsFileStatus ReadGlobalPrefs(const std::filesystem::path& accessories, EngineSettings& settings) {
+SettingsFileStatus ReadGlobalPrefs(const std::filesystem::path& accessories, EngineSettings& settings,
+                                   std::vector<std::string>* refused) {
     FileBytes f = ReadSettingsFile(accessories / kGlobalPrefsFile, kGlobalPrefsBytes);
-    if (f.status == SettingsFileStatus::Read) ParseGlobalPrefs(f.bytes, settings);
+    if (f.status == SettingsFileStatus::Read) {
+        std::vector<std::string> r = ParseGlobalPrefs(f.bytes, settings);
+        if (refused != nullptr) *refused = std::move(r);
+    }
     return f.status;
 }
 

@@ -51,12 +51,15 @@ NameFileResult ReadMidiString(const std::filesystem::path& accessories);
 bool WriteAsioString(const std::filesystem::path& accessories, const std::string& name, UserDialogs& dialogs);
 bool WriteMidiString(const std::filesystem::path& accessories, const std::string& name, UserDialogs& dialogs);
 
-// Applies a "Global.Prefs" image to the settings. The values are taken as stored; users of
-// each setting guard their own range.
-void ParseGlobalPrefs(std::span<const uint8_t> bytes, EngineSettings& settings);
+// Applies a "Global.Prefs" image to the settings. A value outside the range the settings
+// dialog allows is not taken: the setting keeps its default, and the value's name comes
+// back among the returned ones. A file that ends before the gate leaves the gate alone.
+std::vector<std::string> ParseGlobalPrefs(std::span<const uint8_t> bytes, EngineSettings& settings);
 std::vector<uint8_t> GlobalPrefsBytes(const EngineSettings& settings);
 
-SettingsFileStatus ReadGlobalPrefs(const std::filesystem::path& accessories, EngineSettings& settings);
+// `refused`, when given, receives the names of the values that were not taken.
+SettingsFileStatus ReadGlobalPrefs(const std::filesystem::path& accessories, EngineSettings& settings,
+                                   std::vector<std::string>* refused = nullptr);
 bool WriteGlobalPrefs(const std::filesystem::path& accessories, const EngineSettings& settings,
                       UserDialogs& dialogs);
 

@@ -1,5 +1,5 @@
-// "Global.Prefs": any bytes are taken without a crash, and what was taken survives a write
-// and a read unchanged.
+// "Global.Prefs": any bytes are taken without a crash, every setting ends within the
+// settings dialog's ranges, and a write and a read keep it (the gate at float precision).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     zelvo::EngineSettings back;
     zelvo::ParseGlobalPrefs(bytes, back);
-    const double gate = settings.AudioGate;
+    const double gate = zelvo::GateAsFloat(settings.AudioGate);
     const double gateBack = back.AudioGate;
-    const bool sameGate = gate == gateBack || (std::isnan(gate) && std::isnan(gateBack));
+    if (!(gate >= 0.0) || !std::isfinite(gate)) __builtin_trap();
+    if (settings.NormalizeVolumeTo < 0 || settings.NormalizeVolumeTo > 127 || settings.PitchbendRange < 1 ||
+        settings.PitchbendRange > 12 || settings.InitialVolumeZero < 0 || settings.InitialVolumeZero > 1 ||
+        settings.PitchbendLimiter < 0 || settings.PitchbendLimiter > 1)
+        __builtin_trap();
+    const bool sameGate = gate == gateBack;
     if (!sameGate || back.NormalizeVolumeTo != settings.NormalizeVolumeTo ||
         back.InitialVolumeZero != settings.InitialVolumeZero ||
         back.PitchbendRange != settings.PitchbendRange ||

@@ -108,9 +108,9 @@ TEST_F(EngineRootTest, GlobalPrefsAreReadAtStartUp) {
     EXPECT_EQ(root.Engine().Settings.NormalizeVolumeTo.load(), 100);
 }
 
-// Each In or Out module opens the devices again; while no audio driver runs that brings a
-// fresh stream record, whose gate is the default, whatever "Global.Prefs" said at start-up.
-TEST_F(EngineRootTest, OpeningTheDevicesWithoutARunningDriverResetsTheGate) {
+// Each In or Out module opens the devices again; the saved gate survives that, with or
+// without a running driver, so "Save Settings" never writes a default over it.
+TEST_F(EngineRootTest, OpeningTheDevicesKeepsTheSavedGate) {
     EngineSettings saved;
     saved.AudioGate = 0.02;
     ASSERT_TRUE(WriteGlobalPrefs(base_ / "Accessories", saved, dialogs_));
@@ -126,10 +126,10 @@ TEST_F(EngineRootTest, OpeningTheDevicesWithoutARunningDriverResetsTheGate) {
         EXPECT_EQ(s.AudioGate.load(), static_cast<double>(0.02f));  // the saved value wins at start-up
 
         root.Engine().AddModule(new MidiOutModul(root.Engine()));
-        EXPECT_EQ(s.AudioGate.load(), driverRuns ? static_cast<double>(0.02f) : kDefaultAudioGate);
+        EXPECT_EQ(s.AudioGate.load(), static_cast<double>(0.02f));
         s.AudioGate = 0.5;
         root.Engine().AddModule(new MidiInModul(root.Engine()));
-        EXPECT_EQ(s.AudioGate.load(), driverRuns ? 0.5 : kDefaultAudioGate);
+        EXPECT_EQ(s.AudioGate.load(), 0.5);
     }
 }
 

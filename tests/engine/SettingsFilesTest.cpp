@@ -167,7 +167,7 @@ TEST_F(SettingsFilesTest, GlobalPrefsRoundTripKeepsTheGateAtFloatPrecision) {
     s.NormalizeVolumeTo = 100;
     s.InitialVolumeZero = 1;
     s.PitchbendRange = 12;
-    s.PitchbendLimiter = 64;
+    s.PitchbendLimiter = 0;
     s.AudioGate = 0.02;
     ASSERT_TRUE(WriteGlobalPrefs(dir_, s, dialogs_));
     EXPECT_EQ(ReadRaw(kGlobalPrefsFile).size(), kGlobalPrefsBytes);
@@ -177,13 +177,13 @@ TEST_F(SettingsFilesTest, GlobalPrefsRoundTripKeepsTheGateAtFloatPrecision) {
     EXPECT_EQ(back.NormalizeVolumeTo, 100);
     EXPECT_EQ(back.InitialVolumeZero, 1);
     EXPECT_EQ(back.PitchbendRange, 12);
-    EXPECT_EQ(back.PitchbendLimiter, 64);
+    EXPECT_EQ(back.PitchbendLimiter, 0);
     EXPECT_EQ(back.AudioGate, static_cast<double>(0.02f));
 }
 
 struct PrefsImage {
     int32_t count = 4;
-    int32_t values[4] = {100, 1, 12, 64};
+    int32_t values[4] = {100, 1, 12, 0};
     int32_t flag = 1;
     double gate = 0.5;
     size_t size = kGlobalPrefsBytes;
@@ -200,13 +200,17 @@ struct PrefsImage {
     }
 };
 
-TEST_F(SettingsFilesTest, GlobalPrefsReadsFieldByFieldAndTrustsTheValues) {
+// Values outside the dialog's ranges are read as their defaults and named; a file that
+// ends before the gate keeps the default gate.
+TEST_F(SettingsFilesTest, GlobalPrefsReadsFieldByFieldWithinTheDialogsRanges) {
     struct Case {
         const char* what;
         PrefsImage image;
         bool settingsTaken;
         double gate;
+        size_t refused = 0;
     };
+    const double kGate = kDefaultAudioGate;
     const int32_t kDefaults[4] = {96, 0, 2, 1};
     PrefsImage flagAtFourthByte;
     flagAtFourthByte.count = 3;
@@ -216,33 +220,54 @@ TEST_F(SettingsFilesTest, GlobalPrefsReadsFieldByFieldAndTrustsTheValues) {
     PrefsImage outOfRange;
     outOfRange.values[0] = -5;
     outOfRange.values[2] = 1000;
-    outOfRange.gate = 7.5;
+    outOfRange.gate = -0.5;
+    PrefsImage flippedByte;  // one flipped byte in the pitch-bend range
+    flippedByte.values[2] = -16777204;
 
     const Case cases[] = {
         {"complete file", PrefsImage{}, true, 0.5},
-        {"20 bytes: count and settings only", PrefsImage{.size = 20}, true, 0.0},
-        {"first word not 4", PrefsImage{.count = 3}, false, 0.0},
+        {"20 bytes: count and settings only", PrefsImage{.size = 20}, true, kGate},
+        {"first word not 4", PrefsImage{.count = 3}, false, kGate},
         {"first word not 4, next word 1", flagAtFourthByte, false, 0.5},
-        {"gate flag not 1", PrefsImage{.flag = 2}, true, 0.0},
-        {"cut inside the settings", PrefsImage{.size = 12}, false, 0.0},
-        {"cut inside the gate", PrefsImage{.size = 28}, true, 0.0},
+        {"gate flag not 1", PrefsImage{.flag = 2}, true, kGate},
+        {"cut inside the settings", PrefsImage{.size = 12}, false, kGate},
+        {"cut inside the gate", PrefsImage{.size = 28}, true, kGate},
         {"longer than 32 bytes", PrefsImage{.size = 40}, true, 0.5},
-        {"empty file", PrefsImage{.size = 0}, false, 0.0},
-        {"values beyond the dialog's ranges", outOfRange, true, 7.5},
-        {"gate beyond float range", PrefsImage{.gate = -1e300}, true,
-         -std::numeric_limits<double>::infinity()},
+        {"empty file", PrefsImage{.size = 0}, false, kGate},
+        {"gate beyond float range", PrefsImage{.gate = -1e300}, true, kGate, 1},
+        {"gate not a number", PrefsImage{.gate = std::numeric_limits<double>::quiet_NaN()}, true, kGate, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteRaw(kGlobalPrefsFile, c.image.Bytes());
         EngineSettings s;
-        EXPECT_EQ(ReadGlobalPrefs(dir_, s), SettingsFileStatus::Read);
+        std::vector<std::string> refused;
+        EXPECT_EQ(ReadGlobalPrefs(dir_, s, &refused), SettingsFileStatus::Read);
         const int32_t* want = c.settingsTaken ? c.image.values : kDefaults;
         EXPECT_EQ(s.NormalizeVolumeTo, want[0]);
         EXPECT_EQ(s.InitialVolumeZero, want[1]);
         EXPECT_EQ(s.PitchbendRange, want[2]);
         EXPECT_EQ(s.PitchbendLimiter, want[3]);
         EXPECT_EQ(s.AudioGate, c.gate);
+        EXPECT_EQ(refused.size(), c.refused);
+    }
+
+    const struct {
+        PrefsImage image;
+        std::vector<std::string> refused;
+    } bad[] = {
+        {outOfRange, {"the volume to normalize to", "the pitch-bend range", "the audio gate"}},
+        {flippedByte, {"the pitch-bend range"}},
+    };
+    for (const auto& b : bad) {
+        WriteRaw(kGlobalPrefsFile, b.image.Bytes());
+        EngineSettings s;
+        std::vector<std::string> refused;
+        EXPECT_EQ(ReadGlobalPrefs(dir_, s, &refused), SettingsFileStatus::Read);
+        EXPECT_EQ(refused, b.refused);
+        EXPECT_EQ(s.PitchbendRange, 2);
+        EXPECT_EQ(s.InitialVolumeZero, 1);  // the values in range are taken
+        EXPECT_EQ(s.PitchbendLimiter, 0);
     }
 }
 
