@@ -35,6 +35,19 @@ void TableStore::LoadTablesFolder(const std::filesystem::path& baseFolder) {
     for (std::filesystem::directory_iterator it(tablesFolder_, ec), end; !ec && it != end; it.increment(ec)) {
         if (HasTblExtension(it->path().filename().string())) files.push_back(it->path());
     }
+    // Sorted as the original file system listed them, case-insensitively, so "the first
+    // table whose name begins with" is the same on every machine; ties by exact name.
+    const auto folded = [](const std::filesystem::path& p) {
+        std::string n = p.filename().string();
+        std::transform(n.begin(), n.end(), n.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return n;
+    };
+    std::sort(files.begin(), files.end(), [&folded](const auto& a, const auto& b) {
+        const std::string fa = folded(a);
+        const std::string fb = folded(b);
+        return fa != fb ? fa < fb : a.filename() < b.filename();
+    });
     if (files.empty()) {
         tables_.push_back(std::make_unique<Table>());
         return;

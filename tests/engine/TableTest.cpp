@@ -298,18 +298,25 @@ TEST_F(TempDirTest, TableNamesComeFromTheFileName) {
     EXPECT_EQ(store.IndexOf("nothing"), -1);
 }
 
+// The folder's order decides which table a name prefix finds first, so it must not be the
+// directory's hash order: names sort case-insensitively, whatever order they were made in.
+TEST_F(TempDirTest, TablesLoadSortedByNameWhateverCase) {
+    for (const char* file : {"cello.tbl", "BASS2.tbl", "Alto.tbl", "bass.tbl", "Bass.TBL"})
+        ASSERT_TRUE(WriteTblFile(Tables() / file, MarkedTable(), ""));
+    ScriptedDialogs dialogs;
+    TableStore store(dialogs);
+    store.LoadTablesFolder(dir_);
+    std::vector<std::string> names;
+    for (const auto& t : store.Tables()) names.push_back(t->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alto", "Bass.TBL", "bass", "BASS2", "cello"}));
+}
+
 TEST_F(TempDirTest, UnreadableFileEndsTheScan) {
     for (const char* f : {"A.tbl", "B.tbl", "C.tbl"})
         ASSERT_TRUE(WriteTblFile(Tables() / f, MarkedTable(), f));
     fs::create_symlink(dir_ / "gone", Tables() / "Gone.tbl");
 
-    std::vector<std::string> expected;  // the names listed before the unreadable one
-    for (const auto& e : fs::directory_iterator(Tables())) {
-        const std::string file = e.path().filename().string();
-        if (file == "Gone.tbl") break;
-        if (file.size() > 4 && file.substr(file.size() - 4) == ".tbl")
-            expected.push_back(file.substr(0, file.size() - 4));
-    }
+    const std::vector<std::string> expected = {"A", "B", "C"};  // the names sorted before the unreadable one
 
     ScriptedDialogs dialogs;
     TableStore store(dialogs);
