@@ -246,7 +246,8 @@ private:
         if (front < 0 || static_cast<size_t>(front) > room.modules.size())
             return Fail("the front module " + std::to_string(front) + " does not exist");
         room.front = front;
-        if (r_.Remaining() != 0) return Fail("the image goes on after its end");
+        // Bytes after a complete image (a file some tool appended to) are not the room's:
+        // they are left unread.
         return true;
     }
 

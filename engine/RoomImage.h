@@ -98,7 +98,7 @@ struct RoomImageResult {
 };
 
 // Reads and checks a whole image: every size, count, index, kind, slot and channel
-// against the bytes left and the rules; every byte must belong to the image.
+// against the bytes left and the rules. Bytes after the complete image are ignored.
 RoomImageResult ParseRoomImage(std::span<const uint8_t> bytes, const RoomImageRules& rules);
 
 // Writes the image in its stored layout.

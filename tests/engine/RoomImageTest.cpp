@@ -362,11 +362,21 @@ const BadCase kBadCases[] = {
     {"FrontBeyondN", [](RoomImage& r) { r.front = 4; }, nullptr, "front module 4"},
     {"FrontNegative", [](RoomImage& r) { r.front = -1; }, nullptr, "front module -1"},
     {"NoFrontEntry", nullptr, [](auto& b) { b[Find(b, "VorderesM")] = 'X'; }, "no front module entry"},
-    {"TrailingBytes", nullptr, [](auto& b) { b.push_back(0); }, "goes on after its end"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoomImageRefusal, ::testing::ValuesIn(kBadCases),
                          [](const auto& c) { return std::string(c.param.name); });
+
+TEST(RoomImageTest, BytesAfterACompleteImageAreIgnored) {
+    std::vector<uint8_t> b = RoomImageBytes(Sample());
+    for (const size_t extra : {size_t{1}, size_t{3}, size_t{4096}}) {
+        std::vector<uint8_t> longer = b;
+        longer.resize(b.size() + extra, 0xA5);
+        const RoomImageResult r = Parse(longer);
+        ASSERT_TRUE(r.image) << r.problem;
+        EXPECT_EQ(*r.image, Sample());
+    }
+}
 
 TEST(RoomImageTest, TypesWithoutAPanelAndExtraDataFollowTheRules) {
     RoomImageRules rules;
