@@ -153,10 +153,11 @@ SpiegelDescriptor GUIOutModul::SaveToSpiegel() {
 void GUIOutModul::LoadFromSpiegel(std::span<const uint8_t> image) {
     const InOutSaveImage s = InOutSaveImage::Read(image);
     move(s.left, s.top);
-    // A stored index that names no device leaves no valid entry shown and the output as
-    // it is.
+    // A stored index that names no device here leaves no valid entry shown and the output
+    // as it is; the room keeps its device, so saving it again on this machine loses nothing.
     const bool valid = s.device >= 0 && s.device < DeviceCount();
     if (!valid) {
+        MidiOutDevice = s.device;
         DeviceList->setCurrentIndex(-1);
     } else if (s.device != MidiOutDevice) {
         MidiOutDevice = s.device;

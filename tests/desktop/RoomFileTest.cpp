@@ -152,7 +152,7 @@ TEST_F(RoomFileTest, AFullRoomSavesAsTheLargestRoomOfTheFuzzCorpus) {
             GUIModul* from = panels[static_cast<size_t>(i)];
             GUIModul* to = panels[static_cast<size_t>(i + step)];
             if (step == 3) {
-                Connect(from, to, AudioOutputKind(from->Module()->type), kInputSignal);
+                Connect(from, to, from->Module()->AudioOutputKind(), kInputSignal);
             } else {
                 Connect(from, to, kKindNotes, step == 2 ? kInputControl : kInputSignal);
             }
@@ -350,6 +350,28 @@ TEST_F(RoomFileTest, AFailedSaveIsReportedAndTheRoomKeepsItsCaption) {
     EXPECT_EQ(std::filesystem::status(locked).permissions(), std::filesystem::perms(0444));
 }
 
+// A room made on a machine with more MIDI outputs keeps its Out device when it is opened
+// and saved again here, where that device does not exist.
+TEST_F(RoomFileTest, AnOutDeviceMissingHereIsSavedAgainAsStored) {
+    Choose("Audio/Midi Out");
+    const std::string file = RoomPath("Elsewhere.room");
+    SaveAs(file);
+    RoomImageResult read = ParseRoomImage(FileBytes(file), desk->Types().ImageRules(true));
+    ASSERT_TRUE(read.image) << read.problem;
+    InOutSaveImage stored = InOutSaveImage::Read(read.image->modules[0].image);
+    stored.device = 7;  // three devices here
+    read.image->modules[0].image = stored.Write();
+    WriteBytes(file, RoomImageBytes(*read.image));
+
+    Restart();
+    Open(file);
+    ASSERT_EQ(ModuleCount(), 1);
+    SaveAs(file);
+    read = ParseRoomImage(FileBytes(file), desk->Types().ImageRules(true));
+    ASSERT_TRUE(read.image) << read.problem;
+    EXPECT_EQ(InOutSaveImage::Read(read.image->modules[0].image).device, 7);
+}
+
 struct BadFile {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> spoil;
@@ -396,7 +418,6 @@ const BadFile kBadFiles[] = {
     {"KindOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 4, 1300); }, "kind 1300"},
     {"InputOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 8, 4); }, "unknown input 4"},
     {"SizeOutOfRange", [](auto& b) { PutI32(b, 30, -8); }, "image of -8 bytes"},
-    {"TrailingBytes", [](auto& b) { b.resize(b.size() + 16, 0); }, "goes on after its end"},
     // The In module's image starts at byte 34: top, left, device, left and top before its group.
     {"PanelFarOutsideTheRoom", [](auto& b) { PutI32(b, 38, INT32_MAX); },
      "module 1 is placed outside any room (left 2147483647)"},

@@ -90,7 +90,7 @@ TEST_F(SaveImageTest, OutImageChoosesTheStoredDeviceWhenItExists) {
         ASSERT_TRUE(out->ReadSpiegel(s.Write()));
         EXPECT_EQ(out->DeviceList->currentIndex(), -1);
         EXPECT_EQ(OutputDevice(), 2);
-        EXPECT_EQ(out->MidiOutDevice, 2);
+        EXPECT_EQ(out->MidiOutDevice, device);  // kept for the next save
     }
     EXPECT_EQ(out->SaveToSpiegel().Size(), 228);
 }
