@@ -13,6 +13,7 @@ namespace zelvo {
 class GUIModul;
 class Meter;
 
+// An input connector of a panel (Eingang = input); by itself the ">Signal" input.
 class Eingang : public QLabel {
 public:
     explicit Eingang(GUIModul* owner);
@@ -23,7 +24,8 @@ public:
     // The point where a wire ends, in the connector's coordinates.
     QPoint WirePoint() const { return QPoint(-1, 7); }
 
-    // A pointer move over the input: ends a pending wire here.
+    // A pointer move over the input (Eingang beruehrt = input touched): ends a pending
+    // wire here.
     void EingangBeruehrt();
 
 protected:
@@ -37,16 +39,19 @@ protected:
     Meter* meter_ = nullptr;
 };
 
+// The ">Control" input, for controller messages (Data = control data).
 class DataEingang : public Eingang {
 public:
     explicit DataEingang(GUIModul* owner);
 };
 
+// A Player's ">Listr." input, where a Listener's "Player>" output ends.
 class Listener_PlayerEingang : public Eingang {
 public:
     explicit Listener_PlayerEingang(GUIModul* owner);
 };
 
+// An output connector of a panel (Ausgang = output); by itself the "Midi-Nt>" notes output.
 class Ausgang : public QLabel {
 public:
     explicit Ausgang(GUIModul* owner);
@@ -60,11 +65,11 @@ public:
     // Right-aligned on the panel.
     void AlignRight();
 
-    // The wire gesture: press, moves while the button is held, release. Points are in
-    // the connector's coordinates.
-    void DrahtAnfang(Qt::MouseButton button, QPoint at);
-    void MalDenDraht(QPoint at);
-    void DrahtEnde();
+    // The wire gesture (Draht = wire): press, moves while the button is held, release.
+    // Points are in the connector's coordinates.
+    void DrahtAnfang(Qt::MouseButton button, QPoint at);  // wire start: the output is pending
+    void MalDenDraht(QPoint at);                          // "draw the wire" to the pointer
+    void DrahtEnde();                                     // release: the line goes, the wire stays pending
 
 protected:
     // Outputs sit right-aligned; an individual output spans the panel at top - 6.
@@ -82,32 +87,37 @@ protected:
     Meter* meter_ = nullptr;
 };
 
+// The "Control>" output, for controller messages (Data = control data).
 class DataAusgang : public Ausgang {
 public:
     explicit DataAusgang(GUIModul* owner);
 };
 
+// The sync output: "Sync>" of a Metronome, "Metronm>" of a Listener, else notes.
 class SyncAusgang : public Ausgang {
 public:
     explicit SyncAusgang(GUIModul* owner);
 };
 
+// The "Audio   >" output.
 class AudioAusgang : public Ausgang {
 public:
     explicit AudioAusgang(GUIModul* owner);
 };
 
+// A Listener's "Player>" output, wired to a Player's ">Listr." input.
 class Listener_PlayerAusgang : public Ausgang {
 public:
     explicit Listener_PlayerAusgang(GUIModul* owner);
 };
 
+// A Listener's "Harmony>" output.
 class ListenerHarmonyAusgang : public Ausgang {
 public:
     explicit ListenerHarmonyAusgang(GUIModul* owner);
 };
 
-// One individual output of a player track.
+// One individual output of a player track (Einzel = single).
 class EinzelAusgangPlayer : public Ausgang {
 public:
     // outputType: 1 MIDI notes, 2 pitch bend + controllers, 3 audio.
@@ -123,7 +133,7 @@ public:
     QString TrackName;
 };
 
-// One parameter output of a Listener.
+// One parameter output of a Listener (Einzel = single).
 class ListenerEinzelAusgang : public Ausgang {
 public:
     ListenerEinzelAusgang(GUIModul* owner, int top, const QString& caption, const QString& sourceName,

@@ -1,6 +1,7 @@
 #pragma once
-// A floating-point number field bound to a caller's 32-bit float. One pixel-step of drag
-// is 0.001. A typed value is stored as typed, even outside the limits. GUI thread only.
+// A floating-point number field (TEdit = text field) bound to a caller's 32-bit float.
+// One pixel-step of drag is 0.001. A typed value is stored as typed, even outside the
+// limits. GUI thread only.
 #include "JK_TEdit_MausFunktion.h"
 
 namespace zelvo {

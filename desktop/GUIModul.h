@@ -36,6 +36,7 @@ class EditKnopf;
 class DeleteKnopf;
 class GroupPanel;
 
+// The base class of every module panel (GUI + Modul = module).
 class GUIModul : public QFrame {
 public:
     explicit GUIModul(TSchnappschuss* owner);
@@ -54,9 +55,9 @@ public:
     void SetCaption(const QString& text);
     QString Caption() const { return caption_; }
 
-    // Double click on the panel, its name field or its group label.
+    // Selects or deselects the panel: a double click on it, its name field or its group label.
     void ModulSelect(Qt::KeyboardModifiers keys);
-    // The move gesture; x and y are in the sender's coordinates.
+    // The move gesture (Rumschieben = shoving around); x and y are in the sender's coordinates.
     void RumschiebenMouseDown(QWidget* sender, Qt::MouseButton button, Qt::KeyboardModifiers keys, int x,
                               int y);
     void RumschiebenMouseMove(QWidget* sender, Qt::KeyboardModifiers keys, int x, int y);
@@ -70,9 +71,11 @@ public:
     virtual Ausgang* IndexedOutputConnector(int /*list*/) const { return nullptr; }
     virtual Ausgang* TrackOutputConnector(int /*slot*/) const { return nullptr; }
 
-    // Save image. SaveToSpiegel fills the image from the current state.
+    // Save image (Spiegel = mirror). SaveToSpiegel fills the image from the current state;
+    // LoadFromSpiegel takes the state from a stored image.
     virtual SpiegelDescriptor SaveToSpiegel() { return Spiegel; }
     virtual void LoadFromSpiegel(std::span<const uint8_t> /*image*/) {}
+    // The extra data stored after the image (Weiter = further): read and written.
     virtual void WeiterLesen(ByteReader& /*in*/) {}
     virtual void WeiterSchreiben(ByteWriter& /*out*/) {}
     // Reads a stored image tolerantly: over the current image, the smaller of the two
@@ -114,7 +117,7 @@ public:
     EditKnopf* EditButton = nullptr;
     DeleteKnopf* DeleteButton = nullptr;
 
-    SpiegelDescriptor Spiegel;
+    SpiegelDescriptor Spiegel;  // the panel's save image
 
 protected:
     // Registers the panel's freshly built engine object under the panel's number: its

@@ -11,6 +11,7 @@ namespace zelvo {
 
 class StandardLabel;
 
+// The panel of the Audio/Midi In module.
 class GUIInModul : public GUIModul {
 public:
     explicit GUIInModul(TSchnappschuss* owner);
@@ -20,6 +21,7 @@ public:
     int MidiInDevice = 0;  // the In panel has no device choice
 };
 
+// The panel of the Audio/Midi Out module, with its MIDI output device list.
 class GUIOutModul : public GUIModul {
 public:
     explicit GUIOutModul(TSchnappschuss* owner);
@@ -39,6 +41,7 @@ private:
     std::vector<std::string> deviceNames_;  // the list's entries, as the system named them
 };
 
+// The panel of the Midi Thru module.
 class GUIThruModul : public GUIModul {
 public:
     explicit GUIThruModul(TSchnappschuss* owner);

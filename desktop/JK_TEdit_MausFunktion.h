@@ -1,7 +1,7 @@
 #pragma once
-// Base of every number field: pressing on it and dragging away changes the value, the
-// faster the further the pointer goes; each derived field says what a change means.
-// GUI thread only.
+// Base of every number field (TEdit = text field, MausFunktion = mouse function):
+// pressing on it and dragging away changes the value, the faster the further the pointer
+// goes; each derived field says what a change means. GUI thread only.
 #include <QLineEdit>
 #include <QString>
 

@@ -1,6 +1,7 @@
 #pragma once
 // An integer number field where 0 reads "OFF" (a loop length or count that is switched
-// off). GUI thread only.
+// off); first made for the loops of the master track editor (MT = master track). GUI
+// thread only.
 #include "JK_TEdit_MausFunktion.h"
 
 namespace zelvo {

@@ -63,13 +63,13 @@ private:
     MeterId id_ = 0;
 };
 
-// The widget that a Listener's parameter rows use as a simple bar.
+// The widget that a Listener's parameter rows use as a simple bar (the second meter kind).
 class Meter1 : public QWidget {
 public:
     explicit Meter1(QWidget* owner);
     void Set(int value);
     void SetCaption(const QString& text);
-    void NeuSetColor(uint32_t colour);
+    void NeuSetColor(uint32_t colour);  // sets the bar's colour anew (Neu = new)
     QString Caption() const { return caption_; }
 
 protected:

@@ -1,7 +1,7 @@
 #pragma once
-// The editable name of a module on its panel (at most two lines), or of a group on its
-// label (renaming the label renames the group). Pressing and dragging on it moves the
-// panel, a double click selects the panel. GUI thread only.
+// The editable name of a module on its panel (Memo = multi-line text field; at most two
+// lines), or of a group on its label (renaming the label renames the group). Pressing and
+// dragging on it moves the panel, a double click selects the panel. GUI thread only.
 #include <QPlainTextEdit>
 
 namespace zelvo {

@@ -1,7 +1,8 @@
 #pragma once
-// A panel's save image as the room file and the module clipboard store it. The image is
-// written and read field by field (never a copy of the panel object); the section
-// positions serve panels that keep their image in sections of a separate buffer.
+// A panel's save image (Spiegel = mirror) as the room file and the module clipboard store
+// it. The image is written and read field by field (never a copy of the panel object);
+// the section positions serve panels that keep their image in sections of a separate
+// buffer.
 #include <array>
 #include <cstddef>
 #include <cstdint>

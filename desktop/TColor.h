@@ -6,6 +6,7 @@
 
 namespace zelvo {
 
+// A colour as its stored 0xBBGGRR number (T marks a type).
 using TColor = uint32_t;
 
 inline constexpr TColor kMaroon = 0x000080;

@@ -1,8 +1,8 @@
 #pragma once
-// Note pads: a small window whose memo edits a text field of its owner, copying its whole
-// text there on every change, so the text stays with the owner whether the pad is open or
-// not. While a pad is the active window the main window's Ctrl shortcuts are off.
-// GUI thread only.
+// Note pads (Notizblock = note pad): a small window whose memo edits a text field of its
+// owner, copying its whole text there on every change, so the text stays with the owner
+// whether the pad is open or not. While a pad is the active window the main window's Ctrl
+// shortcuts are off. GUI thread only.
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +12,7 @@ namespace zelvo {
 class TZelvoDesktop;
 class TSchnappschuss;
 
+// A note pad window.
 class TNotizBlock : public QWidget {
 public:
     // A window of its own (so that it can be the active window); its owner destroys it
@@ -31,7 +32,8 @@ private:
     TZelvoDesktop& desktop_;
 };
 
-// The room's pad: edits the room's note behind its "INFO" button.
+// The room's pad (Snap = of a TSchnappschuss, a room): edits the room's note behind its
+// "INFO" button.
 class TNotizBlockSnap : public TNotizBlock {
 public:
     explicit TNotizBlockSnap(TSchnappschuss* room);

@@ -1,8 +1,9 @@
 #pragma once
-// A room: an MDI child of the main window on which module panels are placed and wired.
-// Activating it makes it the active room, the only one whose modules are ticked and get
-// input. Its drawing area carries the wires of the active room. GUI thread only; engine
-// threads see only the active room's number, published by the engine.
+// A room (Schnappschuss = snapshot): an MDI child of the main window on which module
+// panels are placed and wired. Activating it makes it the active room, the only one whose
+// modules are ticked and get input. Its drawing area carries the wires of the active
+// room. GUI thread only; engine threads see only the active room's number, published by
+// the engine.
 #include <QMdiSubWindow>
 #include <QToolButton>
 #include <algorithm>
@@ -48,11 +49,13 @@ private:
     TSchnappschuss* room_;
 };
 
+// The room's "INFO" button, which opens its note pad (Notiz = note).
 class NotizButton : public QToolButton {
 public:
     explicit NotizButton(QWidget* owner);
 };
 
+// A room window.
 class TSchnappschuss : public QMdiSubWindow {
 public:
     explicit TSchnappschuss(TZelvoDesktop& owner);
@@ -73,6 +76,7 @@ public:
     // The room's side of the wire gesture; x and y in drawing-area coordinates.
     void BeginWireDrag(int x, int y);
     void MoveWireDrag(int x, int y);
+    // A wire drag that reached no input ("not up to the input, so delete"): the line goes.
     void NichtBisZumEingang_alsoLoeschen();
     void PaintBox1MouseMove();
 

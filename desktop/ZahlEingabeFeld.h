@@ -1,6 +1,7 @@
 #pragma once
-// An integer number field bound to a caller's variable, with inclusive limits. A typed
-// value outside the limits or not a number is refused silently. GUI thread only.
+// An integer number field (Zahl-Eingabe-Feld = number entry field) bound to a caller's
+// variable, with inclusive limits. A typed value outside the limits or not a number is
+// refused silently. GUI thread only.
 #include "JK_TEdit_MausFunktion.h"
 
 namespace zelvo {

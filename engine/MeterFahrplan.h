@@ -32,6 +32,7 @@ struct MeterRequest {
     std::atomic<bool> queued{false};  // a meter is in the queue at most once
 };
 
+// The queue of meters waiting for a refresh on the GUI thread (Fahrplan = timetable).
 class MeterFahrplan {
 public:
     static constexpr int kSize = 1000;

@@ -9,6 +9,7 @@ namespace zelvo {
 
 class Modifier;
 
+// The Audio/Midi In module: passes what the MIDI input plays on to its wires.
 class MidiInModul final : public MidiModul {
 public:
     explicit MidiInModul(ZelvoEngine& engine);
@@ -21,6 +22,7 @@ protected:
     void Unpublishing() override;
 };
 
+// The Audio/Midi Out module: hands what reaches it to the MIDI output schedule.
 class MidiOutModul final : public MidiModul {
 public:
     explicit MidiOutModul(ZelvoEngine& engine);
@@ -35,6 +37,7 @@ private:
     std::unique_ptr<Modifier> modifier_;
 };
 
+// The Midi Thru module: passes notes, control and audio on unchanged.
 class MidiThruModul final : public MidiModul {
 public:
     explicit MidiThruModul(ZelvoEngine& engine);

@@ -21,7 +21,7 @@ class ZelvoEngine;
 class Table;
 class AReceiveParameter;
 class RemoteReceiverTable;
-struct EineAudioNote;
+struct EineAudioNote;  // one audio note: a sound to play at a given tick (audio engine)
 struct AudioNoteRequest;
 
 enum ModuleType : int32_t {
@@ -48,7 +48,7 @@ enum MeterSlot : uint32_t {
     kMeterAudioOutput = 3
 };
 
-// EinModul: the base record.
+// The base record of every module (EinModul = a module): the fields all types share.
 struct EinModul {
     int32_t checkWord = kCheckWord;
     int32_t roomNumber = 0;  // set before the module is published
@@ -61,6 +61,7 @@ struct EinModul {
     int32_t type = kTypeNone;
 };
 
+// The base class of every engine module (Modul = module): receiving, ticking, wiring, fan-out.
 class MidiModul : public EinModul {
 public:
     explicit MidiModul(ZelvoEngine& engine);

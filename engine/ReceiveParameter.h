@@ -21,6 +21,7 @@ class Table;
 
 inline constexpr int kReceiverLists = 17;  // 0 = any channel, 1..16 one per channel
 
+// A module parameter that a MIDI controller drives in real time, through a value table.
 class AReceiveParameter {
 public:
     AReceiveParameter();

@@ -1,7 +1,8 @@
 #pragma once
-// The one MIDI output schedule. Every operation takes the schedule's mutex, which also
-// guards the table of sounding notes, the note-id counter, the curve ring and the MIDI
-// output port. Callers: MIDI-in, timer, slow and GUI threads; never the audio thread.
+// The one MIDI output schedule (Fahrplan = timetable). Every operation takes the
+// schedule's mutex, which also guards the table of sounding notes, the note-id counter,
+// the curve ring and the MIDI output port. Callers: MIDI-in, timer, slow and GUI threads;
+// never the audio thread.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,7 @@ struct NoteIdEntry {
     bool taken = false;
 };
 
-// Later controller and pitch-bend points of replayed notes.
+// The timetable of later controller and pitch-bend (PB) points of replayed notes.
 class ControlPBFahrplan {
 public:
     static constexpr int kSize = 2000;
@@ -47,6 +48,7 @@ private:
     int read_ = 0;
 };
 
+// The MIDI output schedule: timed messages, the sounding notes and their curve points.
 class T2Fahrplan {
 public:
     static constexpr int kSize = 2000;

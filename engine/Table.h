@@ -53,8 +53,9 @@ private:
 // the int32 range (NaN gives 0).
 int32_t ScaledFromTrue(float value);
 
-// The variant that raw save records carry: a table followed by a 200-byte text field and
-// one int32. Threads as `Table`; the text and number belong to the GUI thread.
+// The variant that raw save records carry (C_String = with a fixed text field): a table
+// followed by a 200-byte text field and one int32. Threads as `Table`; the text and
+// number belong to the GUI thread.
 class C_String_Table : public Table {
 public:
     static constexpr size_t kTextBytes = 200;
@@ -86,12 +87,14 @@ bool ReadCStringTable(ByteReader& r, C_String_Table& table);
 
 // --- ".tbl" files ---
 
+// How far a ".tbl" value-table file was read (Tbl = table).
 enum class TblReadStatus {
     Complete,    // 2032 bytes or more; only the first 2032 were read
     Short,       // read as far as it went; the rest keeps the table's values
     Unreadable,  // could not be opened or read; the table is unchanged
 };
 
+// What reading a ".tbl" file gave: how far it went and how many bytes it looked at.
 struct TblReadResult {
     TblReadStatus status = TblReadStatus::Unreadable;
     size_t bytes = 0;        // bytes of the file that were looked at (at most 2032)

@@ -8,7 +8,7 @@ namespace zelvo {
 
 class MidiModul;
 
-// One wire: target module and the target's input number.
+// One wire of an output (Ausgang = output): target module and the target's input number.
 struct AusgangSystem {
     MidiModul* target = nullptr;
     int32_t input = 0;

@@ -15,6 +15,7 @@ namespace zelvo {
 // the file name; cut before the first ".tbl" (exact case).
 std::string TableNameFromOpenedPath(const std::string& path);
 
+// What opening a ".tbl" file into an edited table gave (Tbl = table).
 enum class TblOpenResult {
     Taken,      // the values are in the table
     NotOpened,  // the file could not be opened; the table is unchanged

@@ -11,12 +11,14 @@ class AssContrScrollFrame;
 class AReceiveParameter;
 class Table;
 
+// A caption of the assignment rows.
 class AssignLabel : public QLabel {
 public:
     // Width -1 keeps the automatic width.
     AssignLabel(QWidget* parent, int width, int top, int left, const QString& text);
 };
 
+// A row's on/off button: registers its parameter for real-time control (Knopf = button).
 class AssignOnKnopf : public QToolButton {
 public:
     AssignOnKnopf(AssContrScrollFrame* parent, int index);
@@ -33,6 +35,7 @@ private:
     int index_;
 };
 
+// A row's button that opens its parameter's value table in the table editor.
 class TableEditKnopf : public QToolButton {
 public:
     TableEditKnopf(AssContrScrollFrame* parent, int index);

@@ -1,8 +1,9 @@
 #pragma once
-// The real-time controller assignment panel: one row per real-time parameter of a module,
-// with its on/off button, MIDI channel, controller number and a button that opens its
-// value table. A full layout with caption, heads and a scrolling list, and a compact one
-// without heads. It edits the module's parameters and receiver table. GUI thread only.
+// The real-time controller assignment panel (Feld = field, here a panel): one row per
+// real-time parameter of a module, with its on/off button, MIDI channel, controller
+// number and a button that opens its value table. A full layout with caption, heads and a
+// scrolling list, and a compact one without heads. It edits the module's parameters and
+// receiver table. GUI thread only.
 #include <QGroupBox>
 #include <QPointer>
 #include <QScrollArea>
@@ -20,6 +21,7 @@ class ContrInContrNrAssign;
 class TableEditKnopf;
 class AssignControllerFeld;
 
+// The controls of one parameter's row (Eine ... Zeile = one row).
 struct EineGUIParameterZeile {
     AssignOnKnopf* OnButton = nullptr;
     ContrInKanalAssign* Channel = nullptr;
@@ -27,6 +29,7 @@ struct EineGUIParameterZeile {
     TableEditKnopf* TableButton = nullptr;
 };
 
+// The frame that holds the rows and scrolls them (AssContr = assign controller).
 class AssContrScrollFrame : public QScrollArea {
 public:
     // Scrolling variant (layout flag 0): rows with their labels, height from the rows and the limit.
@@ -54,6 +57,7 @@ private:
     QWidget* content_;
 };
 
+// The assignment panel itself: a group box around the rows' frame.
 class AssignControllerFeld : public QGroupBox {
 public:
     static AssignControllerFeld* CreateWithHeader(QWidget* parent, int height, GUIModul* ownerPanel, int top,

@@ -1,8 +1,8 @@
 #pragma once
-// The MIDI channel and controller number fields of real-time control assignment, in the
-// rows of the assignment panel or alone in a real-time control editor. "All" (0) means
-// any channel or controller. A channel change moves a registered parameter to the
-// receiver list of its new channel. GUI thread only.
+// The MIDI channel and controller number fields of real-time control assignment (Contr =
+// controller, Assign = assignment), in the rows of the assignment panel or alone in a
+// real-time control editor. "All" (0) means any channel or controller. A channel change
+// moves a registered parameter to the receiver list of its new channel. GUI thread only.
 #include <atomic>
 #include <cstdint>
 
@@ -19,9 +19,11 @@ class MidiModul;
 class RoomHintOwner {
 public:
     virtual ~RoomHintOwner() = default;
+    // Renews the hint shown in the room view (Ansicht = view).
     virtual void UpdateHintInRoomAnsicht() = 0;
 };
 
+// The base of the two assignment number fields (Feld = field).
 class ContrAssignFeld : public JK_TEdit_MausFunktion {
 public:
     void CaptureValue() override;
@@ -61,6 +63,7 @@ private:
     QString lastAcceptedText_;
 };
 
+// The MIDI channel field of an assignment, 0 ("All") to 16 (Kanal = channel).
 class ContrInKanalAssign : public ContrAssignFeld {
 public:
     static ContrInKanalAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max,
@@ -73,6 +76,7 @@ private:
     using ContrAssignFeld::ContrAssignFeld;
 };
 
+// The controller number field of an assignment, 0 ("All") to 127 (ContrNr = controller number).
 class ContrInContrNrAssign : public ContrAssignFeld {
 public:
     static ContrInContrNrAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max,

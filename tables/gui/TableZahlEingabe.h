@@ -1,6 +1,7 @@
 #pragma once
-// The number field of one table row: typing or dragging changes the table entry of its
-// index at once (the editor's change handler does the storing). GUI thread only.
+// The number field of one table row (Zahl-Eingabe = number entry): typing or dragging
+// changes the table entry of its index at once (the editor's change handler does the
+// storing). GUI thread only.
 #include "JK_TEdit_MausFunktion.h"
 
 namespace zelvo {
