@@ -9,6 +9,7 @@
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
+#include "WireLooks.h"
 
 namespace zelvo {
 
@@ -90,19 +91,22 @@ void Eingang::EingangBeruehrt() {
     TZelvoDesktop& desktop = panel_->Desktop();
     if (desktop.WirePending != 1) return;
     desktop.WirePending = 0;
-    ZelvoEngine& engine = desktop.Engine();
     // The output's panel may have been deleted while the wire was pending, and its number
     // given to another module: only the same module, still there, gets the wire.
     const Ausgang* output = desktop.PendingOutput;
     const GUIModul* from = desktop.PendingOutputPanel;
     MidiModul* source = from != nullptr ? from->Module() : nullptr;
     MidiModul* target = panel_->Module();
+    const bool removing = desktop.WireDeleteMode;
+    desktop.WireDeleteMode = false;
     if (output == nullptr || source == nullptr || source->Id() != desktop.PendingOutputModule ||
-        target == nullptr) {
-        engine.WireDeleteMode = false;
+        target == nullptr)
         return;
-    }
-    MidiModul::ConnectOutput(source, target, output->OutputKind(), inputNumber_, output->SlotIndex());
+    if (removing)
+        MidiModul::DisconnectOutput(source, target, output->OutputKind(), inputNumber_, output->SlotIndex());
+    else
+        SayWhyWireRefused(desktop.Dialogs(), MidiModul::ConnectOutput(source, target, output->OutputKind(),
+                                                                      inputNumber_, output->SlotIndex()));
     if (desktop.ActiveRoom != nullptr) desktop.ActiveRoom->RedrawAllWires();
 }
 
@@ -114,8 +118,11 @@ Listener_PlayerEingang::Listener_PlayerEingang(GUIModul* owner)
 
 // --- outputs ---
 
-Ausgang::Ausgang(GUIModul* owner)
-    : Ausgang(owner, QStringLiteral("Midi-Nt>"), kKindNotes, 5, QStringLiteral(" ")) {}
+Ausgang::Ausgang(GUIModul* owner) : Ausgang(owner, kKindNotes, 5) {}
+
+Ausgang::Ausgang(GUIModul* owner, int kind, int top, int meterLeft)
+    : Ausgang(owner, QString::fromLatin1(WireLookOf(kind).caption), kind, top,
+              QString::fromLatin1(WireLookOf(kind).meterCaption), meterLeft) {}
 
 Ausgang::Ausgang(GUIModul* owner, const QString& text, int kind, int top, const QString& meterCaption,
                  int meterLeft, Placement placement)
@@ -199,28 +206,15 @@ void Ausgang::DrahtEnde() {
     if (desktop.ActiveRoom != nullptr) desktop.ActiveRoom->NichtBisZumEingang_alsoLoeschen();
 }
 
-DataAusgang::DataAusgang(GUIModul* owner)
-    : Ausgang(owner, QStringLiteral("  Control>"), kKindControl, 24, QStringLiteral("Control>"), 6) {}
+DataAusgang::DataAusgang(GUIModul* owner) : Ausgang(owner, kKindControl, 24, 6) {}
 
-namespace {
-QString SyncText(int32_t kind) {
-    if (kind == kKindMetronomeSync) return QStringLiteral("Sync>");
-    if (kind == kKindListenerSync) return QStringLiteral("Metronm>");
-    return QStringLiteral("Midi-Nt>");
-}
-}  // namespace
+SyncAusgang::SyncAusgang(GUIModul* owner) : Ausgang(owner, PanelSyncKind(owner), 5) {}
 
-SyncAusgang::SyncAusgang(GUIModul* owner)
-    : Ausgang(owner, SyncText(PanelSyncKind(owner)), PanelSyncKind(owner), 5, QStringLiteral(" ")) {}
+AudioAusgang::AudioAusgang(GUIModul* owner) : Ausgang(owner, PanelAudioKind(owner), 24) {}
 
-AudioAusgang::AudioAusgang(GUIModul* owner)
-    : Ausgang(owner, QStringLiteral("Audio   >"), PanelAudioKind(owner), 24, QStringLiteral("Audio   >")) {}
+Listener_PlayerAusgang::Listener_PlayerAusgang(GUIModul* owner) : Ausgang(owner, kKindListenerToPlayer, 5) {}
 
-Listener_PlayerAusgang::Listener_PlayerAusgang(GUIModul* owner)
-    : Ausgang(owner, QStringLiteral("Player>"), kKindListenerToPlayer, 5, QStringLiteral(" ")) {}
-
-ListenerHarmonyAusgang::ListenerHarmonyAusgang(GUIModul* owner)
-    : Ausgang(owner, QStringLiteral("Harmony>"), kKindHarmony, 5, QStringLiteral(" ")) {}
+ListenerHarmonyAusgang::ListenerHarmonyAusgang(GUIModul* owner) : Ausgang(owner, kKindHarmony, 5) {}
 
 // --- individual outputs ---
 

@@ -74,6 +74,8 @@ public:
 protected:
     // Outputs sit right-aligned; an individual output spans the panel at top - 6.
     enum class Placement { RightAligned, Individual };
+    // Right-aligned, with the captions its kind shows (WireLooks.h).
+    Ausgang(GUIModul* owner, int kind, int top, int meterLeft = 0);
     Ausgang(GUIModul* owner, const QString& text, int kind, int top, const QString& meterCaption,
             int meterLeft = 0, Placement placement = Placement::RightAligned);
     bool event(QEvent* e) override;

@@ -256,4 +256,26 @@ bool GUIModul::ReadSpiegel(std::span<const uint8_t> stored, ByteReader* extra) {
     return true;
 }
 
+Ausgang* GUIModul::OutputConnectorOf(WireListId id, int slot) const {
+    switch (id) {
+        case WireListId::Main:
+            return MainOutput;
+        case WireListId::Data:
+            return ControlOutput;
+        case WireListId::Sync:
+            return SyncOutput;
+        case WireListId::ListenerToPlayer:
+            return PlayerOutput;
+        case WireListId::Audio:
+            return AudioOutput;
+        case WireListId::Indexed:
+            return IndexedOutputConnector(slot);
+        case WireListId::Individual:
+            return TrackOutputConnector(slot);
+        case WireListId::None:
+            break;
+    }
+    return nullptr;
+}
+
 }  // namespace zelvo

@@ -10,6 +10,7 @@
 
 #include "SpiegelDescriptor.h"
 #include "TColor.h"
+#include "WireKinds.h"
 
 namespace zelvo {
 
@@ -70,6 +71,8 @@ public:
     // individual output slot (a Player's tracks); null where the panel has none.
     virtual Ausgang* IndexedOutputConnector(int /*list*/) const { return nullptr; }
     virtual Ausgang* TrackOutputConnector(int /*slot*/) const { return nullptr; }
+    // The output connector whose wires the module's list `id` (slot `slot`) holds.
+    Ausgang* OutputConnectorOf(WireListId id, int slot) const;
 
     // Save image (Spiegel = mirror). SaveToSpiegel fills the image from the current state;
     // LoadFromSpiegel takes the state from a stored image.

@@ -12,6 +12,7 @@
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
+#include "WireLooks.h"
 
 namespace zelvo {
 
@@ -127,7 +128,8 @@ bool TZelvoDesktop::BuildRoom(const RoomImage& image, const std::string& roomNam
         maxLeft = std::max(maxLeft, g->x());
         maxTop = std::max(maxTop, g->y());
     }
-    for (const RoomModuleImage& m : image.modules) ConnectWireBlocks(m.wires, built);
+    for (const RoomModuleImage& m : image.modules)
+        ConnectWireBlocks(m.wires, built, [this](WireResult r) { SayWhyWireRefused(dialogs_, r); });
     for (const RoomModuleImage& m : image.modules) ApplyParameters(m.parameters, built);
     engine.ReleasePublishing();
 

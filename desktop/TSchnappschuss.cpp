@@ -15,6 +15,7 @@
 #include "TColor.h"
 #include "TNotizBlock.h"
 #include "TZelvoDesktop.h"
+#include "WireLooks.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
@@ -191,7 +192,7 @@ void TSchnappschuss::StartDragLine() {
     // The keys held now decide: Ctrl or Shift pulls the red wire that removes a link.
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
     deletePen_ = (keys & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
-    desktop_.Engine().WireDeleteMode = deletePen_;
+    desktop_.WireDeleteMode = deletePen_;
     lineDrawn_ = true;
     WireDrawingShown = 1;
     dragStarted_ = false;
@@ -262,12 +263,29 @@ void TSchnappschuss::DrawWire(const Ausgang* out, const Eingang* in) {
 }
 
 namespace {
-const Eingang* TargetConnector(const TZelvoDesktop& desktop, const AusgangSystem& wire, bool sync,
-                               bool audio) {
+// The room draws a module's lists in this order.
+constexpr std::array kDrawnListOrder = {
+    WireListId::Main, WireListId::Indexed, WireListId::Individual,      WireListId::Data,
+    WireListId::Sync, WireListId::Audio,   WireListId::ListenerToPlayer};
+
+// The input connector a wire of `kind` ends at on its target's panel.
+const Eingang* TargetConnector(const TZelvoDesktop& desktop, const AusgangSystem& wire, int32_t kind) {
     const GUIModul* panel = desktop.PanelOfModule(wire.target);
-    if (panel == nullptr) return nullptr;
-    if (audio) return panel->SignalInput;
-    if (sync || wire.input != 0) return panel->ControlInput;
+    const WireKind* k = FindWireKind(kind);
+    if (panel == nullptr || k == nullptr) return nullptr;
+    switch (k->carries) {
+        case WireCarries::Sync:
+            return panel->ControlInput;
+        case WireCarries::ListenerToPlayer:
+            return panel->ListenerInput;
+        case WireCarries::Audio:
+            return panel->SignalInput;
+        case WireCarries::Events:
+        case WireCarries::AudioNotes:
+        case WireCarries::Nothing:
+            break;
+    }
+    if (wire.input != kInputSignal) return panel->ControlInput;
     return panel->SignalInput;
 }
 }  // namespace
@@ -280,24 +298,12 @@ void TSchnappschuss::DrawAllWires() {
         const MidiModul* m = engine.Module(n);
         const GUIModul* panel = m != nullptr && m->roomNumber == tag_ ? desktop_.PanelOfModule(m) : nullptr;
         if (panel == nullptr) continue;
-        const OutputLists& lists = m->Wires();
-        const auto Target = [this](const AusgangSystem& w, bool sync, bool audio) {
-            return TargetConnector(desktop_, w, sync, audio);
-        };
-        for (const AusgangSystem& w : lists.main) DrawWire(panel->MainOutput, Target(w, false, false));
-        for (size_t i = 0; i < lists.indexed.size(); ++i)
-            for (const AusgangSystem& w : lists.indexed[i])
-                DrawWire(panel->IndexedOutputConnector(static_cast<int>(i)), Target(w, false, false));
-        for (size_t i = 0; i < lists.individual.size(); ++i)
-            for (const AusgangSystem& w : lists.individual[i])
-                DrawWire(panel->TrackOutputConnector(static_cast<int>(i)), Target(w, false, false));
-        for (const AusgangSystem& w : lists.data) DrawWire(panel->ControlOutput, Target(w, false, false));
-        for (const AusgangSystem& w : lists.sync) DrawWire(panel->SyncOutput, Target(w, true, false));
-        for (const AusgangSystem& w : lists.audio) DrawWire(panel->AudioOutput, Target(w, false, true));
-        for (const AusgangSystem& w : lists.listenerToPlayer) {
-            const GUIModul* to = desktop_.PanelOfModule(w.target);
-            DrawWire(panel->PlayerOutput, to != nullptr ? to->ListenerInput : nullptr);
-        }
+        m->ForEachOutputList(
+            [&](WireListId id, int slot, int32_t kind, const WireList& list) {
+                const Ausgang* out = panel->OutputConnectorOf(id, slot);
+                for (const AusgangSystem& w : list) DrawWire(out, TargetConnector(desktop_, w, kind));
+            },
+            kDrawnListOrder);
     }
 }
 

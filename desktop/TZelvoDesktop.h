@@ -79,6 +79,9 @@ public:
     QPointer<Ausgang> PendingOutput;
     QPointer<GUIModul> PendingOutputPanel;
     ModuleId PendingOutputModule = 0;
+    // The pulled wire is red (Ctrl or Shift held as it started): the input it reaches loses
+    // that link instead of gaining one.
+    bool WireDeleteMode = false;
     GUIModul* PendingFree = nullptr;  // a panel that deleted itself, freed after the next message
     MeterRegistry Meters;
 
@@ -125,7 +128,7 @@ public:
     void DeselectAll();
     void CancelPendingWire() {
         // A red wire that ends nowhere must not leave the next wire made in delete mode.
-        if (WirePending != 0) Engine().WireDeleteMode = false;
+        if (WirePending != 0) WireDeleteMode = false;
         WirePending = 0;
     }
 

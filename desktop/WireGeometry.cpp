@@ -3,32 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Wiring.h"
-
 namespace zelvo {
-
-WirePen WirePenFor(int32_t kind, int32_t inputNumber) {
-    switch (kind) {
-        case kKindMetronomeSync:
-        case kKindListenerSync:
-            return {kBlack, 3};
-        case kKindAudio:
-        case kKindAudioFromPlayer:
-        case kKindAudioFromIn:
-            return {kBlue, 3};
-        case kKindListenerToPlayer:
-            return {kYellow, 10};
-        case 21:
-            return {kWhite, 3};
-        case 22:
-            return {kLightGreen, 3};
-        case 23:
-            return {kBlue, 3};
-        default:
-            break;
-    }
-    return {inputNumber == 1 ? kGreen : kWhite, 3};
-}
 
 WireCurve ComputeWireCurve(QPoint s, QPoint e, bool green, int base, int parallel) {
     const int dx = s.x() - e.x();

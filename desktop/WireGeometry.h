@@ -2,24 +2,12 @@
 // The curve of one wire between an output and an input connector: a cubic Bezier whose
 // control points bow out so that a wire into an input left of its output loops back.
 #include <QPoint>
-#include <cstdint>
-
-#include "TColor.h"
 
 namespace zelvo {
 
 struct WireCurve {
     QPoint p0, p1, p2, p3;
 };
-
-struct WirePen {
-    TColor colour;
-    int width;
-    bool Green() const { return colour == kGreen; }
-};
-
-// The pen for an output kind; into an input numbered 1, notes and control wires are green.
-WirePen WirePenFor(int32_t outputKind, int32_t inputNumber);
 
 // s, e: the connectors' wire points in drawing-area coordinates. base: for a green wire
 // max(out panel height - out top, in panel height - in top) / 2 + 20, for any other

@@ -49,145 +49,85 @@ void MidiModul::Publish() {
     GracePeriod::Instance().Retire([old] { delete old; });
 }
 
-WireList* MidiModul::ListOf(int32_t kind, int32_t index) {
-    switch (kind) {
-        case kKindNotes:
-            return &wires_.main;
-        case kKindControl:
-            return &wires_.data;
-        case kKindMetronomeSync:
-        case kKindListenerSync:
-            return &wires_.sync;
-        case kKindListenerToPlayer:
-            return &wires_.listenerToPlayer;
-        case kKindAudio:
-        case kKindAudioFromPlayer:
-        case kKindAudioFromIn:
-            return &wires_.audio;
-        default:
+int32_t MidiModul::KindOfList(WireListId id, int slot) const {
+    switch (id) {
+        case WireListId::Main:
+            return kKindNotes;
+        case WireListId::Data:
+            return kKindControl;
+        case WireListId::Sync:
+            return SyncListKind();
+        case WireListId::ListenerToPlayer:
+            return kKindListenerToPlayer;
+        case WireListId::Audio:
+            return AudioOutputKind();
+        case WireListId::Indexed:
+            return kKindIndexedBase + slot;
+        case WireListId::Individual:
+            return kKindTrackFirst;
+        case WireListId::None:
             break;
     }
-    if (kind >= kKindTrackFirst && kind <= kKindTrackLast) {
-        if (index < 0 || index >= kIndividualLists) return nullptr;
-        if (wires_.individual.size() <= static_cast<size_t>(index))
-            wires_.individual.resize(static_cast<size_t>(index) + 1);
-        return &wires_.individual[static_cast<size_t>(index)];
-    }
-    if (kind >= kKindIndexedBase && kind < kKindIndexedBase + kIndexedLists) {
-        const int n = kind - kKindIndexedBase;
-        if (wires_.indexed.size() <= static_cast<size_t>(n))
-            wires_.indexed.resize(static_cast<size_t>(n) + 1);
-        return &wires_.indexed[static_cast<size_t>(n)];
-    }
+    return kKindHarmony;  // the kind that joins no list
+}
+
+namespace {
+std::atomic<MidiModul*>* LinkOf(MidiModul& target, WireLink link) {
+    if (link == WireLink::Metronome) return &target.linkedMetronome;
+    if (link == WireLink::Listener) return &target.linkedListener;
     return nullptr;
 }
+}  // namespace
 
-void MidiModul::ConnectOutput(MidiModul* source, MidiModul* target, int32_t kind, int32_t input,
-                              int32_t index) {
-    if (source == nullptr || target == nullptr) return;
-    ZelvoEngine& engine = source->engine_;
-
-    if (engine.WireDeleteMode) {
-        engine.WireDeleteMode = false;
-        if (engine.NumberOf(source) <= 0 || engine.NumberOf(target) <= 0) return;
-        WireList* list = source->ListOf(kind, index);
-        if (list == nullptr) return;
-        auto it = std::find_if(list->begin(), list->end(),
-                               [target](const AusgangSystem& w) { return w.target == target; });
-        if (it == list->end()) return;
-        list->erase(it);
-        if (kind == kKindMetronomeSync) target->linkedMetronome.store(nullptr);
-        if (kind == kKindListenerSync || kind == kKindListenerToPlayer) target->linkedListener.store(nullptr);
-        if ((kind == kKindAudioFromPlayer || kind == kKindAudioFromIn || (kind == kKindAudio && input != 0)))
-            target->audioSourceCount.fetch_sub(1);
-        source->Publish();
-        return;
-    }
-
+WireResult MidiModul::ConnectOutput(MidiModul* source, MidiModul* target, int32_t kind, int32_t input,
+                                    int32_t index) {
+    if (source == nullptr || target == nullptr) return WireResult::NoWire;
     if (input != kInputControl) target->SourceWired(*source, input);
 
-    const auto append = [&](WireList& list, int32_t storedInput) {
-        list.push_back({target, storedInput});
-        source->Publish();
-    };
-    UserDialogs& dialogs = engine.Dialogs();
-
-    if (kind == kKindNotes || kind == kKindControl ||
-        (kind >= kKindIndexedBase && kind < kKindIndexedBase + kIndexedLists)) {
-        append(*source->ListOf(kind, index), input);
-        return;
-    }
-    if (kind >= kKindByOutputNumberBase && kind < kKindByOutputNumberBase + kIndexedLists) {
-        const int n = kind - kKindByOutputNumberBase;
+    const WireKind* k = FindWireKind(kind);
+    if (k == nullptr || k->list == WireListId::None || !k->Accepts(input)) return WireResult::NoWire;
+    if (k->slot == WireSlot::FromOutputNumber) {
         bool any = false;
-        for (const int i : source->ListsOfOutputNumber(n)) {
-            if (i < 0 || i >= kIndexedLists) continue;
-            source->ListOf(kKindIndexedBase + i, 0)->push_back({target, input});
-            any = true;
+        for (const int i : source->ListsOfOutputNumber(kind - k->first)) {
+            if (WireList* list = source->wires_.Make(WireListId::Indexed, i)) {
+                list->push_back({target, k->KeptInput(input)});
+                any = true;
+            }
         }
-        if (any) source->Publish();
-        return;
+        if (!any) return WireResult::NoWire;
+        source->Publish();
+        return WireResult::Done;
     }
-    if (kind >= kKindTrackFirst && kind <= kKindTrackLast) {
-        if (WireList* list = source->ListOf(kind, index)) append(*list, input);
-        return;
-    }
-    switch (kind) {
-        case kKindMetronomeSync:
-            if (input != kInputControl) return;
-            if (target->linkedMetronome.load() != nullptr) {
-                dialogs.MessageBox("Only one metronome for each sync-input!", "Message");
-                return;
-            }
-            append(source->wires_.sync, kInputControl);
-            target->linkedMetronome.store(source);
-            return;
-        case kKindListenerToPlayer:
-            if (input != kInputListener) return;
-            if (target->linkedListener.load() != nullptr) {
-                dialogs.MessageBox("Only one Listener for each Player!", "Message");
-                return;
-            }
-            append(source->wires_.listenerToPlayer, kInputListener);
-            target->linkedListener.store(source);
-            return;
-        case kKindListenerSync:
-            if (input != kInputListenerSync && input != kInputControl) return;
-            if (target->linkedListener.load() != nullptr) {
-                dialogs.MessageBox("Only one Listener for each metronome-sync-input!", "Message");
-                return;
-            }
-            append(source->wires_.sync, kInputControl);
-            target->linkedListener.store(source);
-            return;
-        case kKindAudio:
-        case kKindAudioFromPlayer:
-        case kKindAudioFromIn:
-            if (input != kInputSignal && input != kInputAudio) return;
-            append(source->wires_.audio, kInputSignal);
-            if (!(kind == kKindAudio && input == kInputSignal)) target->audioSourceCount.fetch_add(1);
-            return;
-        default:
-            return;  // no wire for any other combination
-    }
+    const int slot = k->slot == WireSlot::FromKind ? kind - k->first : index;
+    WireList* list = source->wires_.Make(k->list, slot);
+    if (list == nullptr) return WireResult::NoWire;
+    std::atomic<MidiModul*>* link = LinkOf(*target, k->link);
+    if (link != nullptr && link->load() != nullptr) return k->refusal;
+    list->push_back({target, k->KeptInput(input)});
+    source->Publish();
+    if (link != nullptr) link->store(source);
+    if (k->CountsAudioSource(input)) target->audioSourceCount.fetch_add(1);
+    return WireResult::Done;
 }
 
-int MidiModul::RemoveWiresTo(const MidiModul* target) {
-    int removed = 0;
-    const auto strip = [&](WireList& list) {
-        const auto before = list.size();
-        std::erase_if(list, [target](const AusgangSystem& w) { return w.target == target; });
-        removed += static_cast<int>(before - list.size());
-    };
-    strip(wires_.main);
-    strip(wires_.data);
-    strip(wires_.sync);
-    strip(wires_.audio);
-    strip(wires_.listenerToPlayer);
-    for (auto& l : wires_.indexed) strip(l);
-    for (auto& l : wires_.individual) strip(l);
-    if (removed > 0) Publish();
-    return removed;
+WireResult MidiModul::DisconnectOutput(MidiModul* source, MidiModul* target, int32_t kind, int32_t input,
+                                       int32_t index) {
+    if (source == nullptr || target == nullptr) return WireResult::NoWire;
+    const ZelvoEngine& engine = source->engine_;
+    if (engine.NumberOf(source) <= 0 || engine.NumberOf(target) <= 0) return WireResult::NoWire;
+    // A kind that joins no list of its own (harmony, by output number) removes nothing.
+    const WireKind* k = FindWireKind(kind);
+    if (k == nullptr || k->slot == WireSlot::FromOutputNumber) return WireResult::NoWire;
+    WireList* list = source->wires_.List(k->list, k->slot == WireSlot::FromKind ? kind - k->first : index);
+    if (list == nullptr) return WireResult::NoWire;
+    const auto it = std::find_if(list->begin(), list->end(),
+                                 [target](const AusgangSystem& w) { return w.target == target; });
+    if (it == list->end()) return WireResult::NoWire;
+    list->erase(it);
+    if (std::atomic<MidiModul*>* link = LinkOf(*target, k->link)) link->store(nullptr);
+    if (k->CountsAudioSource(input)) target->audioSourceCount.fetch_sub(1);
+    source->Publish();
+    return WireResult::Done;
 }
 
 void MidiModul::Deliver(const AusgangSystem& wire, MidiChannelMessage* event) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -120,12 +121,24 @@ public:
     // Modifier): they are sized with it and leave the tick lists with it.
     virtual std::vector<MidiModul*> OwnModules() const { return {}; }
 
-    // Wiring; GUI thread. Makes or removes one wire (remove while the engine's
-    // WireDeleteMode is set) and publishes the source's lists.
-    static void ConnectOutput(MidiModul* source, MidiModul* target, int32_t kind, int32_t input,
-                              int32_t index);
-    // Removes every wire of this module's outputs to `target`, and returns how many went.
-    int RemoveWiresTo(const MidiModul* target);
+    // Wiring; GUI thread. Each makes or removes one wire by the rules of its kind
+    // (WireKinds.h), publishes the source's lists and says what came of it: the desktop
+    // tells the user of a refusal.
+    static WireResult ConnectOutput(MidiModul* source, MidiModul* target, int32_t kind, int32_t input,
+                                    int32_t index);
+    // Removes the first wire of the kind's list to `target`, whatever its input; `input`
+    // says whether an audio wire counted.
+    static WireResult DisconnectOutput(MidiModul* source, MidiModul* target, int32_t kind, int32_t input,
+                                       int32_t index);
+    // The kind the wires of list `id` were made with, as this module's connector of that
+    // list carries it (a track's list: its first kind).
+    int32_t KindOfList(WireListId id, int slot) const;
+    // Calls visit(list id, slot, kind, wires) for each list of this module that holds a wire,
+    // in `order`, the indexed and individual lists slot by slot (slot -1 for the others).
+    // Every walk over all of a module's lists goes through here. A visitor that removes
+    // this module's wires copies the list it is given first.
+    template <class Visit>
+    void ForEachOutputList(Visit&& visit, std::span<const WireListId> order = kStoredListOrder) const;
     // GUI-side lists (what the room window draws and the room file stores).
     const OutputLists& Wires() const { return wires_; }
     // What engine threads walk; valid inside a read section.
@@ -226,7 +239,6 @@ protected:
 
 private:
     friend class ZelvoEngine;
-    WireList* ListOf(int32_t kind, int32_t index);
 
     ModuleId id_;
     OutputLists wires_;                          // GUI thread
@@ -237,5 +249,17 @@ private:
     std::array<MeterRequest, 4> meters_{};
     std::vector<float> copyBlock_;  // scratch for the copies of a fan-out
 };
+
+template <class Visit>
+void MidiModul::ForEachOutputList(Visit&& visit, std::span<const WireListId> order) const {
+    for (const WireListId id : order) {
+        const bool slotted = id == WireListId::Indexed || id == WireListId::Individual;
+        for (size_t n = 0; n < wires_.Slots(id); ++n) {
+            const int slot = slotted ? static_cast<int>(n) : -1;
+            const WireList* list = wires_.List(id, slot);
+            if (list != nullptr && !list->empty()) visit(id, slot, KindOfList(id, slot), *list);
+        }
+    }
+}
 
 }  // namespace zelvo

@@ -26,8 +26,10 @@ constexpr char kVorderesM[] = "VorderesM";
 constexpr int32_t kHeaderEnd = -1;
 constexpr int32_t kFrontLength = 4;
 
+// A player track's individual output, whose wires have a slot of their own.
 bool TrackKind(int32_t kind) {
-    return kind >= kKindTrackFirst && kind <= kKindTrackLast;
+    const WireKind* k = FindWireKind(kind);
+    return k != nullptr && k->slot == WireSlot::FromIndex;
 }
 
 // Reads a tag of n bytes; an empty string when the data ends.
@@ -263,26 +265,12 @@ size_t RoomParameterBlock::RecordBytes() const {
 }
 
 bool KnownWireKind(int32_t kind) {
-    switch (kind) {
-        case kKindNotes:
-        case kKindControl:
-        case kKindMetronomeSync:
-        case kKindListenerSync:
-        case kKindListenerToPlayer:
-        case kKindAudio:
-        case kKindAudioFromPlayer:
-        case kKindAudioFromIn:
-            return true;
-        default:
-            break;
-    }
-    return TrackKind(kind) || (kind >= kKindIndexedBase && kind < kKindIndexedBase + kIndexedLists) ||
-           (kind >= kKindByOutputNumberBase && kind < kKindByOutputNumberBase + kIndexedLists);
+    const WireKind* k = FindWireKind(kind);
+    return k != nullptr && k->store != RoomStore::NotStored;
 }
 
 bool KnownWireInput(int32_t input) {
-    return input == kInputSignal || input == kInputControl || input == kInputListenerSync ||
-           input == kInputListener || input == kInputAudio;
+    return std::find(kInputNumbers.begin(), kInputNumbers.end(), input) != kInputNumbers.end();
 }
 
 RoomImageResult ParseRoomImage(std::span<const uint8_t> bytes, const RoomImageRules& rules) {

@@ -7,19 +7,21 @@ namespace zelvo {
 
 namespace {
 
-void AddBlock(std::vector<RoomWireBlock>& out, const WireList& list, bool individual, int32_t source,
-              const FileIndexOf& fileIndexOf, int32_t kind, int32_t slot, bool audio) {
-    if (list.empty()) return;
-    RoomWireBlock block;
-    block.individual = individual;
-    block.source = source;
-    for (const AusgangSystem& w : list) {
-        const int32_t t = fileIndexOf(w.target);
-        if (t == 0) continue;
-        // The audio list keeps input 0 for every wire, whatever kind made it.
-        block.records.push_back({t, kind, audio ? kInputSignal : w.input, individual ? slot : -1});
+// The kind a room file stores list `slot`'s wires under.
+int32_t StoredKind(const MidiModul& m, int32_t kind, int slot) {
+    const WireKind* k = FindWireKind(kind);
+    if (k == nullptr) return kind;
+    switch (k->store) {
+        case RoomStore::AsAudio:
+            return kKindAudio;
+        // A parameter output's wires follow the number it shows when read.
+        case RoomStore::AsOutputNumber:
+            return kKindByOutputNumberBase + m.OutputNumberOfList(slot);
+        case RoomStore::OwnKind:
+        case RoomStore::NotStored:
+            break;
     }
-    out.push_back(std::move(block));
+    return kind;
 }
 
 }  // namespace
@@ -27,24 +29,19 @@ void AddBlock(std::vector<RoomWireBlock>& out, const WireList& list, bool indivi
 std::vector<RoomWireBlock> CollectWireBlocks(const MidiModul& m, int32_t source,
                                              const FileIndexOf& fileIndexOf,
                                              const TrackOutputKind& trackKind) {
-    const OutputLists& lists = m.Wires();
     std::vector<RoomWireBlock> out;
-    AddBlock(out, lists.main, false, source, fileIndexOf, kKindNotes, -1, false);
-    AddBlock(out, lists.data, false, source, fileIndexOf, kKindControl, -1, false);
-    AddBlock(out, lists.sync, false, source, fileIndexOf, m.SyncListKind(), -1, false);
-    AddBlock(out, lists.listenerToPlayer, false, source, fileIndexOf, kKindListenerToPlayer, -1, false);
-    AddBlock(out, lists.audio, false, source, fileIndexOf, kKindAudio, -1, true);
-    // A parameter output's wires are stored under the number it shows, so they follow
-    // that number when read.
-    for (size_t j = 0; j < lists.indexed.size() && j < static_cast<size_t>(kIndexedLists); ++j) {
-        const int32_t number = m.OutputNumberOfList(static_cast<int>(j));
-        AddBlock(out, lists.indexed[j], false, source, fileIndexOf, kKindByOutputNumberBase + number, -1,
-                 false);
-    }
-    for (size_t j = 0; j < lists.individual.size() && j < static_cast<size_t>(kIndividualLists); ++j) {
-        const int32_t kind = trackKind ? trackKind(static_cast<int>(j)) : kKindTrackFirst;
-        AddBlock(out, lists.individual[j], true, source, fileIndexOf, kind, static_cast<int32_t>(j), false);
-    }
+    m.ForEachOutputList([&](WireListId id, int slot, int32_t kind, const WireList& list) {
+        RoomWireBlock block;
+        block.individual = id == WireListId::Individual;
+        block.source = source;
+        if (block.individual && trackKind) kind = trackKind(slot);
+        const int32_t stored = StoredKind(m, kind, slot);
+        for (const AusgangSystem& w : list) {
+            const int32_t t = fileIndexOf(w.target);
+            if (t != 0) block.records.push_back({t, stored, w.input, block.individual ? slot : -1});
+        }
+        out.push_back(std::move(block));
+    });
     return out;
 }
 
@@ -61,12 +58,15 @@ RoomParameterBlock CollectParameters(const MidiModul& m, int32_t fileIndex) {
     return block;
 }
 
-void ConnectWireBlocks(const std::vector<RoomWireBlock>& blocks, std::span<MidiModul* const> built) {
+void ConnectWireBlocks(const std::vector<RoomWireBlock>& blocks, std::span<MidiModul* const> built,
+                       const std::function<void(WireResult)>& notMade) {
     for (const RoomWireBlock& b : blocks) {
         MidiModul* source = built[static_cast<size_t>(b.source) - 1];
-        for (const RoomWireRecord& w : b.records)
-            MidiModul::ConnectOutput(source, built[static_cast<size_t>(w.target) - 1], w.kind, w.input,
-                                     w.slot);
+        for (const RoomWireRecord& w : b.records) {
+            const WireResult r = MidiModul::ConnectOutput(source, built[static_cast<size_t>(w.target) - 1],
+                                                          w.kind, w.input, w.slot);
+            if (r != WireResult::Done && notMade) notMade(r);
+        }
     }
 }
 

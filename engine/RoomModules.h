@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RoomImage.h"
+#include "WireKinds.h"
 
 namespace zelvo {
 
@@ -26,8 +27,10 @@ std::vector<RoomWireBlock> CollectWireBlocks(const MidiModul& m, int32_t source,
 // The module's own parameters as "RemParExt" records, or no block when it has none.
 RoomParameterBlock CollectParameters(const MidiModul& m, int32_t fileIndex);
 
-// `built[i - 1]` is the module made for file index i.
-void ConnectWireBlocks(const std::vector<RoomWireBlock>& blocks, std::span<MidiModul* const> built);
+// `built[i - 1]` is the module made for file index i. `notMade` hears, in file order, why
+// each wire the rules do not make was left out; the rest are made.
+void ConnectWireBlocks(const std::vector<RoomWireBlock>& blocks, std::span<MidiModul* const> built,
+                       const std::function<void(WireResult)>& notMade = {});
 // Takes channel, controller and the on flag of each record into the addressed own
 // parameter and registers the parameters that are on. Records beyond the module's
 // parameters address nothing and are dropped.

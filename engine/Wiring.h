@@ -1,8 +1,11 @@
 #pragma once
 // Wires between modules. The GUI thread edits a module's lists and publishes an immutable
 // copy; engine threads walk only published copies, inside a grace-period read section.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "WireKinds.h"
 
 namespace zelvo {
 
@@ -13,34 +16,6 @@ struct AusgangSystem {
     MidiModul* target = nullptr;
     int32_t input = 0;
 };
-
-// Output kinds carried by output connectors.
-enum OutputKindCode : int32_t {
-    kKindNotes = 0,
-    kKindControl = 1,
-    kKindMetronomeSync = 2,
-    kKindListenerSync = 3,
-    kKindListenerToPlayer = 7,
-    kKindHarmony = 8,
-    kKindAudio = 10,
-    kKindAudioFromPlayer = 11,
-    kKindAudioFromIn = 12,
-    kKindTrackFirst = 21,
-    kKindTrackLast = 23,
-    kKindIndexedBase = 1000,
-    kKindByOutputNumberBase = 2000,
-};
-
-enum InputNumber : int32_t {
-    kInputSignal = 0,
-    kInputControl = 1,
-    kInputListenerSync = 3,
-    kInputListener = 7,
-    kInputAudio = 10,
-};
-
-inline constexpr int kIndexedLists = 300;
-inline constexpr int kIndividualLists = 300;
 
 using WireList = std::vector<AusgangSystem>;
 
@@ -60,6 +35,13 @@ struct OutputLists {
         return n >= 0 && static_cast<size_t>(n) < individual.size() ? individual[static_cast<size_t>(n)]
                                                                     : Empty();
     }
+    // List `id` (slot `slot` of the indexed and individual lists); null for a slot not made.
+    const WireList* List(WireListId id, int slot) const;
+    WireList* List(WireListId id, int slot);
+    // The same list, its slot made when missing; null for a slot that cannot exist.
+    WireList* Make(WireListId id, int slot);
+    // How many slots list `id` has now: the indexed and individual lists grow on demand.
+    size_t Slots(WireListId id) const;
     static const WireList& Empty() {
         static const WireList empty;
         return empty;

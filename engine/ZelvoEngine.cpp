@@ -87,33 +87,19 @@ void ZelvoEngine::PublishTickLists() {
 
 void ZelvoEngine::RemoveWiresOf(MidiModul* e) {
     if (e == nullptr) return;
-    // Each wire goes through the routine that makes it, so the target's linked metronome
-    // or listener and its audio-source count follow. A list is walked over a copy, as
-    // each removal changes it.
-    const auto strip = [&](MidiModul* m, const WireList& list, int32_t kind, int32_t slot) {
-        const WireList copy = list;  // NOLINT(performance-unnecessary-copy-initialization)
-        for (const AusgangSystem& w : copy) {
-            if (m != e && w.target != e) continue;
-            WireDeleteMode = true;
-            MidiModul::ConnectOutput(m, w.target, kind, w.input, slot);
-        }
-    };
+    // Each wire goes through the routine that removes it, with the kind the source's
+    // connector carries, so the target's linked metronome or listener and its audio-source
+    // count follow (with a plain kind 10 a counted source would stay counted, and its
+    // target would wait for its blocks for ever). A list is walked over a copy, as each
+    // removal changes it.
     for (size_t i = 1; i < Modules.size(); ++i) {
         MidiModul* m = Modules[i];
-        const OutputLists& l = m->Wires();
-        strip(m, l.main, kKindNotes, 0);
-        strip(m, l.data, kKindControl, 0);
-        strip(m, l.sync, m->SyncListKind(), 0);
-        // The kind the source's audio connector carries: with a plain kind 10 a counted
-        // source would stay counted, and its target would wait for its blocks for ever.
-        strip(m, l.audio, m->AudioOutputKind(), 0);
-        for (size_t n = 0; n < l.indexed.size(); ++n)
-            strip(m, l.indexed[n], kKindIndexedBase + static_cast<int32_t>(n), 0);
-        for (size_t n = 0; n < l.individual.size(); ++n)
-            strip(m, l.individual[n], kKindTrackFirst, static_cast<int32_t>(n));
-        strip(m, l.listenerToPlayer, kKindListenerToPlayer, 0);
+        m->ForEachOutputList([&](WireListId, int slot, int32_t kind, const WireList& list) {
+            const WireList copy = list;  // NOLINT(performance-unnecessary-copy-initialization)
+            for (const AusgangSystem& w : copy)
+                if (m == e || w.target == e) MidiModul::DisconnectOutput(m, w.target, kind, w.input, slot);
+        });
     }
-    WireDeleteMode = false;
 }
 
 void ZelvoEngine::DeleteModule(int number) {

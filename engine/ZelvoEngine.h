@@ -51,7 +51,7 @@ public:
     void AddFastModule(MidiModul* m);
     void AddSlowModule(MidiModul* m);
     // Deletes module `number`: it leaves the tick lists, loses every wire to and from it
-    // (each through ConnectOutput, so the targets' links and audio counts follow), its type
+    // (each through DisconnectOutput, so the targets' links and audio counts follow), its type
     // count drops, the later modules move down one number (the active In's number with
     // them), and it is freed once no engine thread can reach it any more.
     void DeleteModule(int number);
@@ -102,7 +102,6 @@ public:
     MeterFahrplan MeterQueue;
     EngineSettings Settings;
     std::atomic<int32_t> HeldInputNotes{0};
-    bool WireDeleteMode = false;  // GUI thread
     std::atomic<int32_t> NextMeterRefresh{0};
     std::atomic<bool> ShuttingDown{false};
     std::unique_ptr<TableStore> Tables;

@@ -64,8 +64,10 @@ void BM_RoomRepaint100Modules500Wires(benchmark::State& state) {
     const int rendersBefore = room->Wires().Renders();
     for (auto _ : state) {
         if (changing) {
-            d.Engine().WireDeleteMode = wired;
-            MidiModul::ConnectOutput(from, to, kKindNotes, kInputSignal, 0);
+            if (wired)
+                MidiModul::DisconnectOutput(from, to, kKindNotes, kInputSignal, 0);
+            else
+                MidiModul::ConnectOutput(from, to, kKindNotes, kInputSignal, 0);
             wired = !wired;
         }
         room->PaintBox1()->repaint();

@@ -94,7 +94,7 @@ TEST_F(MouseWiringTest, ARoomWiredWithTheMousePlaysAndKeepsPlayingAfterCuttingAn
     DragWire(in->MainOutput, thru->SignalInput, Qt::ShiftModifier);
     EXPECT_TRUE(Main(in).empty());
     EXPECT_EQ(Drawn(), (Pairs{{thru->MainOutput, outB->SignalInput}}));
-    EXPECT_FALSE(desk->Engine().WireDeleteMode);
+    EXPECT_FALSE(desk->WireDeleteMode);
     DragWire(in->MainOutput, thru->SignalInput);
     DragWire(thru->MainOutput, outA->SignalInput);
 
@@ -297,7 +297,7 @@ TEST_F(MouseWiringTest, WhereTheFirstMoveAfterTheReleaseGoesDecides) {
     // Over the empty room: no link. A red wire that ends there leaves no delete mode behind.
     PullWire(from, Room(1)->PaintBox1(), QPoint(250, 450), Qt::ControlModifier);
     EXPECT_EQ(desk->WirePending, 0);
-    EXPECT_FALSE(desk->Engine().WireDeleteMode);
+    EXPECT_FALSE(desk->WireDeleteMode);
     // Over another panel: no link either.
     PullWire(from, bystander, QPoint(50, 50));
     EXPECT_EQ(desk->WirePending, 0);

@@ -3,6 +3,7 @@
 #include "Connectors.h"
 #include "DesktopFixture.h"
 #include "WireGeometry.h"
+#include "WireLooks.h"
 
 namespace zelvo::test {
 namespace {
@@ -110,8 +111,7 @@ TEST_F(WireListTest, AWireShowsInItsColourUntilItIsRemoved) {
     Room(1)->PaintBox1()->grab(QRect(0, 0, 50, 50));
     EXPECT_EQ(layer.Renders(), renders);
 
-    desk->Engine().WireDeleteMode = true;
-    MidiModul::ConnectOutput(in->Module(), out->Module(), kKindNotes, kInputControl, 0);
+    MidiModul::DisconnectOutput(in->Module(), out->Module(), kKindNotes, kInputControl, 0);
     const QImage unwired = Room(1)->PaintBox1()->grab().toImage();
     EXPECT_EQ(FromQColor(unwired.pixelColor(half)), kMaroon);
     EXPECT_EQ(layer.Renders(), renders + 1);

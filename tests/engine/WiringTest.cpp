@@ -62,18 +62,15 @@ TEST_F(WiringTest, SecondMetronomeOnOneSyncInputIsRefusedUntilTheFirstIsRemoved)
     auto* m1 = Add<ProbeModule>(kTypeTempo);
     auto* m2 = Add<ProbeModule>(kTypeTempo);
     auto* target = Add<ProbeModule>(kTypeModifier);
-    Wire(m1, target, kKindMetronomeSync, kInputControl);
-    Wire(m2, target, kKindMetronomeSync, kInputControl);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Only one metronome for each sync-input!");
-    EXPECT_EQ(dialogs.shown[0].title, "Message");
+    EXPECT_EQ(Wire(m1, target, kKindMetronomeSync, kInputControl), WireResult::Done);
+    EXPECT_EQ(Wire(m2, target, kKindMetronomeSync, kInputControl), WireResult::MetronomeTaken);
     EXPECT_TRUE(m2->Wires().sync.empty());
-    Unwire(m1, target, kKindMetronomeSync, kInputControl);
-    EXPECT_FALSE(engine->WireDeleteMode);
+    EXPECT_EQ(target->linkedMetronome.load(), m1);
+    EXPECT_EQ(Unwire(m1, target, kKindMetronomeSync, kInputControl), WireResult::Done);
     EXPECT_EQ(target->linkedMetronome.load(), nullptr);
-    Wire(m2, target, kKindMetronomeSync, kInputControl);
+    EXPECT_EQ(Wire(m2, target, kKindMetronomeSync, kInputControl), WireResult::Done);
     EXPECT_EQ(target->linkedMetronome.load(), m2);
-    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown.empty());  // the desktop says why, not the engine
 }
 
 TEST_F(WiringTest, ListenerRefusalsNameTheirInput) {
@@ -82,12 +79,10 @@ TEST_F(WiringTest, ListenerRefusalsNameTheirInput) {
     auto* player = Add<ProbeModule>(kTypePlayer);
     auto* metronome = Add<ProbeModule>(kTypeTempo);
     Wire(l1, player, kKindListenerToPlayer, kInputListener);
-    Wire(l2, player, kKindListenerToPlayer, kInputListener);
+    EXPECT_EQ(Wire(l2, player, kKindListenerToPlayer, kInputListener), WireResult::PlayerListenerTaken);
     Wire(l1, metronome, kKindListenerSync, kInputListenerSync);
-    Wire(l2, metronome, kKindListenerSync, kInputControl);
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[0].text, "Only one Listener for each Player!");
-    EXPECT_EQ(dialogs.shown[1].text, "Only one Listener for each metronome-sync-input!");
+    EXPECT_EQ(Wire(l2, metronome, kKindListenerSync, kInputControl), WireResult::SyncListenerTaken);
+    EXPECT_TRUE(l2->Wires().sync.empty() && l2->Wires().listenerToPlayer.empty());
     // A listener sync wire dragged onto input 3 is stored with input 1.
     ASSERT_EQ(l1->Wires().sync.size(), 1u);
     EXPECT_EQ(l1->Wires().sync[0].input, kInputControl);
@@ -102,7 +97,7 @@ TEST_F(WiringTest, CombinationsWithoutAListMakeNoWireAndShowNothing) {
     for (Case c : {Case{kKindHarmony, 0, 0}, Case{kKindListenerToPlayer, 0, 0},
                    Case{kKindMetronomeSync, 0, 0}, Case{kKindAudio, 1, 0}, Case{kKindIndexedBase + 300, 0, 0},
                    Case{kKindTrackFirst, 0, 300}, Case{kKindTrackFirst, 0, -1}, Case{99, 0, 0}}) {
-        Wire(a, b, c.kind, c.input, c.index);
+        EXPECT_EQ(Wire(a, b, c.kind, c.input, c.index), WireResult::NoWire) << c.kind;
     }
     const OutputLists& w = a->Wires();
     EXPECT_TRUE(w.main.empty() && w.sync.empty() && w.audio.empty() && w.listenerToPlayer.empty());

@@ -112,8 +112,7 @@ TEST(RoutingStress, EveryNoteOnThatLeavesIsEndedWhenItsKeyIsReleased) {
                 engine.SetActiveInModule(inActive ? 0 : engine.NumberOf(in));
             } else {
                 const size_t i = rng() % (chain.size() - 1);
-                engine.WireDeleteMode = true;
-                MidiModul::ConnectOutput(chain[i], chain[i + 1], kKindNotes, 0, 0);
+                MidiModul::DisconnectOutput(chain[i], chain[i + 1], kKindNotes, 0, 0);
                 MidiModul::ConnectOutput(chain[i], chain[i + 1], kKindNotes, 0, 0);
             }
             engine.Reclaim();
@@ -133,8 +132,7 @@ TEST(RoutingStress, EveryNoteOnThatLeavesIsEndedWhenItsKeyIsReleased) {
             } else if (chain.size() < 10) {
                 const size_t i = 1 + rng() % (chain.size() - 1);
                 // Keep one path: a second one would rightly play every note twice.
-                engine.WireDeleteMode = true;
-                MidiModul::ConnectOutput(chain[i - 1], chain[i], kKindNotes, 0, 0);
+                MidiModul::DisconnectOutput(chain[i - 1], chain[i], kKindNotes, 0, 0);
                 auto* t = new MidiThruModul(engine);
                 engine.AddModule(t);
                 engine.AddFastModule(t);

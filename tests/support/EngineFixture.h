@@ -83,14 +83,13 @@ struct EngineFixture {
         engine->AddModule(m);
         return m;
     }
-    void Wire(MidiModul* from, MidiModul* to, int32_t kind = kKindNotes, int32_t input = kInputSignal,
-              int32_t index = 0) {
-        MidiModul::ConnectOutput(from, to, kind, input, index);
+    WireResult Wire(MidiModul* from, MidiModul* to, int32_t kind = kKindNotes, int32_t input = kInputSignal,
+                    int32_t index = 0) {
+        return MidiModul::ConnectOutput(from, to, kind, input, index);
     }
-    void Unwire(MidiModul* from, MidiModul* to, int32_t kind = kKindNotes, int32_t input = kInputSignal,
-                int32_t index = 0) {
-        engine->WireDeleteMode = true;
-        MidiModul::ConnectOutput(from, to, kind, input, index);
+    WireResult Unwire(MidiModul* from, MidiModul* to, int32_t kind = kKindNotes, int32_t input = kInputSignal,
+                      int32_t index = 0) {
+        return MidiModul::DisconnectOutput(from, to, kind, input, index);
     }
     static uint32_t Msg(int status, int channel, int d1, int d2) {
         return static_cast<uint32_t>(status | (channel - 1)) | (static_cast<uint32_t>(d1) << 8) |
