@@ -8,6 +8,7 @@
 #include "GroupPanel.h"
 #include "ModulNameMemo.h"
 #include "RoomFixture.h"
+#include "RoomImage.h"
 
 namespace zelvo::test {
 namespace {
@@ -457,6 +458,29 @@ TEST_F(RoomFileTest, AFileLargerThanAnyRoomIsRefusedUnread) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_NE(dialogs.shown[0].text.find("larger than any room"), std::string::npos);
     EXPECT_EQ(ModuleCount(), 0);
+}
+
+// A wire the rules refuse is left out with its message, in file order; the rest is read.
+TEST_F(RoomFileTest, RefusedWiresOfAnOpenedRoomSayWhyAndTheRestIsRead) {
+    RoomImage r;
+    r.modules.resize(3);
+    r.modules[0].type = kTypeThru;
+    r.modules[1].type = kTypeThru;
+    r.modules[2].type = kTypeModifier;
+    r.modules[0].wires = {{false, 1, {{3, kKindMetronomeSync, kInputControl, -1}}}};
+    r.modules[1].wires = {
+        {false, 2, {{3, kKindMetronomeSync, kInputControl, -1}, {3, kKindNotes, kInputSignal, -1}}}};
+    const std::string file = RoomPath("TwoMetronomes.room");
+    WriteBytes(file, RoomImageBytes(r));
+    Open(file);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Only one metronome for each sync-input!");
+    EXPECT_EQ(dialogs.shown[0].title, "Message");
+    ASSERT_EQ(ModuleCount(), 3);
+    const MidiModul* second = desk->PanelOf(2)->Module();
+    EXPECT_EQ(desk->PanelOf(3)->Module()->linkedMetronome.load(), desk->PanelOf(1)->Module());
+    EXPECT_TRUE(second->Wires().sync.empty());
+    EXPECT_EQ(second->Wires().main.size(), 1u);
 }
 
 TEST_F(RoomFileTest, ASecondInModuleIsAskedForOncePerInModule) {

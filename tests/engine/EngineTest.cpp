@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineFixture.h"
 #include "MidiInOut.h"
 #include "Modifier.h"
@@ -174,6 +176,71 @@ TEST_F(EngineTest, DeletingAModuleReleasesWhatItsWiresHeldOnTheirTargets) {
     EXPECT_EQ(synced->linkedMetronome.load(), other);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(engine->ModuleTypeCount(kTypeIn), 0);
+}
+
+// The wires of `m` that end at `to` (all of them when `to` is null), read list by list.
+size_t WiresTo(const MidiModul& m, const MidiModul* to) {
+    const OutputLists& l = m.Wires();
+    std::vector<const WireList*> lists = {&l.main, &l.data, &l.sync, &l.audio, &l.listenerToPlayer};
+    for (const WireList& w : l.indexed) lists.push_back(&w);
+    for (const WireList& w : l.individual) lists.push_back(&w);
+    size_t n = 0;
+    for (const WireList* list : lists)
+        n += static_cast<size_t>(std::count_if(list->begin(), list->end(), [to](const AusgangSystem& w) {
+            return to == nullptr || w.target == to;
+        }));
+    return n;
+}
+
+// The Delete button's sweep reaches every list, whichever kind made the wire and whichever
+// end the module is.
+TEST_F(EngineTest, RemovingAModulesWiresEmptiesEveryListAndReleasesEveryTarget) {
+    auto* hub = Add<ProbeModule>(kTypeListener);
+    hub->audioKind = kKindAudioFromIn;
+    hub->outputNumbers = {4};
+    auto* metronome = Add<ProbeModule>(kTypeTempo);
+    auto* listener = Add<ProbeModule>(kTypeListener);
+    auto* player = Add<ProbeModule>(kTypePlayer);
+    auto* synced = Add<ProbeModule>(kTypeTempo);
+    auto* other = Add<ProbeModule>(kTypePlayer);
+    // Out of the hub, into every list.
+    Wire(hub, other, kKindNotes, kInputSignal);
+    Wire(hub, other, kKindControl, kInputControl);
+    Wire(hub, synced, kKindListenerSync, kInputListenerSync);
+    Wire(hub, player, kKindListenerToPlayer, kInputListener);
+    Wire(hub, other, kKindAudioFromIn, kInputSignal);
+    Wire(hub, other, kKindIndexedBase + 3, kInputControl);
+    Wire(hub, other, kKindByOutputNumberBase + 4, kInputSignal);
+    Wire(hub, other, kKindTrackFirst + 1, kInputSignal, 7);
+    // Into the hub, from every list of others.
+    Wire(metronome, hub, kKindMetronomeSync, kInputControl);
+    Wire(other, hub, kKindAudioFromPlayer, kInputSignal);
+    Wire(other, hub, kKindNotes, kInputControl);
+    Wire(other, hub, kKindTrackLast, kInputSignal, 2);
+    Wire(listener, hub, kKindListenerToPlayer, kInputListener);
+    // Wires the hub has no part in stay.
+    Wire(metronome, other, kKindMetronomeSync, kInputControl);
+    Wire(listener, other, kKindIndexedBase + 9, kInputSignal);
+    ASSERT_EQ(WiresTo(*hub, nullptr), 8u);
+    ASSERT_EQ(other->audioSourceCount.load(), 1);
+    ASSERT_EQ(hub->audioSourceCount.load(), 1);
+    ASSERT_EQ(hub->linkedListener.load(), listener);
+
+    engine->RemoveWiresOf(hub);
+    EXPECT_EQ(WiresTo(*hub, nullptr), 0u);
+    for (const MidiModul* m : engine->Modules) {
+        if (m != nullptr) {
+            EXPECT_EQ(WiresTo(*m, hub), 0u) << engine->NumberOf(m);
+        }
+    }
+    EXPECT_EQ(other->audioSourceCount.load(), 0);
+    EXPECT_EQ(hub->audioSourceCount.load(), 0);
+    EXPECT_EQ(hub->linkedMetronome.load(), nullptr);
+    EXPECT_EQ(hub->linkedListener.load(), nullptr);
+    EXPECT_EQ(synced->linkedListener.load(), nullptr);
+    EXPECT_EQ(player->linkedListener.load(), nullptr);
+    EXPECT_EQ(other->linkedMetronome.load(), metronome);
+    EXPECT_EQ(WiresTo(*metronome, nullptr) + WiresTo(*listener, nullptr), 2u);
 }
 
 TEST_F(EngineTest, ADeletedModuleLeavesBothTickListsWithTheModuleTickedForIt) {

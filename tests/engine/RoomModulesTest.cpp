@@ -2,6 +2,7 @@
 // kinds, real-time assignments, and a room built while no engine thread can reach it.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <unordered_map>
 
 #include "EngineFixture.h"
@@ -64,6 +65,72 @@ TEST_F(RoomModulesTest, WiresAreStoredByKindAmongTheSavedModulesOnly) {
     EXPECT_EQ(built[1]->linkedMetronome.load(), built[0]);
     EXPECT_EQ(b->audioSourceCount.load(), 1);
     EXPECT_EQ(built[2]->audioSourceCount.load(), 0);
+}
+
+// The inputs of every wire, list by list, read field by field.
+std::vector<std::tuple<int, size_t, int32_t>> InputsByList(const OutputLists& l) {
+    std::vector<std::tuple<int, size_t, int32_t>> out;
+    const auto add = [&out](int list, size_t slot, const WireList& wires) {
+        for (const AusgangSystem& w : wires) out.emplace_back(list, slot, w.input);
+    };
+    add(0, 0, l.main);
+    add(1, 0, l.data);
+    add(2, 0, l.sync);
+    add(3, 0, l.audio);
+    add(4, 0, l.listenerToPlayer);
+    for (size_t i = 0; i < l.indexed.size(); ++i) add(5, i, l.indexed[i]);
+    for (size_t i = 0; i < l.individual.size(); ++i) add(6, i, l.individual[i]);
+    return out;
+}
+
+// Each kind of the table that makes a wire is stored under a kind the reader takes, and
+// is made again into the same list with the same input and the same link.
+TEST_F(RoomModulesTest, EveryKindOfWireComesBackFromTheRoomFile) {
+    RoomImageRules rules;
+    rules.canBuild = [](int32_t) { return true; };
+    for (const WireKind& row : kWireKinds) {
+        for (const int32_t kind : {row.first, row.last}) {
+            SCOPED_TRACE(kind);
+            // A source whose connectors carry the kind; parameter output n shows 299 - n,
+            // so a wire stored by list and not by number would come back elsewhere.
+            const auto source = [&] {
+                auto* m = Add<ProbeModule>();
+                if (row.list == WireListId::Sync) m->syncKind = kind;
+                if (row.list == WireListId::Audio) m->audioKind = kind;
+                for (int n = 0; n < kIndexedLists; ++n) m->outputNumbers.push_back(kIndexedLists - 1 - n);
+                return m;
+            };
+            const int32_t input = row.inputs[0] == kAnyInput ? kInputControl : row.inputs[0];
+            ProbeModule* from = source();
+            ProbeModule* to = Add<ProbeModule>();
+            if (row.list == WireListId::None) {
+                EXPECT_EQ(Wire(from, to, kind, input, 5), WireResult::NoWire);
+                EXPECT_FALSE(KnownWireKind(kind));
+                continue;
+            }
+            ASSERT_EQ(Wire(from, to, kind, input, 5), WireResult::Done);
+            const TrackOutputKind trackKind = [kind](int) { return kind; };
+            RoomImage room;
+            room.modules.resize(2);
+            room.modules[0].wires = CollectWireBlocks(*from, 1, IndexOf({from, to}), trackKind);
+            const RoomImageResult read = ParseRoomImage(RoomImageBytes(room), rules);
+            ASSERT_TRUE(read.image) << read.problem;
+            ASSERT_EQ(read.image->modules[0].wires, room.modules[0].wires);
+
+            const std::vector<MidiModul*> built = {source(), Add<ProbeModule>()};
+            std::vector<WireResult> notMade;
+            ConnectWireBlocks(read.image->modules[0].wires, built,
+                              [&](WireResult r) { notMade.push_back(r); });
+            EXPECT_TRUE(notMade.empty());
+            EXPECT_EQ(InputsByList(built[0]->Wires()), InputsByList(from->Wires()));
+            EXPECT_EQ(CollectWireBlocks(*built[0], 1, IndexOf(built), trackKind), room.modules[0].wires);
+            const auto linked = [&](const std::atomic<MidiModul*>& link, WireLink which) {
+                return link.load() == (row.link == which ? built[0] : nullptr);
+            };
+            EXPECT_TRUE(linked(built[1]->linkedMetronome, WireLink::Metronome));
+            EXPECT_TRUE(linked(built[1]->linkedListener, WireLink::Listener));
+        }
+    }
 }
 
 TEST_F(RoomModulesTest, AssignmentsAreTakenIntoTheOwnParametersAndRegistered) {
