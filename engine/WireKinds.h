@@ -103,10 +103,11 @@ struct WireKind {
         return inputs[0] == kAnyInput || input == inputs[0] || input == inputs[1];
     }
     constexpr int32_t KeptInput(int32_t input) const { return keptInput == kInputAsMade ? input : keptInput; }
-    // A plain audio wire into the signal input is no counted source, made or removed.
+    // A plain audio wire counts only into the audio input: made into the signal input it
+    // never counted, and a red wire that ends at the control input did not count it either.
     constexpr bool CountsAudioSource(int32_t input) const {
         return audioSource == AudioSourceCount::Yes ||
-               (audioSource == AudioSourceCount::IntoAudioInputOnly && input != kInputSignal);
+               (audioSource == AudioSourceCount::IntoAudioInputOnly && input == kInputAudio);
     }
 };
 

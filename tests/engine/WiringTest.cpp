@@ -128,6 +128,13 @@ TEST_F(WiringTest, AudioSourceCountFollowsKindAndInput) {
     EXPECT_EQ(b->audioSourceCount.load(), 2);
     Unwire(a, b, kKindAudioFromIn, kInputSignal);
     EXPECT_EQ(b->audioSourceCount.load(), 1);
+    // A red wire from a plain audio output that ends at the control input removes the
+    // uncounted wire and leaves the count alone.
+    auto* c = Add<ProbeModule>();
+    Wire(c, b, kKindAudio, kInputSignal);
+    EXPECT_EQ(Unwire(c, b, kKindAudio, kInputControl), WireResult::Done);
+    EXPECT_TRUE(c->Wires().audio.empty());
+    EXPECT_EQ(b->audioSourceCount.load(), 1);
 }
 
 TEST_F(WiringTest, TargetLearnsOfTheSourcesWiredToItsSignalInput) {
