@@ -76,7 +76,7 @@ private:
     int registeredList_ = -1;  // the list it is really in, whatever `channel` says now
 };
 
-// The player's variant; the player adds what it needs.
+// The player's variant; the player adds what it needs. Threads as its base.
 class PlayerReceiveParameter : public AReceiveParameter {
 public:
     using AReceiveParameter::AReceiveParameter;
@@ -118,6 +118,7 @@ private:
 };
 
 // --- stored records of the room file ---
+// Pure: any thread (the room reader and writer call them on the GUI thread).
 
 inline constexpr size_t kReceiverRecordBytes = 136;    // 34 fields of 32 bits
 inline constexpr size_t kOldReceiverRecordBytes = 64;  // the older 16-field record
