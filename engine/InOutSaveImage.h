@@ -2,6 +2,8 @@
 // The save images of the In, Out and Thru panels, written and read field by field in
 // their stored little-endian layout, and the check a room image makes of them before
 // any panel is built. Qt-free, so the room image reader and its fuzz target use them.
+// Pure functions of their bytes: any thread (the panels and the room files call them on
+// the GUI thread).
 #include <algorithm>
 #include <cstdint>
 #include <span>

@@ -1,6 +1,7 @@
 #pragma once
 // The event record passed between modules and kept in schedules: copied whole wherever it
-// is stored; a receiver never keeps the pointer it was given.
+// is stored; a receiver never keeps the pointer it was given. Plain data: each thread works
+// on its own copy.
 #include <cstdint>
 
 namespace zelvo {
@@ -63,6 +64,7 @@ struct NoteMark {
     int32_t value = 0;
 };
 
+// Read-only once made: the delivering thread and the schedule (under its lock) read it.
 class NoteCurve {
 public:
     virtual ~NoteCurve() = default;

@@ -1,6 +1,8 @@
 #pragma once
 // The modules that connect a room to the outside: the Audio/Midi In and Out modules and
-// Midi Thru. Receive and ReceiveControl run on whichever engine thread delivers.
+// Midi Thru. Threads as in MidiModul: Receive and ReceiveControl run on the delivering
+// thread, ReceiveAudio and ProcessAudio on the audio thread (no lock, no allocation), the
+// rest on the GUI thread.
 #include <memory>
 
 #include "MidiModul.h"

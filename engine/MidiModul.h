@@ -2,7 +2,9 @@
 // Base of every engine module. Threads: the GUI thread builds, wires and destroys
 // modules; engine threads (MIDI-in, timer, slow, audio) call the receive and tick
 // operations, always inside a grace-period read section, and see wires only through the
-// published copy of each module's output lists.
+// published copy of each module's output lists. Each operation and shared field below
+// names its threads. "The delivering thread" is whichever engine thread passes an event
+// along the wires: MIDI-in, timer or slow, possibly two at once, never the audio thread.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -51,15 +53,16 @@ enum MeterSlot : uint32_t {
 
 // The base record of every module (EinModul = a module): the fields all types share.
 struct EinModul {
-    int32_t checkWord = kCheckWord;
-    int32_t roomNumber = 0;  // set before the module is published
-    std::atomic<int32_t> audioSourceCount{0};
-    int32_t missingBlocks = -1;  // audio thread only
-    int32_t bufferNumber = -1;   // audio thread only
-    int32_t forwardAudio = 0;
-    std::atomic<int32_t> mute{0};
-    std::atomic<int32_t> active{1};
-    int32_t type = kTypeNone;
+    const int32_t checkWord = kCheckWord;
+    // GUI thread, before the module is published; read-only afterwards (the tick passes).
+    int32_t roomNumber = 0;
+    std::atomic<int32_t> audioSourceCount{0};  // the GUI thread's wiring writes, the audio thread reads
+    int32_t missingBlocks = -1;                // audio thread only
+    int32_t bufferNumber = -1;                 // audio thread only
+    int32_t forwardAudio = 0;                  // set by the constructor; read-only afterwards
+    std::atomic<int32_t> mute{0};              // the GUI thread's button writes, engine threads read
+    std::atomic<int32_t> active{1};            // the GUI thread's button writes, engine threads read
+    int32_t type = kTypeNone;                  // set by the constructor; read-only afterwards
 };
 
 // The base class of every engine module (Modul = module): receiving, ticking, wiring, fan-out.
@@ -71,54 +74,72 @@ public:
     MidiModul& operator=(const MidiModul&) = delete;
 
     // Virtual operations, in slot order.
+    // An event on the signal input; the delivering thread.
     virtual void Receive(MidiChannelMessage* /*event*/) {}
+    // An event on any other input; the delivering thread.
     virtual void ReceiveControl(MidiChannelMessage* event);
+    // An audio block; the audio thread, so it never blocks, allocates or frees.
     virtual void ReceiveAudio(float* /*block*/, int /*count*/) {}
+    // An audio note to take over or pass on; the delivering thread.
     virtual void ReceiveAudioNote(EineAudioNote* /*note*/) {}
+    // A request to play a remembered note; the delivering thread (a Player's: the slow thread).
     virtual void ReceiveAudioNoteRequest(AudioNoteRequest* /*request*/) {}
+    // The timer thread, every 4 ms while the module's room is active; a Listener's sync
+    // also runs it at once on the thread that delivered to the Listener.
     virtual void FastTick(int32_t /*tick*/) {}
+    // The slow thread, about every 20 ms while the module's room is active.
     virtual void SlowTick(int32_t /*tick*/) {}
+    // The summed audio of one driver buffer; the audio thread: never blocks, allocates or frees.
     virtual void ProcessAudio(float* /*block*/, int /*count*/) {}
+    // One chunk of an audio note streamed through the module; the thread that streams it
+    // (the delivering thread of the note or request that started it).
     virtual float* ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* /*note*/, float* /*samples*/,
                                          int& /*start*/, int& /*count*/, bool /*first*/, bool /*last*/) {
         return nullptr;
     }
+    // GUI thread, after the Active button stored the flag (or a notification of the module).
     virtual void ShowActiveState(bool /*down*/) {}
+    // GUI thread, after the Mute button stored the flag.
     virtual void ShowMuteState(bool /*down*/) {}
+    // GUI thread, after one of the module's parameters was registered or unregistered.
     virtual void RemoteAssignmentChanged(int /*index*/, bool /*added*/, AReceiveParameter* /*p*/) {}
+    // A controller value for an own parameter (four setters); the delivering thread, maybe two at once.
     virtual void SetRemoteParameter(int /*id*/, int /*value*/) {}
     virtual void SetRemoteFloatParameter(int /*id*/, float /*value*/) {}
     virtual void SetRemoteParameterByTable(int /*value*/, int /*id*/, int /*raw*/, AReceiveParameter* /*p*/) {
     }
     virtual void SetRemoteFloatParameterByTable(float /*value*/, int /*id*/, int /*raw*/,
                                                 AReceiveParameter* /*p*/) {}
+    // GUI thread: a code this module posted, delivered while the module still exists.
     virtual void HandleNotification(int /*code*/) {}
 
     // What a type says of itself where the base code must know it.
-    // The kind the "Audio   >" connector's wires carry.
+    // The kind the "Audio   >" connector's wires carry. GUI thread.
     virtual int32_t AudioOutputKind() const { return kKindAudio; }
     // The kind the sync connector's wires carry: notes unless the type says otherwise (a
-    // Metronome's sync, a Listener's).
+    // Metronome's sync, a Listener's). GUI thread.
     virtual int32_t SyncOutputKind() const { return kKindNotes; }
-    // The kind the sync list's wires were made with: a Listener's, or a Metronome's.
+    // The kind the sync list's wires were made with: a Listener's, or a Metronome's. GUI thread.
     int32_t SyncListKind() const {
         return SyncOutputKind() == kKindListenerSync ? kKindListenerSync : kKindMetronomeSync;
     }
-    // True when real-time parameters also get the controller's raw value.
+    // True when real-time parameters also get the controller's raw value. The delivering
+    // thread; a constant of the type.
     virtual bool TakesRawControllerValues() const { return false; }
-    // The table behind real-time parameter `index`; null when there is none.
+    // The table behind real-time parameter `index`; null when there is none. GUI thread.
     virtual Table* ParameterTable(int index);
     // The number a parameter output shows on the panel, by its indexed list; room files
-    // store that output's wires under it.
+    // store that output's wires under it. GUI thread.
     virtual int32_t OutputNumberOfList(int list) const { return list; }
     // The indexed lists whose outputs show `number`; a wire to that number goes to each.
+    // GUI thread.
     virtual std::vector<int> ListsOfOutputNumber(int32_t /*number*/) const { return {}; }
     // True for the module that takes the room's MIDI and audio input (the In module).
     virtual bool IsRoomInput() const { return false; }
     // A wire from `source` now ends at this module's input `input`. GUI thread.
     virtual void SourceWired(const MidiModul& /*source*/, int32_t /*input*/) {}
     // Modules this one keeps for itself outside the module list (the Out module's
-    // Modifier): they are sized with it and leave the tick lists with it.
+    // Modifier): they are sized with it and leave the tick lists with it. GUI thread.
     virtual std::vector<MidiModul*> OwnModules() const { return {}; }
 
     // Wiring; GUI thread. Each makes or removes one wire by the rules of its kind
@@ -139,27 +160,30 @@ public:
     // this module's wires copies the list it is given first.
     template <class Visit>
     void ForEachOutputList(Visit&& visit, std::span<const WireListId> order = kStoredListOrder) const;
-    // GUI-side lists (what the room window draws and the room file stores).
+    // GUI-side lists (what the room window draws and the room file stores). GUI thread.
     const OutputLists& Wires() const { return wires_; }
-    // What engine threads walk; valid inside a read section.
+    // What engine threads walk; any thread, valid inside a read section.
     const OutputLists& PublishedWires() const { return *published_.load(std::memory_order_acquire); }
 
-    // Fan-out; whatever thread delivers.
+    // Fan-out of events; the delivering thread.
     void SendToOutput(MidiChannelMessage* event);
     void SendToDataOutput(MidiChannelMessage* event);
     void SendToIndexedOutput(MidiChannelMessage* event, int list);
     void SendToTrackOutput(MidiChannelMessage* event, int list);
+    // Fan-out and summing of audio blocks; the audio thread: no lock, no allocation.
     void SendAudio(float* block, int count);
     void ReceiveAudioMixed(float* block, int count);
-    static void CopyBlock(const float* source, float* destination, int count);
-    static void AddBlock(const float* source, float* destination, int count);
+    static void CopyBlock(const float* source, float* destination, int count);  // any thread
+    static void AddBlock(const float* source, float* destination, int count);   // any thread
 
+    // Any engine thread but the audio thread; the GUI thread answers with HandleNotification.
     void PostNotification(int code);
+    // GUI thread (the Active and Mute buttons).
     void SetActive(bool on) { active.store(on ? 1 : 0, std::memory_order_relaxed); }
     void SetMute(bool on) { mute.store(on ? 1 : 0, std::memory_order_relaxed); }
 
-    // Target getters: n-th target of a list (null past the end). They set the calling
-    // thread's delivery flag from the wire's input number.
+    // Target getters: n-th target of a list (null past the end); the delivering thread. They
+    // set the calling thread's delivery flag from the wire's input number.
     MidiModul* OutputTarget(int n);
     MidiModul* DataOutputTarget(int n);
     MidiModul* IndexedOutputTarget(int list, int n);
@@ -169,7 +193,7 @@ public:
     // 1 when the wire of the current delivery on this thread ends at an input other than 0.
     static int DeliveryFlag();
 
-    // Real-time control (GUI thread for the edits; Dispatch on the delivering thread).
+    // Real-time control: GUI thread (the receiver table's Dispatch runs on the delivering thread).
     void AddReceiver(AReceiveParameter* p);
     void AddReceiverAt(int index);
     void RemoveReceiver(AReceiveParameter* p);
@@ -181,13 +205,15 @@ public:
     std::vector<std::unique_ptr<AReceiveParameter>>& Parameters() { return parameters_; }
     const std::vector<std::unique_ptr<AReceiveParameter>>& Parameters() const { return parameters_; }
 
-    // Meters of this module's connectors; engine threads write the request and queue it.
+    // Meters of this module's connectors: any engine thread, the audio thread included,
+    // writes a request and queues it without a lock; the GUI thread reads it.
     MeterRequest& Meter(MeterSlot slot) { return meters_[slot]; }
     MeterId MeterIdOf(MeterSlot slot) const { return MakeMeterId(id_, slot); }
     void QueueMeter(MeterSlot slot, int32_t target, int32_t deadline, int32_t steps);
 
     // The last message sent on the main output and the last received on the control
-    // input, for the connector hints the GUI builds.
+    // input, for the connector hints the GUI builds. The delivering thread stores, the GUI
+    // thread reads; each field is atomic, so two senders at once can mix fields, not tear one.
     struct LastMessage {
         std::atomic<int32_t> channel{0}, status{0}, data1{0}, data2{0};
         std::atomic<bool> valid{false};
@@ -196,58 +222,66 @@ public:
     LastMessage lastSent;
     LastMessage lastControlInput;
 
+    // Any thread.
     ModuleId Id() const { return id_; }
     ZelvoEngine& Engine() { return engine_; }
     bool Published() const { return publishedToEngine_.load(std::memory_order_acquire); }
 
-    // Links set by sync and listener wires.
+    // Links set by sync and listener wires: the GUI thread's wiring writes, engine threads read.
     std::atomic<MidiModul*> linkedMetronome{nullptr};
     std::atomic<MidiModul*> linkedListener{nullptr};
-    MidiModul* auxiliary = nullptr;  // processes audio-note chunks first (the Out module's Modifier)
-    int32_t fastIndex = -1;          // GUI thread only
-    int32_t slowIndex = -1;
+    // Processes audio-note chunks first (the Out module's Modifier). Set by the constructor;
+    // read-only afterwards.
+    MidiModul* auxiliary = nullptr;
+    int32_t fastIndex = -1;  // GUI thread only
+    int32_t slowIndex = -1;  // GUI thread only
 
-    // The module's own table copies; it owns them.
+    // The module's own table copies; it owns them. GUI thread: engine threads reach a table
+    // only through a registered parameter's `table`, whose values are atomics.
     std::array<std::unique_ptr<Table>, 250> tables1;
     std::array<std::unique_ptr<Table>, 250> tables2;
     std::array<std::unique_ptr<Table>, 2> tables3;
 
     // Audio blocks, one interleaved stereo driver buffer each: made at construction from the
-    // stream record and remade when a driver starts. GUI thread, while no stream runs.
+    // stream record and remade when a driver starts. GUI thread, while no stream runs; the
+    // audio thread uses them in between.
     void ResizeAudioBlocks(int framesPerBuffer);
     std::vector<float> mixBlock;
     std::vector<float> workBuffer;
-    std::atomic<float> outputLevel{0.0f}, inputLevel{0.0f};
-    float outputLevelShown = 0.0f, inputLevelShown = 0.0f;
-    std::atomic<float> outputEnvelope{1.0f};
-    int chunkSize = 4000;
+    std::atomic<float> outputLevel{0.0f}, inputLevel{0.0f};  // the audio thread writes, the GUI reads
+    float outputLevelShown = 0.0f, inputLevelShown = 0.0f;   // GUI thread only
+    std::atomic<float> outputEnvelope{1.0f};                 // the audio thread writes, the GUI reads
+    const int chunkSize = 4000;
 
 protected:
     // Called by the engine on the GUI thread when the module is taken out of the engine,
     // before it is freed: the place for effects on the outside (closing devices).
     virtual void Unpublishing() {}
     // True when a schedule slot points into memory this module owns (a track or a
-    // remembered note); such pointers are cleared before the module is freed.
+    // remembered note); such pointers are cleared before the module is freed. GUI thread,
+    // once no engine thread can reach the module, under the schedule's lock.
     virtual bool OwnsReferenceIn(const MidiChannelMessage& /*slot*/) const { return false; }
 
-    // Delivers an event along one wire with the loop guard.
+    // Delivers an event along one wire with the loop guard; the delivering thread.
     void Deliver(const AusgangSystem& wire, MidiChannelMessage* event);
     void FanOut(const WireList& list, MidiChannelMessage* event);
-    void Publish();
+    void Publish();  // GUI thread
 
     ZelvoEngine& engine_;
 
 private:
     friend class ZelvoEngine;
 
-    ModuleId id_;
-    OutputLists wires_;                          // GUI thread
-    std::atomic<const OutputLists*> published_;  // engine threads
-    std::atomic<bool> publishedToEngine_{false};
-    std::unique_ptr<RemoteReceiverTable> receivers_;
+    const ModuleId id_;
+    OutputLists wires_;                           // GUI thread only
+    std::atomic<const OutputLists*> published_;   // the GUI thread publishes, engine threads read
+    std::atomic<bool> publishedToEngine_{false};  // the GUI thread writes, any thread reads
+    // The table publishes its own lists to the delivering threads.
+    const std::unique_ptr<RemoteReceiverTable> receivers_;
+    // GUI thread only; engine threads reach a parameter through the receiver table.
     std::vector<std::unique_ptr<AReceiveParameter>> parameters_;
-    std::array<MeterRequest, 4> meters_{};
-    std::vector<float> copyBlock_;  // scratch for the copies of a fan-out
+    std::array<MeterRequest, 4> meters_{};  // see Meter
+    std::vector<float> copyBlock_;          // scratch for the copies of an audio fan-out; as mixBlock
 };
 
 template <class Visit>

@@ -11,10 +11,11 @@ public:
     ~Modifier() override;
 
     // Controller 6 on the control input is also remembered and shown (notification 1).
+    // The delivering thread.
     void ReceiveControl(MidiChannelMessage* event) override;
     bool TakesRawControllerValues() const override { return true; }
 
-    std::atomic<int32_t> lastController6{-1000000};
+    std::atomic<int32_t> lastController6{-1000000};  // the delivering thread writes, the GUI reads
 };
 
 }  // namespace zelvo

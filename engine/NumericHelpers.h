@@ -1,5 +1,5 @@
 #pragma once
-// The system's small numeric helpers.
+// The system's small numeric helpers. Pure: any thread, the audio thread included.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

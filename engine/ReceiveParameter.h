@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ByteIO.h"
+#include "StableId.h"
 
 namespace zelvo {
 
@@ -64,17 +65,18 @@ public:
     int32_t listIndex = 0;  // position in the receiver list of its channel while registered
     std::string text1;
     std::string text2;
-    void* hintControl = nullptr;
     int32_t controlKind = 0;  // kind of the two bound controls; 0 = none
-    void* panelControl = nullptr;
-    void* editorControl = nullptr;
+
+    // Names the parameter to the desktop, which keeps the controls that show it. Any thread.
+    StableId Id() const { return id_; }
 
 private:
     friend class RemoteReceiverTable;
+    const StableId id_ = NewStableId();
     int registeredList_ = -1;  // the list it is really in, whatever `channel` says now
 };
 
-// The player's variant; the player adds what it needs.
+// The player's variant; the player adds what it needs. Threads as its base.
 class PlayerReceiveParameter : public AReceiveParameter {
 public:
     using AReceiveParameter::AReceiveParameter;
@@ -116,6 +118,7 @@ private:
 };
 
 // --- stored records of the room file ---
+// Pure: any thread (the room reader and writer call them on the GUI thread).
 
 inline constexpr size_t kReceiverRecordBytes = 136;    // 34 fields of 32 bits
 inline constexpr size_t kOldReceiverRecordBytes = 64;  // the older 16-field record

@@ -2,7 +2,7 @@
 // A value table maps the 128 controller values onto a parameter's range and back.
 // Threads: engine threads read values (Scaled, TrueValue, the inverse lookups) while the
 // table editor on the GUI thread writes them; every value is a relaxed atomic of its own.
-// The name and `Editor` belong to the GUI thread.
+// The name belongs to the GUI thread.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ByteIO.h"
+#include "StableId.h"
 
 namespace zelvo {
 
@@ -24,9 +25,9 @@ class Table {
 public:
     Table();  // the identity, named "Default Table"
     virtual ~Table();
-    // Copies name and values; the copy has no editor.
+    // Copies name and values; the copy is a table of its own, with a new id.
     Table(const Table& other);
-    Table& operator=(const Table& other);  // name and values; keeps its own editor
+    Table& operator=(const Table& other);  // name and values; keeps its own id
 
     // Any thread. The index is clamped to 0..127.
     int32_t Scaled(int index) const;
@@ -42,9 +43,11 @@ public:
     void CopyValuesFrom(const Table& other);
 
     std::string name = kDefaultTableName;
-    void* Editor = nullptr;  // the table editor open on this table; GUI thread only
+    // Names the table to the desktop, which keeps the editor open on it. Any thread.
+    StableId Id() const { return id_; }
 
 private:
+    const StableId id_ = NewStableId();
     std::array<std::atomic<float>, kTableSize> trueValues_;
     std::array<std::atomic<int32_t>, kTableSize> scaled_;
 };
@@ -69,6 +72,7 @@ public:
 };
 
 // --- the byte layout shared by ".tbl" files and save records ---
+// GUI thread (table files, room images); a read writes each value atomically, as the editor does.
 
 inline constexpr size_t kTableBodyBytes = 1032;  // unused word, 128 floats, 128 ints, unused word
 inline constexpr size_t kTblTextBytes = 1000;
@@ -86,6 +90,7 @@ void WriteCStringTable(ByteWriter& w, const C_String_Table& table);
 bool ReadCStringTable(ByteReader& r, C_String_Table& table);
 
 // --- ".tbl" files ---
+// GUI thread: the table store and the table editor use them.
 
 // How far a ".tbl" value-table file was read (Tbl = table).
 enum class TblReadStatus {
@@ -101,8 +106,8 @@ struct TblReadResult {
     bool oversized = false;  // the file holds more than 2032 bytes
 };
 
-// Reads the values of a ".tbl" image; the text block is skipped. Name and editor are
-// never taken from the contents.
+// Reads the values of a ".tbl" image; the text block is skipped. The name is never taken
+// from the contents.
 TblReadResult ParseTbl(std::span<const uint8_t> data, Table& table);
 // The first bytes of the file at `path`: a whole image and one byte more at most, so an
 // oversized file shows as such without being read whole. nullopt when it cannot be read.

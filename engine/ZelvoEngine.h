@@ -2,7 +2,8 @@
 // The engine half of the main window: it owns the module list, the tick lists, the
 // output schedule, the meter queue and the global engine state. Threads: structure
 // (modules, tick lists, active room) changes on the GUI thread only; the timer, slow and
-// MIDI-in threads read published copies inside a grace-period read section.
+// MIDI-in threads read published copies inside a grace-period read section. Each
+// operation and shared field below names its threads.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -29,15 +30,16 @@ class TableStore;
 
 class ZelvoEngine {
 public:
+    // GUI thread; the destructor stops and joins both engine threads first.
     ZelvoEngine(const Clock& clock, GuiNotifier& notifier, UserDialogs& dialogs);
     ~ZelvoEngine();
     ZelvoEngine(const ZelvoEngine&) = delete;
     ZelvoEngine& operator=(const ZelvoEngine&) = delete;
 
-    int32_t Now() const { return clock_.EngineTick(); }
-    const Clock& EngineClock() const { return clock_; }
-    GuiNotifier& Notifier() { return notifier_; }
-    UserDialogs& Dialogs() { return dialogs_; }
+    int32_t Now() const { return clock_.EngineTick(); }  // any thread
+    const Clock& EngineClock() const { return clock_; }  // any thread
+    GuiNotifier& Notifier() { return notifier_; }        // any thread but the audio thread
+    UserDialogs& Dialogs() { return dialogs_; }          // GUI thread only
 
     // --- module list (GUI thread) ---
     // Takes ownership; the new module's number is its index. Entry 0 stays empty.
@@ -66,7 +68,8 @@ public:
     void HoldPublishing();
     void ReleasePublishing();
 
-    // The active room (its window's tag) and its In module.
+    // The active room (its window's tag) and its In module. The setters are the GUI
+    // thread's; the getters serve any thread (ActiveInForEngine inside a read section).
     void SetActiveRoom(int32_t tag);
     int32_t ActiveRoom() const { return activeRoom_.load(std::memory_order_acquire); }
     void SetActiveInModule(int number);
@@ -74,12 +77,14 @@ public:
     MidiModul* ActiveInForEngine() const { return activeIn_.load(std::memory_order_acquire); }
 
     // --- engine threads ---
-    void TimerCallback();  // fast ticks of the active room, then the due schedule
-    void SlowTick();       // meter refresh request, then slow ticks of the active room
-    // The MIDI input: a packed short message from the input device.
+    void TimerCallback();  // timer thread: fast ticks of the active room, then the due schedule
+    void SlowTick();       // slow thread: meter refresh request, then slow ticks of the active room
+    // The MIDI input: a packed short message from the input device. MIDI-in thread (one
+    // input is open at a time, so one thread).
     void MidiInCallback(uint32_t packed);
     // Fills the record from a packed short message; false when it is dropped. `in` is
     // the In module that gets the gesture's extra controller and the input meter.
+    // MIDI-in thread.
     bool ParseMidiShortMessage(MidiChannelMessage& event, uint32_t packed, MidiModul* in);
     // A note of an Audio to Midi tracker entering the engine (timer thread).
     struct PitchNote {
@@ -95,17 +100,18 @@ public:
     void Reclaim() { GracePeriod::Instance().Reclaim(); }
 
     // Shared state named after the main window's fields.
-    std::vector<MidiModul*> Modules{nullptr};  // GUI thread; owns its entries
-    std::vector<MidiModul*> FastModules;       // GUI thread
-    std::vector<MidiModul*> SlowModules;       // GUI thread
-    T2Fahrplan OutputSchedule;
-    MeterFahrplan MeterQueue;
-    EngineSettings Settings;
+    std::vector<MidiModul*> Modules{nullptr};  // GUI thread only; owns its entries
+    std::vector<MidiModul*> FastModules;       // GUI thread only; the timer reads a published copy
+    std::vector<MidiModul*> SlowModules;       // GUI thread only; the slow thread reads a published copy
+    T2Fahrplan OutputSchedule;                 // guards itself with its mutex; never the audio thread
+    MeterFahrplan MeterQueue;                  // engine threads queue without a lock; the GUI drains
+    EngineSettings Settings;                   // atomics: the GUI thread writes, engine threads read
+    // Keys held at the input: the MIDI-in thread counts, delivering threads read. Atomic.
     std::atomic<int32_t> HeldInputNotes{0};
-    std::atomic<int32_t> NextMeterRefresh{0};
-    std::atomic<bool> ShuttingDown{false};
-    std::unique_ptr<TableStore> Tables;
-    zelvo::TableEditRequest TableEditRequest;  // GUI thread
+    std::atomic<int32_t> NextMeterRefresh{0};  // slow thread (tests read it)
+    std::atomic<bool> ShuttingDown{false};     // the root sets it at shutdown; any thread reads
+    std::unique_ptr<TableStore> Tables;        // set at start-up; GUI thread only
+    zelvo::TableEditRequest TableEditRequest;  // GUI thread only
 
     // Controller gesture state (MIDI-in thread only).
     struct Gesture {
@@ -115,21 +121,24 @@ public:
     } gesture;
 
     // The audio stream record as modules size from it: frames per driver buffer, 0 until a
-    // driver starts. Changed on the GUI thread while no stream runs.
+    // driver starts. Changed on the GUI thread while no stream runs; any thread reads.
     std::atomic<int32_t> FramesPerBuffer{0};
-    // The audio stream's call counter: advanced once per driver buffer.
+    // The audio stream's call counter: advanced by the audio thread once per driver buffer.
     std::atomic<int32_t> AudioCallCounter{0};
     // GUI thread, once a driver has opened and before its stream runs: the record takes the
     // driver's buffer size and every module's audio blocks are made for it, so the audio
     // callback never allocates and never meets a block too small for the buffer.
     void PrepareAudioStream(int framesPerBuffer);
 
-    // Engine notices (any engine thread): shown only while DebugAlerts is on.
+    // Engine notices, shown only while DebugAlerts is on. Any engine thread but the audio
+    // thread, which posts nothing.
     void Alert(EngineAlert code);
     // A loop drops every event that goes round it; the notice comes once a second at most.
+    // The delivering thread.
     void ReportWiringLoop();
 
     // MIDI devices: the root that owns them installs these; In and Out modules call them.
+    // GUI thread only.
     std::function<void()> OpenMidiDevicesHook;
     std::function<void()> CloseMidiDevicesHook;
     void OpenMidiDevices() {
@@ -140,11 +149,12 @@ public:
     }
 
     // The engine timer and the slow thread; the timer's first pass starts the slow thread.
+    // GUI thread.
     void StartEngineTimer();
     void StopEngineTimer();
     void StopSlowThread();
 
-    ModuleId NextModuleId() { return nextId_.fetch_add(1, std::memory_order_relaxed); }
+    ModuleId NextModuleId() { return nextId_.fetch_add(1, std::memory_order_relaxed); }  // any thread
 
 private:
     struct TickLists {
@@ -155,18 +165,19 @@ private:
     const Clock& clock_;
     GuiNotifier& notifier_;
     UserDialogs& dialogs_;
-    std::atomic<const TickLists*> ticks_;
+    std::atomic<const TickLists*> ticks_;  // the GUI thread publishes, timer and slow threads read
+    // The GUI thread writes these three; any thread reads.
     std::atomic<int32_t> activeRoom_{1};
     std::atomic<MidiModul*> activeIn_{nullptr};
     std::atomic<int> activeInNumber_{0};
-    std::map<int32_t, int> typeCounts_;  // GUI thread
-    int publishingHeld_ = 0;
-    bool tickListsChanged_ = false;
+    std::map<int32_t, int> typeCounts_;  // GUI thread only
+    int publishingHeld_ = 0;             // GUI thread only
+    bool tickListsChanged_ = false;      // GUI thread only
     std::atomic<ModuleId> nextId_{1};
-    AlertRateLimit wiringLoopAlerts_;
-    EngineTimer timer_;
-    SlowThread slow_;
-    std::atomic<bool> slowOnFirstPass_{false};
+    AlertRateLimit wiringLoopAlerts_;  // any thread; atomic
+    EngineTimer timer_;                // GUI thread starts and stops it
+    SlowThread slow_;                  // started by the timer thread, stopped by the GUI; its own mutex
+    std::atomic<bool> slowOnFirstPass_{false};  // the GUI thread sets it, the timer's first pass takes it
 };
 
 }  // namespace zelvo

@@ -10,6 +10,7 @@
 #include "MidiModul.h"
 #include "NumericHelpers.h"
 #include "ReceiveParameter.h"
+#include "SyncBoundControls.h"
 #include "TZelvoDesktop.h"
 
 namespace zelvo {
@@ -138,7 +139,7 @@ GUIModul* PanelOfParameterOwner(const AReceiveParameter& p) {
 
 void ContrAssignFeld::UpdateParameterHint() {
     AReceiveParameter& p = *parameter_;
-    if (auto* hint = static_cast<QWidget*>(p.hintControl)) {
+    if (QWidget* hint = BoundControlsOf(p).hint) {
         const int channel = p.channel.load(std::memory_order_relaxed);
         hint->setToolTip(
             QString::fromStdString(p.name) + QStringLiteral("\n - - - \n") + QStringLiteral("Remote ") +

@@ -2,12 +2,28 @@
 
 #include <QAbstractSlider>
 #include <QLineEdit>
+#include <unordered_map>
 
 #include "ReceiveParameter.h"
 
 namespace zelvo {
 
 namespace {
+std::unordered_map<StableId, BoundControls>& ControlMap() {
+    static std::unordered_map<StableId, BoundControls> map;
+    return map;
+}
+
+void SetControl(const AReceiveParameter& p, QPointer<QWidget> BoundControls::*role, QWidget* control) {
+    auto& map = ControlMap();
+    // Entries whose widgets have all closed go; their parameters may be gone as well.
+    std::erase_if(map, [](const auto& entry) {
+        const BoundControls& c = entry.second;
+        return c.panel.isNull() && c.editor.isNull() && c.hint.isNull();
+    });
+    if (control == nullptr && !map.contains(p.Id())) return;
+    map[p.Id()].*role = control;
+}
 void SyncTexts(QWidget* panel, QWidget* editor, QWidget* changed) {
     auto* a = qobject_cast<QLineEdit*>(panel);
     auto* b = qobject_cast<QLineEdit*>(editor);
@@ -64,10 +80,29 @@ void SyncButtons(QWidget* panel, QWidget* editor, QWidget* changed, bool modeRul
 }
 }  // namespace
 
+BoundControls BoundControlsOf(const AReceiveParameter& p) {
+    const auto it = ControlMap().find(p.Id());
+    return it != ControlMap().end() ? it->second : BoundControls{};
+}
+
+void SetPanelControl(const AReceiveParameter& p, QWidget* control) {
+    SetControl(p, &BoundControls::panel, control);
+}
+
+void SetEditorControl(const AReceiveParameter& p, QWidget* control) {
+    SetControl(p, &BoundControls::editor, control);
+}
+
+void SetHintControl(const AReceiveParameter& p, QWidget* control) {
+    SetControl(p, &BoundControls::hint, control);
+}
+
 void SyncBoundControls(AReceiveParameter* p, QWidget* changed) {
-    if (p == nullptr || p->panelControl == nullptr || p->editorControl == nullptr) return;
-    auto* panel = static_cast<QWidget*>(p->panelControl);
-    auto* editor = static_cast<QWidget*>(p->editorControl);
+    if (p == nullptr) return;
+    const BoundControls controls = BoundControlsOf(*p);
+    QWidget* panel = controls.panel;
+    QWidget* editor = controls.editor;
+    if (panel == nullptr || editor == nullptr) return;
     switch (p->controlKind) {
         case kBoundText:
         case kBoundTextField3:

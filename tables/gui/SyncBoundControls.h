@@ -1,9 +1,11 @@
 #pragma once
-// Keeps the two controls of a parameter that is shown both on its module's panel and in
-// its editor in step: whichever changed, the other takes its text, position or state.
+// The widgets that show a real-time parameter, and keeping the two controls of one shown
+// both on its module's panel and in its editor in step: whichever changed, the other takes
+// its text, position or state.
 // GUI thread only: a change that starts on an engine thread reaches the GUI thread
 // through the module's notification first.
 #include <QAbstractButton>
+#include <QPointer>
 
 namespace zelvo {
 
@@ -34,8 +36,22 @@ public:
     virtual int ModeNumber() const { return 0; }
 };
 
-// The parameter's panelControl and editorControl are QWidget pointers (QLineEdit for the
-// text kinds, QAbstractSlider for track bars, QAbstractButton for the button kinds).
+// The widgets that show a parameter: its control on the module's panel, its control in
+// the editor, and the widget whose tooltip describes its assignment. The desktop keeps
+// them here, by the parameter's id, so the parameter points at no window; a widget that
+// has closed reads as null.
+struct BoundControls {
+    QPointer<QWidget> panel;
+    QPointer<QWidget> editor;
+    QPointer<QWidget> hint;
+};
+BoundControls BoundControlsOf(const AReceiveParameter& p);
+void SetPanelControl(const AReceiveParameter& p, QWidget* control);
+void SetEditorControl(const AReceiveParameter& p, QWidget* control);
+void SetHintControl(const AReceiveParameter& p, QWidget* control);
+
+// The panel and editor controls are a QLineEdit for the text kinds, a QAbstractSlider for
+// track bars and a QAbstractButton for the button kinds.
 void SyncBoundControls(AReceiveParameter* p, QWidget* changed);
 
 }  // namespace zelvo

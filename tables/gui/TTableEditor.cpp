@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <unordered_map>
 
 #include "NumberText.h"
 #include "TZelvoDesktop.h"
@@ -47,7 +48,18 @@ bool RowNumber(const QString& text, float& out) {
     out = static_cast<float>(v);
     return true;
 }
+
+// The editor open on each table, by the table's id. GUI thread only.
+std::unordered_map<StableId, TTableEditor*>& OpenEditors() {
+    static std::unordered_map<StableId, TTableEditor*> editors;
+    return editors;
+}
 }  // namespace
+
+TTableEditor* TTableEditor::EditorOf(const Table& t) {
+    const auto it = OpenEditors().find(t.Id());
+    return it != OpenEditors().end() ? it->second : nullptr;
+}
 
 Table* TTableEditor::RequestedTable(TZelvoDesktop& desktop) {
     const TableEditRequest& r = desktop.Engine().TableEditRequest;
@@ -63,7 +75,7 @@ TTableEditor* TTableEditor::OpenRequested(QWidget* owner, TZelvoDesktop& desktop
     TTableEditor* editor = table != nullptr ? EditorOf(*table) : nullptr;
     if (table != nullptr && editor == nullptr) {
         editor = build ? build(owner, desktop) : new TTableEditor(owner, desktop);
-        table->Editor = editor;
+        OpenEditors()[table->Id()] = editor;
     }
     r.AllowSwitch = 0;  // never left for a later editor
     if (editor != nullptr) {
@@ -104,6 +116,7 @@ TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
     Direction = request.Direction;
     const bool allowSwitch = request.AllowSwitch != 0;
     request.AllowSwitch = 0;
+    editedTableId_ = EditedTable->Id();
     LinkedDirection = nullptr;
     UndoCopy = *EditedTable;
     RemoteLayout = request.RemoteLayout != 0 ? 1 : 0;
@@ -160,7 +173,8 @@ TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
 }
 
 TTableEditor::~TTableEditor() {
-    if (EditedTable != nullptr && EditorOf(*EditedTable) == this) EditedTable->Editor = nullptr;
+    const auto it = OpenEditors().find(editedTableId_);
+    if (it != OpenEditors().end() && it->second == this) OpenEditors().erase(it);
 }
 
 UserDialogs& TTableEditor::Dialogs() const {

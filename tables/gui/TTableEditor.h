@@ -27,20 +27,22 @@ class TableCurveView;
 
 class TTableEditor : public QWidget {
 public:
-    // Builds the window from the request; the opener then stores it in the table's
-    // Editor and shows it (OpenRequested does all of it).
+    // Builds the window from the request; the opener then records it as the table's
+    // editor and shows it (OpenRequested does all of it).
     TTableEditor(QWidget* owner, TZelvoDesktop& desktop);
     ~TTableEditor() override;
 
     // The opener's part of the request: when the requested table has an editor, that one
-    // is shown; otherwise a new one owned by `owner` is built, stored in the table and
-    // shown. Null when the request names no table. The one-shot permission is spent.
+    // is shown; otherwise a new one owned by `owner` is built, recorded as the table's
+    // editor and shown. Null when the request names no table. The one-shot permission is spent.
     // The real-time control editors pass `build` to construct their own subclass.
     using Builder = std::function<TTableEditor*(QWidget* owner, TZelvoDesktop& desktop)>;
     static TTableEditor* OpenRequested(QWidget* owner, TZelvoDesktop& desktop, const Builder& build = {});
     // The table the request names, or null.
     static Table* RequestedTable(TZelvoDesktop& desktop);
-    static TTableEditor* EditorOf(const Table& t) { return static_cast<TTableEditor*>(t.Editor); }
+    // The editor open on the table, or null. The editors keep this map themselves, by the
+    // table's id, so the table points at no window.
+    static TTableEditor* EditorOf(const Table& t);
 
     // --- buttons ---
     void SpeedButton2Click();  // "Edit Support Pts."
@@ -126,6 +128,7 @@ private:
 
     TZelvoDesktop& desktop_;
     std::unique_ptr<Table> ownTable_;  // only when the request named no table
+    StableId editedTableId_ = 0;       // the map entry to remove, without looking at the table
 };
 
 }  // namespace zelvo

@@ -56,7 +56,7 @@ protected:
 TEST(TableTest, NewTableIsIdentityAndLookupsClampTheIndex) {
     const Table t;
     EXPECT_EQ(t.name, "Default Table");
-    EXPECT_EQ(t.Editor, nullptr);
+    EXPECT_NE(t.Id(), 0u);
     const struct {
         int index;
         int expected;
@@ -67,18 +67,21 @@ TEST(TableTest, NewTableIsIdentityAndLookupsClampTheIndex) {
     }
 }
 
-TEST(TableTest, CopyTakesNameAndValuesButNotTheEditor) {
+TEST(TableTest, CopyTakesNameAndValuesButNotTheId) {
     Table a = MarkedTable();
     a.name = "Bass";
-    int editor = 0;
-    a.Editor = &editor;
     const Table b(a);
     EXPECT_EQ(b.name, "Bass");
-    EXPECT_EQ(b.Editor, nullptr);
+    EXPECT_NE(b.Id(), a.Id());  // an editor open on `a` is not one of `b`
     for (int i = 0; i < kTableSize; ++i) {
         EXPECT_EQ(b.TrueValue(i), a.TrueValue(i));
         EXPECT_EQ(b.Scaled(i), a.Scaled(i));
     }
+    Table c;
+    const StableId own = c.Id();
+    c = a;
+    EXPECT_EQ(c.name, "Bass");
+    EXPECT_EQ(c.Id(), own);  // an assignment keeps the editor open on `c`
 }
 
 TEST(TableTest, IndexOfTrueValueFindsTheNearestAndTheFirstOfEqualDistances) {
@@ -286,7 +289,6 @@ TEST_F(TempDirTest, TableNamesComeFromTheFileName) {
         const Table* t = store.Find(c.name);
         ASSERT_NE(t, nullptr) << c.name;
         EXPECT_EQ(t->Scaled(3), source.Scaled(3));
-        EXPECT_EQ(t->Editor, nullptr);
     }
     const Table* shortTable = store.Find("Short");
     ASSERT_NE(shortTable, nullptr);

@@ -7,6 +7,7 @@
 #include "ContrAssignFields.h"
 #include "MidiModul.h"
 #include "ReceiveParameter.h"
+#include "SyncBoundControls.h"
 #include "TColor.h"
 #include "TableEditorFixture.h"
 
@@ -111,6 +112,14 @@ TEST_F(AssignPanelTest, AParameterFollowsItsControllerThroughItsTable) {
     EXPECT_EQ(knobs.changes, (std::vector<std::pair<int, bool>>{{0, true}, {0, false}}));
 }
 
+TEST_F(AssignPanelTest, AnEditorClosedAfterItsModuleWasFreedLooksAtNoTable) {
+    AssignControllerFeld* box = Panel(1);
+    QTest::mouseClick(box->Rows().at(0).TableButton, Qt::LeftButton);
+    ASSERT_NE(TTableEditor::EditorOf(*panel->Knobs().tables3[0]), nullptr);
+    desk->Engine().DeleteModule(panel->Tag());  // no engine thread reads: freed at once, tables too
+    window.reset();                             // the table editor closes with the module's window
+}
+
 TEST_F(AssignPanelTest, ChannelTextsAllAndOutOfRange) {
     AssignControllerFeld* box = Panel(1);
     ContrInKanalAssign* channel = box->Rows().at(0).Channel;
@@ -209,7 +218,7 @@ TEST_F(AssignPanelTest, SingleParameterFieldsRebuildTheHint) {
     AReceiveParameter& p = *knobs.Parameters()[0];
     window = std::make_unique<QWidget>();
     QWidget* hint = new QWidget(window.get());
-    p.hintControl = hint;
+    SetHintControl(p, hint);
     knobs.AddReceiver(&p);
     auto* channel = ContrInKanalAssign::CreateForRemoteEditor(window.get(), &p, -1, 16, 0, &p.channel, 0, 0);
     auto* controller =

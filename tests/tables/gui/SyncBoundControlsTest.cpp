@@ -36,8 +36,8 @@ class SyncBoundControlsTest : public ::testing::Test {
 protected:
     void Bind(int kind, QWidget* panel, QWidget* editor) {
         p.controlKind = kind;
-        p.panelControl = panel;
-        p.editorControl = editor;
+        SetPanelControl(p, panel);
+        SetEditorControl(p, editor);
     }
     AReceiveParameter p;
 };
@@ -111,6 +111,24 @@ TEST_F(SyncBoundControlsTest, NothingWithoutBothControls) {
     SyncBoundControls(&p, &panel);
     SyncBoundControls(nullptr, &panel);
     EXPECT_EQ(panel.text(), QString());
+}
+
+TEST_F(SyncBoundControlsTest, AClosedControlCountsAsNoneAndEachParameterKeepsItsOwn) {
+    QLineEdit panel, otherPanel, otherEditor;
+    auto* editor = new QLineEdit;
+    Bind(kBoundText, &panel, editor);
+    AReceiveParameter other;
+    other.controlKind = kBoundText;
+    SetPanelControl(other, &otherPanel);
+    SetEditorControl(other, &otherEditor);
+    delete editor;  // its editor window closed
+    EXPECT_EQ(BoundControlsOf(p).editor, nullptr);
+    panel.setText(QStringLiteral("5"));
+    SyncBoundControls(&p, &panel);  // must not reach the closed editor
+    otherPanel.setText(QStringLiteral("8"));
+    SyncBoundControls(&other, &otherPanel);
+    EXPECT_EQ(otherEditor.text(), QStringLiteral("8"));
+    EXPECT_EQ(BoundControlsOf(other).panel, &otherPanel);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(TableEditorTest, AtMostOneEditorPerTableAndItsUndoCopyStays) {
     table.name = "Bass";
     TTableEditor* e = Open(table);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(table.Editor, e);
+    EXPECT_EQ(TTableEditor::EditorOf(table), e);
     EXPECT_EQ(e->windowTitle(), QStringLiteral("Table Edit: Bass"));
     EXPECT_EQ(e->size(), QSize(772, 710));
     Type(e, 5, "50");
@@ -67,7 +67,7 @@ TEST_F(TableEditorTest, AtMostOneEditorPerTableAndItsUndoCopyStays) {
 
     Type(e, 5, "60");
     delete e;  // closing frees it
-    EXPECT_EQ(table.Editor, nullptr);
+    EXPECT_EQ(TTableEditor::EditorOf(table), nullptr);
     TTableEditor* again = Open(table);
     ASSERT_NE(again, nullptr);
     Click(again->SpeedButton7);  // the new undo copy is the table as it is now
@@ -158,7 +158,7 @@ TEST_F(TableEditorTest, RealTimeControlLayout) {
     EXPECT_EQ(e->PaintBox1->pos(), QPoint(658, 54));
     EXPECT_EQ(e->DirectionLabel, nullptr);
     delete e;
-    EXPECT_EQ(table.Editor, nullptr);
+    EXPECT_EQ(TTableEditor::EditorOf(table), nullptr);
 }
 
 TEST_F(TableEditorTest, TypedValuesAreRoundedIntoTheDisplayFormat) {
@@ -261,7 +261,7 @@ TEST_F(TableEditorTest, ClearReverseAndUndo) {
     EXPECT_EQ(TrueValues(table), values);
     EXPECT_EQ(ScaledValues(table), scaled);
     EXPECT_EQ(e->SupportPoint, SupportMarks{});
-    EXPECT_EQ(table.Editor, e);
+    EXPECT_EQ(TTableEditor::EditorOf(table), e);
 }
 
 TEST_F(TableEditorTest, OpenTableNamesTheTableAfterItsFile) {
@@ -281,7 +281,7 @@ TEST_F(TableEditorTest, OpenTableNamesTheTableAfterItsFile) {
         EXPECT_EQ(e->windowTitle().toStdString(), std::string("Table Edit: ") + c.name);
         EXPECT_EQ(table.TrueValue(10), 20.0f);
         EXPECT_EQ(Shown(e, 10), QStringLiteral("20"));
-        EXPECT_EQ(table.Editor, e);
+        EXPECT_EQ(TTableEditor::EditorOf(table), e);
     }
     ASSERT_FALSE(dialogs.fileRequests.empty());
     EXPECT_EQ(dialogs.fileRequests[0].filter, "Table Files (*.tbl)|*.tbl");
