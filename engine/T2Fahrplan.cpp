@@ -50,10 +50,11 @@ ControlPBFahrplan::ControlPBFahrplan() {
     for (auto& slot : ring_) slot.length = -1;
 }
 
-void ControlPBFahrplan::Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
+bool ControlPBFahrplan::Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
                             int32_t noteId) {
     write_ = NextIndex(write_, kSize);
-    if (ring_[static_cast<size_t>(write_)].dueTick != 0) ClearOnOverflow();
+    const bool full = ring_[static_cast<size_t>(write_)].dueTick != 0;
+    if (full) ClearOnOverflow();
     MidiChannelMessage& slot = ring_[static_cast<size_t>(write_)];
     slot = MidiChannelMessage{};
     slot.status = status;
@@ -64,6 +65,7 @@ void ControlPBFahrplan::Add(int32_t tick, int32_t status, int32_t channel, int32
     slot.dueTick = tick;
     slot.timeMs = 0;
     slot.noteId = noteId;
+    return full;
 }
 
 void ControlPBFahrplan::ClearOnOverflow() {
@@ -73,7 +75,6 @@ void ControlPBFahrplan::ClearOnOverflow() {
         slot.length = -1;
         slot.dueTick = 0;
     }
-    overflowed = true;
 }
 
 void ControlPBFahrplan::ProcessDue(int32_t now, MidiOutPort* out) {
@@ -382,11 +383,7 @@ void T2Fahrplan::AddRawLocked(int32_t tick, int32_t status, int32_t channel, int
 
 void T2Fahrplan::AddCurvePointLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1,
                                      int32_t data2, int32_t noteId) {
-    curves_.Add(tick, status, channel, data1, data2, noteId);
-    if (curves_.overflowed) {
-        curves_.overflowed = false;
-        Alert(kAlertControlScheduleFull);
-    }
+    if (curves_.Add(tick, status, channel, data1, data2, noteId)) Alert(kAlertControlScheduleFull);
 }
 
 int T2Fahrplan::NextWriteSlotLocked() {
@@ -447,6 +444,51 @@ int32_t T2Fahrplan::NoteOff(int32_t channel, int32_t pitch) {
         return entry.noteId;
     }
     return -1;
+}
+
+MidiChannelMessage T2Fahrplan::Slot(int i) const {
+    std::lock_guard lock(mutex_);
+    return ring_.at(static_cast<size_t>(i));
+}
+
+int T2Fahrplan::WriteIndex() const {
+    std::lock_guard lock(mutex_);
+    return write_;
+}
+
+int T2Fahrplan::ReadIndex() const {
+    std::lock_guard lock(mutex_);
+    return read_;
+}
+
+NoteIdEntry T2Fahrplan::NoteEntry(int i) const {
+    std::lock_guard lock(mutex_);
+    return notes_.at(static_cast<size_t>(i));
+}
+
+int32_t T2Fahrplan::NextNoteId() const {
+    std::lock_guard lock(mutex_);
+    return nextNoteId_;
+}
+
+int32_t T2Fahrplan::LastPitchBend(int channel) const {
+    std::lock_guard lock(mutex_);
+    return lastPitchBend_.at(static_cast<size_t>(channel));
+}
+
+MidiChannelMessage T2Fahrplan::CurveSlot(int i) const {
+    std::lock_guard lock(mutex_);
+    return curves_.Slot(i);
+}
+
+int T2Fahrplan::CurveWriteIndex() const {
+    std::lock_guard lock(mutex_);
+    return curves_.WriteIndex();
+}
+
+int T2Fahrplan::CurveReadIndex() const {
+    std::lock_guard lock(mutex_);
+    return curves_.ReadIndex();
 }
 
 void T2Fahrplan::Send(uint32_t packed) {

@@ -26,21 +26,21 @@ struct NoteIdEntry {
 };
 
 // The timetable of later controller and pitch-bend (PB) points of replayed notes.
+// Unlocked: its owner's callers hold the schedule's lock (tests drive a ring of their own
+// on one thread).
 class ControlPBFahrplan {
 public:
     static constexpr int kSize = 2000;
     ControlPBFahrplan();
 
-    // Callers hold the schedule mutex (T2Fahrplan's).
-    void Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
+    // True when the ring was full and had to be cleared first.
+    bool Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
     void ProcessDue(int32_t now, MidiOutPort* out);
     void ClearOnOverflow();
 
     const MidiChannelMessage& Slot(int i) const { return ring_[static_cast<size_t>(i)]; }
     int WriteIndex() const { return write_; }
     int ReadIndex() const { return read_; }
-
-    bool overflowed = false;  // set by ClearOnOverflow, read by the owner to raise the alert
 
 private:
     std::array<MidiChannelMessage, kSize> ring_;
@@ -85,15 +85,16 @@ public:
     // Sends one message now, outside the ring (device reset helpers).
     void SendDirect(uint32_t packed);
 
-    // Tests and diagnostics.
-    std::mutex& Mutex() { return mutex_; }
-    const MidiChannelMessage& Slot(int i) const { return ring_[static_cast<size_t>(i)]; }
-    int WriteIndex() const { return write_; }
-    int ReadIndex() const { return read_; }
-    const NoteIdEntry& NoteEntry(int i) const { return notes_[static_cast<size_t>(i)]; }
-    int32_t NextNoteId() const { return nextNoteId_; }
-    int32_t LastPitchBend(int channel) const { return lastPitchBend_[static_cast<size_t>(channel)]; }
-    const ControlPBFahrplan& Curves() const { return curves_; }
+    // Tests and diagnostics: copies taken under the schedule's lock.
+    MidiChannelMessage Slot(int i) const;
+    int WriteIndex() const;
+    int ReadIndex() const;
+    NoteIdEntry NoteEntry(int i) const;
+    int32_t NextNoteId() const;
+    int32_t LastPitchBend(int channel) const;
+    MidiChannelMessage CurveSlot(int i) const;
+    int CurveWriteIndex() const;
+    int CurveReadIndex() const;
 
 private:
     void AddLocked(MidiChannelMessage event);
@@ -115,9 +116,10 @@ private:
     const Clock& clock_;
     const EngineSettings& settings_;
     GuiNotifier* notifier_;
-    MidiOutPort* out_ = nullptr;
 
-    std::mutex mutex_;
+    // Everything from here on is guarded by mutex_.
+    mutable std::mutex mutex_;
+    MidiOutPort* out_ = nullptr;
     std::array<MidiChannelMessage, kSize> ring_;
     int write_ = 0;
     int read_ = 0;

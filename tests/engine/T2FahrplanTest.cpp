@@ -388,7 +388,7 @@ TEST_F(NoteCurvesTest, InitialCallSendsEarlyPointsAndLaterCallSchedulesTheRest) 
     EXPECT_EQ(RunTo(t0 + 200),
               (std::vector<Timed>{
                   {t0 + 16, Bend(6, 0, 74)}, {t0 + 16, Ctl(6, 74, 100)}, {t0 + 110, Ctl(6, 74, 100)}}));
-    EXPECT_EQ(schedule.Curves().ReadIndex(), schedule.Curves().WriteIndex());
+    EXPECT_EQ(schedule.CurveReadIndex(), schedule.CurveWriteIndex());
 }
 
 TEST_F(NoteCurvesTest, ReferenceLengthOfZeroOrLessKeepsRecordedTimes) {
@@ -406,8 +406,8 @@ TEST_F(NoteCurvesTest, ReferenceLengthOfZeroOrLessKeepsRecordedTimes) {
         s.ScheduleNoteCurves(e, &curve, true);
         s.ScheduleNoteCurves(e, &curve, false);
         EXPECT_EQ(s.Slot(s.WriteIndex()).dueTick, t0 + 11);
-        EXPECT_EQ(s.Curves().WriteIndex(), 1);
-        EXPECT_EQ(s.Curves().Slot(1).dueTick, t0 + 13);
+        EXPECT_EQ(s.CurveWriteIndex(), 1);
+        EXPECT_EQ(s.CurveSlot(1).dueTick, t0 + 13);
     }
 }
 
@@ -416,7 +416,7 @@ TEST_F(NoteCurvesTest, HugeScaleSaturatesInsteadOfOverflowing) {
     curve.bends = {{1, 0, 64}};
     MidiChannelMessage e = NoteWithCurve(std::numeric_limits<int32_t>::max());
     schedule.ScheduleNoteCurves(e, &curve, false);
-    EXPECT_EQ(schedule.Curves().Slot(1).dueTick, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(schedule.CurveSlot(1).dueTick, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(NoteCurvesTest, HeldLengthReplaysFourCappedControllersUnscaledAndCentredBends) {
@@ -475,7 +475,7 @@ TEST_F(NoteCurvesTest, FullPointRingIsClearedAndAlerts) {
     ASSERT_EQ(alerted.size(), 1u);
     EXPECT_EQ(alerted[0].code, kAlertControlScheduleFull);
     int occupied = 0;
-    for (int i = 0; i < ControlPBFahrplan::kSize; ++i) occupied += schedule.Curves().Slot(i).dueTick != 0;
+    for (int i = 0; i < ControlPBFahrplan::kSize; ++i) occupied += schedule.CurveSlot(i).dueTick != 0;
     EXPECT_EQ(occupied, 1);
 }
 
