@@ -221,9 +221,14 @@ void T2Fahrplan::NoteOffSearchLocked(const MidiChannelMessage& noteOff) {
     const int window = (write_ - read_ + kSize) % kSize + 1;
     for (int i = read_, n = 0; n < window; ++n, i = NextIndex(i, kSize)) {
         MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
-        // A Note-Off without id (-1) matches scheduled events without id as well.
         if (slot.dueTick == 0 || slot.noteId != noteOff.noteId) continue;
-        if (slot.status > kNoteOn) {
+        if (noteOff.noteId < 0) {
+            // No id (its Note-On found the table of sounding notes full, or was never
+            // seen): only a note without id on the same channel and key is this release's
+            // own. Matching the id alone ended whichever id-less note came first.
+            if (slot.status != kNoteOn || slot.channel != noteOff.channel || slot.data1 != noteOff.data1)
+                continue;
+        } else if (slot.status > kNoteOn) {
             EmptySlot(slot);  // a point of the ended note
             continue;
         }
@@ -387,8 +392,21 @@ void T2Fahrplan::AddCurvePointLocked(int32_t tick, int32_t status, int32_t chann
 }
 
 int T2Fahrplan::NextWriteSlotLocked() {
-    write_ = NextIndex(write_, kSize);
-    if (ring_[static_cast<size_t>(write_)].dueTick != 0) DropOverwrittenSlotLocked();
+    const int next = NextIndex(write_, kSize);
+    if (next != read_ && ring_[static_cast<size_t>(next)].dueTick == 0) {
+        write_ = next;  // outside the walk stretch, so free
+        return write_;
+    }
+    // The write index has come round to the read index: the stretch is the whole ring.
+    // A waiting event there (a held note's note-off) is stepped over, not overwritten; the
+    // new event takes the next free slot, and the stretch starts after it again. Only a
+    // ring without a free slot loses its oldest event.
+    int slot = next;
+    for (int n = 0; n < kSize && ring_[static_cast<size_t>(slot)].dueTick != 0; ++n)
+        slot = NextIndex(slot, kSize);
+    write_ = slot;
+    if (ring_[static_cast<size_t>(slot)].dueTick != 0) DropOverwrittenSlotLocked();
+    read_ = NextIndex(write_, kSize);
     return write_;
 }
 

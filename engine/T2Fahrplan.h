@@ -68,7 +68,8 @@ public:
 
     // Table of sounding notes (parser and pitch trackers). channel is negated for tracker
     // notes. NoteOn returns the new id, or -1 when all entries are taken; NoteOff returns
-    // the id of the first matching entry and frees it, or -1.
+    // the id of the first matching entry and frees it, or -1. A note without id is still
+    // ended by its own release: the note-off search then matches channel and key.
     int32_t NoteOn(int32_t channel, int32_t pitch);
     int32_t NoteOff(int32_t channel, int32_t pitch);
 
@@ -107,7 +108,7 @@ private:
     void AddCurvePointLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
                              int32_t noteId);
     void NoteOffSearchLocked(const MidiChannelMessage& noteOff);
-    int NextWriteSlotLocked();  // advances the write index, making room when full
+    int NextWriteSlotLocked();  // a free slot after the write index; overwrites only when none is
     void DropOverwrittenSlotLocked();
     void Send(uint32_t packed);
     void Alert(EngineAlert a);
@@ -121,6 +122,9 @@ private:
     mutable std::mutex mutex_;
     MidiOutPort* out_ = nullptr;
     std::array<MidiChannelMessage, kSize> ring_;
+    // Walks run from the read index to the write index (the slot written last), both
+    // included, and every occupied slot lies in that stretch. When the stretch is the
+    // whole ring the read index is the slot after the write index.
     int write_ = 0;
     int read_ = 0;
     int32_t nextNoteId_ = 0;
