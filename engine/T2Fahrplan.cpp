@@ -144,6 +144,10 @@ int T2Fahrplan::FindOpenNoteLocked(int32_t noteId) const {
 
 void T2Fahrplan::EndNote(int32_t noteId) {
     std::lock_guard lock(mutex_);
+    EndNoteLocked(noteId);
+}
+
+void T2Fahrplan::EndNoteLocked(int32_t noteId) {
     for (int i = FindOpenNoteLocked(noteId); i >= 0; i = FindOpenNoteLocked(noteId)) {
         MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
         if (slot.length == 0) Send(PackEvent(slot));
@@ -422,6 +426,9 @@ void T2Fahrplan::DropOverwrittenSlotLocked() {
 }
 
 void T2Fahrplan::FlushAll() {
+    constexpr int kSustainPedal = 64;
+    constexpr int kAllSoundOff = 120;
+    constexpr int kAllNotesOff = 123;
     std::lock_guard lock(mutex_);
     for (auto& slot : ring_) {
         if (slot.dueTick == 0) continue;
@@ -436,6 +443,12 @@ void T2Fahrplan::FlushAll() {
         if (slot.dueTick != 1) continue;
         Send(PackEvent(slot));
         EmptySlot(slot);
+    }
+    // Notes under a held pedal would ring on after their note-offs, and the synthesizer's
+    // pedal would stay down for whatever plays it next.
+    for (int channel = 1; channel <= 16; ++channel) {
+        for (const int controller : {kSustainPedal, kAllSoundOff, kAllNotesOff})
+            Send(PackShortMessage(kController, channel, controller, 0));
     }
 }
 
@@ -462,6 +475,19 @@ int32_t T2Fahrplan::NoteOff(int32_t channel, int32_t pitch) {
         return entry.noteId;
     }
     return -1;
+}
+
+int T2Fahrplan::ForgetInputNotes() {
+    std::lock_guard lock(mutex_);
+    int forgotten = 0;
+    for (auto& entry : notes_) {
+        if (!entry.taken || entry.channel <= 0) continue;  // tracker notes end with their tracker
+        entry.taken = false;
+        entry.pitch = 0;
+        EndNoteLocked(entry.noteId);
+        ++forgotten;
+    }
+    return forgotten;
 }
 
 MidiChannelMessage T2Fahrplan::Slot(int i) const {

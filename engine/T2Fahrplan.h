@@ -63,7 +63,9 @@ public:
     void ProcessDue();
     void ScheduleNoteCurves(MidiChannelMessage& event, const NoteCurve* curve, bool initial);
     void AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
-    // Shutdown: pending note-offs go out at once, waiting Note-Ons are dropped.
+    // Before the output closes (shutdown, the In module deleted): pending note-offs go out
+    // at once and waiting Note-Ons are dropped; then every channel gets its sustain pedal
+    // released (CC 64 = 0), All Sound Off (CC 120) and All Notes Off (CC 123).
     void FlushAll();
 
     // Table of sounding notes (parser and pitch trackers). channel is negated for tracker
@@ -72,6 +74,9 @@ public:
     // ended by its own release: the note-off search then matches channel and key.
     int32_t NoteOn(int32_t channel, int32_t pitch);
     int32_t NoteOff(int32_t channel, int32_t pitch);
+    // The MIDI input closed or changed: its held keys can never be released, so their
+    // entries are freed and their notes ended. Returns how many there were.
+    int ForgetInputNotes();
 
     // Ends note `noteId` wherever it is still open: a pending note-off is sent now, a
     // waiting Note-On dropped.
@@ -108,6 +113,7 @@ private:
     void AddCurvePointLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
                              int32_t noteId);
     void NoteOffSearchLocked(const MidiChannelMessage& noteOff);
+    void EndNoteLocked(int32_t noteId);
     int NextWriteSlotLocked();  // a free slot after the write index; overwrites only when none is
     void DropOverwrittenSlotLocked();
     void Send(uint32_t packed);

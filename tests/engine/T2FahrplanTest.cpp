@@ -273,11 +273,15 @@ TEST_F(T2FahrplanTest, FlushAllEndsSoundingNotesAndDropsWaitingNoteOns) {
     out.sent.clear();
 
     schedule.FlushAll();
-    EXPECT_EQ(out.sent, (std::vector<uint32_t>{Off(1, 60), Off(1, 62), Ctl(1, 7, 0)}));
+    // The notes' ends, then on every channel the pedal up, All Sound Off and All Notes Off.
+    std::vector<uint32_t> want = {Off(1, 60), Off(1, 62), Ctl(1, 7, 0)};
+    for (int ch = 1; ch <= 16; ++ch)
+        want.insert(want.end(), {Ctl(ch, 64, 0), Ctl(ch, 120, 0), Ctl(ch, 123, 0)});
+    EXPECT_EQ(out.sent, want);
     for (int i = 0; i < T2Fahrplan::kSize; ++i) EXPECT_EQ(schedule.Slot(i).dueTick, 0) << i;
     clock.Set(t0 + T2Fahrplan::kOpenNoteTicks + 100);
     schedule.ProcessDue();
-    EXPECT_EQ(out.sent.size(), 3u);
+    EXPECT_EQ(out.sent.size(), want.size());
 }
 
 TEST_F(T2FahrplanTest, NoteOffSearchWithWriteIndexAtLastSlotEndsThere) {
@@ -621,6 +625,25 @@ TEST(SoundingNotesTest, SamePitchTwiceTakesTwoIdsAndSourcesNeverPair) {
     EXPECT_EQ(s.NoteOff(2, 0), 3);
     EXPECT_EQ(s.NoteOff(2, 0), -1);
     EXPECT_EQ(s.NoteOff(-2, 60), 2);
+}
+
+TEST(SoundingNotesTest, ForgettingInputNotesFreesTheirEntriesAndEndsThemButKeepsTrackerNotes) {
+    ManualClock clock{t0};
+    EngineSettings settings;
+    RecordingMidiOutput out;
+    T2Fahrplan s(clock, settings, nullptr);
+    s.SetOutput(&out);
+    const int32_t input = s.NoteOn(1, 60);
+    const int32_t tracker = s.NoteOn(-1, 62);
+    s.Add(NoteOnEvent(t0, 1, 60, 100, kOpenLength, input));
+    s.Add(NoteOnEvent(t0, 1, 62, 100, kOpenLength, tracker));
+    out.sent.clear();
+
+    EXPECT_EQ(s.ForgetInputNotes(), 1);
+    EXPECT_EQ(out.sent, std::vector<uint32_t>{Off(1, 60)});
+    EXPECT_EQ(s.NoteOff(1, 60), -1);
+    EXPECT_EQ(s.NoteOff(-1, 62), tracker);
+    EXPECT_EQ(s.ForgetInputNotes(), 0);
 }
 
 }  // namespace

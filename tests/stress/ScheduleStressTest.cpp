@@ -140,6 +140,9 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     std::map<uint32_t, int> all;
     for (const auto& part : expected)
         for (const auto& [msg, n] : part) all[msg] += n;
+    // The flush releases every channel's pedal and turns its sound and notes off.
+    for (int ch = 1; ch <= 16; ++ch)
+        for (const int controller : {64, 120, 123}) ++all[Ctl(ch, controller, 0)];
     std::map<uint32_t, int> got;
     for (uint32_t msg : out.sent) ++got[msg];
     EXPECT_EQ(got, all);
