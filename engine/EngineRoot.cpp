@@ -78,11 +78,10 @@ void EngineRoot::Shutdown() {
     engine_->ShuttingDown.store(true);
     engine_->StopSlowThread();
     if (options_.stopAudioDriver) options_.stopAudioDriver();
-    // The timer is joined before the flush, so no pass races it; pending note-offs then go
-    // out while the MIDI output is still open.
+    // The timer is joined before the flush, so no pass races it; pending note-offs and the
+    // pedal release then go out while the MIDI output is still open.
     engine_->StopEngineTimer();
-    engine_->OutputSchedule.FlushAll();
-    midi_->CloseMidiDevices();
+    midi_->CloseAllDevices();
 }
 
 }  // namespace zelvo

@@ -15,7 +15,7 @@ MidiDevicesControl::MidiDevicesControl(ZelvoEngine& engine, MidiDevices& devices
 MidiDevicesControl::~MidiDevicesControl() {
     engine_.OpenMidiDevicesHook = nullptr;
     engine_.CloseMidiDevicesHook = nullptr;
-    CloseMidiDevices();
+    CloseAllDevices();
 }
 
 void MidiDevicesControl::OpenMidiDevices() {
@@ -42,20 +42,40 @@ void MidiDevicesControl::OpenMidiDevices() {
 }
 
 void MidiDevicesControl::CloseMidiDevices() {
-    // The output closes whether or not the input was open, so no port is left behind.
-    if (output_ != nullptr) {
-        MidiOutPort* old = output_;
-        engine_.OutputSchedule.SetOutput(nullptr);
-        output_ = nullptr;
-        outputIndex_ = -1;
-        outputName_.clear();
-        devices_.CloseOutput(old);
-    }
     if (inputOpen_) {
-        devices_.CloseInput();
-        inputOpen_ = false;
+        // The input first: no key pressed meanwhile can start a note the closing output cuts.
+        CloseInput();
+        CloseOutputEndingNotes();
     }
     if (StopRunningDriver) StopRunningDriver();
+}
+
+void MidiDevicesControl::CloseAllDevices() {
+    CloseInput();
+    CloseOutputEndingNotes();
+}
+
+void MidiDevicesControl::CloseInput() {
+    if (!inputOpen_) return;
+    devices_.CloseInput();
+    inputOpen_ = false;
+    ForgetInputNotes();
+}
+
+void MidiDevicesControl::ForgetInputNotes() {
+    // Only a release whose Note-On was counted counts, so the held-key count stays true.
+    engine_.HeldInputNotes.fetch_sub(engine_.OutputSchedule.ForgetInputNotes(), std::memory_order_relaxed);
+}
+
+void MidiDevicesControl::CloseOutputEndingNotes() {
+    if (output_ == nullptr) return;
+    engine_.OutputSchedule.FlushAll();
+    MidiOutPort* old = output_;
+    engine_.OutputSchedule.SetOutput(nullptr);
+    output_ = nullptr;
+    outputIndex_ = -1;
+    outputName_.clear();
+    devices_.CloseOutput(old);
 }
 
 bool MidiDevicesControl::OpenInputNamed(const std::string& name) {
@@ -69,17 +89,24 @@ bool MidiDevicesControl::OpenInputNamed(const std::string& name) {
 }
 
 bool MidiDevicesControl::SelectInputDevice(const std::string& name) {
-    if (inputOpen_) {
+    // The same device chosen again keeps its held keys, whose releases will still come.
+    // Another device's notes are forgotten before it opens, so none of its own can be.
+    const bool sameDevice = inputOpen_ && SameDeviceName(name, MidiInDeviceName);
+    if (sameDevice) {
         devices_.CloseInput();
         inputOpen_ = false;
+    } else {
+        CloseInput();
     }
-    if (OpenInputNamed(name)) {
-        inputOpen_ = true;
+    const bool chosen = OpenInputNamed(name);
+    if (chosen) {
         MidiInDeviceName = name;
-        return true;
+        inputOpen_ = true;
+    } else if (!MidiInDeviceName.empty() && OpenInputNamed(MidiInDeviceName)) {
+        inputOpen_ = true;
     }
-    if (!MidiInDeviceName.empty() && OpenInputNamed(MidiInDeviceName)) inputOpen_ = true;
-    return false;
+    if (sameDevice && !inputOpen_) ForgetInputNotes();  // it went away
+    return chosen;
 }
 
 bool MidiDevicesControl::SelectOutputDevice(int index) {

@@ -21,12 +21,17 @@ public:
 
     // Installs itself as the engine's device hooks; both must outlive every module.
     MidiDevicesControl(ZelvoEngine& engine, MidiDevices& devices);
-    ~MidiDevicesControl();  // closes both devices and takes the hooks back
+    ~MidiDevicesControl();  // closes every device (CloseAllDevices) and takes the hooks back
     MidiDevicesControl(const MidiDevicesControl&) = delete;
     MidiDevicesControl& operator=(const MidiDevicesControl&) = delete;
 
     void OpenMidiDevices();
+    // Deleting an In module: both devices close only when the input is open; otherwise the
+    // output stays, so the Out modules keep playing. A running audio driver stops either way.
     void CloseMidiDevices();
+    // Shutdown: both devices close, whatever is open. Before the output goes, sounding notes
+    // end and every channel's pedal is released (T2Fahrplan::FlushAll). Idempotent.
+    void CloseAllDevices();
 
     // Entry `index` of the output list as the system has it now. The schedule takes the
     // new port under its mutex and the old one is closed after; the open device stays
@@ -62,6 +67,10 @@ public:
 
 private:
     bool OpenInputNamed(const std::string& name);
+    // Closes an open input; the keys held on it can never be released now, so their notes end.
+    void CloseInput();
+    void ForgetInputNotes();
+    void CloseOutputEndingNotes();
     bool OpenOutputEntry(const std::vector<std::string>& names, int index);
 
     ZelvoEngine& engine_;

@@ -25,7 +25,8 @@ MidiInModul::MidiInModul(ZelvoEngine& engine) : MidiModul(engine) {
 }
 
 void MidiInModul::Unpublishing() {
-    // Deleting the In module closes both devices until a new In or Out module is made.
+    // With the input open, deleting the In module closes both devices until a new In or
+    // Out module is made; without it the Out modules keep their output.
     engine_.CloseMidiDevices();
 }
 

@@ -50,10 +50,11 @@ ControlPBFahrplan::ControlPBFahrplan() {
     for (auto& slot : ring_) slot.length = -1;
 }
 
-void ControlPBFahrplan::Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
+bool ControlPBFahrplan::Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
                             int32_t noteId) {
     write_ = NextIndex(write_, kSize);
-    if (ring_[static_cast<size_t>(write_)].dueTick != 0) ClearOnOverflow();
+    const bool full = ring_[static_cast<size_t>(write_)].dueTick != 0;
+    if (full) ClearOnOverflow();
     MidiChannelMessage& slot = ring_[static_cast<size_t>(write_)];
     slot = MidiChannelMessage{};
     slot.status = status;
@@ -64,6 +65,7 @@ void ControlPBFahrplan::Add(int32_t tick, int32_t status, int32_t channel, int32
     slot.dueTick = tick;
     slot.timeMs = 0;
     slot.noteId = noteId;
+    return full;
 }
 
 void ControlPBFahrplan::ClearOnOverflow() {
@@ -73,7 +75,6 @@ void ControlPBFahrplan::ClearOnOverflow() {
         slot.length = -1;
         slot.dueTick = 0;
     }
-    overflowed = true;
 }
 
 void ControlPBFahrplan::ProcessDue(int32_t now, MidiOutPort* out) {
@@ -143,6 +144,10 @@ int T2Fahrplan::FindOpenNoteLocked(int32_t noteId) const {
 
 void T2Fahrplan::EndNote(int32_t noteId) {
     std::lock_guard lock(mutex_);
+    EndNoteLocked(noteId);
+}
+
+void T2Fahrplan::EndNoteLocked(int32_t noteId) {
     for (int i = FindOpenNoteLocked(noteId); i >= 0; i = FindOpenNoteLocked(noteId)) {
         MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
         if (slot.length == 0) Send(PackEvent(slot));
@@ -220,9 +225,14 @@ void T2Fahrplan::NoteOffSearchLocked(const MidiChannelMessage& noteOff) {
     const int window = (write_ - read_ + kSize) % kSize + 1;
     for (int i = read_, n = 0; n < window; ++n, i = NextIndex(i, kSize)) {
         MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
-        // A Note-Off without id (-1) matches scheduled events without id as well.
         if (slot.dueTick == 0 || slot.noteId != noteOff.noteId) continue;
-        if (slot.status > kNoteOn) {
+        if (noteOff.noteId < 0) {
+            // No id (its Note-On found the table of sounding notes full, or was never
+            // seen): only a note without id on the same channel and key is this release's
+            // own. Matching the id alone ended whichever id-less note came first.
+            if (slot.status != kNoteOn || slot.channel != noteOff.channel || slot.data1 != noteOff.data1)
+                continue;
+        } else if (slot.status > kNoteOn) {
             EmptySlot(slot);  // a point of the ended note
             continue;
         }
@@ -382,16 +392,25 @@ void T2Fahrplan::AddRawLocked(int32_t tick, int32_t status, int32_t channel, int
 
 void T2Fahrplan::AddCurvePointLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1,
                                      int32_t data2, int32_t noteId) {
-    curves_.Add(tick, status, channel, data1, data2, noteId);
-    if (curves_.overflowed) {
-        curves_.overflowed = false;
-        Alert(kAlertControlScheduleFull);
-    }
+    if (curves_.Add(tick, status, channel, data1, data2, noteId)) Alert(kAlertControlScheduleFull);
 }
 
 int T2Fahrplan::NextWriteSlotLocked() {
-    write_ = NextIndex(write_, kSize);
-    if (ring_[static_cast<size_t>(write_)].dueTick != 0) DropOverwrittenSlotLocked();
+    const int next = NextIndex(write_, kSize);
+    if (next != read_ && ring_[static_cast<size_t>(next)].dueTick == 0) {
+        write_ = next;  // outside the walk stretch, so free
+        return write_;
+    }
+    // The write index has come round to the read index: the stretch is the whole ring.
+    // A waiting event there (a held note's note-off) is stepped over, not overwritten; the
+    // new event takes the next free slot, and the stretch starts after it again. Only a
+    // ring without a free slot loses its oldest event.
+    int slot = next;
+    for (int n = 0; n < kSize && ring_[static_cast<size_t>(slot)].dueTick != 0; ++n)
+        slot = NextIndex(slot, kSize);
+    write_ = slot;
+    if (ring_[static_cast<size_t>(slot)].dueTick != 0) DropOverwrittenSlotLocked();
+    read_ = NextIndex(write_, kSize);
     return write_;
 }
 
@@ -407,6 +426,9 @@ void T2Fahrplan::DropOverwrittenSlotLocked() {
 }
 
 void T2Fahrplan::FlushAll() {
+    constexpr int kSustainPedal = 64;
+    constexpr int kAllSoundOff = 120;
+    constexpr int kAllNotesOff = 123;
     std::lock_guard lock(mutex_);
     for (auto& slot : ring_) {
         if (slot.dueTick == 0) continue;
@@ -421,6 +443,12 @@ void T2Fahrplan::FlushAll() {
         if (slot.dueTick != 1) continue;
         Send(PackEvent(slot));
         EmptySlot(slot);
+    }
+    // Notes under a held pedal would ring on after their note-offs, and the synthesizer's
+    // pedal would stay down for whatever plays it next.
+    for (int channel = 1; channel <= 16; ++channel) {
+        for (const int controller : {kSustainPedal, kAllSoundOff, kAllNotesOff})
+            Send(PackShortMessage(kController, channel, controller, 0));
     }
 }
 
@@ -447,6 +475,64 @@ int32_t T2Fahrplan::NoteOff(int32_t channel, int32_t pitch) {
         return entry.noteId;
     }
     return -1;
+}
+
+int T2Fahrplan::ForgetInputNotes() {
+    std::lock_guard lock(mutex_);
+    int forgotten = 0;
+    for (auto& entry : notes_) {
+        if (!entry.taken || entry.channel <= 0) continue;  // tracker notes end with their tracker
+        entry.taken = false;
+        entry.pitch = 0;
+        EndNoteLocked(entry.noteId);
+        ++forgotten;
+    }
+    return forgotten;
+}
+
+MidiChannelMessage T2Fahrplan::Slot(int i) const {
+    std::lock_guard lock(mutex_);
+    return ring_.at(static_cast<size_t>(i));
+}
+
+int T2Fahrplan::WriteIndex() const {
+    std::lock_guard lock(mutex_);
+    return write_;
+}
+
+int T2Fahrplan::ReadIndex() const {
+    std::lock_guard lock(mutex_);
+    return read_;
+}
+
+NoteIdEntry T2Fahrplan::NoteEntry(int i) const {
+    std::lock_guard lock(mutex_);
+    return notes_.at(static_cast<size_t>(i));
+}
+
+int32_t T2Fahrplan::NextNoteId() const {
+    std::lock_guard lock(mutex_);
+    return nextNoteId_;
+}
+
+int32_t T2Fahrplan::LastPitchBend(int channel) const {
+    std::lock_guard lock(mutex_);
+    return lastPitchBend_.at(static_cast<size_t>(channel));
+}
+
+MidiChannelMessage T2Fahrplan::CurveSlot(int i) const {
+    std::lock_guard lock(mutex_);
+    return curves_.Slot(i);
+}
+
+int T2Fahrplan::CurveWriteIndex() const {
+    std::lock_guard lock(mutex_);
+    return curves_.WriteIndex();
+}
+
+int T2Fahrplan::CurveReadIndex() const {
+    std::lock_guard lock(mutex_);
+    return curves_.ReadIndex();
 }
 
 void T2Fahrplan::Send(uint32_t packed) {

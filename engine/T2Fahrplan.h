@@ -26,21 +26,21 @@ struct NoteIdEntry {
 };
 
 // The timetable of later controller and pitch-bend (PB) points of replayed notes.
+// Unlocked: its owner's callers hold the schedule's lock (tests drive a ring of their own
+// on one thread).
 class ControlPBFahrplan {
 public:
     static constexpr int kSize = 2000;
     ControlPBFahrplan();
 
-    // Callers hold the schedule mutex (T2Fahrplan's).
-    void Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
+    // True when the ring was full and had to be cleared first.
+    bool Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
     void ProcessDue(int32_t now, MidiOutPort* out);
     void ClearOnOverflow();
 
     const MidiChannelMessage& Slot(int i) const { return ring_[static_cast<size_t>(i)]; }
     int WriteIndex() const { return write_; }
     int ReadIndex() const { return read_; }
-
-    bool overflowed = false;  // set by ClearOnOverflow, read by the owner to raise the alert
 
 private:
     std::array<MidiChannelMessage, kSize> ring_;
@@ -63,14 +63,20 @@ public:
     void ProcessDue();
     void ScheduleNoteCurves(MidiChannelMessage& event, const NoteCurve* curve, bool initial);
     void AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
-    // Shutdown: pending note-offs go out at once, waiting Note-Ons are dropped.
+    // Before the output closes (shutdown, the In module deleted): pending note-offs go out
+    // at once and waiting Note-Ons are dropped; then every channel gets its sustain pedal
+    // released (CC 64 = 0), All Sound Off (CC 120) and All Notes Off (CC 123).
     void FlushAll();
 
     // Table of sounding notes (parser and pitch trackers). channel is negated for tracker
     // notes. NoteOn returns the new id, or -1 when all entries are taken; NoteOff returns
-    // the id of the first matching entry and frees it, or -1.
+    // the id of the first matching entry and frees it, or -1. A note without id is still
+    // ended by its own release: the note-off search then matches channel and key.
     int32_t NoteOn(int32_t channel, int32_t pitch);
     int32_t NoteOff(int32_t channel, int32_t pitch);
+    // The MIDI input closed or changed: its held keys can never be released, so their
+    // entries are freed and their notes ended. Returns how many there were.
+    int ForgetInputNotes();
 
     // Ends note `noteId` wherever it is still open: a pending note-off is sent now, a
     // waiting Note-On dropped.
@@ -85,15 +91,16 @@ public:
     // Sends one message now, outside the ring (device reset helpers).
     void SendDirect(uint32_t packed);
 
-    // Tests and diagnostics.
-    std::mutex& Mutex() { return mutex_; }
-    const MidiChannelMessage& Slot(int i) const { return ring_[static_cast<size_t>(i)]; }
-    int WriteIndex() const { return write_; }
-    int ReadIndex() const { return read_; }
-    const NoteIdEntry& NoteEntry(int i) const { return notes_[static_cast<size_t>(i)]; }
-    int32_t NextNoteId() const { return nextNoteId_; }
-    int32_t LastPitchBend(int channel) const { return lastPitchBend_[static_cast<size_t>(channel)]; }
-    const ControlPBFahrplan& Curves() const { return curves_; }
+    // Tests and diagnostics: copies taken under the schedule's lock.
+    MidiChannelMessage Slot(int i) const;
+    int WriteIndex() const;
+    int ReadIndex() const;
+    NoteIdEntry NoteEntry(int i) const;
+    int32_t NextNoteId() const;
+    int32_t LastPitchBend(int channel) const;
+    MidiChannelMessage CurveSlot(int i) const;
+    int CurveWriteIndex() const;
+    int CurveReadIndex() const;
 
 private:
     void AddLocked(MidiChannelMessage event);
@@ -106,7 +113,8 @@ private:
     void AddCurvePointLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
                              int32_t noteId);
     void NoteOffSearchLocked(const MidiChannelMessage& noteOff);
-    int NextWriteSlotLocked();  // advances the write index, making room when full
+    void EndNoteLocked(int32_t noteId);
+    int NextWriteSlotLocked();  // a free slot after the write index; overwrites only when none is
     void DropOverwrittenSlotLocked();
     void Send(uint32_t packed);
     void Alert(EngineAlert a);
@@ -115,10 +123,14 @@ private:
     const Clock& clock_;
     const EngineSettings& settings_;
     GuiNotifier* notifier_;
-    MidiOutPort* out_ = nullptr;
 
-    std::mutex mutex_;
+    // Everything from here on is guarded by mutex_.
+    mutable std::mutex mutex_;
+    MidiOutPort* out_ = nullptr;
     std::array<MidiChannelMessage, kSize> ring_;
+    // Walks run from the read index to the write index (the slot written last), both
+    // included, and every occupied slot lies in that stretch. When the stretch is the
+    // whole ring the read index is the slot after the write index.
     int write_ = 0;
     int read_ = 0;
     int32_t nextNoteId_ = 0;

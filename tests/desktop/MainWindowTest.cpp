@@ -31,7 +31,12 @@ TEST_F(MainWindowTest, ClosingWithANoteHeldEndsItBeforeTheOutputCloses) {
 
     desk.reset();
     EXPECT_FALSE(port->open);
-    EXPECT_EQ(port->sent, (std::vector<uint32_t>{on, PackShortMessage(0x90, 1, 60, 0)}));
+    // The note's end, then on every channel the pedal up, All Sound Off and All Notes Off.
+    std::vector<uint32_t> want = {on, PackShortMessage(0x90, 1, 60, 0)};
+    for (int ch = 1; ch <= 16; ++ch) {
+        for (const int controller : {64, 120, 123}) want.push_back(PackShortMessage(0xB0, ch, controller, 0));
+    }
+    EXPECT_EQ(port->sent, want);
     EXPECT_EQ(port->sentAfterClose, 0);
 }
 

@@ -85,7 +85,7 @@ protected:
         for (auto& o : devices.outputs) o->sent.clear();
         EXPECT_TRUE(devices.Feed(PackShortMessage(0x90, 1, pitch, 100)));
         EXPECT_TRUE(devices.Feed(PackShortMessage(0x80, 1, pitch, 0)));
-        desk->Engine().OutputSchedule.FlushAll();
+        desk->Engine().OutputSchedule.ProcessDue();
         for (const auto& o : devices.outputs)
             if (o->open) return o->sent;
         return {};

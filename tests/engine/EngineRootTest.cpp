@@ -149,8 +149,13 @@ TEST_F(EngineRootTest, ShutdownEndsSoundingNotesBeforeTheOutputClosesAndStopsThe
     ASSERT_NE(port, nullptr);
     root->Shutdown();
     EXPECT_FALSE(port->open);
-    ASSERT_EQ(port->sent.size(), 2u);
-    EXPECT_EQ(port->sent[1], EngineFixture::Msg(0x90, 1, 60, 0));
+    // The note's end, then on every channel the pedal up, All Sound Off and All Notes Off.
+    std::vector<uint32_t> want = {EngineFixture::Msg(0x90, 1, 60, 100), EngineFixture::Msg(0x90, 1, 60, 0)};
+    for (int ch = 1; ch <= 16; ++ch) {
+        for (const int controller : {64, 120, 123})
+            want.push_back(EngineFixture::Msg(0xB0, ch, controller, 0));
+    }
+    EXPECT_EQ(port->sent, want);
     EXPECT_EQ(port->sentAfterClose, 0);
     EXPECT_TRUE(engine.ShuttingDown.load());
     root.reset();  // modules freed after the threads are gone (AddressSanitizer watches)

@@ -155,15 +155,42 @@ TEST(MidiDevicesControl, IdenticalDevicesAreToldApartByTheirOrderAmongEqualNames
     EXPECT_EQ(f.control->OutputDevice(), 1);
 }
 
-TEST(MidiDevicesControl, ClosingClosesTheOutputEvenWhenNoInputWasOpen) {
+// What a closing output hears last: the ends of the notes still sounding, then on every
+// channel the pedal up, All Sound Off and All Notes Off.
+std::vector<uint32_t> Released(std::vector<uint32_t> noteEnds) {
+    for (int ch = 1; ch <= 16; ++ch) {
+        for (const int controller : {64, 120, 123})
+            noteEnds.push_back(EngineFixture::Msg(0xB0, ch, controller, 0));
+    }
+    return noteEnds;
+}
+
+// Deleting an In module while no input is open leaves the Out modules playing; the
+// shutdown closes what is open then.
+TEST(MidiDevicesControl, ClosingWithoutAnOpenInputLeavesTheOutputPlaying) {
     DevicesFixture f("Missing");
-    f.control->OpenMidiDevices();
-    ASSERT_TRUE(f.control->OutputOpen());
-    f.control->CloseMidiDevices();
-    EXPECT_EQ(f.devices.OpenOutputCount(), 0);
-    EXPECT_TRUE(f.devices.LastOutput()->reset);
+    auto* in = f.Add<MidiInModul>();
+    auto* out = f.Add<MidiOutModul>();
+    ASSERT_FALSE(f.control->MidiInputOpen());
+    VirtualMidiOutput* port = f.devices.LastOutput();
+    ASSERT_NE(port, nullptr);
+
+    f.engine->DeleteModule(f.engine->NumberOf(in));
+    EXPECT_TRUE(f.control->OutputOpen());
+    EXPECT_TRUE(port->open);
+    MidiChannelMessage note(f.clock.EngineTick(), kNoteOn, 1, 60, 100, kOpenLength);
+    out->Receive(&note);
+    EXPECT_EQ(port->sent, std::vector<uint32_t>{EngineFixture::Msg(0x90, 1, 60, 100)});
+
+    port->sent.clear();
+    f.control->CloseAllDevices();
+    EXPECT_EQ(port->sent, Released({EngineFixture::Msg(0x90, 1, 60, 0)}));
+    EXPECT_FALSE(port->open);
+    EXPECT_TRUE(port->reset);
     f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0x90, 1, 60, 1));  // goes nowhere
-    EXPECT_TRUE(f.devices.LastOutput()->sent.empty());
+    EXPECT_EQ(port->sentAfterClose, 0);
+    f.control->CloseAllDevices();  // nothing left to close
+    EXPECT_EQ(f.devices.outputCloses, 1);
 }
 
 TEST(MidiDevicesControl, DeletingTheInModuleClosesBothUntilTheNextInOrOutModule) {
@@ -181,6 +208,54 @@ TEST(MidiDevicesControl, DeletingTheInModuleClosesBothUntilTheNextInOrOutModule)
     EXPECT_TRUE(f.control->MidiInputOpen());
     EXPECT_EQ(f.devices.openInput, 2);
     EXPECT_EQ(f.devices.OpenOutputCount(), 1);
+}
+
+// Under a held pedal a note would ring on after its note-off, and the synthesizer's pedal
+// would stay down.
+TEST(MidiDevicesControl, DeletingTheInModuleEndsItsNotesAndReleasesThePedalBeforeTheOutputCloses) {
+    DevicesFixture f;
+    auto* in = f.Add<MidiInModul>();
+    auto* out = f.Add<MidiOutModul>();
+    f.Wire(in, out);
+    f.engine->SetActiveInModule(f.engine->NumberOf(in));
+    VirtualMidiOutput* port = f.devices.LastOutput();
+    ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0xB0, 1, 64, 127)));
+    ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0x90, 1, 60, 100)));
+    port->sent.clear();
+
+    f.engine->DeleteModule(f.engine->NumberOf(in));
+    EXPECT_EQ(port->sent, Released({EngineFixture::Msg(0x90, 1, 60, 0)}));
+    EXPECT_FALSE(port->open);
+    // The key can never be released now: it is held no more and its entry is free.
+    EXPECT_EQ(f.engine->HeldInputNotes.load(), 0);
+    EXPECT_EQ(f.engine->OutputSchedule.NoteOff(1, 60), -1);
+}
+
+// Keys held on an input that is left can never be released: their notes end at once. The
+// same device chosen again keeps them, since their releases still come.
+TEST(MidiDevicesControl, ChoosingAnotherInputEndsTheNotesOfKeysHeldOnTheOldOne) {
+    for (const bool same : {false, true}) {
+        SCOPED_TRACE(same ? "the same device" : "another device");
+        DevicesFixture f;
+        auto* in = f.Add<MidiInModul>();
+        auto* out = f.Add<MidiOutModul>();
+        f.Wire(in, out);
+        f.engine->SetActiveInModule(f.engine->NumberOf(in));
+        ASSERT_EQ(f.devices.openInput, 2);
+        ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0x90, 1, 60, 100)));
+        VirtualMidiOutput* port = f.devices.LastOutput();
+
+        ASSERT_TRUE(f.control->SelectInputDevice(same ? "Pads" : "Keys"));
+        EXPECT_EQ(f.engine->HeldInputNotes.load(), same ? 1 : 0);
+        if (same) {
+            EXPECT_EQ(port->sent.size(), 1u);
+            ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0x80, 1, 60, 0)));
+        }
+        EXPECT_EQ(port->sent, (std::vector<uint32_t>{EngineFixture::Msg(0x90, 1, 60, 100),
+                                                     EngineFixture::Msg(0x90, 1, 60, 0)}));
+        EXPECT_EQ(f.engine->OutputSchedule.NoteOff(1, 60), -1);
+        EXPECT_EQ(f.engine->HeldInputNotes.load(), 0);
+    }
 }
 
 TEST(MidiDevicesControl, WithoutAnyOutputTheInputStillOpensAndNothingIsSent) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "EngineFixture.h"
 #include "MidiInOut.h"
 
@@ -154,6 +157,53 @@ TEST_F(MidiInputTest, InThroughOutSchedulesAndSends) {
     ASSERT_EQ(out.sent.size(), 2u);
     EXPECT_EQ(out.sent[0], Msg(0x90, 1, 60, 100));
     EXPECT_EQ(out.sent[1], Msg(0x90, 1, 60, 0));  // a note always ends as velocity 0
+}
+
+// A drone held while steady playing passes: about four minutes of it go round the output
+// schedule's ring five times.
+TEST_F(MidiInputTest, AKeyHeldWhileTenThousandNotesPassEndsExactlyWhenReleased) {
+    Wire(in, Add<MidiOutModul>());
+    const uint32_t droneEnd = Msg(0x90, 1, 36, 0);
+    Play(0x90, 1, 36, 100);
+    for (int k = 0; k < 10000; ++k) {
+        Play(0x90, 2, 60 + k % 24, 90);
+        Play(0x80, 2, 60 + k % 24, 0);
+        if (k % 10 == 0) {
+            clock.Advance();
+            engine->OutputSchedule.ProcessDue();
+        }
+    }
+    EXPECT_EQ(std::count(out.sent.begin(), out.sent.end(), droneEnd), 0);
+    EXPECT_EQ(out.sent.size(), 1 + 2 * 10000u);
+
+    Play(0x80, 1, 36, 0);
+    EXPECT_EQ(out.sent.back(), droneEnd);
+    clock.Advance(T2Fahrplan::kOpenNoteTicks);
+    engine->OutputSchedule.ProcessDue();
+    EXPECT_EQ(std::count(out.sent.begin(), out.sent.end(), droneEnd), 1);
+    EXPECT_EQ(out.sent.size(), 2 + 2 * 10000u);
+}
+
+// A pad that sends Note-Ons without Note-Offs fills the table of sounding notes; the notes
+// played after it carry no id, and each release still ends its own note.
+TEST_F(MidiInputTest, WithTheTableOfSoundingNotesFullAReleaseEndsItsOwnNote) {
+    Wire(in, Add<MidiOutModul>());
+    for (int i = 0; i < T2Fahrplan::kNoteTableSize; ++i) Play(0x90, 10, 36 + i % 12, 100);
+    out.sent.clear();
+    probe->signal.clear();
+
+    Play(0x90, 1, 60, 100);  // C4
+    Play(0x90, 1, 64, 100);  // E4
+    Play(0x80, 1, 64, 0);
+    ASSERT_EQ(probe->signal.size(), 3u);
+    for (const auto& e : probe->signal) EXPECT_EQ(e.noteId, -1);
+    EXPECT_EQ(out.sent,
+              (std::vector<uint32_t>{Msg(0x90, 1, 60, 100), Msg(0x90, 1, 64, 100), Msg(0x90, 1, 64, 0)}));
+
+    Play(0x80, 1, 60, 0);
+    EXPECT_EQ(out.sent.back(), Msg(0x90, 1, 60, 0));
+    engine->OutputSchedule.ProcessDue();
+    EXPECT_EQ(out.sent.size(), 4u);
 }
 
 }  // namespace

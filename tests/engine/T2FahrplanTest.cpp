@@ -173,20 +173,57 @@ TEST_F(T2FahrplanTest, NoteOffEmptiesThePointsOfItsNoteOnly) {
     EXPECT_EQ(RunTo(t0 + 30), (std::vector<Timed>{{t0 + 3, Ctl(1, 12, 91)}, {t0 + 20, Off(1, 60)}}));
 }
 
-// An input Note-Off whose Note-On was never seen carries no id. It still ends events that
-// carry none either, as every note-off search of the schedule does.
-TEST_F(T2FahrplanTest, NoteOffWithoutIdMatchesScheduledEventsWithoutId) {
-    schedule.AddRaw(t0 + 2, kController, 3, 1, 64, -1);
-    schedule.Add(NoteOnEvent(t0 + 5, 3, 72, 80, 100, -1));
-    const int waiting = schedule.WriteIndex();
-    schedule.Add(NoteOffEvent(t0 + 7, 3, 99, -1));
-    EXPECT_EQ(schedule.Slot(waiting).length, 2);
-    EXPECT_EQ(RunTo(t0 + 20), (std::vector<Timed>{{t0 + 5, On(3, 72, 80)}, {t0 + 7, Off(3, 72)}}));
+// A Note-Off without id (its Note-On found the table of sounding notes full, or was never
+// seen) ends the id-less note of its own channel and key, never another id-less event.
+TEST_F(T2FahrplanTest, NoteOffWithoutIdEndsOnlyTheIdLessNoteOfItsChannelAndKey) {
+    struct Case {
+        const char* what;
+        int channel;
+        int pitch;
+        bool ends;  // else the release leaves by itself
+    };
+    for (const Case c : {Case{"same channel and key", 3, 72, true}, Case{"another key", 3, 76, false},
+                         Case{"another channel", 4, 72, false}}) {
+        SCOPED_TRACE(c.what);
+        ManualClock localClock{t0};
+        RecordingMidiOutput localOut;
+        T2Fahrplan s(localClock, settings, nullptr);
+        s.SetOutput(&localOut);
+        s.AddRaw(t0 + 30, kController, 3, 1, 64, -1);            // an id-less point
+        s.Add(NoteOnEvent(t0 + 5, 3, 72, 80, 100, -1));          // waits
+        s.Add(NoteOnEvent(t0, 3, 72, 81, kOpenLength, 7));       // same key, with id
+        s.Add(NoteOnEvent(t0 + 20, 3, 76, 82, kOpenLength, 8));  // waits, with id
+        s.Add(NoteOffEvent(t0 + 40, c.channel, c.pitch, -1));
 
-    // The same for a sounding note's pending note-off.
-    schedule.Add(NoteOnEvent(t0 + 20, 3, 30, 80, kOpenLength, -1));
-    schedule.Add(NoteOffEvent(t0 + 40, 3, 31, -1));
-    EXPECT_EQ(RunTo(t0 + 60), (std::vector<Timed>{{t0 + 40, Off(3, 30)}}));
+        std::vector<Timed> sent;
+        for (int32_t t = t0 + 1; t <= t0 + 200; ++t) {
+            localClock.Set(t);
+            const size_t before = localOut.sent.size();
+            s.ProcessDue();
+            for (size_t i = before; i < localOut.sent.size(); ++i) sent.emplace_back(t, localOut.sent[i]);
+        }
+        // Unmatched, the release leaves by itself at its time and the waiting note keeps its length.
+        std::vector<Timed> want = {
+            {t0 + 5, On(3, 72, 80)}, {t0 + 20, On(3, 76, 82)}, {t0 + 30, Ctl(3, 1, 64)}};
+        if (c.ends) {
+            want.push_back({t0 + 40, Off(3, 72)});
+        } else {
+            want.push_back({t0 + 40, Off(c.channel, c.pitch)});
+            want.push_back({t0 + 105, Off(3, 72)});
+        }
+        EXPECT_EQ(sent, want);
+    }
+}
+
+// With the table full, C4 and E4 both sound without id; releasing E4 ends E4.
+TEST_F(T2FahrplanTest, ReleasesOfNotesWithoutIdEndTheirOwnNotes) {
+    schedule.Add(NoteOnEvent(t0, 1, 60, 100, kOpenLength, -1));
+    schedule.Add(NoteOnEvent(t0, 1, 64, 100, kOpenLength, -1));
+    schedule.Add(NoteOffEvent(t0, 1, 64, -1));
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{On(1, 60, 100), On(1, 64, 100), Off(1, 64)}));
+    schedule.Add(NoteOffEvent(t0, 1, 60, -1));
+    EXPECT_EQ(out.sent.back(), Off(1, 60));
+    EXPECT_TRUE(RunTo(t0 + 100).empty());
 }
 
 TEST_F(T2FahrplanTest, SamePerNotePitchBendOnOneChannelSendsOneMessage) {
@@ -236,11 +273,15 @@ TEST_F(T2FahrplanTest, FlushAllEndsSoundingNotesAndDropsWaitingNoteOns) {
     out.sent.clear();
 
     schedule.FlushAll();
-    EXPECT_EQ(out.sent, (std::vector<uint32_t>{Off(1, 60), Off(1, 62), Ctl(1, 7, 0)}));
+    // The notes' ends, then on every channel the pedal up, All Sound Off and All Notes Off.
+    std::vector<uint32_t> want = {Off(1, 60), Off(1, 62), Ctl(1, 7, 0)};
+    for (int ch = 1; ch <= 16; ++ch)
+        want.insert(want.end(), {Ctl(ch, 64, 0), Ctl(ch, 120, 0), Ctl(ch, 123, 0)});
+    EXPECT_EQ(out.sent, want);
     for (int i = 0; i < T2Fahrplan::kSize; ++i) EXPECT_EQ(schedule.Slot(i).dueTick, 0) << i;
     clock.Set(t0 + T2Fahrplan::kOpenNoteTicks + 100);
     schedule.ProcessDue();
-    EXPECT_EQ(out.sent.size(), 3u);
+    EXPECT_EQ(out.sent.size(), want.size());
 }
 
 TEST_F(T2FahrplanTest, NoteOffSearchWithWriteIndexAtLastSlotEndsThere) {
@@ -292,6 +333,56 @@ TEST_F(T2FahrplanTest, FullRingSendsNoteOffForOverwrittenSlotEvenForController) 
             EXPECT_TRUE(alerted.empty());
         }
     }
+}
+
+// A held note's note-off waits at the read index while the write index comes round to it:
+// it is stepped over, however many events pass, as long as any slot is free.
+TEST_F(T2FahrplanTest, WriteIndexComingRoundStepsOverAWaitingEvent) {
+    settings.DebugAlerts = true;  // a dropped event would say so
+    struct Case {
+        const char* what;
+        int waiting;  // events kept waiting behind the held note
+    };
+    for (const Case c : {Case{"nothing else waits", 0}, Case{"half the ring waits", 1000},
+                         Case{"one slot free", T2Fahrplan::kSize - 2}}) {
+        SCOPED_TRACE(c.what);
+        ManualClock localClock{t0};
+        RecordingMidiOutput localOut;
+        T2Fahrplan s(localClock, settings, &notifier);
+        s.SetOutput(&localOut);
+        s.Add(NoteOnEvent(t0, 2, 40, 100, kOpenLength, 1));  // held
+        for (int i = 0; i < c.waiting; ++i) s.AddRaw(t0 + 500, kController, 3, i % 128, 1, -1);
+        localOut.sent.clear();
+        // Short notes, each ended at once: 5000 pass the held note's slot twice over.
+        for (int k = 0; k < 5000; ++k) {
+            s.Add(NoteOnEvent(localClock.EngineTick(), 1, 60 + k % 12, 90, kOpenLength, 2 + k));
+            s.Add(NoteOffEvent(localClock.EngineTick(), 1, 60 + k % 12, 2 + k));
+            if (k % 50 == 0) {
+                localClock.Advance();
+                s.ProcessDue();
+            }
+        }
+        ASSERT_EQ(localOut.sent.size(), 10000u);
+        for (uint32_t m : localOut.sent) ASSERT_NE(m, Off(2, 40));
+        // Everything that waits is still walked: the points leave at their time, the held
+        // note ends at its release.
+        localClock.Set(t0 + 500);
+        s.ProcessDue();
+        EXPECT_EQ(localOut.sent.size(), 10000u + static_cast<size_t>(c.waiting));
+        s.Add(NoteOffEvent(t0 + 500, 2, 40, 1));
+        EXPECT_EQ(localOut.sent.back(), Off(2, 40));
+        for (int i = 0; i < T2Fahrplan::kSize; ++i) EXPECT_EQ(s.Slot(i).dueTick, 0) << i;
+    }
+    EXPECT_TRUE(Alerts().empty());
+}
+
+// 2000 events fill every slot; the walk must still reach all of them.
+TEST_F(T2FahrplanTest, RingFilledToItsLastSlotSendsEveryEvent) {
+    for (int i = 0; i < T2Fahrplan::kSize; ++i)
+        schedule.AddRaw(t0 + 5, kController, 1 + i % 16, i % 128, 2, -1);
+    const auto sent = RunTo(t0 + 5);
+    EXPECT_EQ(sent.size(), static_cast<size_t>(T2Fahrplan::kSize));
+    for (int i = 0; i < T2Fahrplan::kSize; ++i) EXPECT_EQ(schedule.Slot(i).dueTick, 0) << i;
 }
 
 // Every overwritten slot still ends its note, but a burst raises one notice a second, not
@@ -388,7 +479,7 @@ TEST_F(NoteCurvesTest, InitialCallSendsEarlyPointsAndLaterCallSchedulesTheRest) 
     EXPECT_EQ(RunTo(t0 + 200),
               (std::vector<Timed>{
                   {t0 + 16, Bend(6, 0, 74)}, {t0 + 16, Ctl(6, 74, 100)}, {t0 + 110, Ctl(6, 74, 100)}}));
-    EXPECT_EQ(schedule.Curves().ReadIndex(), schedule.Curves().WriteIndex());
+    EXPECT_EQ(schedule.CurveReadIndex(), schedule.CurveWriteIndex());
 }
 
 TEST_F(NoteCurvesTest, ReferenceLengthOfZeroOrLessKeepsRecordedTimes) {
@@ -406,8 +497,8 @@ TEST_F(NoteCurvesTest, ReferenceLengthOfZeroOrLessKeepsRecordedTimes) {
         s.ScheduleNoteCurves(e, &curve, true);
         s.ScheduleNoteCurves(e, &curve, false);
         EXPECT_EQ(s.Slot(s.WriteIndex()).dueTick, t0 + 11);
-        EXPECT_EQ(s.Curves().WriteIndex(), 1);
-        EXPECT_EQ(s.Curves().Slot(1).dueTick, t0 + 13);
+        EXPECT_EQ(s.CurveWriteIndex(), 1);
+        EXPECT_EQ(s.CurveSlot(1).dueTick, t0 + 13);
     }
 }
 
@@ -416,7 +507,7 @@ TEST_F(NoteCurvesTest, HugeScaleSaturatesInsteadOfOverflowing) {
     curve.bends = {{1, 0, 64}};
     MidiChannelMessage e = NoteWithCurve(std::numeric_limits<int32_t>::max());
     schedule.ScheduleNoteCurves(e, &curve, false);
-    EXPECT_EQ(schedule.Curves().Slot(1).dueTick, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(schedule.CurveSlot(1).dueTick, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(NoteCurvesTest, HeldLengthReplaysFourCappedControllersUnscaledAndCentredBends) {
@@ -475,7 +566,7 @@ TEST_F(NoteCurvesTest, FullPointRingIsClearedAndAlerts) {
     ASSERT_EQ(alerted.size(), 1u);
     EXPECT_EQ(alerted[0].code, kAlertControlScheduleFull);
     int occupied = 0;
-    for (int i = 0; i < ControlPBFahrplan::kSize; ++i) occupied += schedule.Curves().Slot(i).dueTick != 0;
+    for (int i = 0; i < ControlPBFahrplan::kSize; ++i) occupied += schedule.CurveSlot(i).dueTick != 0;
     EXPECT_EQ(occupied, 1);
 }
 
@@ -534,6 +625,25 @@ TEST(SoundingNotesTest, SamePitchTwiceTakesTwoIdsAndSourcesNeverPair) {
     EXPECT_EQ(s.NoteOff(2, 0), 3);
     EXPECT_EQ(s.NoteOff(2, 0), -1);
     EXPECT_EQ(s.NoteOff(-2, 60), 2);
+}
+
+TEST(SoundingNotesTest, ForgettingInputNotesFreesTheirEntriesAndEndsThemButKeepsTrackerNotes) {
+    ManualClock clock{t0};
+    EngineSettings settings;
+    RecordingMidiOutput out;
+    T2Fahrplan s(clock, settings, nullptr);
+    s.SetOutput(&out);
+    const int32_t input = s.NoteOn(1, 60);
+    const int32_t tracker = s.NoteOn(-1, 62);
+    s.Add(NoteOnEvent(t0, 1, 60, 100, kOpenLength, input));
+    s.Add(NoteOnEvent(t0, 1, 62, 100, kOpenLength, tracker));
+    out.sent.clear();
+
+    EXPECT_EQ(s.ForgetInputNotes(), 1);
+    EXPECT_EQ(out.sent, std::vector<uint32_t>{Off(1, 60)});
+    EXPECT_EQ(s.NoteOff(1, 60), -1);
+    EXPECT_EQ(s.NoteOff(-1, 62), tracker);
+    EXPECT_EQ(s.ForgetInputNotes(), 0);
 }
 
 }  // namespace

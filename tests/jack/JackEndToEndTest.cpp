@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -135,23 +136,36 @@ TEST_F(JackEndToEnd, ThousandNotesPassInOrderAndEveryNoteEnds) {
         EXPECT_EQ(n, 0) << "channel " << key.first << " note " << key.second;
 }
 
-TEST_F(JackEndToEnd, ANoteHeldAtShutdownIsEnded) {
+// Under a held pedal a note would ring on after its note-off, and the synthesizer's pedal
+// would stay down after the program has gone.
+TEST_F(JackEndToEnd, ANoteHeldUnderThePedalAtShutdownEndsAndThePedalIsReleased) {
     JackRig rig;
     JackMidiClient sender("zelvo-test-sender", true, false);
     JackMidiClient receiver("zelvo-test-receiver", false, true);
     Connect(sender, receiver);
-    sender.Play({RawMidi::Of({0x92, 64, 100})}, 1);
-    ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= 1; }));
-    ASSERT_EQ(receiver.ReceivedPacked()[0], RawMidi::Of({0x92, 64, 100}).Packed());
+    const RawMidi pedalDown = RawMidi::Of({0xB2, 64, 127});
+    const RawMidi note = RawMidi::Of({0x92, 64, 100});
+    sender.Play({pedalDown, note}, 2);
+    ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= 2; }));
+    ASSERT_EQ(receiver.ReceivedPacked()[0], pedalDown.Packed());
+    ASSERT_EQ(receiver.ReceivedPacked()[1], note.Packed());
 
     rig.Shutdown();
-    const uint32_t end = RawMidi::Of({0x92, 64, 0}).Packed();
-    const auto ended = [&] {
-        for (uint32_t p : receiver.ReceivedPacked())
-            if (p == end) return true;
-        return false;
+    // The note's end, then on every channel the pedal up, All Sound Off and All Notes Off.
+    const auto released = [&] {
+        const auto got = receiver.ReceivedPacked();
+        const auto end = std::find(got.begin(), got.end(), RawMidi::Of({0x92, 64, 0}).Packed());
+        if (end == got.end()) return false;
+        for (int channel = 0; channel < 16; ++channel) {
+            auto at = end;
+            for (const int controller : {64, 120, 123}) {
+                at = std::find(at, got.end(), RawMidi::Of({0xB0 | channel, controller, 0}).Packed());
+                if (at == got.end()) return false;
+            }
+        }
+        return true;
     };
-    EXPECT_TRUE(WaitFor(ended)) << ::testing::PrintToString(receiver.ReceivedPacked());
+    EXPECT_TRUE(WaitFor(released)) << ::testing::PrintToString(receiver.ReceivedPacked());
 }
 
 // Each stream of the table, one JACK event per packet, into the program's own port, and

@@ -155,13 +155,10 @@ TEST(RoutingStress, EveryNoteOnThatLeavesIsEndedWhenItsKeyIsReleased) {
     clock.Advance(1);
     engine.OutputSchedule.ProcessDue();
     ASSERT_LT(clock.EngineTick() - start, T2Fahrplan::kOpenNoteTicks);
-    {
-        std::lock_guard lock(engine.OutputSchedule.Mutex());
-        for (int i = 0; i < T2Fahrplan::kSize; ++i) {
-            const MidiChannelMessage& slot = engine.OutputSchedule.Slot(i);
-            EXPECT_EQ(slot.dueTick, 0) << "still waiting: status " << slot.status << " channel "
-                                       << slot.channel << " key " << slot.data1;
-        }
+    for (int i = 0; i < T2Fahrplan::kSize; ++i) {
+        const MidiChannelMessage slot = engine.OutputSchedule.Slot(i);
+        EXPECT_EQ(slot.dueTick, 0) << "still waiting: status " << slot.status << " channel " << slot.channel
+                                   << " key " << slot.data1;
     }
     engine.OutputSchedule.SetOutput(nullptr);
 

@@ -1,5 +1,5 @@
 // Several threads feed the one output schedule while the timer pass drains it: nothing may be
-// lost, doubled or torn.
+// lost, doubled or torn, and a note held all the while ends only when it is released.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,6 +48,13 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     std::atomic<int> running{kProducers + 1};
     std::atomic<int> idMismatches{0};
     std::vector<std::map<uint32_t, int>> expected(kProducers + 1);
+
+    // Held from before the first producer note to after the last: the ring comes round to
+    // its note-off many times.
+    const int32_t heldId = schedule.NoteOn(kDirectChannel, 1);
+    MidiChannelMessage held(clock.EngineTick(), kNoteOn, kDirectChannel, 1, 99, kOpenLength);
+    held.noteId = heldId;
+    schedule.Add(held);
 
     // The timer pass: one tick forward, then what is due.
     std::thread drainer([&] {
@@ -112,6 +119,14 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     });
     for (auto& t : producers) t.join();
     drainer.join();
+    for (uint32_t msg : out.sent) ASSERT_NE(msg, Off(kDirectChannel, 1)) << "the held note was cut";
+    MidiChannelMessage release(clock.EngineTick(), kNoteOff, kDirectChannel, 1, 0, 0);
+    release.noteId = schedule.NoteOff(kDirectChannel, 1);
+    EXPECT_EQ(release.noteId, heldId);
+    schedule.Add(release);
+    EXPECT_EQ(out.sent.back(), Off(kDirectChannel, 1));
+    ++expected[kProducers][On(kDirectChannel, 1, 99)];
+    ++expected[kProducers][Off(kDirectChannel, 1)];
 
     // Everything scheduled is due within a few dozen ticks.
     for (int i = 0; i < 100; ++i) {
@@ -125,6 +140,9 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     std::map<uint32_t, int> all;
     for (const auto& part : expected)
         for (const auto& [msg, n] : part) all[msg] += n;
+    // The flush releases every channel's pedal and turns its sound and notes off.
+    for (int ch = 1; ch <= 16; ++ch)
+        for (const int controller : {64, 120, 123}) ++all[Ctl(ch, controller, 0)];
     std::map<uint32_t, int> got;
     for (uint32_t msg : out.sent) ++got[msg];
     EXPECT_EQ(got, all);
