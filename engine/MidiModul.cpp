@@ -125,7 +125,13 @@ WireResult MidiModul::DisconnectOutput(MidiModul* source, MidiModul* target, int
     if (it == list->end()) return WireResult::NoWire;
     list->erase(it);
     if (std::atomic<MidiModul*>* link = LinkOf(*target, k->link)) link->store(nullptr);
-    if (k->CountsAudioSource(input)) target->audioSourceCount.fetch_sub(1);
+    if (k->CountsAudioSource(input)) {
+        // Never below 0: a count that went negative would stop two later sources from
+        // being summed.
+        int32_t n = target->audioSourceCount.load();
+        while (n > 0 && !target->audioSourceCount.compare_exchange_weak(n, n - 1)) {
+        }
+    }
     source->Publish();
     return WireResult::Done;
 }

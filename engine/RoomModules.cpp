@@ -63,8 +63,14 @@ void ConnectWireBlocks(const std::vector<RoomWireBlock>& blocks, std::span<MidiM
     for (const RoomWireBlock& b : blocks) {
         MidiModul* source = built[static_cast<size_t>(b.source) - 1];
         for (const RoomWireRecord& w : b.records) {
+            // Audio wires are stored as plain audio, whatever made them: they are made again
+            // with the kind the source's connector carries, so they count on their target
+            // as a wire pulled with the mouse does, and deleting the source uncounts them.
+            const WireKind* k = FindWireKind(w.kind);
+            const bool audio = k != nullptr && k->carries == WireCarries::Audio;
+            const int32_t kind = audio ? source->AudioOutputKind() : w.kind;
             const WireResult r = MidiModul::ConnectOutput(source, built[static_cast<size_t>(w.target) - 1],
-                                                          w.kind, w.input, w.slot);
+                                                          kind, w.input, w.slot);
             if (r != WireResult::Done && notMade) notMade(r);
         }
     }

@@ -6,11 +6,20 @@
 #include <unordered_map>
 
 #include "EngineFixture.h"
+#include "MidiInOut.h"
 #include "ReceiveParameter.h"
 #include "RoomModules.h"
 
 namespace zelvo::test {
 namespace {
+
+// Records the audio blocks that reach it.
+class AudioProbe : public ProbeModule {
+public:
+    using ProbeModule::ProbeModule;
+    void ReceiveAudio(float* block, int count) override { blocks.emplace_back(block, block + count); }
+    std::vector<std::vector<float>> blocks;
+};
 
 class RoomModulesTest : public ::testing::Test, public EngineFixture {
 protected:
@@ -131,6 +140,39 @@ TEST_F(RoomModulesTest, EveryKindOfWireComesBackFromTheRoomFile) {
             EXPECT_TRUE(linked(built[1]->linkedListener, WireLink::Listener));
         }
     }
+}
+
+// An audio wire read from a room counts on its target like one pulled with the mouse, so
+// deleting its source leaves the count at 0 and two new sources are summed again.
+TEST_F(RoomModulesTest, AnAudioWireReadFromARoomCountsLikeOnePulledWithTheMouse) {
+    auto* in = Add<ProbeModule>(kTypeIn);
+    auto* thru = Add<MidiThruModul>();
+    ASSERT_EQ(Wire(in, thru, in->AudioOutputKind(), kInputSignal), WireResult::Done);
+    ASSERT_EQ(thru->audioSourceCount.load(), 1);
+    RoomImage room;
+    room.modules.resize(2);
+    room.modules[0].wires = CollectWireBlocks(*in, 1, IndexOf({in, thru}), {});
+
+    auto* readIn = Add<ProbeModule>(kTypeIn);
+    auto* readThru = Add<MidiThruModul>();
+    ConnectWireBlocks(room.modules[0].wires, std::vector<MidiModul*>{readIn, readThru}, {});
+    EXPECT_EQ(readThru->audioSourceCount.load(), 1);
+    engine->DeleteModule(engine->NumberOf(readIn));
+    EXPECT_EQ(readThru->audioSourceCount.load(), 0);
+
+    auto* a = Add<ProbeModule>(kTypeIn);
+    auto* b = Add<ProbeModule>(kTypeIn);
+    auto* heard = Add<AudioProbe>();
+    Wire(a, readThru, a->AudioOutputKind(), kInputSignal);
+    Wire(b, readThru, b->AudioOutputKind(), kInputSignal);
+    Wire(readThru, heard, kKindAudio, kInputSignal);
+    ASSERT_EQ(readThru->audioSourceCount.load(), 2);
+    engine->PrepareAudioStream(2);
+    std::vector<float> blockA = {1.0f, 2.0f, 3.0f, 4.0f}, blockB = {10.0f, 20.0f, 30.0f, 40.0f};
+    engine->AudioCallCounter.fetch_add(1);
+    readThru->ReceiveAudio(blockA.data(), 4);
+    readThru->ReceiveAudio(blockB.data(), 4);
+    EXPECT_EQ(heard->blocks, (std::vector<std::vector<float>>{{11.0f, 22.0f, 33.0f, 44.0f}}));
 }
 
 TEST_F(RoomModulesTest, AssignmentsAreTakenIntoTheOwnParametersAndRegistered) {
