@@ -1,6 +1,5 @@
 #include "FloatTEdit.h"
 
-#include <QFocusEvent>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -32,12 +31,7 @@ bool FloatTEdit::ParseFinite(const QString& text, double& value) {
 
 FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*unused1*/, int min, int max,
                        int /*unused2*/, int signFlag, UserDialogs& dialogs)
-    : JK_TEdit_MausFunktion(owner),
-      min_(min),
-      max_(max),
-      bound_(bound),
-      signFlag_(signFlag),
-      dialogs_(dialogs) {
+    : JK_TEdit_MausFunktion(owner, min, max), bound_(bound), signFlag_(signFlag), dialogs_(dialogs) {
     move(left, top);
     uint32_t bits = 0;
     std::memcpy(&bits, bound_, sizeof bits);
@@ -48,7 +42,6 @@ FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*un
     QFont f = font();
     f.setStyle(QFont::StyleNormal);
     f.setBold(false);
-    f.setPointSize(8);
     setFont(f);
     lastAcceptedText_ = GeneralFormat(*bound_);
     QString t = unset ? QStringLiteral(" - ") : FourDecimals(static_cast<double>(*bound_));
@@ -56,7 +49,7 @@ FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*un
     setText(t);
     resize(45, sizeHint().height());
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
-    setToolTip(QString::number(min_) + kRangeSeparator + QString::number(max_));
+    setToolTip(RangeText(min_, max_));
     show();
 }
 
@@ -98,11 +91,6 @@ void FloatTEdit::FieldExit() {
     const QString t = text();
     if (signFlag_ == 1 && !t.startsWith('+') && !t.startsWith('-')) lastAcceptedText_.prepend('+');
     RestoreLastAccepted();
-}
-
-void FloatTEdit::focusOutEvent(QFocusEvent* e) {
-    JK_TEdit_MausFunktion::focusOutEvent(e);
-    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) FieldExit();
 }
 
 }  // namespace zelvo

@@ -18,25 +18,20 @@ public:
     void CaptureValue() override;
 
     float* Bound() const { return bound_; }
-    const QString& LastAcceptedText() const { return lastAcceptedText_; }
 
     // The text as a finite number in the locale's format; false otherwise.
     static bool ParseFinite(const QString& text, double& value);
 
 protected:
-    void focusOutEvent(QFocusEvent* e) override;
     void TextChanged();
-    void FieldExit();
+    void FieldExit() override;
 
 private:
     void RestoreLastAccepted();
 
-    int min_;
-    int max_;
     float* bound_;
     int signFlag_;
     UserDialogs& dialogs_;
-    QString lastAcceptedText_;
     bool restoring_ = false;  // the restored text is not checked again
 };
 

@@ -1,31 +1,59 @@
 #pragma once
 // Base of every number field (TEdit = text field, MausFunktion = mouse function):
 // pressing on it and dragging away changes the value, the faster the further the pointer
-// goes; each derived field says what a change means. GUI thread only.
+// goes. It holds the field's integer limits, the range check and the width rule of typed
+// integers, and the last accepted text that comes back when the field is left; each
+// derived field says what a change means. GUI thread only.
 #include <QLineEdit>
 #include <QString>
+#include <climits>
+
+class QFocusEvent;
 
 namespace zelvo {
 
 class JK_TEdit_MausFunktion : public QLineEdit {
 public:
-    explicit JK_TEdit_MausFunktion(QWidget* owner);
+    // `min` and `max` are inclusive; a field without limits keeps the whole int range.
+    explicit JK_TEdit_MausFunktion(QWidget* owner, int min = INT_MIN, int max = INT_MAX);
     ~JK_TEdit_MausFunktion() override;
 
-    // Applies a change to the value captured at the press and shows the result.
-    virtual void ApplyDragDelta(int /*change*/) {}
-    // Reads the current text into the base value.
-    virtual void CaptureValue() {}
+    // Applies a change to the value captured at the press and shows the result; an
+    // integer field shows the captured value moved by the change, within the limits.
+    virtual void ApplyDragDelta(int change);
+    // Reads the current text into the base value; text that is no number keeps it.
+    virtual void CaptureValue();
 
     bool Dragging() const { return dragging_; }
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    const QString& LastAcceptedText() const { return lastAcceptedText_; }
 
-    static inline const QString kRangeSeparator = QStringLiteral(" ... ");
+    // "min ... max", as the tool tips show a range.
+    static QString RangeText(int from, int to);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // Leaving for another control of the window is leaving the field; switching to another
+    // window or a popup is not.
+    void focusOutEvent(QFocusEvent* e) override;
+
+    // What leaving the field does: the last accepted text comes back.
+    virtual void FieldExit();
+    // The integer a text stands for; false for text that is no number.
+    virtual bool ValueOfText(const QString& text, int& value) const;
+
+    bool InRange(long long v) const { return v >= min_ && v <= max_; }
+    int Clamped(long long v) const;
+    // Checks the typed text: a number within the limits is accepted, puts its value in
+    // `value` and becomes the last accepted text; anything else gives way to that text. The
+    // width rule follows either way.
+    bool AcceptTyped(int& value);
+    // Narrow for limits of two digits, wider for three, else as wide as the text.
+    void ApplyWidthRule();
 
     void DragStart(int x, int y);
     void DragMove(int x, int y);
@@ -33,6 +61,9 @@ protected:
     void FocusForTyping();
     void SelectAllText() { setSelection(0, 100); }
 
+    const int min_;
+    const int max_;
+    QString lastAcceptedText_;
     int intBase_ = 0;
     double floatBase_ = 0.0;
 

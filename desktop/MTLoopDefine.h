@@ -11,20 +11,15 @@ public:
     MTLoopDefine(QWidget* owner, int left, int top, int* bound, int min, int max);
 
     void ApplyDragDelta(int change) override;
-    void CaptureValue() override;
 
-    const QString& LastAcceptedText() const { return lastAcceptedText_; }
     static QString Shown(int v) { return v == 0 ? QStringLiteral("OFF") : QString::number(v); }
 
 protected:
-    void focusOutEvent(QFocusEvent* e) override;
+    bool ValueOfText(const QString& text, int& value) const override;
     void TextChanged();
 
 private:
-    int min_;
-    int max_;
     int* bound_;
-    QString lastAcceptedText_;
 };
 
 }  // namespace zelvo

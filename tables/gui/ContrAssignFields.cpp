@@ -1,14 +1,11 @@
 #include "ContrAssignFields.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <algorithm>
-#include <climits>
 
 #include "AssignControllerFeld.h"
 #include "GUIModul.h"
 #include "MidiModul.h"
-#include "NumericHelpers.h"
 #include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
 #include "TZelvoDesktop.h"
@@ -16,7 +13,6 @@
 namespace zelvo {
 
 namespace {
-constexpr int kNotANumber = INT_MAX;
 const QString kAll = QStringLiteral("All");
 
 QString ValueText(int v) {
@@ -35,25 +31,19 @@ bool IsRegistered(MidiModul& module, const AReceiveParameter* p) {
 ContrAssignFeld::ContrAssignFeld(QWidget* parent, AssContrScrollFrame* frame, int rowIndex,
                                  AReceiveParameter* parameter, int max, int min, std::atomic<int32_t>* bound,
                                  int top, int left, bool channel)
-    : JK_TEdit_MausFunktion(parent),
+    : JK_TEdit_MausFunktion(parent, min, max),
       frame_(frame),
       rowIndex_(rowIndex),
       parameter_(parameter),
-      min_(min),
-      max_(max),
       bound_(bound),
       channel_(channel) {
     move(left, top);
-    const int v = IClamp(min_, max_, bound_->load(std::memory_order_relaxed));
+    const int v = Clamped(bound_->load(std::memory_order_relaxed));
     bound_->store(v, std::memory_order_relaxed);
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
     setText(ValueText(v));
     lastAcceptedText_ = text();
     ApplyWidthRule();
-    setToolTip(QStringLiteral("All,  ") + QString::number(channel_ ? min_ + 1 : min_) + kRangeSeparator +
-               QString::number(max_));
+    setToolTip(QStringLiteral("All,  ") + RangeText(channel_ ? min_ + 1 : min_, max_));
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
 }
 
@@ -70,15 +60,12 @@ AReceiveParameter* ContrAssignFeld::EditedParameter() const {
     return m->Parameters()[static_cast<size_t>(rowIndex_)].get();
 }
 
-void ContrAssignFeld::ApplyWidthRule() {
-    int w = 0;
-    if (min_ >= 0 && max_ < 100)
-        w = 20;
-    else if (min_ >= 0 && max_ < 1000)
-        w = 33;
-    else
-        w = std::max(33, (static_cast<int>(text().size()) + 1) * 6 + 14);
-    resize(w, sizeHint().height());
+bool ContrAssignFeld::ValueOfText(const QString& text, int& value) const {
+    if (text == kAll) {
+        value = 0;
+        return true;
+    }
+    return JK_TEdit_MausFunktion::ValueOfText(text, value);
 }
 
 void ContrAssignFeld::TextChanged() {
@@ -89,20 +76,8 @@ void ContrAssignFeld::TextChanged() {
         return;
     }
     int v = 0;
-    if (t != kAll) {
-        bool ok = false;
-        v = t.toInt(&ok, 10);
-        if (!ok) v = kNotANumber;
-    }
-    setCursorPosition(static_cast<int>(t.size()));
-    if (v == kNotANumber || v > max_ || v < min_) {
-        setText(lastAcceptedText_);
-        ApplyWidthRule();
-        return;
-    }
-    ApplyWidthRule();
+    if (!AcceptTyped(v)) return;
     Store(v);
-    lastAcceptedText_ = t;
     if (parameter_ != nullptr) UpdateParameterHint();
 }
 
@@ -150,27 +125,6 @@ void ContrAssignFeld::UpdateParameterHint() {
     if (NotAPlayerParameter == 0 && p.owner != nullptr)
         if (auto* owner = dynamic_cast<RoomHintOwner*>(PanelOfParameterOwner(p)))
             owner->UpdateHintInRoomAnsicht();
-}
-
-void ContrAssignFeld::CaptureValue() {
-    if (text() == kAll) {
-        intBase_ = 0;
-        return;
-    }
-    bool ok = false;
-    const int v = text().toInt(&ok, 10);
-    if (ok) intBase_ = v;
-}
-
-void ContrAssignFeld::ApplyDragDelta(int change) {
-    const long long sum = static_cast<long long>(intBase_) + change;
-    setText(QString::number(std::clamp<long long>(sum, min_, max_)));
-}
-
-void ContrAssignFeld::focusOutEvent(QFocusEvent* e) {
-    JK_TEdit_MausFunktion::focusOutEvent(e);
-    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
-        setText(lastAcceptedText_);
 }
 
 ContrInKanalAssign* ContrInKanalAssign::CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,

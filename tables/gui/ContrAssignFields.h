@@ -26,15 +26,9 @@ public:
 // The base of the two assignment number fields (Feld = field).
 class ContrAssignFeld : public JK_TEdit_MausFunktion {
 public:
-    void CaptureValue() override;
-    void ApplyDragDelta(int change) override;
-
-    int Min() const { return min_; }
-    int Max() const { return max_; }
     std::atomic<int32_t>* Bound() const { return bound_; }
     int RowIndex() const { return rowIndex_; }
     AReceiveParameter* Parameter() const { return parameter_; }
-    const QString& LastAcceptedText() const { return lastAcceptedText_; }
 
     int NotAPlayerParameter = 0;  // the Modifier's editor sets it
 
@@ -43,11 +37,10 @@ protected:
     ContrAssignFeld(QWidget* parent, AssContrScrollFrame* frame, int rowIndex, AReceiveParameter* parameter,
                     int max, int min, std::atomic<int32_t>* bound, int top, int left, bool channel);
 
-    void focusOutEvent(QFocusEvent* e) override;
+    bool ValueOfText(const QString& text, int& value) const override;
 
 private:
     void TextChanged();
-    void ApplyWidthRule();
     void Store(int v);
     void UpdateParameterHint();
     MidiModul* Module() const;
@@ -56,11 +49,8 @@ private:
     AssContrScrollFrame* frame_;
     int rowIndex_;
     AReceiveParameter* parameter_;
-    int min_;
-    int max_;
     std::atomic<int32_t>* bound_;
     bool channel_;
-    QString lastAcceptedText_;
 };
 
 // The MIDI channel field of an assignment, 0 ("All") to 16 (Kanal = channel).

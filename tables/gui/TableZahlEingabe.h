@@ -21,6 +21,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    // A row keeps what was typed: the editor has stored it already.
+    void FieldExit() override {}
 
 private:
     void TextChanged();
