@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "GuiNotifier.h"
 #include "MidiInOut.h"
+#include "MidiMessages.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
 
@@ -38,10 +39,12 @@ void BM_EventThroughChain(benchmark::State& state) {
 
     // Alternating Note-On and Note-Off: each iteration is one event. The schedule's read
     // index only moves in the timer pass, so run one now and then as the timer would.
+    const uint32_t noteOn = test::NoteOn(1, 60, 100);
+    const uint32_t noteOff = test::NoteOff(1, 60);
     uint32_t i = 0;
     for (auto _ : state) {
         const bool on = (i & 1u) == 0;
-        engine.MidiInCallback(on ? 0x90u | (60u << 8) | (100u << 16) : 0x80u | (60u << 8));
+        engine.MidiInCallback(on ? noteOn : noteOff);
         if ((++i & 63u) == 0) engine.OutputSchedule.ProcessDue();
     }
     engine.OutputSchedule.SetOutput(nullptr);

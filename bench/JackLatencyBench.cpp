@@ -16,6 +16,7 @@
 
 #include "JackMidiClient.h"
 #include "JackRig.h"
+#include "MidiMessages.h"
 
 namespace zelvo::test {
 namespace {
@@ -55,8 +56,8 @@ private:
 // Controllers whose (channel, number, value) names the message: lost ones can be told
 // apart from late ones, and no value is 127, so no controller gesture adds messages.
 RawMidi Numbered(size_t i) {
-    return RawMidi::Of({0xB0 | static_cast<int>(i % 16), static_cast<int>((i / 16) % 120),
-                        static_cast<int>((i / 1920) % 127)});
+    return Bytes(Controller(static_cast<int>(i % 16) + 1, static_cast<int>((i / 16) % 120),
+                            static_cast<int>((i / 1920) % 127)));
 }
 
 struct Figures {

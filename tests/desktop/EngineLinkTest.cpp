@@ -10,6 +10,7 @@
 #include "Meter.h"
 
 #include "DesktopFixture.h"
+#include "MidiMessages.h"
 
 namespace zelvo::test {
 namespace {
@@ -44,9 +45,7 @@ protected:
         if (in != nullptr) MidiModul::ConnectOutput(in->Module(), m, kKindNotes, kInputSignal, 0);
         return m;
     }
-    void Play(int pitch) {
-        desk->Engine().MidiInCallback(0x90u | (static_cast<uint32_t>(pitch) << 8) | (100u << 16));
-    }
+    void Play(int pitch) { desk->Engine().MidiInCallback(NoteOn(1, pitch, 100)); }
     void Step() {
         clock.Advance(20);
         desk->Engine().TimerCallback();

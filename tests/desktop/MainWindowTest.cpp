@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "DesktopFixture.h"
+#include "MidiMessages.h"
 
 namespace zelvo::test {
 namespace {
@@ -25,16 +26,16 @@ TEST_F(MainWindowTest, ClosingWithANoteHeldEndsItBeforeTheOutputCloses) {
                              0);
     VirtualMidiOutput* port = devices.LastOutput();
     ASSERT_EQ(port->name, "Synth A");
-    const uint32_t on = PackShortMessage(0x90, 1, 60, 100);
+    const uint32_t on = NoteOn(1, 60, 100);
     ASSERT_TRUE(devices.Feed(on));
     ASSERT_EQ(port->sent, std::vector<uint32_t>{on});
 
     desk.reset();
     EXPECT_FALSE(port->open);
     // The note's end, then on every channel the pedal up, All Sound Off and All Notes Off.
-    std::vector<uint32_t> want = {on, PackShortMessage(0x90, 1, 60, 0)};
+    std::vector<uint32_t> want = {on, NoteEnd(1, 60)};
     for (int ch = 1; ch <= 16; ++ch) {
-        for (const int controller : {64, 120, 123}) want.push_back(PackShortMessage(0xB0, ch, controller, 0));
+        for (const int controller : {64, 120, 123}) want.push_back(Controller(ch, controller, 0));
     }
     EXPECT_EQ(port->sent, want);
     EXPECT_EQ(port->sentAfterClose, 0);

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "DesktopFixture.h"
-#include "EngineFixture.h"
+#include "MidiMessages.h"
 #include "ProbePanel.h"
 #include "WireGestures.h"
 
@@ -38,9 +38,7 @@ protected:
                            room->WirePairs[static_cast<size_t>(i)].input);
         return p;
     }
-    void Key(int status, int pitch, int velocity) {
-        ASSERT_TRUE(devices.Feed(EngineFixture::Msg(status, 1, pitch, velocity)));
-    }
+    void Key(uint32_t message) { ASSERT_TRUE(devices.Feed(message)); }
     // What the open MIDI output has been sent.
     std::vector<uint32_t> Sent() const {
         for (const auto& o : devices.outputs)
@@ -55,8 +53,6 @@ protected:
         for (uint32_t m : Sent()) n += m == packed;
         return n;
     }
-    static uint32_t On(int pitch, int velocity) { return EngineFixture::Msg(0x90, 1, pitch, velocity); }
-    static uint32_t Off(int pitch) { return EngineFixture::Msg(0x90, 1, pitch, 0); }
 };
 
 TEST_F(MouseWiringTest, ARoomWiredWithTheMousePlaysAndKeepsPlayingAfterCuttingAndDeleting) {
@@ -83,10 +79,10 @@ TEST_F(MouseWiringTest, ARoomWiredWithTheMousePlaysAndKeepsPlayingAfterCuttingAn
                               {thru->MainOutput, outB->SignalInput}}));
     EXPECT_TRUE(dialogs.shown.empty());
 
-    Key(0x90, 60, 100);  // both Out modules hand the note to the one output
-    EXPECT_EQ(SentCount(On(60, 100)), 2);
-    Key(0x80, 60, 0);
-    EXPECT_EQ(SentCount(Off(60)), 2);
+    Key(NoteOn(1, 60, 100));  // both Out modules hand the note to the one output
+    EXPECT_EQ(SentCount(NoteOn(1, 60, 100)), 2);
+    Key(NoteOff(1, 60));
+    EXPECT_EQ(SentCount(NoteEnd(1, 60)), 2);
 
     // The red wire, with Ctrl or with Shift, removes the link it is pulled along.
     DragWire(thru->MainOutput, outA->SignalInput, Qt::ControlModifier);
@@ -115,10 +111,10 @@ TEST_F(MouseWiringTest, ARoomWiredWithTheMousePlaysAndKeepsPlayingAfterCuttingAn
     EXPECT_TRUE(deleted.isNull());
     EXPECT_EQ(Drawn(), (Pairs{{in->MainOutput, thru->SignalInput}, {thru->MainOutput, outB->SignalInput}}));
 
-    Key(0x90, 62, 90);
-    EXPECT_EQ(SentCount(On(62, 90)), 1);
-    Key(0x80, 62, 0);
-    EXPECT_EQ(SentCount(Off(62)), 1);
+    Key(NoteOn(1, 62, 90));
+    EXPECT_EQ(SentCount(NoteOn(1, 62, 90)), 1);
+    Key(NoteOff(1, 62));
+    EXPECT_EQ(SentCount(NoteEnd(1, 62)), 1);
 }
 
 TEST_F(MouseWiringTest, MuteLetsOnlyNoteOffsPassAndActiveSwitchesTheModuleOff) {
@@ -132,8 +128,8 @@ TEST_F(MouseWiringTest, MuteLetsOnlyNoteOffsPassAndActiveSwitchesTheModuleOff) {
     EXPECT_EQ(mid->engine->mute.load(), 1);
     EXPECT_EQ(mid->MuteButton->palette().color(QPalette::ButtonText), QColor(Qt::red));
     EXPECT_EQ(mid->engine->muteShown, std::vector<bool>{true});
-    Key(0x90, 64, 100);
-    Key(0x80, 64, 0);
+    Key(NoteOn(1, 64, 100));
+    Key(NoteOff(1, 64));
     ASSERT_EQ(sink->engine->signal.size(), 1u);
     EXPECT_EQ(sink->engine->signal[0].status, kNoteOff);
     QTest::mouseClick(mid->MuteButton, Qt::LeftButton);
@@ -196,7 +192,7 @@ TEST_F(MouseWiringTest, DeletingAModuleBelowTheInModuleKeepsTheInputComing) {
     QTest::mouseClick(first->DeleteButton, Qt::LeftButton);
     EXPECT_EQ(desk->ActiveInModule(), 1);
     EXPECT_EQ(desk->PanelOf(1)->ModuleName, QStringLiteral("Audio/Midi In"));
-    Key(0x90, 70, 80);
+    Key(NoteOn(1, 70, 80));
     ASSERT_EQ(sink->engine->signal.size(), 1u);
     EXPECT_EQ(sink->engine->signal[0].data1, 70);
 
@@ -345,8 +341,8 @@ TEST_F(MouseWiringTest, AKeyReleasedAfterItsPathWasCutEndsItsNote) {
         out->move(450, 150);
         DragWire(in->MainOutput, mid->SignalInput);
         DragWire(mid->MainOutput, out->SignalInput);
-        Key(0x90, 67, 100);
-        ASSERT_EQ(SentCount(On(67, 100)), 1);
+        Key(NoteOn(1, 67, 100));
+        ASSERT_EQ(SentCount(NoteOn(1, 67, 100)), 1);
         switch (cut) {
             case Cut::RedWire:
                 DragWire(mid->MainOutput, out->SignalInput, Qt::ControlModifier);
@@ -359,9 +355,9 @@ TEST_F(MouseWiringTest, AKeyReleasedAfterItsPathWasCutEndsItsNote) {
                 ASSERT_EQ(desk->Engine().ActiveInModule(), 0);
                 break;
         }
-        EXPECT_EQ(SentCount(Off(67)), 0);
-        Key(0x80, 67, 0);
-        EXPECT_EQ(SentCount(Off(67)), 1);
+        EXPECT_EQ(SentCount(NoteEnd(1, 67)), 0);
+        Key(NoteOff(1, 67));
+        EXPECT_EQ(SentCount(NoteEnd(1, 67)), 1);
         QCoreApplication::processEvents();
     }
 }
@@ -383,20 +379,20 @@ TEST_F(MouseWiringTest, ALoopDrawnWithTheMousePlaysWithoutHangingNotes) {
     DragWire(t1->MainOutput, out->SignalInput);
     ASSERT_EQ(Drawn().size(), 5u);
 
-    Key(0x90, 72, 100);
-    Key(0x80, 72, 0);
+    Key(NoteOn(1, 72, 100));
+    Key(NoteOff(1, 72));
     desk->Engine().TimerCallback();  // at once: nothing may wait for its hour
     // The loop sends the note round many times; every copy ends, and the key ends last.
     int ons = 0, offs = 0;
     uint32_t last = 0;
     for (uint32_t m : Sent()) {
-        ons += m == On(72, 100);
-        offs += m == Off(72);
-        if ((m & 0xFFFF) == (Off(72) & 0xFFFF)) last = m;
+        ons += m == NoteOn(1, 72, 100);
+        offs += m == NoteEnd(1, 72);
+        if (NoteKey(m) == NoteKey(NoteEnd(1, 72))) last = m;
     }
     EXPECT_GT(ons, 0);
     EXPECT_GE(offs, ons);
-    EXPECT_EQ(last, Off(72));
+    EXPECT_EQ(last, NoteEnd(1, 72));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Connectors.h"
 #include "InOutSaveImage.h"
 #include "Knoepfe.h"
+#include "MidiMessages.h"
 #include "RoomFixture.h"
 #include "WireGestures.h"
 
@@ -83,15 +84,15 @@ protected:
     // What the open output sends for a key pressed and released.
     std::vector<uint32_t> PlayKey(int pitch) {
         for (auto& o : devices.outputs) o->sent.clear();
-        EXPECT_TRUE(devices.Feed(PackShortMessage(0x90, 1, pitch, 100)));
-        EXPECT_TRUE(devices.Feed(PackShortMessage(0x80, 1, pitch, 0)));
+        EXPECT_TRUE(devices.Feed(NoteOn(1, pitch, 100)));
+        EXPECT_TRUE(devices.Feed(NoteOff(1, pitch)));
         desk->Engine().OutputSchedule.ProcessDue();
         for (const auto& o : devices.outputs)
             if (o->open) return o->sent;
         return {};
     }
     static std::vector<uint32_t> Octave(int pitch) {
-        return {PackShortMessage(0x90, 1, pitch + 12, 100), PackShortMessage(0x90, 1, pitch + 12, 0)};
+        return {NoteOn(1, pitch + 12, 100), NoteEnd(1, pitch + 12)};
     }
 
     bool registered = true;

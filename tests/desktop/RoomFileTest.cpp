@@ -6,6 +6,7 @@
 
 #include "Connectors.h"
 #include "GroupPanel.h"
+#include "MidiMessages.h"
 #include "ModulNameMemo.h"
 #include "RoomFixture.h"
 #include "RoomImage.h"
@@ -55,8 +56,8 @@ protected:
         EXPECT_NE(port, nullptr);
         if (port == nullptr) return {};
         const size_t before = port->sent.size();
-        desk->Engine().MidiInCallback(0x90u | (60u << 8) | (100u << 16));
-        desk->Engine().MidiInCallback(0xB2u | (7u << 8) | (99u << 16));
+        desk->Engine().MidiInCallback(NoteOn(1, 60, 100));
+        desk->Engine().MidiInCallback(Controller(3, 7, 99));
         for (int i = 0; i < 3; ++i) {
             clock.Advance(1);
             desk->Engine().TimerCallback();

@@ -10,6 +10,7 @@
 #include "DesktopFixture.h"
 #include "FloatTEdit.h"
 #include "MTLoopDefine.h"
+#include "MidiMessages.h"
 #include "THardwareSettings.h"
 
 namespace zelvo::test {
@@ -213,7 +214,7 @@ TEST_F(SettingsDialogTest, ANewUserChoosesTheProgramsOwnPortAtTheFirstStartAndPl
     Choose("Audio/Midi Out");
     MidiModul::ConnectOutput(desk->PanelOf(1)->Module(), desk->PanelOf(2)->Module(), kKindNotes, kInputSignal,
                              0);
-    ASSERT_TRUE(devices.Feed(0x90u | (64u << 8) | (90u << 16)));
+    ASSERT_TRUE(devices.Feed(NoteOn(1, 64, 90)));
     clock.Advance(1);
     desk->Engine().TimerCallback();
     VirtualMidiOutput* port = OpenPort();

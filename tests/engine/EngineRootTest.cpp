@@ -7,6 +7,7 @@
 #include "EngineRoot.h"
 #include "MidiDevices.h"
 #include "MidiInOut.h"
+#include "MidiMessages.h"
 #include "SettingsFiles.h"
 #include "TableStore.h"
 
@@ -143,17 +144,16 @@ TEST_F(EngineRootTest, ShutdownEndsSoundingNotesBeforeTheOutputClosesAndStopsThe
     engine.AddModule(out);
     MidiModul::ConnectOutput(in, out, kKindNotes, 0, 0);
     engine.SetActiveInModule(1);
-    ASSERT_TRUE(devices_.Feed(EngineFixture::Msg(0x90, 1, 60, 100)));  // held at shutdown
+    ASSERT_TRUE(devices_.Feed(NoteOn(1, 60, 100)));  // held at shutdown
 
     VirtualMidiOutput* port = devices_.LastOutput();
     ASSERT_NE(port, nullptr);
     root->Shutdown();
     EXPECT_FALSE(port->open);
     // The note's end, then on every channel the pedal up, All Sound Off and All Notes Off.
-    std::vector<uint32_t> want = {EngineFixture::Msg(0x90, 1, 60, 100), EngineFixture::Msg(0x90, 1, 60, 0)};
+    std::vector<uint32_t> want = {NoteOn(1, 60, 100), NoteEnd(1, 60)};
     for (int ch = 1; ch <= 16; ++ch) {
-        for (const int controller : {64, 120, 123})
-            want.push_back(EngineFixture::Msg(0xB0, ch, controller, 0));
+        for (const int controller : {64, 120, 123}) want.push_back(Controller(ch, controller, 0));
     }
     EXPECT_EQ(port->sent, want);
     EXPECT_EQ(port->sentAfterClose, 0);

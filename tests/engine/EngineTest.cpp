@@ -4,6 +4,7 @@
 
 #include "EngineFixture.h"
 #include "MidiInOut.h"
+#include "MidiMessages.h"
 #include "Modifier.h"
 
 namespace zelvo::test {
@@ -61,7 +62,7 @@ TEST_F(EngineTest, DeletingAModuleRemovesItsWiresAndRenumbersTheLaterOnes) {
     EXPECT_EQ(engine->ModuleCount(), 2);
     ASSERT_EQ(in->Wires().main.size(), 1u);
     EXPECT_EQ(in->Wires().main[0].target, probe);
-    engine->MidiInCallback(Msg(0xB0, 1, 7, 1));
+    engine->MidiInCallback(Controller(1, 7, 1));
     EXPECT_EQ(probe->control.size(), 1u);
     EXPECT_TRUE(probe->signal.empty());
 }
@@ -74,7 +75,7 @@ TEST_F(EngineTest, DeletingTheInModuleStopsInputAndClosesDevices) {
     engine->DeleteModule(1);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(engine->ActiveInModule(), 0);
-    engine->MidiInCallback(Msg(0x90, 1, 60, 100));  // dropped, no crash
+    engine->MidiInCallback(NoteOn(1, 60, 100));  // dropped, no crash
     EXPECT_EQ(engine->HeldInputNotes.load(), 0);
 }
 
@@ -126,13 +127,13 @@ TEST_F(EngineTest, AnOutModulesMeterIgnoresReleasesAndControllersWhileAKeyIsHeld
     engine->SetActiveInModule(engine->NumberOf(in));
     const MeterRequest& meter = outModule->Meter(kMeterSignalInput);
 
-    engine->MidiInCallback(Msg(0x90, 1, 60, 100));
+    engine->MidiInCallback(NoteOn(1, 60, 100));
     EXPECT_EQ(meter.target.load(), 100);
     clock.Advance(5);
-    engine->MidiInCallback(Msg(0x90, 1, 62, 80));  // a Note-On always shows
+    engine->MidiInCallback(NoteOn(1, 62, 80));  // a Note-On always shows
     ASSERT_EQ(meter.target.load(), 80);
     const int32_t shownUntil = meter.deadline.load();
-    for (uint32_t quiet : {Msg(0x80, 1, 60, 0), Msg(0xB0, 1, 7, 5), Msg(0xE0, 1, 0, 90)}) {
+    for (uint32_t quiet : {NoteOff(1, 60), Controller(1, 7, 5), PitchBend(1, 0, 90)}) {
         SCOPED_TRACE(quiet);
         clock.Advance(5);
         engine->MidiInCallback(quiet);
@@ -141,7 +142,7 @@ TEST_F(EngineTest, AnOutModulesMeterIgnoresReleasesAndControllersWhileAKeyIsHeld
     }
     ASSERT_EQ(engine->HeldInputNotes.load(), 1);
     clock.Advance(5);
-    engine->MidiInCallback(Msg(0x80, 1, 62, 0));
+    engine->MidiInCallback(NoteOff(1, 62));
     EXPECT_EQ(meter.target.load(), 0);
     EXPECT_EQ(meter.deadline.load(), clock.EngineTick());  // a Note-Off has length 0
     EXPECT_EQ(out.sent.size(), 6u);                        // everything was sent all the same
@@ -275,7 +276,7 @@ TEST_F(EngineTest, DeletingAModuleBelowTheInModuleMovesTheInNumberWithIt) {
     engine->DeleteModule(engine->NumberOf(first));
     EXPECT_EQ(engine->ActiveInModule(), 1);
     EXPECT_EQ(engine->Module(1), in);
-    engine->MidiInCallback(Msg(0x90, 1, 60, 100));
+    engine->MidiInCallback(NoteOn(1, 60, 100));
     EXPECT_EQ(probe->signal.size(), 1u);
 }
 

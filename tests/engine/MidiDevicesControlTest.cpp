@@ -7,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "MidiInOut.h"
+#include "MidiMessages.h"
 
 namespace zelvo::test {
 namespace {
@@ -67,10 +68,10 @@ TEST(MidiDevicesControl, InputTravelsThroughTheRoomToOutputDeviceZero) {
     f.Wire(in, thru);
     f.Wire(thru, out);
     f.engine->SetActiveInModule(f.engine->NumberOf(in));
-    ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0x90, 3, 60, 100)));
+    ASSERT_TRUE(f.devices.Feed(NoteOn(3, 60, 100)));
     ASSERT_NE(f.devices.LastOutput(), nullptr);
     EXPECT_EQ(f.devices.LastOutput()->index, 0);
-    EXPECT_EQ(f.LastSent(), EngineFixture::Msg(0x90, 3, 60, 100));
+    EXPECT_EQ(f.LastSent(), NoteOn(3, 60, 100));
     EXPECT_EQ(f.devices.OpenOutputCount(), 1);
 }
 
@@ -95,10 +96,10 @@ TEST(MidiDevicesControl, AChosenOutputReplacesTheOpenOneWhichIsClosedAfter) {
     EXPECT_FALSE(first->open);
     EXPECT_FALSE(first->reset);  // notes sounding on the old device are left sounding
     EXPECT_EQ(f.devices.OpenOutputCount(), 1);
-    f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0xB0, 1, 7, 90));
+    f.engine->OutputSchedule.SendDirect(Controller(1, 7, 90));
     EXPECT_TRUE(first->sent.empty());
     EXPECT_EQ(f.devices.LastOutput()->index, 1);
-    EXPECT_EQ(f.LastSent(), EngineFixture::Msg(0xB0, 1, 7, 90));
+    EXPECT_EQ(f.LastSent(), Controller(1, 7, 90));
 
     // A device that is not there leaves the open one in use.
     EXPECT_FALSE(f.control->SelectOutputDevice(5));
@@ -137,8 +138,8 @@ TEST(MidiDevicesControl, AChosenOutputIsTheDeviceItsEntryNamesWhileTheListChange
     EXPECT_FALSE(f.control->SelectOutputDevice("Synth B", 1));
     EXPECT_EQ(f.devices.outputs.size(), opened);
     EXPECT_TRUE(f.devices.LastOutput()->open);
-    f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0xB0, 1, 7, 90));
-    EXPECT_EQ(f.LastSent(), EngineFixture::Msg(0xB0, 1, 7, 90));
+    f.engine->OutputSchedule.SendDirect(Controller(1, 7, 90));
+    EXPECT_EQ(f.LastSent(), Controller(1, 7, 90));
 }
 
 TEST(MidiDevicesControl, IdenticalDevicesAreToldApartByTheirOrderAmongEqualNames) {
@@ -159,8 +160,7 @@ TEST(MidiDevicesControl, IdenticalDevicesAreToldApartByTheirOrderAmongEqualNames
 // channel the pedal up, All Sound Off and All Notes Off.
 std::vector<uint32_t> Released(std::vector<uint32_t> noteEnds) {
     for (int ch = 1; ch <= 16; ++ch) {
-        for (const int controller : {64, 120, 123})
-            noteEnds.push_back(EngineFixture::Msg(0xB0, ch, controller, 0));
+        for (const int controller : {64, 120, 123}) noteEnds.push_back(Controller(ch, controller, 0));
     }
     return noteEnds;
 }
@@ -180,14 +180,14 @@ TEST(MidiDevicesControl, ClosingWithoutAnOpenInputLeavesTheOutputPlaying) {
     EXPECT_TRUE(port->open);
     MidiChannelMessage note(f.clock.EngineTick(), kNoteOn, 1, 60, 100, kOpenLength);
     out->Receive(&note);
-    EXPECT_EQ(port->sent, std::vector<uint32_t>{EngineFixture::Msg(0x90, 1, 60, 100)});
+    EXPECT_EQ(port->sent, std::vector<uint32_t>{NoteOn(1, 60, 100)});
 
     port->sent.clear();
     f.control->CloseAllDevices();
-    EXPECT_EQ(port->sent, Released({EngineFixture::Msg(0x90, 1, 60, 0)}));
+    EXPECT_EQ(port->sent, Released({NoteEnd(1, 60)}));
     EXPECT_FALSE(port->open);
     EXPECT_TRUE(port->reset);
-    f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0x90, 1, 60, 1));  // goes nowhere
+    f.engine->OutputSchedule.SendDirect(NoteOn(1, 60, 1));  // goes nowhere
     EXPECT_EQ(port->sentAfterClose, 0);
     f.control->CloseAllDevices();  // nothing left to close
     EXPECT_EQ(f.devices.outputCloses, 1);
@@ -202,7 +202,7 @@ TEST(MidiDevicesControl, DeletingTheInModuleClosesBothUntilTheNextInOrOutModule)
     EXPECT_FALSE(f.control->MidiInputOpen());
     EXPECT_FALSE(f.control->OutputOpen());
     EXPECT_EQ(f.devices.OpenOutputCount(), 0);
-    EXPECT_FALSE(f.devices.Feed(EngineFixture::Msg(0x90, 1, 60, 100)));
+    EXPECT_FALSE(f.devices.Feed(NoteOn(1, 60, 100)));
 
     f.Add<MidiOutModul>();
     EXPECT_TRUE(f.control->MidiInputOpen());
@@ -219,12 +219,12 @@ TEST(MidiDevicesControl, DeletingTheInModuleEndsItsNotesAndReleasesThePedalBefor
     f.Wire(in, out);
     f.engine->SetActiveInModule(f.engine->NumberOf(in));
     VirtualMidiOutput* port = f.devices.LastOutput();
-    ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0xB0, 1, 64, 127)));
-    ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0x90, 1, 60, 100)));
+    ASSERT_TRUE(f.devices.Feed(Controller(1, 64, 127)));
+    ASSERT_TRUE(f.devices.Feed(NoteOn(1, 60, 100)));
     port->sent.clear();
 
     f.engine->DeleteModule(f.engine->NumberOf(in));
-    EXPECT_EQ(port->sent, Released({EngineFixture::Msg(0x90, 1, 60, 0)}));
+    EXPECT_EQ(port->sent, Released({NoteEnd(1, 60)}));
     EXPECT_FALSE(port->open);
     // The key can never be released now: it is held no more and its entry is free.
     EXPECT_EQ(f.engine->HeldInputNotes.load(), 0);
@@ -242,17 +242,16 @@ TEST(MidiDevicesControl, ChoosingAnotherInputEndsTheNotesOfKeysHeldOnTheOldOne) 
         f.Wire(in, out);
         f.engine->SetActiveInModule(f.engine->NumberOf(in));
         ASSERT_EQ(f.devices.openInput, 2);
-        ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0x90, 1, 60, 100)));
+        ASSERT_TRUE(f.devices.Feed(NoteOn(1, 60, 100)));
         VirtualMidiOutput* port = f.devices.LastOutput();
 
         ASSERT_TRUE(f.control->SelectInputDevice(same ? "Pads" : "Keys"));
         EXPECT_EQ(f.engine->HeldInputNotes.load(), same ? 1 : 0);
         if (same) {
             EXPECT_EQ(port->sent.size(), 1u);
-            ASSERT_TRUE(f.devices.Feed(EngineFixture::Msg(0x80, 1, 60, 0)));
+            ASSERT_TRUE(f.devices.Feed(NoteOff(1, 60)));
         }
-        EXPECT_EQ(port->sent, (std::vector<uint32_t>{EngineFixture::Msg(0x90, 1, 60, 100),
-                                                     EngineFixture::Msg(0x90, 1, 60, 0)}));
+        EXPECT_EQ(port->sent, (std::vector<uint32_t>{NoteOn(1, 60, 100), NoteEnd(1, 60)}));
         EXPECT_EQ(f.engine->OutputSchedule.NoteOff(1, 60), -1);
         EXPECT_EQ(f.engine->HeldInputNotes.load(), 0);
     }
@@ -264,7 +263,7 @@ TEST(MidiDevicesControl, WithoutAnyOutputTheInputStillOpensAndNothingIsSent) {
     f.control->OpenMidiDevices();
     EXPECT_FALSE(f.control->OutputOpen());
     EXPECT_TRUE(f.control->MidiInputOpen());
-    f.engine->OutputSchedule.SendDirect(EngineFixture::Msg(0x90, 1, 60, 1));
+    f.engine->OutputSchedule.SendDirect(NoteOn(1, 60, 1));
     f.control->CloseMidiDevices();
     EXPECT_EQ(f.devices.inputCloses, 1);
 }

@@ -5,6 +5,7 @@
 
 #include "EngineFixture.h"
 #include "MidiInOut.h"
+#include "MidiMessages.h"
 
 namespace zelvo::test {
 namespace {
@@ -18,17 +19,15 @@ protected:
         Wire(in, probe);
         engine->SetActiveInModule(engine->NumberOf(in));
     }
-    void Play(int status, int channel, int d1, int d2) {
-        engine->MidiInCallback(Msg(status, channel, d1, d2));
-    }
+    void Play(uint32_t message) { engine->MidiInCallback(message); }
 
     MidiInModul* in = nullptr;
     ProbeModule* probe = nullptr;
 };
 
 TEST_F(MidiInputTest, NoteOnVelocityZeroArrivesAsNoteOffWithTheIdOfItsNoteOn) {
-    Play(0x90, 3, 60, 100);
-    Play(0x90, 3, 60, 0);
+    Play(NoteOn(3, 60, 100));
+    Play(NoteOn(3, 60, 0));
     ASSERT_EQ(probe->signal.size(), 2u);
     const auto& on = probe->signal[0];
     const auto& off = probe->signal[1];
@@ -45,10 +44,10 @@ TEST_F(MidiInputTest, NoteOnVelocityZeroArrivesAsNoteOffWithTheIdOfItsNoteOn) {
 }
 
 TEST_F(MidiInputTest, TwoNotesOfOnePitchTakeTwoIdsAndTheFirstOffEndsTheOlder) {
-    Play(0x90, 1, 64, 90);
-    Play(0x90, 1, 64, 91);
-    Play(0x80, 1, 64, 0);
-    Play(0x80, 1, 64, 0);
+    Play(NoteOn(1, 64, 90));
+    Play(NoteOn(1, 64, 91));
+    Play(NoteOff(1, 64));
+    Play(NoteOff(1, 64));
     ASSERT_EQ(probe->signal.size(), 4u);
     EXPECT_NE(probe->signal[0].noteId, probe->signal[1].noteId);
     EXPECT_EQ(probe->signal[2].noteId, probe->signal[0].noteId);
@@ -56,7 +55,7 @@ TEST_F(MidiInputTest, TwoNotesOfOnePitchTakeTwoIdsAndTheFirstOffEndsTheOlder) {
 }
 
 TEST_F(MidiInputTest, UnmatchedNoteOffKeepsNoIdAndIsStillDelivered) {
-    Play(0x80, 1, 50, 0);
+    Play(NoteOff(1, 50));
     ASSERT_EQ(probe->signal.size(), 1u);
     EXPECT_EQ(probe->signal[0].noteId, -1);
     EXPECT_EQ(engine->HeldInputNotes.load(), -1);  // may go negative
@@ -76,10 +75,10 @@ TEST_F(MidiInputTest, DataBytesFromABrokenDeviceAreMasked) {
 
 TEST_F(MidiInputTest, InputIsDroppedWhileTheActiveRoomHasNoInModule) {
     engine->SetActiveInModule(0);
-    Play(0x90, 1, 60, 100);
-    Play(0xB0, 1, 64, 127);
+    Play(NoteOn(1, 60, 100));
+    Play(Controller(1, 64, 127));
     // A key that was pressed here too is released without a count: nothing of it was kept.
-    Play(0x80, 1, 60, 0);
+    Play(NoteOff(1, 60));
     EXPECT_TRUE(probe->signal.empty());
     EXPECT_TRUE(out.sent.empty());
     EXPECT_EQ(engine->HeldInputNotes.load(), 0);
@@ -87,11 +86,11 @@ TEST_F(MidiInputTest, InputIsDroppedWhileTheActiveRoomHasNoInModule) {
 }
 
 TEST_F(MidiInputTest, ControllerPressReleasePressWithin70TicksAddsController80First) {
-    Play(0xB0, 1, 64, 127);
+    Play(Controller(1, 64, 127));
     clock.Advance(20);
-    Play(0xB0, 1, 64, 0);
+    Play(Controller(1, 64, 0));
     clock.Advance(20);
-    Play(0xB0, 2, 64, 127);  // the channel is not compared
+    Play(Controller(2, 64, 127));  // the channel is not compared
     ASSERT_EQ(probe->signal.size(), 4u);
     EXPECT_EQ(probe->signal[2].data1, 80);
     EXPECT_EQ(probe->signal[2].data2, 127);
@@ -99,7 +98,7 @@ TEST_F(MidiInputTest, ControllerPressReleasePressWithin70TicksAddsController80Fi
     EXPECT_EQ(probe->signal[3].data1, 64);
     EXPECT_EQ(engine->gesture.stage, 0);
     // A fourth press inside the old window starts nothing new.
-    Play(0xB0, 1, 64, 127);
+    Play(Controller(1, 64, 127));
     EXPECT_EQ(engine->gesture.stage, 0);
 }
 
@@ -111,31 +110,31 @@ TEST_F(MidiInputTest, GestureNeedsOneControllerNumberAndAnOpenWindow) {
     for (Case c : {Case{65, 10}, Case{64, 71}}) {
         probe->signal.clear();
         clock.Advance(500);
-        Play(0xB0, 1, 64, 127);
-        Play(0xB0, 1, c.secondController, 0);
+        Play(Controller(1, 64, 127));
+        Play(Controller(1, c.secondController, 0));
         clock.Advance(c.delay);
-        Play(0xB0, 1, 64, 127);
+        Play(Controller(1, 64, 127));
         for (const auto& e : probe->signal) EXPECT_NE(e.data1, 80) << c.secondController << " " << c.delay;
     }
 }
 
 TEST_F(MidiInputTest, ReleasingTheLastHeldKeySetsTheInputMeterWithHoldNow) {
     MeterRequest& meter = in->Meter(kMeterMainOutput);
-    Play(0x90, 1, 60, 100);
+    Play(NoteOn(1, 60, 100));
     EXPECT_EQ(meter.target.load(), 100);
     EXPECT_EQ(meter.deadline.load(), clock.EngineTick() + 72000);
-    Play(0x90, 1, 62, 80);
+    Play(NoteOn(1, 62, 80));
     clock.Advance(3);
-    Play(0x80, 1, 60, 0);  // a key is still held: the meter stays
+    Play(NoteOff(1, 60));  // a key is still held: the meter stays
     EXPECT_EQ(meter.target.load(), 80);
-    Play(0x80, 1, 62, 0);
+    Play(NoteOff(1, 62));
     EXPECT_EQ(meter.target.load(), 0);
     EXPECT_EQ(meter.deadline.load(), clock.EngineTick());
     EXPECT_EQ(meter.steps.load(), 1);
 }
 
 TEST_F(MidiInputTest, TrackerNotesNeverPairWithInputNotes) {
-    Play(0x90, 1, 60, 100);
+    Play(NoteOn(1, 60, 100));
     MidiChannelMessage off;
     engine->FromPitchToMidiEvent(off, {kNoteOff, clock.EngineTick(), 1, 60, 0, 0});
     EXPECT_EQ(off.noteId, -1);
@@ -152,22 +151,22 @@ TEST_F(MidiInputTest, TrackerNotesNeverPairWithInputNotes) {
 TEST_F(MidiInputTest, InThroughOutSchedulesAndSends) {
     auto* outModule = Add<MidiOutModul>();
     Wire(in, outModule);
-    Play(0x90, 1, 60, 100);
-    Play(0x80, 1, 60, 0);
+    Play(NoteOn(1, 60, 100));
+    Play(NoteOff(1, 60));
     ASSERT_EQ(out.sent.size(), 2u);
-    EXPECT_EQ(out.sent[0], Msg(0x90, 1, 60, 100));
-    EXPECT_EQ(out.sent[1], Msg(0x90, 1, 60, 0));  // a note always ends as velocity 0
+    EXPECT_EQ(out.sent[0], NoteOn(1, 60, 100));
+    EXPECT_EQ(out.sent[1], NoteEnd(1, 60));  // a note always ends as velocity 0
 }
 
 // A drone held while steady playing passes: about four minutes of it go round the output
 // schedule's ring five times.
 TEST_F(MidiInputTest, AKeyHeldWhileTenThousandNotesPassEndsExactlyWhenReleased) {
     Wire(in, Add<MidiOutModul>());
-    const uint32_t droneEnd = Msg(0x90, 1, 36, 0);
-    Play(0x90, 1, 36, 100);
+    const uint32_t droneEnd = NoteEnd(1, 36);
+    Play(NoteOn(1, 36, 100));
     for (int k = 0; k < 10000; ++k) {
-        Play(0x90, 2, 60 + k % 24, 90);
-        Play(0x80, 2, 60 + k % 24, 0);
+        Play(NoteOn(2, 60 + k % 24, 90));
+        Play(NoteOff(2, 60 + k % 24));
         if (k % 10 == 0) {
             clock.Advance();
             engine->OutputSchedule.ProcessDue();
@@ -176,7 +175,7 @@ TEST_F(MidiInputTest, AKeyHeldWhileTenThousandNotesPassEndsExactlyWhenReleased) 
     EXPECT_EQ(std::count(out.sent.begin(), out.sent.end(), droneEnd), 0);
     EXPECT_EQ(out.sent.size(), 1 + 2 * 10000u);
 
-    Play(0x80, 1, 36, 0);
+    Play(NoteOff(1, 36));
     EXPECT_EQ(out.sent.back(), droneEnd);
     clock.Advance(T2Fahrplan::kOpenNoteTicks);
     engine->OutputSchedule.ProcessDue();
@@ -188,20 +187,19 @@ TEST_F(MidiInputTest, AKeyHeldWhileTenThousandNotesPassEndsExactlyWhenReleased) 
 // played after it carry no id, and each release still ends its own note.
 TEST_F(MidiInputTest, WithTheTableOfSoundingNotesFullAReleaseEndsItsOwnNote) {
     Wire(in, Add<MidiOutModul>());
-    for (int i = 0; i < T2Fahrplan::kNoteTableSize; ++i) Play(0x90, 10, 36 + i % 12, 100);
+    for (int i = 0; i < T2Fahrplan::kNoteTableSize; ++i) Play(NoteOn(10, 36 + i % 12, 100));
     out.sent.clear();
     probe->signal.clear();
 
-    Play(0x90, 1, 60, 100);  // C4
-    Play(0x90, 1, 64, 100);  // E4
-    Play(0x80, 1, 64, 0);
+    Play(NoteOn(1, 60, 100));  // C4
+    Play(NoteOn(1, 64, 100));  // E4
+    Play(NoteOff(1, 64));
     ASSERT_EQ(probe->signal.size(), 3u);
     for (const auto& e : probe->signal) EXPECT_EQ(e.noteId, -1);
-    EXPECT_EQ(out.sent,
-              (std::vector<uint32_t>{Msg(0x90, 1, 60, 100), Msg(0x90, 1, 64, 100), Msg(0x90, 1, 64, 0)}));
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{NoteOn(1, 60, 100), NoteOn(1, 64, 100), NoteEnd(1, 64)}));
 
-    Play(0x80, 1, 60, 0);
-    EXPECT_EQ(out.sent.back(), Msg(0x90, 1, 60, 0));
+    Play(NoteOff(1, 60));
+    EXPECT_EQ(out.sent.back(), NoteEnd(1, 60));
     engine->OutputSchedule.ProcessDue();
     EXPECT_EQ(out.sent.size(), 4u);
 }
@@ -221,8 +219,8 @@ TEST_F(CutPathTest, ReleasingAKeyEndsItsNoteWhenTheWayToTheOutModuleIsGone) {
         Cut cut;
         int releaseStatus;  // a Note-On with velocity 0 releases a key too
     };
-    for (Case c : {Case{Cut::Wire, 0x80}, Case{Cut::DeleteThru, 0x80}, Case{Cut::OtherRoom, 0x80},
-                   Case{Cut::RoomWithoutIn, 0x80}, Case{Cut::RoomWithoutIn, 0x90}}) {
+    for (Case c : {Case{Cut::Wire, kNoteOff}, Case{Cut::DeleteThru, kNoteOff}, Case{Cut::OtherRoom, kNoteOff},
+                   Case{Cut::RoomWithoutIn, kNoteOff}, Case{Cut::RoomWithoutIn, kNoteOn}}) {
         SCOPED_TRACE(static_cast<int>(c.cut));
         SCOPED_TRACE(c.releaseStatus);
         out.sent.clear();
@@ -231,7 +229,7 @@ TEST_F(CutPathTest, ReleasingAKeyEndsItsNoteWhenTheWayToTheOutModuleIsGone) {
         auto* outModule = Add<MidiOutModul>();
         Wire(in, thru);
         Wire(thru, outModule);
-        Play(0x90, 1, 60, 100);
+        Play(NoteOn(1, 60, 100));
         ASSERT_EQ(out.sent.size(), 1u);
         switch (c.cut) {
             case Cut::Wire:
@@ -251,9 +249,9 @@ TEST_F(CutPathTest, ReleasingAKeyEndsItsNoteWhenTheWayToTheOutModuleIsGone) {
                 engine->SetActiveInModule(0);
                 break;
         }
-        Play(c.releaseStatus, 1, 60, 0);
+        Play(PackShortMessage(c.releaseStatus, 1, 60, 0));
         ASSERT_EQ(out.sent.size(), 2u);
-        EXPECT_EQ(out.sent[1], Msg(0x90, 1, 60, 0));
+        EXPECT_EQ(out.sent[1], NoteEnd(1, 60));
         engine->OutputSchedule.ProcessDue();
         EXPECT_EQ(out.sent.size(), 2u);
         // The key is no longer held and its entry in the table of sounding notes is free.
@@ -272,11 +270,11 @@ TEST_F(CutPathTest, ANoteFannedOutToTwoOutModulesEndsOnBoth) {
     auto* b = Add<MidiOutModul>();
     Wire(in, a);
     Wire(in, b);
-    Play(0x90, 1, 60, 100);
+    Play(NoteOn(1, 60, 100));
     Unwire(in, b);
-    Play(0x80, 1, 60, 0);
+    Play(NoteOff(1, 60));
     int offs = 0;
-    for (uint32_t m : out.sent) offs += m == Msg(0x90, 1, 60, 0);
+    for (uint32_t m : out.sent) offs += m == NoteEnd(1, 60);
     EXPECT_EQ(offs, 2);
 }
 

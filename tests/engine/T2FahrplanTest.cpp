@@ -6,25 +6,14 @@
 #include <utility>
 #include <vector>
 
-namespace zelvo {
+#include "MidiMessages.h"
+
+namespace zelvo::test {
 namespace {
 
 using Timed = std::pair<int32_t, uint32_t>;  // tick it left at, packed message
 
 constexpr int32_t t0 = kTickOffset;
-
-uint32_t On(int ch, int pitch, int vel) {
-    return PackShortMessage(kNoteOn, ch, pitch, vel);
-}
-uint32_t Off(int ch, int pitch) {
-    return PackShortMessage(kNoteOn, ch, pitch, 0);
-}
-uint32_t Ctl(int ch, int number, int value) {
-    return PackShortMessage(kController, ch, number, value);
-}
-uint32_t Bend(int ch, int lsb, int msb) {
-    return PackShortMessage(kPitchBend, ch, lsb, msb);
-}
 
 MidiChannelMessage NoteOnEvent(int32_t tick, int ch, int pitch, int vel, int32_t length, int32_t id) {
     MidiChannelMessage e(tick, kNoteOn, ch, pitch, vel, length);
@@ -82,7 +71,7 @@ protected:
 
 TEST_F(T2FahrplanTest, OpenNoteOnSentAtOnceLeavesNoteOffAnHourLater) {
     schedule.Add(NoteOnEvent(t0, 2, 60, 100, kOpenLength, 5));
-    EXPECT_EQ(out.sent, std::vector<uint32_t>{On(2, 60, 100)});
+    EXPECT_EQ(out.sent, std::vector<uint32_t>{NoteOn(2, 60, 100)});
 
     const MidiChannelMessage& off = schedule.Slot(schedule.WriteIndex());
     EXPECT_EQ(off.dueTick, t0 + T2Fahrplan::kOpenNoteTicks);
@@ -95,7 +84,7 @@ TEST_F(T2FahrplanTest, OpenNoteOnSentAtOnceLeavesNoteOffAnHourLater) {
     EXPECT_EQ(out.sent.size(), 1u);
     clock.Set(t0 + T2Fahrplan::kOpenNoteTicks);
     schedule.ProcessDue();
-    EXPECT_EQ(out.sent, (std::vector<uint32_t>{On(2, 60, 100), Off(2, 60)}));
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{NoteOn(2, 60, 100), NoteEnd(2, 60)}));
 }
 
 TEST_F(T2FahrplanTest, NoteOffOfSoundingNoteMovesItsNoteOffOnlyWhenMoreThanNineTicksAhead) {
@@ -113,7 +102,7 @@ TEST_F(T2FahrplanTest, NoteOffOfSoundingNoteMovesItsNoteOffOnlyWhenMoreThanNineT
         const int slot = s.WriteIndex();
         s.Add(NoteOffEvent(t0 + c.offAhead, 1, 64, 3));
         if (c.sentAtOnce) {
-            EXPECT_EQ(localOut.sent, (std::vector<uint32_t>{On(1, 64, 90), Off(1, 64)}));
+            EXPECT_EQ(localOut.sent, (std::vector<uint32_t>{NoteOn(1, 64, 90), NoteEnd(1, 64)}));
             EXPECT_EQ(s.Slot(slot).dueTick, 0);
         } else {
             EXPECT_EQ(localOut.sent.size(), 1u);
@@ -124,7 +113,7 @@ TEST_F(T2FahrplanTest, NoteOffOfSoundingNoteMovesItsNoteOffOnlyWhenMoreThanNineT
             EXPECT_EQ(localOut.sent.size(), 1u);
             localClock.Set(t0 + c.offAhead);
             s.ProcessDue();
-            EXPECT_EQ(localOut.sent, (std::vector<uint32_t>{On(1, 64, 90), Off(1, 64)}));
+            EXPECT_EQ(localOut.sent, (std::vector<uint32_t>{NoteOn(1, 64, 90), NoteEnd(1, 64)}));
         }
         EXPECT_EQ(s.WriteIndex(), slot);  // the Note-Off never takes a slot of its own
     }
@@ -153,14 +142,15 @@ TEST_F(T2FahrplanTest, NoteOffForWaitingNoteOnShortensItToAtLeastOneTick) {
             s.ProcessDue();
             for (size_t i = before; i < localOut.sent.size(); ++i) sent.emplace_back(t, localOut.sent[i]);
         }
-        EXPECT_EQ(sent, (std::vector<Timed>{{t0 + 5, On(4, 50, 70)}, {t0 + 5 + c.length, Off(4, 50)}}));
+        EXPECT_EQ(sent,
+                  (std::vector<Timed>{{t0 + 5, NoteOn(4, 50, 70)}, {t0 + 5 + c.length, NoteEnd(4, 50)}}));
     }
 }
 
 TEST_F(T2FahrplanTest, UnmatchedNoteOffLeavesAsVelocityZeroAtNextPass) {
     schedule.Add(NoteOffEvent(t0, 7, 40, 42));
     EXPECT_TRUE(out.sent.empty());
-    EXPECT_EQ(RunTo(t0 + 1), (std::vector<Timed>{{t0 + 1, Off(7, 40)}}));
+    EXPECT_EQ(RunTo(t0 + 1), (std::vector<Timed>{{t0 + 1, NoteEnd(7, 40)}}));
     EXPECT_TRUE(RunTo(t0 + 10).empty());
 }
 
@@ -170,7 +160,8 @@ TEST_F(T2FahrplanTest, NoteOffEmptiesThePointsOfItsNoteOnly) {
     schedule.AddRaw(t0 + 4, kPitchBend, 1, 0, 70, 8);
     schedule.Add(NoteOnEvent(t0, 1, 60, 100, kOpenLength, 8));
     schedule.Add(NoteOffEvent(t0 + 20, 1, 60, 8));
-    EXPECT_EQ(RunTo(t0 + 30), (std::vector<Timed>{{t0 + 3, Ctl(1, 12, 91)}, {t0 + 20, Off(1, 60)}}));
+    EXPECT_EQ(RunTo(t0 + 30),
+              (std::vector<Timed>{{t0 + 3, Controller(1, 12, 91)}, {t0 + 20, NoteEnd(1, 60)}}));
 }
 
 // A Note-Off without id (its Note-On found the table of sounding notes full, or was never
@@ -204,12 +195,12 @@ TEST_F(T2FahrplanTest, NoteOffWithoutIdEndsOnlyTheIdLessNoteOfItsChannelAndKey) 
         }
         // Unmatched, the release leaves by itself at its time and the waiting note keeps its length.
         std::vector<Timed> want = {
-            {t0 + 5, On(3, 72, 80)}, {t0 + 20, On(3, 76, 82)}, {t0 + 30, Ctl(3, 1, 64)}};
+            {t0 + 5, NoteOn(3, 72, 80)}, {t0 + 20, NoteOn(3, 76, 82)}, {t0 + 30, Controller(3, 1, 64)}};
         if (c.ends) {
-            want.push_back({t0 + 40, Off(3, 72)});
+            want.push_back({t0 + 40, NoteEnd(3, 72)});
         } else {
-            want.push_back({t0 + 40, Off(c.channel, c.pitch)});
-            want.push_back({t0 + 105, Off(3, 72)});
+            want.push_back({t0 + 40, NoteEnd(c.channel, c.pitch)});
+            want.push_back({t0 + 105, NoteEnd(3, 72)});
         }
         EXPECT_EQ(sent, want);
     }
@@ -220,9 +211,9 @@ TEST_F(T2FahrplanTest, ReleasesOfNotesWithoutIdEndTheirOwnNotes) {
     schedule.Add(NoteOnEvent(t0, 1, 60, 100, kOpenLength, -1));
     schedule.Add(NoteOnEvent(t0, 1, 64, 100, kOpenLength, -1));
     schedule.Add(NoteOffEvent(t0, 1, 64, -1));
-    EXPECT_EQ(out.sent, (std::vector<uint32_t>{On(1, 60, 100), On(1, 64, 100), Off(1, 64)}));
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{NoteOn(1, 60, 100), NoteOn(1, 64, 100), NoteEnd(1, 64)}));
     schedule.Add(NoteOffEvent(t0, 1, 60, -1));
-    EXPECT_EQ(out.sent.back(), Off(1, 60));
+    EXPECT_EQ(out.sent.back(), NoteEnd(1, 60));
     EXPECT_TRUE(RunTo(t0 + 100).empty());
 }
 
@@ -236,7 +227,7 @@ TEST_F(T2FahrplanTest, SamePerNotePitchBendOnOneChannelSendsOneMessage) {
     std::vector<Timed> bends;
     for (const auto& m : sent)
         if ((m.second & 0xF0) == kPitchBend) bends.push_back(m);
-    EXPECT_EQ(bends, (std::vector<Timed>{{t0 + 9, Bend(5, 0, 96)}, {t0 + 29, Bend(5, 0, 32)}}));
+    EXPECT_EQ(bends, (std::vector<Timed>{{t0 + 9, PitchBend(5, 0, 96)}, {t0 + 29, PitchBend(5, 0, 32)}}));
     EXPECT_EQ(schedule.LastPitchBend(5), -32);
 }
 
@@ -244,8 +235,8 @@ TEST_F(T2FahrplanTest, PitchBendOfNoteSentAtOnceFollowsOnNextPass) {
     MidiChannelMessage e = NoteOnEvent(t0, 2, 60, 100, 50, 1);
     e.perNotePitchBend = -128;
     schedule.Add(e);
-    EXPECT_EQ(out.sent, std::vector<uint32_t>{On(2, 60, 100)});
-    EXPECT_EQ(RunTo(t0 + 1), (std::vector<Timed>{{t0 + 1, Bend(2, 0, 0)}}));
+    EXPECT_EQ(out.sent, std::vector<uint32_t>{NoteOn(2, 60, 100)});
+    EXPECT_EQ(RunTo(t0 + 1), (std::vector<Timed>{{t0 + 1, PitchBend(2, 0, 0)}}));
 }
 
 TEST_F(T2FahrplanTest, PitchBendRangeOfZeroOrLessCountsAsOneSemitone) {
@@ -261,7 +252,7 @@ TEST_F(T2FahrplanTest, PitchBendRangeOfZeroOrLessCountsAsOneSemitone) {
 
 TEST_F(T2FahrplanTest, NoteOnScheduledLaterWithLengthZeroGetsNoNoteOff) {
     schedule.Add(NoteOnEvent(t0 + 3, 1, 60, 100, 0, 1));
-    EXPECT_EQ(RunTo(t0 + 50), (std::vector<Timed>{{t0 + 3, On(1, 60, 100)}}));
+    EXPECT_EQ(RunTo(t0 + 50), (std::vector<Timed>{{t0 + 3, NoteOn(1, 60, 100)}}));
 }
 
 TEST_F(T2FahrplanTest, FlushAllEndsSoundingNotesAndDropsWaitingNoteOns) {
@@ -274,9 +265,9 @@ TEST_F(T2FahrplanTest, FlushAllEndsSoundingNotesAndDropsWaitingNoteOns) {
 
     schedule.FlushAll();
     // The notes' ends, then on every channel the pedal up, All Sound Off and All Notes Off.
-    std::vector<uint32_t> want = {Off(1, 60), Off(1, 62), Ctl(1, 7, 0)};
+    std::vector<uint32_t> want = {NoteEnd(1, 60), NoteEnd(1, 62), Controller(1, 7, 0)};
     for (int ch = 1; ch <= 16; ++ch)
-        want.insert(want.end(), {Ctl(ch, 64, 0), Ctl(ch, 120, 0), Ctl(ch, 123, 0)});
+        want.insert(want.end(), {Controller(ch, 64, 0), Controller(ch, 120, 0), Controller(ch, 123, 0)});
     EXPECT_EQ(out.sent, want);
     for (int i = 0; i < T2Fahrplan::kSize; ++i) EXPECT_EQ(schedule.Slot(i).dueTick, 0) << i;
     clock.Set(t0 + T2Fahrplan::kOpenNoteTicks + 100);
@@ -301,11 +292,11 @@ TEST_F(T2FahrplanTest, NoteOffSearchWithWriteIndexAtLastSlotEndsThere) {
     EXPECT_EQ(schedule.Slot(0).status, kNoteOn);
     EXPECT_EQ(schedule.Slot(0).data2, 0);
     EXPECT_TRUE(out.sent.empty());
-    EXPECT_EQ(RunTo(t0 + 1), (std::vector<Timed>{{t0 + 1, Off(2, 33)}}));
+    EXPECT_EQ(RunTo(t0 + 1), (std::vector<Timed>{{t0 + 1, NoteEnd(2, 33)}}));
 
     const auto later = RunTo(t0 + 200);
     EXPECT_EQ(later.size(), T2Fahrplan::kSize - 2 + 2u);  // every controller, the note and its end
-    EXPECT_EQ(later.back(), (Timed{t0 + 120, Off(2, 50)}));
+    EXPECT_EQ(later.back(), (Timed{t0 + 120, NoteEnd(2, 50)}));
 }
 
 TEST_F(T2FahrplanTest, FullRingSendsNoteOffForOverwrittenSlotEvenForController) {
@@ -320,7 +311,7 @@ TEST_F(T2FahrplanTest, FullRingSendsNoteOffForOverwrittenSlotEvenForController) 
         EXPECT_TRUE(localOut.sent.empty());
 
         s.Add(NoteOnEvent(t0 + 10, 4, 70, 100, 5, 2));
-        EXPECT_EQ(localOut.sent, std::vector<uint32_t>{Off(3, 1)});  // slot 1 held controller 1
+        EXPECT_EQ(localOut.sent, std::vector<uint32_t>{NoteEnd(3, 1)});  // slot 1 held controller 1
         EXPECT_EQ(s.WriteIndex(), 1);
         EXPECT_EQ(s.Slot(1).data1, 70);
 
@@ -363,14 +354,14 @@ TEST_F(T2FahrplanTest, WriteIndexComingRoundStepsOverAWaitingEvent) {
             }
         }
         ASSERT_EQ(localOut.sent.size(), 10000u);
-        for (uint32_t m : localOut.sent) ASSERT_NE(m, Off(2, 40));
+        for (uint32_t m : localOut.sent) ASSERT_NE(m, NoteEnd(2, 40));
         // Everything that waits is still walked: the points leave at their time, the held
         // note ends at its release.
         localClock.Set(t0 + 500);
         s.ProcessDue();
         EXPECT_EQ(localOut.sent.size(), 10000u + static_cast<size_t>(c.waiting));
         s.Add(NoteOffEvent(t0 + 500, 2, 40, 1));
-        EXPECT_EQ(localOut.sent.back(), Off(2, 40));
+        EXPECT_EQ(localOut.sent.back(), NoteEnd(2, 40));
         for (int i = 0; i < T2Fahrplan::kSize; ++i) EXPECT_EQ(s.Slot(i).dueTick, 0) << i;
     }
     EXPECT_TRUE(Alerts().empty());
@@ -441,7 +432,7 @@ TEST_F(T2FahrplanTest, InvalidEventsAreDroppedSilently) {
     EXPECT_TRUE(Alerts().empty());
 
     schedule.Add(valid);
-    EXPECT_EQ(out.sent, std::vector<uint32_t>{Ctl(1, 10, 20)});
+    EXPECT_EQ(out.sent, std::vector<uint32_t>{Controller(1, 10, 20)});
 }
 
 // --- replayed marks ---
@@ -469,16 +460,16 @@ TEST_F(NoteCurvesTest, InitialCallSendsEarlyPointsAndLaterCallSchedulesTheRest) 
     schedule.ScheduleNoteCurves(e, &curve, true);
     // Initial: t = time x 2 <= 2; the walk stops at the first later point.
     // Controller times below 2 are not scaled.
-    EXPECT_EQ(RunTo(t0 + 12), (std::vector<Timed>{{t0 + 10, Bend(6, 0, 64)},
-                                                  {t0 + 10, Ctl(6, 74, 25)},
-                                                  {t0 + 11, Ctl(6, 74, 50)},
-                                                  {t0 + 12, Bend(6, 5, 69)}}));
+    EXPECT_EQ(RunTo(t0 + 12), (std::vector<Timed>{{t0 + 10, PitchBend(6, 0, 64)},
+                                                  {t0 + 10, Controller(6, 74, 25)},
+                                                  {t0 + 11, Controller(6, 74, 50)},
+                                                  {t0 + 12, PitchBend(6, 5, 69)}}));
 
     // Not initial: 2 < t <= 200; from the third controller point on the value is not capped.
     schedule.ScheduleNoteCurves(e, &curve, false);
-    EXPECT_EQ(RunTo(t0 + 200),
-              (std::vector<Timed>{
-                  {t0 + 16, Bend(6, 0, 74)}, {t0 + 16, Ctl(6, 74, 100)}, {t0 + 110, Ctl(6, 74, 100)}}));
+    EXPECT_EQ(RunTo(t0 + 200), (std::vector<Timed>{{t0 + 16, PitchBend(6, 0, 74)},
+                                                   {t0 + 16, Controller(6, 74, 100)},
+                                                   {t0 + 110, Controller(6, 74, 100)}}));
     EXPECT_EQ(schedule.CurveReadIndex(), schedule.CurveWriteIndex());
 }
 
@@ -520,11 +511,11 @@ TEST_F(NoteCurvesTest, HeldLengthReplaysFourCappedControllersUnscaledAndCentredB
     schedule.ScheduleNoteCurves(e, &curve, true);
     EXPECT_EQ(e.markDepthPercent, 0);
     EXPECT_EQ(e.perNotePitchBend, 0);
-    EXPECT_EQ(RunTo(t0 + 40), (std::vector<Timed>{{t0 + 10, Ctl(6, 74, 25)},
-                                                  {t0 + 11, Bend(6, 0, 64)},
-                                                  {t0 + 15, Ctl(6, 74, 50)},
-                                                  {t0 + 20, Ctl(6, 74, 60)},
-                                                  {t0 + 30, Ctl(6, 74, 100)}}));
+    EXPECT_EQ(RunTo(t0 + 40), (std::vector<Timed>{{t0 + 10, Controller(6, 74, 25)},
+                                                  {t0 + 11, PitchBend(6, 0, 64)},
+                                                  {t0 + 15, Controller(6, 74, 50)},
+                                                  {t0 + 20, Controller(6, 74, 60)},
+                                                  {t0 + 30, Controller(6, 74, 100)}}));
 }
 
 TEST_F(NoteCurvesTest, PerNoteBendShiftsReplayedBendsOnceAcrossBothCalls) {
@@ -536,7 +527,8 @@ TEST_F(NoteCurvesTest, PerNoteBendShiftsReplayedBendsOnceAcrossBothCalls) {
 
     schedule.ScheduleNoteCurves(e, &curve, true);
     schedule.ScheduleNoteCurves(e, &curve, false);
-    EXPECT_EQ(RunTo(t0 + 30), (std::vector<Timed>{{t0 + 10, Bend(6, 0, 74)}, {t0 + 20, Bend(6, 0, 74)}}));
+    EXPECT_EQ(RunTo(t0 + 30),
+              (std::vector<Timed>{{t0 + 10, PitchBend(6, 0, 74)}, {t0 + 20, PitchBend(6, 0, 74)}}));
 }
 
 TEST_F(NoteCurvesTest, NoteOnWithRememberedNoteSchedulesItsMarksWhenSent) {
@@ -547,11 +539,11 @@ TEST_F(NoteCurvesTest, NoteOnWithRememberedNoteSchedulesItsMarksWhenSent) {
     schedule.ScheduleNoteCurves(e, &curve, true);
     schedule.Add(e);  // waits until t0 + 10
 
-    EXPECT_EQ(RunTo(t0 + 60), (std::vector<Timed>{{t0 + 10, On(6, 60, 100)},
-                                                  {t0 + 11, Ctl(6, 74, 10)},
-                                                  {t0 + 15, Ctl(6, 74, 10)},
-                                                  {t0 + 40, Ctl(6, 74, 90)},
-                                                  {t0 + 50, Off(6, 60)}}));
+    EXPECT_EQ(RunTo(t0 + 60), (std::vector<Timed>{{t0 + 10, NoteOn(6, 60, 100)},
+                                                  {t0 + 11, Controller(6, 74, 10)},
+                                                  {t0 + 15, Controller(6, 74, 10)},
+                                                  {t0 + 40, Controller(6, 74, 90)},
+                                                  {t0 + 50, NoteEnd(6, 60)}}));
 }
 
 TEST_F(NoteCurvesTest, FullPointRingIsClearedAndAlerts) {
@@ -579,7 +571,7 @@ TEST(ControlPBFahrplanTest, EmptiedStretchAfterWaitingPointLinksToNextOccupiedSl
     ring.Add(200, kController, 1, 4, 4, -1);  // slot 4: waits
 
     ring.ProcessDue(50, &out);
-    EXPECT_EQ(out.sent, (std::vector<uint32_t>{Ctl(1, 2, 2), Ctl(1, 3, 3)}));
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{Controller(1, 2, 2), Controller(1, 3, 3)}));
     ring.ProcessDue(60, &out);  // finds the emptied stretch
     EXPECT_EQ(ring.Slot(2).length, 4);
     EXPECT_EQ(ring.Slot(3).length, -1);
@@ -589,7 +581,8 @@ TEST(ControlPBFahrplanTest, EmptiedStretchAfterWaitingPointLinksToNextOccupiedSl
     ring.ProcessDue(150, &out);  // nothing waits before it any more: the link goes
     EXPECT_EQ(ring.Slot(2).length, -1);
     ring.ProcessDue(250, &out);
-    EXPECT_EQ(out.sent, (std::vector<uint32_t>{Ctl(1, 2, 2), Ctl(1, 3, 3), Ctl(1, 1, 1), Ctl(1, 4, 4)}));
+    EXPECT_EQ(out.sent, (std::vector<uint32_t>{Controller(1, 2, 2), Controller(1, 3, 3), Controller(1, 1, 1),
+                                               Controller(1, 4, 4)}));
 }
 
 // --- table of sounding notes ---
@@ -640,11 +633,11 @@ TEST(SoundingNotesTest, ForgettingInputNotesFreesTheirEntriesAndEndsThemButKeeps
     out.sent.clear();
 
     EXPECT_EQ(s.ForgetInputNotes(), 1);
-    EXPECT_EQ(out.sent, std::vector<uint32_t>{Off(1, 60)});
+    EXPECT_EQ(out.sent, std::vector<uint32_t>{NoteEnd(1, 60)});
     EXPECT_EQ(s.NoteOff(1, 60), -1);
     EXPECT_EQ(s.NoteOff(-1, 62), tracker);
     EXPECT_EQ(s.ForgetInputNotes(), 0);
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::test

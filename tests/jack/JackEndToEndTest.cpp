@@ -9,6 +9,7 @@
 
 #include "JackMidiClient.h"
 #include "JackRig.h"
+#include "MidiMessages.h"
 #include "MidiStreamCases.h"
 
 namespace zelvo::test {
@@ -88,22 +89,16 @@ TEST_F(JackEndToEnd, TheProgramsOwnPortsComeFirstAndShowInJackLsp) {
 // 1000 notes, each with a controller and a pitch bend, three notes sounding at a time.
 std::vector<RawMidi> NotesWithControllersAndBends() {
     std::vector<RawMidi> m;
-    const auto on = [](int k) { return RawMidi::Of({0x90 | (k % 16), 30 + k % 60, 1 + k % 126}); };
-    const auto off = [](int k) { return RawMidi::Of({0x80 | (k % 16), 30 + k % 60, 64}); };
+    const auto on = [](int k) { return Bytes(NoteOn(k % 16 + 1, 30 + k % 60, 1 + k % 126)); };
+    const auto off = [](int k) { return Bytes(NoteOff(k % 16 + 1, 30 + k % 60, 64)); };
     for (int k = 0; k < 1000; ++k) {
         m.push_back(on(k));
-        m.push_back(RawMidi::Of({0xB0 | (k % 16), 1 + k % 100, k % 120}));  // never 127: no gesture
-        m.push_back(RawMidi::Of({0xE0 | (k % 16), k % 128, (k * 7) % 128}));
+        m.push_back(Bytes(Controller(k % 16 + 1, 1 + k % 100, k % 120)));  // never 127: no gesture
+        m.push_back(Bytes(PitchBend(k % 16 + 1, k % 128, (k * 7) % 128)));
         if (k >= 3) m.push_back(off(k - 3));
     }
     for (int k = 997; k < 1000; ++k) m.push_back(off(k));
     return m;
-}
-
-// What leaves the program: a Note-Off goes out as a Note-On with velocity 0.
-uint32_t Expected(const RawMidi& m) {
-    if ((m.bytes[0] & 0xF0) == 0x80) return RawMidi::Of({0x90 | (m.bytes[0] & 0x0F), m.bytes[1], 0}).Packed();
-    return m.Packed();
 }
 
 TEST_F(JackEndToEnd, ThousandNotesPassInOrderAndEveryNoteEnds) {
@@ -123,17 +118,17 @@ TEST_F(JackEndToEnd, ThousandNotesPassInOrderAndEveryNoteEnds) {
 
     const auto got = receiver.ReceivedPacked();
     ASSERT_GE(got.size(), messages.size());
-    for (size_t i = 0; i < messages.size(); ++i) ASSERT_EQ(got[i], Expected(messages[i])) << "message " << i;
+    for (size_t i = 0; i < messages.size(); ++i) ASSERT_EQ(got[i], AsSent(messages[i])) << "message " << i;
 
-    std::map<std::pair<int, int>, int> sounding;
+    std::map<uint32_t, int> sounding;
     for (uint32_t p : got) {
-        if ((p & 0xF0) != 0x90) continue;
-        const auto key = std::make_pair(static_cast<int>(p & 0x0F), static_cast<int>((p >> 8) & 0x7F));
-        sounding[key] += ((p >> 16) & 0x7F) != 0 ? 1 : -1;
-        ASSERT_GE(sounding[key], 0) << "a note ended that never began";
+        if (!StartsNote(p) && !EndsNote(p)) continue;
+        int& n = sounding[NoteKey(p)];
+        n += StartsNote(p) ? 1 : -1;
+        ASSERT_GE(n, 0) << "a note ended that never began";
     }
     for (const auto& [key, n] : sounding)
-        EXPECT_EQ(n, 0) << "channel " << key.first << " note " << key.second;
+        EXPECT_EQ(n, 0) << "channel " << ((key & 0x0F) + 1) << " note " << (key >> 8);
 }
 
 // Under a held pedal a note would ring on after its note-off, and the synthesizer's pedal
@@ -143,8 +138,8 @@ TEST_F(JackEndToEnd, ANoteHeldUnderThePedalAtShutdownEndsAndThePedalIsReleased) 
     JackMidiClient sender("zelvo-test-sender", true, false);
     JackMidiClient receiver("zelvo-test-receiver", false, true);
     Connect(sender, receiver);
-    const RawMidi pedalDown = RawMidi::Of({0xB2, 64, 127});
-    const RawMidi note = RawMidi::Of({0x92, 64, 100});
+    const RawMidi pedalDown = Bytes(Controller(3, 64, 127));
+    const RawMidi note = Bytes(NoteOn(3, 64, 100));
     sender.Play({pedalDown, note}, 2);
     ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= 2; }));
     ASSERT_EQ(receiver.ReceivedPacked()[0], pedalDown.Packed());
@@ -154,12 +149,12 @@ TEST_F(JackEndToEnd, ANoteHeldUnderThePedalAtShutdownEndsAndThePedalIsReleased) 
     // The note's end, then on every channel the pedal up, All Sound Off and All Notes Off.
     const auto released = [&] {
         const auto got = receiver.ReceivedPacked();
-        const auto end = std::find(got.begin(), got.end(), RawMidi::Of({0x92, 64, 0}).Packed());
+        const auto end = std::find(got.begin(), got.end(), NoteEnd(3, 64));
         if (end == got.end()) return false;
-        for (int channel = 0; channel < 16; ++channel) {
+        for (int channel = 1; channel <= 16; ++channel) {
             auto at = end;
             for (const int controller : {64, 120, 123}) {
-                at = std::find(at, got.end(), RawMidi::Of({0xB0 | channel, controller, 0}).Packed());
+                at = std::find(at, got.end(), Controller(channel, controller, 0));
                 if (at == got.end()) return false;
             }
         }
@@ -197,7 +192,7 @@ TEST_P(JackMidiStream, ChannelMessagesPassAndTheRestIsDroppedAndCounted) {
 
     std::vector<uint32_t> wantPacked;
     wantPacked.reserve(want.size());
-    for (const auto& m : want) wantPacked.push_back(Expected(m));
+    for (const auto& m : want) wantPacked.push_back(AsSent(m));
     EXPECT_EQ(receiver.ReceivedPacked(), wantPacked);
     // The program change and channel pressure leave as 2 bytes.
     for (size_t i = 0; i < want.size() && i < receiver.ReceivedCount(); ++i)

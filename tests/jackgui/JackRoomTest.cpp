@@ -16,6 +16,7 @@
 #include "DesktopRig.h"
 #include "InOutPanels.h"
 #include "JackMidiClient.h"
+#include "MidiMessages.h"
 #include "RtMidiDevices.h"
 #include "SettingsFiles.h"
 #include "TSchnappschuss.h"
@@ -86,14 +87,6 @@ protected:
     // Waits while the window keeps running its events (meters, notifications).
     static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
 
-    static RawMidi On(int pitch, int velocity) { return RawMidi::Of({0x90, pitch, velocity}); }
-    static RawMidi Off(int pitch) { return RawMidi::Of({0x80, pitch, 0}); }
-    // A Note-Off leaves the program as a Note-On with velocity 0.
-    static uint32_t Heard(const RawMidi& m) {
-        return (m.bytes[0] & 0xF0) == 0x80 ? RawMidi::Of({0x90 | (m.bytes[0] & 0x0F), m.bytes[1], 0}).Packed()
-                                           : m.Packed();
-    }
-
     std::filesystem::path base;
     SystemClock clock;
     ScriptedDialogs dialogs;
@@ -124,21 +117,22 @@ TEST_F(JackRoom, ARoomWiredWithTheMousePlaysAndTheOutPanelMovesTheOutput) {
     EXPECT_EQ(out->MidiOutDevice, a);
     EXPECT_EQ(desk->Root().Midi().OutputDevice(), a);
 
-    const std::vector<RawMidi> first = {On(60, 100), Off(60), On(62, 90), Off(62)};
+    const std::vector<RawMidi> first = {Bytes(NoteOn(1, 60, 100)), Bytes(NoteOff(1, 60)),
+                                        Bytes(NoteOn(1, 62, 90)), Bytes(NoteOff(1, 62))};
     player->Play(first, 1);
     ASSERT_TRUE(WaitUntil([&] { return hearerA->ReceivedCount() >= first.size(); }))
         << "heard " << hearerA->ReceivedCount();
     std::vector<uint32_t> want;
     want.reserve(first.size());
-    for (const RawMidi& m : first) want.push_back(Heard(m));
+    for (const RawMidi& m : first) want.push_back(AsSent(m));
     EXPECT_EQ(hearerA->ReceivedPacked(), want);
 
     ChooseInList(out->DeviceList, b);
     EXPECT_EQ(desk->Root().Midi().OutputDevice(), b);
-    const std::vector<RawMidi> second = {On(64, 80), Off(64)};
+    const std::vector<RawMidi> second = {Bytes(NoteOn(1, 64, 80)), Bytes(NoteOff(1, 64))};
     player->Play(second, 1);
     ASSERT_TRUE(WaitUntil([&] { return hearerB->ReceivedCount() >= second.size(); }));
-    EXPECT_EQ(hearerB->ReceivedPacked(), (std::vector<uint32_t>{Heard(second[0]), Heard(second[1])}));
+    EXPECT_EQ(hearerB->ReceivedPacked(), (std::vector<uint32_t>{AsSent(second[0]), AsSent(second[1])}));
     // The first listener heard nothing more: neither the new notes nor a silencing reset.
     EXPECT_EQ(hearerA->ReceivedCount(), first.size());
 }

@@ -10,6 +10,7 @@
 
 #include "EngineFixture.h"
 #include "MidiDevicesControl.h"
+#include "MidiMessages.h"
 
 namespace zelvo::test {
 namespace {
@@ -66,11 +67,11 @@ TEST(OutputDeviceStress, SwitchingDevicesWhileSendingLosesAndTearsNothing) {
                     const int pitch = 1 + (b + j) % 127;
                     schedule.Add(
                         MidiChannelMessage(due, kNoteOn, channel, pitch, 1 + value % 127, 1 + j % 3));
-                    ++expected[EngineFixture::Msg(0x90, channel, pitch, 1 + value % 127)];
-                    ++expected[EngineFixture::Msg(0x90, channel, pitch, 0)];  // its note-off, later
+                    ++expected[NoteOn(channel, pitch, 1 + value % 127)];
+                    ++expected[NoteEnd(channel, pitch)];  // its note-off, later
                 } else {
                     schedule.Add(MidiChannelMessage(due, kController, channel, j, value, 0));
-                    ++expected[EngineFixture::Msg(0xB0, channel, j, value)];
+                    ++expected[Controller(channel, j, value)];
                 }
             }
             // Keep the ring short and let the device change while this batch drains.

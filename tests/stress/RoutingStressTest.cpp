@@ -12,6 +12,7 @@
 
 #include "EngineFixture.h"
 #include "MidiInOut.h"
+#include "MidiMessages.h"
 
 namespace zelvo::test {
 namespace {
@@ -79,8 +80,8 @@ TEST(RoutingStress, EveryNoteOnThatLeavesIsEndedWhenItsKeyIsReleased) {
             };
             for (int j = 0; j < kHeldKeys; ++j) {
                 const auto [channel, pitch] = key(j);
-                engine.MidiInCallback(EngineFixture::Msg(0x90, channel, pitch, 1 + (round + j) % 127));
-                if (j % 7 == 0) engine.MidiInCallback(EngineFixture::Msg(0xB0, channel, 7, j));
+                engine.MidiInCallback(NoteOn(channel, pitch, 1 + (round + j) % 127));
+                if (j % 7 == 0) engine.MidiInCallback(Controller(channel, 7, j));
             }
             // Hold the keys until the room has changed under them.
             const int seen = changes.load();
@@ -88,7 +89,7 @@ TEST(RoutingStress, EveryNoteOnThatLeavesIsEndedWhenItsKeyIsReleased) {
             for (int j = kHeldKeys - 1; j >= 0; --j) {
                 const auto [channel, pitch] = key(j);
                 // A Note-On with velocity 0 releases a key as well.
-                engine.MidiInCallback(EngineFixture::Msg(j % 3 == 0 ? 0x90 : 0x80, channel, pitch, 0));
+                engine.MidiInCallback(j % 3 == 0 ? NoteOn(channel, pitch, 0) : NoteOff(channel, pitch));
             }
         }
         done = true;
@@ -164,15 +165,13 @@ TEST(RoutingStress, EveryNoteOnThatLeavesIsEndedWhenItsKeyIsReleased) {
 
     // Per key: a Note-On is never followed by another before its note-off, and none stays
     // open. A stray note-off (its Note-On took a path that was cut) is harmless.
-    std::map<int, bool> open;
+    std::map<uint32_t, bool> open;
     int ons = 0;
     int offs = 0;
     for (uint32_t m : out.sent) {
-        const int status = static_cast<int>(m & 0xF0);
-        if (status != 0x90) continue;
-        const int key = static_cast<int>(m & 0xFFFF);
-        const bool on = ((m >> 16) & 0x7F) != 0;
-        if (on) {
+        if (!StartsNote(m) && !EndsNote(m)) continue;
+        const uint32_t key = NoteKey(m);
+        if (StartsNote(m)) {
             ++ons;
             EXPECT_FALSE(open[key]) << "second Note-On before the note-off, key " << key;
             open[key] = true;

@@ -7,9 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "MidiMessages.h"
 #include "T2Fahrplan.h"
 
-namespace zelvo {
+namespace zelvo::test {
 namespace {
 
 constexpr int kProducers = 4;
@@ -26,16 +27,6 @@ public:
     int ControllerMarkCount() const override { return 2; }
     NoteMark ControllerMark(int i) const override { return {4 + 4 * i, 0, 20}; }
 };
-
-uint32_t On(int ch, int pitch, int vel) {
-    return PackShortMessage(kNoteOn, ch, pitch, vel);
-}
-uint32_t Off(int ch, int pitch) {
-    return PackShortMessage(kNoteOn, ch, pitch, 0);
-}
-uint32_t Ctl(int ch, int number, int value) {
-    return PackShortMessage(kController, ch, number, value);
-}
 
 TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     ManualClock clock;
@@ -86,7 +77,7 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
                     MidiChannelMessage off(now + k % 15, kNoteOff, ch, pitch, 0, 0);
                     off.noteId = id;
                     schedule.Add(off);
-                    ++mine[Ctl(ch, 20 + p, k % 128)];
+                    ++mine[Controller(ch, 20 + p, k % 128)];
                 } else if (k % 4 == 1) {
                     // A note of 20 ticks that replays two controller marks.
                     note.length = 20;
@@ -94,13 +85,13 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
                     note.replayControllerMarks = 1;
                     note.markController = 100 + p;
                     schedule.Add(note);
-                    mine[Ctl(ch, 100 + p, 20)] += 2;
+                    mine[Controller(ch, 100 + p, 20)] += 2;
                 } else {
                     note.length = 1 + k % 7;
                     schedule.Add(note);
                 }
-                ++mine[On(ch, pitch, vel)];
-                ++mine[Off(ch, pitch)];
+                ++mine[NoteOn(ch, pitch, vel)];
+                ++mine[NoteEnd(ch, pitch)];
                 if (schedule.NoteOff(ch, pitch) != id) ++idMismatches;
 
                 // One note per tick keeps a pitch's next note well after its last note-off.
@@ -111,22 +102,22 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     }
     producers.emplace_back([&] {
         for (int k = 0; k < kDirectCount; ++k) {
-            schedule.SendDirect(Ctl(kDirectChannel, 127, k % 128));
-            ++expected[kProducers][Ctl(kDirectChannel, 127, k % 128)];
+            schedule.SendDirect(Controller(kDirectChannel, 127, k % 128));
+            ++expected[kProducers][Controller(kDirectChannel, 127, k % 128)];
             std::this_thread::yield();
         }
         --running;
     });
     for (auto& t : producers) t.join();
     drainer.join();
-    for (uint32_t msg : out.sent) ASSERT_NE(msg, Off(kDirectChannel, 1)) << "the held note was cut";
+    for (uint32_t msg : out.sent) ASSERT_NE(msg, NoteEnd(kDirectChannel, 1)) << "the held note was cut";
     MidiChannelMessage release(clock.EngineTick(), kNoteOff, kDirectChannel, 1, 0, 0);
     release.noteId = schedule.NoteOff(kDirectChannel, 1);
     EXPECT_EQ(release.noteId, heldId);
     schedule.Add(release);
-    EXPECT_EQ(out.sent.back(), Off(kDirectChannel, 1));
-    ++expected[kProducers][On(kDirectChannel, 1, 99)];
-    ++expected[kProducers][Off(kDirectChannel, 1)];
+    EXPECT_EQ(out.sent.back(), NoteEnd(kDirectChannel, 1));
+    ++expected[kProducers][NoteOn(kDirectChannel, 1, 99)];
+    ++expected[kProducers][NoteEnd(kDirectChannel, 1)];
 
     // Everything scheduled is due within a few dozen ticks.
     for (int i = 0; i < 100; ++i) {
@@ -142,7 +133,7 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
         for (const auto& [msg, n] : part) all[msg] += n;
     // The flush releases every channel's pedal and turns its sound and notes off.
     for (int ch = 1; ch <= 16; ++ch)
-        for (const int controller : {64, 120, 123}) ++all[Ctl(ch, controller, 0)];
+        for (const int controller : {64, 120, 123}) ++all[Controller(ch, controller, 0)];
     std::map<uint32_t, int> got;
     for (uint32_t msg : out.sent) ++got[msg];
     EXPECT_EQ(got, all);
@@ -151,9 +142,9 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     std::map<uint32_t, int> open;
     int unbalanced = 0;
     for (uint32_t msg : out.sent) {
-        if ((msg & 0xF0) != kNoteOn) continue;
-        int& n = open[msg & 0x7FFF];
-        n += (msg >> 16) != 0 ? 1 : -1;
+        if (!StartsNote(msg) && !EndsNote(msg)) continue;
+        int& n = open[NoteKey(msg)];
+        n += StartsNote(msg) ? 1 : -1;
         if (n < 0 || n > 1) ++unbalanced;
     }
     EXPECT_EQ(unbalanced, 0);
@@ -161,4 +152,4 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
 }
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::test

@@ -91,10 +91,6 @@ struct EngineFixture {
                       int32_t index = 0) {
         return MidiModul::DisconnectOutput(from, to, kind, input, index);
     }
-    static uint32_t Msg(int status, int channel, int d1, int d2) {
-        return static_cast<uint32_t>(status | (channel - 1)) | (static_cast<uint32_t>(d1) << 8) |
-               (static_cast<uint32_t>(d2) << 16);
-    }
 };
 
 }  // namespace zelvo::test

@@ -10,40 +10,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "MidiMessages.h"
+
 namespace zelvo::test {
-
-// One event: a message, several, or a piece of one.
-struct RawMidi {
-    uint8_t bytes[16] = {};
-    uint8_t size = 0;
-
-    static RawMidi Of(std::initializer_list<int> b) {
-        RawMidi m;
-        for (int v : b) m.Append(static_cast<uint8_t>(v));
-        return m;
-    }
-    static RawMidi OfBytes(const std::vector<uint8_t>& b) {
-        RawMidi m;
-        for (uint8_t v : b) m.Append(v);
-        return m;
-    }
-    void Append(uint8_t b) {
-        if (size == sizeof bytes) throw std::length_error("more bytes than a test event holds");
-        bytes[size++] = b;
-    }
-    // As the engine packs it; 0 for anything but a 1..3 byte message.
-    uint32_t Packed() const {
-        if (size == 0 || size > 3) return 0;
-        uint32_t p = 0;
-        for (int i = 0; i < size; ++i) p |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-        return p;
-    }
-};
 
 struct StampedMidi {
     RawMidi message;

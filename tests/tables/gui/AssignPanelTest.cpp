@@ -5,6 +5,7 @@
 #include "AssignButtons.h"
 #include "AssignControllerFeld.h"
 #include "ContrAssignFields.h"
+#include "MidiMessages.h"
 #include "MidiModul.h"
 #include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
@@ -61,10 +62,6 @@ protected:
     bool InList(int channel, const AReceiveParameter* p) {
         const auto& list = panel->Knobs().Receivers().ListOf(channel);
         return std::find(list.begin(), list.end(), p) != list.end();
-    }
-    static uint32_t Controller(int channel, int number, int value) {
-        return static_cast<uint32_t>(0xB0 | (channel - 1)) | (static_cast<uint32_t>(number) << 8) |
-               (static_cast<uint32_t>(value) << 16);
     }
 
     KnobPanel* panel = nullptr;
