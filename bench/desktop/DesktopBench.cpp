@@ -20,13 +20,8 @@
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
 
-namespace zelvo {
+namespace zelvo::test {
 namespace {
-
-using test::DesktopPtr;
-using test::DesktopRig;
-using test::DesktopSetup;
-using test::MakeDesktop;
 
 // Arg 1 adds one empty MDI child after the first paint: the floor of any room window.
 void BM_StartupBareMainWindow(benchmark::State& state) {
@@ -55,17 +50,19 @@ void BM_StartupBareMainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupBareMainWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Started in the current folder, on in-process MIDI devices, engine timer running.
+// Started in an installed base folder, on in-process MIDI devices, engine timer running.
 void BM_StartupToFirstRoomShown(benchmark::State& state) {
     SystemClock clock;
     ScriptedDialogs dialogs;
     VirtualMidiDevices devices;
+    TempBaseFolder base("zelvo-startup-bench");
+    base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
     for (auto _ : state) {
         DesktopSetup o;
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.devices = &devices;
-        o.base = std::filesystem::current_path();
+        o.base = base.Path();
         o.startEngineTimer = true;
         auto d = MakeDesktop(o);
         d->show();
@@ -85,16 +82,16 @@ void BM_UpdateMeters200(benchmark::State& state) {
     ManualClock clock;
     ScriptedDialogs dialogs;
     VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth"}};
+    TempBaseFolder base("zelvo-meter-bench");
+    base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
     DesktopSetup o;
     o.clock = &clock;
     o.dialogs = &dialogs;
     o.devices = &devices;
-    o.base = std::filesystem::current_path();
-    o.startEngineTimer = false;
+    o.base = base.Path();
     DesktopRig rig(o);
     TZelvoDesktop& d = rig.Desktop();
-    d.show();
-    while (d.RoomCounter == 0) QCoreApplication::processEvents();
+    if (!ShowWithFirstRoom(d)) state.SkipWithError("no first room");
     // 50 Thru panels (3 meters each) and 25 Out panels (2 each): 200 meters.
     struct Req {
         MidiModul* m;
@@ -124,4 +121,4 @@ void BM_UpdateMeters200(benchmark::State& state) {
 BENCHMARK(BM_UpdateMeters200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::test

@@ -2,7 +2,6 @@
 // menu commands, to a file in the temporary folder; and the image alone, read and written.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 #include <QApplication>
 #include <filesystem>
 #include <memory>
@@ -18,13 +17,8 @@
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
 
-namespace zelvo {
+namespace zelvo::test {
 namespace {
-
-using test::DesktopPtr;
-using test::DesktopRig;
-using test::DesktopSetup;
-using test::MakeDesktop;
 
 constexpr int kModules = 100;
 constexpr int kWires = 300;
@@ -33,25 +27,21 @@ struct Bench {
     ManualClock clock;
     ScriptedDialogs dialogs;
     VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth"}};
-    std::filesystem::path base =
-        std::filesystem::temp_directory_path() / ("zelvo-room-bench-" + std::to_string(::getpid()));
+    TempBaseFolder base{"zelvo-room-bench"};
     DesktopPtr desk;
     std::string file;
 
     Bench() {
-        std::filesystem::create_directories(base / "RoomsAndTracks");
-        file = (base / "RoomsAndTracks" / "Bench.room").string();
+        base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
+        std::filesystem::create_directories(base.Path() / "RoomsAndTracks");
+        file = (base.Path() / "RoomsAndTracks" / "Bench.room").string();
         DesktopSetup o;
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.devices = &devices;
-        o.base = base;
-        o.startEngineTimer = false;
+        o.base = base.Path();
         desk = MakeDesktop(o);
-        dialogs.shown.clear();  // no click sounds in the bench folder
-        desk->show();
-        while (desk->RoomCounter == 0) QCoreApplication::processEvents();
-        dialogs.shown.clear();  // no saved MIDI input in the bench folder
+        ShowWithFirstRoom(*desk);
         std::vector<GUIModul*> g;
         g.push_back(desk->CreateModulePanel(kTypeIn, desk->ActiveRoom));
         for (int i = 0; i < kModules - 2; ++i)
@@ -70,10 +60,7 @@ struct Bench {
         }
         desk->ActiveRoom->RoomNote = QStringLiteral("INFO for 'Bench.room':\r\n\r\n100 modules");
     }
-    ~Bench() {
-        desk.reset();
-        std::filesystem::remove_all(base);
-    }
+    ~Bench() { desk.reset(); }
     void Save() {
         dialogs.files.push_back(file);
         desk->WriteRoom(0);
@@ -130,4 +117,4 @@ void BM_ParseRoomImage100Modules300Wires(benchmark::State& state) {
 BENCHMARK(BM_ParseRoomImage100Modules300Wires)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::test

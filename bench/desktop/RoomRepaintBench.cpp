@@ -15,30 +15,24 @@
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
 
-namespace zelvo {
+namespace zelvo::test {
 namespace {
-
-using test::DesktopPtr;
-using test::DesktopRig;
-using test::DesktopSetup;
-using test::MakeDesktop;
 
 void BM_RoomRepaint100Modules500Wires(benchmark::State& state) {
     ManualClock clock;
     ScriptedDialogs dialogs;
     VirtualMidiDevices devices;
+    TempBaseFolder base("zelvo-repaint-bench");
+    base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
     DesktopSetup o;
     o.clock = &clock;
     o.dialogs = &dialogs;
     o.devices = &devices;
-    o.base = std::filesystem::current_path();
-    o.startEngineTimer = false;
+    o.base = base.Path();
     DesktopRig rig(o);
     TZelvoDesktop& d = rig.Desktop();
     d.resize(1800, 1400);  // a room large enough to show all 100 panels
-    d.show();
-    if (!QTest::qWaitForWindowExposed(&d)) state.SkipWithError("not exposed");
-    while (d.RoomCounter == 0) QCoreApplication::processEvents();
+    if (!ShowWithFirstRoom(d)) state.SkipWithError("no first room");
     TSchnappschuss* room = d.ActiveRoom;
 
     constexpr int kModules = 100;
@@ -85,4 +79,4 @@ BENCHMARK(BM_RoomRepaint100Modules500Wires)
     ->UseRealTime();
 
 }  // namespace
-}  // namespace zelvo
+}  // namespace zelvo::test

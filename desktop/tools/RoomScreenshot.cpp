@@ -7,37 +7,19 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
-#include <filesystem>
 
-#include "Clock.h"
 #include "Connectors.h"
-#include "DesktopRig.h"
 #include "InOutPanels.h"
-#include "MidiDevices.h"
-#include "QtUserDialogs.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
+#include "ToolDesktop.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     QApplication app(argc, argv);
-    zelvo::SystemClock clock;
-    zelvo::QtUserDialogs dialogs;
-    // In-process devices: the picture does not depend on the machine's MIDI ports.
-    zelvo::VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth A", "Synth B"}};
-    zelvo::test::DesktopSetup options;
-    options.clock = &clock;
-    options.dialogs = &dialogs;
-    options.devices = &devices;
-    options.base = std::filesystem::current_path();
-    options.startEngineTimer = true;
-    zelvo::test::DesktopRig rig(options);
-    zelvo::TZelvoDesktop& desktop = rig.Desktop();
-    dialogs.SetParent(&desktop);
-    desktop.StartupProblem = 0;  // no device message over the room: nobody is there to close it
-    desktop.resize(1000, 700);
-    desktop.show();
-    if (!QTest::qWaitFor([&] { return desktop.RoomCounter >= 1; }, 5000)) return 1;
+    zelvo::test::ToolDesktop tool(ZELVO_ACCESSORIES_DIR, {"Zelvo2", "Synth A", "Synth B"});
+    zelvo::TZelvoDesktop& desktop = tool.Desktop();
+    if (!zelvo::test::ShowWithFirstRoom(desktop)) return 1;
 
     desktop.MenuItem(QStringLiteral("Audio/Midi In"))->trigger();
     desktop.MenuItem(QStringLiteral("Audio/Midi Out"))->trigger();
@@ -53,7 +35,7 @@ int main(int argc, char** argv) {
     zelvo::MidiModul::ConnectOutput(in->Module(), thru2->Module(), zelvo::kKindAudioFromIn,
                                     zelvo::kInputSignal, 0);
     thru2->ModulSelect(Qt::NoModifier);
-    out->Module()->QueueMeter(zelvo::kMeterSignalInput, 100, clock.EngineTick() + 400, 3);
+    out->Module()->QueueMeter(zelvo::kMeterSignalInput, 100, tool.EngineClock().EngineTick() + 400, 3);
     desktop.ActiveRoom->RedrawAllWires();
     QTest::qWait(600);  // a few meter refreshes from the slow thread
 

@@ -3,7 +3,6 @@
 // platform, its engine not running on threads of its own: tests step it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <QAction>
 #include <QMdiArea>
 #include <QTest>
@@ -25,13 +24,8 @@ namespace zelvo::test {
 
 class DesktopFixture : public ::testing::Test {
 protected:
-    DesktopFixture()
-        : base(std::filesystem::temp_directory_path() / ("zelvo-desktop-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(base / "Accessories");
-        // The saved MIDI input is there, so start-up finds no problem unless a test says so.
-        WriteMidiString(base / "Accessories", "Zelvo2", dialogs);
-    }
-    ~DesktopFixture() override { std::filesystem::remove_all(base); }
+    // The saved MIDI input is there, so start-up finds no problem unless a test says so.
+    DesktopFixture() { folder.SaveOwnMidiInput(dialogs); }
 
     void SetUp() override { Start(0); }
     void TearDown() override { desk.reset(); }
@@ -39,21 +33,27 @@ protected:
     // Module types the test adds to the program's own, before the window is built.
     virtual void RegisterTypes(ModuleTypeRegistry& /*types*/) {}
 
-    void Start(int startupProblem) {
-        desk.reset();
+    // What this fixture's window is built from; a test may add to it before Build.
+    DesktopSetup Options() {
         DesktopSetup o;
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.devices = &devices;
         o.base = base;
         o.registerTypes = [this](ModuleTypeRegistry& types) { RegisterTypes(types); };
+        return o;
+    }
+    // A new run of the program, not shown yet.
+    void Build(const DesktopSetup& o) {
+        desk.reset();
         desk = MakeDesktop(o);
         dialogs.shown.clear();  // the missing click sounds were reported; not ours to test
+    }
+    void Start(int startupProblem) {
+        Build(Options());
         ASSERT_EQ(desk->StartupProblem, 0);
         desk->StartupProblem = startupProblem;
-        desk->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(desk.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return desk->RoomCounter >= 1; }, 5000));
+        ASSERT_TRUE(ShowWithFirstRoom(*desk));
     }
 
     // Chooses a menu item by its caption, as a click on it would.
@@ -79,7 +79,8 @@ protected:
     // The MIDI output device the program has open now.
     int OutputDevice() { return desk->Root().Midi().OutputDevice(); }
 
-    std::filesystem::path base;
+    TempBaseFolder folder{"zelvo-desktop"};
+    const std::filesystem::path base = folder.Path();
     ManualClock clock;
     ScriptedDialogs dialogs;
     VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth A", "Synth B"}};

@@ -3,7 +3,6 @@
 // remember. The dialogs are driven with a bounded wait, never left waiting for a user.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -14,6 +13,7 @@
 
 #include "ModalDriver.h"
 #include "QtUserDialogs.h"
+#include "TempBaseFolder.h"
 
 namespace zelvo::test {
 namespace {
@@ -45,12 +45,7 @@ void TypeName(QFileDialog& d, const char* name) {
 
 class QtFileDialogTest : public ::testing::TestWithParam<DialogCase> {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("zelvo-dialogs-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        std::ofstream(dir / "Set.room") << "x";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { std::ofstream(dir / "Set.room") << "x"; }
 
     // Runs the dialog, acting on it once it is up; fails rather than waits when it does not close.
     FileDialogResult Run(const DialogCase& c) {
@@ -64,7 +59,8 @@ protected:
         QtUserDialogs dialogs;
         return c.save ? dialogs.SaveFile(request) : dialogs.OpenFile(request);
     }
-    fs::path dir;
+    TempBaseFolder folder{"zelvo-dialogs"};
+    const fs::path dir = folder.Path();
 };
 
 TEST_P(QtFileDialogTest, ReportsTheNameItHeldAndWhetherItWasCancelled) {

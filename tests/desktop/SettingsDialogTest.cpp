@@ -20,14 +20,8 @@ class SettingsDialogTest : public DesktopFixture {
 protected:
     // A run of the program whatever start-up finds, with an audio engine stand-in when asked.
     void StartWith(bool audioEngine) {
-        desk.reset();
-        DesktopSetup o;
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.devices = &devices;
+        DesktopSetup o = Options();
         o.audioDrivers = &drivers;
-        o.base = base;
-        o.startEngineTimer = false;
         if (audioEngine) {
             o.startAudioDriver = [this](const std::string& name, const EngineRoot::PrepareAudioStream&) {
                 running = name != "ALSA: Broken";
@@ -35,11 +29,8 @@ protected:
             };
             o.stopAudioDriver = [this] { running = false; };
         }
-        desk = MakeDesktop(o);
-        dialogs.shown.clear();  // the missing click sounds were reported; not ours to test
-        desk->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(desk.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return desk->RoomCounter >= 1; }, 5000));
+        Build(o);
+        ASSERT_TRUE(ShowWithFirstRoom(*desk));
     }
     THardwareSettings* Open() {
         Choose("Global Audio and Midi In Settings");

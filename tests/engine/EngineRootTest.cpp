@@ -10,6 +10,7 @@
 #include "MidiMessages.h"
 #include "SettingsFiles.h"
 #include "TableStore.h"
+#include "TempBaseFolder.h"
 
 namespace zelvo::test {
 namespace {
@@ -18,11 +19,7 @@ namespace fs = std::filesystem;
 
 class EngineRootTest : public ::testing::Test {
 protected:
-    EngineRootTest() : base_(fs::temp_directory_path() / ("zelvo-root-" + std::to_string(::getpid()))) {
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "Accessories");
-    }
-    ~EngineRootTest() override { fs::remove_all(base_); }
+    EngineRootTest() { fs::create_directories(base_ / "Accessories"); }
 
     EngineRoot::Options Options(bool timer = false) {
         EngineRoot::Options o;
@@ -35,7 +32,8 @@ protected:
         return o;
     }
 
-    fs::path base_;
+    TempBaseFolder folder_{"zelvo-root"};
+    const fs::path base_ = folder_.Path();
     ManualClock clock_;
     QueueNotifier notifier_;
     ScriptedDialogs dialogs_;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "ByteIO.h"
 #include "ClickSounds.h"
 #include "SettingsFiles.h"
+#include "TempBaseFolder.h"
 #include "UserDialogs.h"
 
 namespace zelvo {
@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 class SettingsFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zelvo-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void WriteRaw(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream out(dir_ / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -37,7 +30,8 @@ protected:
         return ReadFileBounded(dir_ / name, 1 << 20).value_or(std::vector<uint8_t>{});
     }
 
-    fs::path dir_;
+    test::TempBaseFolder folder_{"zelvo-settings"};
+    const fs::path dir_ = folder_.Path();
     ScriptedDialogs dialogs_;
 };
 

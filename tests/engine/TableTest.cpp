@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "Random.h"
 #include "Table.h"
 #include "TableStore.h"
+#include "TempBaseFolder.h"
 #include "UserDialogs.h"
 
 namespace zelvo {
@@ -39,18 +39,13 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
 
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("zelvo-tables-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "Tables" / "OriginalTablesProtected");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { fs::create_directories(dir_ / "Tables" / "OriginalTablesProtected"); }
 
     fs::path Tables() const { return dir_ / "Tables"; }
     fs::path Protected() const { return dir_ / "Tables" / "OriginalTablesProtected"; }
 
-    fs::path dir_;
+    test::TempBaseFolder base_{"zelvo-tables"};
+    const fs::path dir_ = base_.Path();
 };
 
 TEST(TableTest, NewTableIsIdentityAndLookupsClampTheIndex) {

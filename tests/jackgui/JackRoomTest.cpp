@@ -3,13 +3,11 @@
 // and heard by another, and the Out panel's list moving the output to another client.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QTest>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "Clock.h"
@@ -18,7 +16,6 @@
 #include "JackMidiClient.h"
 #include "MidiMessages.h"
 #include "RtMidiDevices.h"
-#include "SettingsFiles.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
@@ -36,9 +33,7 @@ protected:
                 FAIL() << "the JACK test server does not answer";
             GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
         }
-        base = std::filesystem::temp_directory_path() / ("zelvo-jackroom-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(base / "Accessories");
-        WriteMidiString(base / "Accessories", "Zelvo2", dialogs);  // the program's own input port
+        folder.SaveOwnMidiInput(dialogs);
 
         // The listeners exist before the program starts, so its device lists name them.
         hearerA = std::make_unique<JackMidiClient>("zelvo-test-a", false, true);
@@ -51,12 +46,10 @@ protected:
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.devices = devices.get();
-        o.base = base;
+        o.base = folder.Path();
         o.startEngineTimer = true;
         desk = MakeDesktop(o);
-        desk->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(desk.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return desk->RoomCounter >= 1; }, 5000));
+        ASSERT_TRUE(ShowWithFirstRoom(*desk));
         ASSERT_TRUE(desk->Root().Midi().MidiInputOpen());
         const std::string in = player->FindPort("^Zelvo2[^:]*:Zelvo2 In$", JackPortIsInput);
         ASSERT_TRUE(player->Connect(player->OutputPort(), in)) << in;
@@ -67,7 +60,6 @@ protected:
         hearerA.reset();
         hearerB.reset();
         player.reset();
-        if (!base.empty()) std::filesystem::remove_all(base);
     }
 
     void Choose(const QString& caption) {
@@ -87,7 +79,7 @@ protected:
     // Waits while the window keeps running its events (meters, notifications).
     static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
 
-    std::filesystem::path base;
+    TempBaseFolder folder{"zelvo-jackroom"};
     SystemClock clock;
     ScriptedDialogs dialogs;
     std::unique_ptr<JackMidiClient> hearerA, hearerB, player;

@@ -2,9 +2,7 @@
 // A main window composed the way app/main.cpp composes the program: the engine root, the
 // module types every built subsystem registers (plus any a test adds), then the window,
 // with the notifier pointed at it. Tests, benchmarks and tools build theirs here.
-#include <unistd.h>
-
-#include <atomic>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "ModuleTypeRegistry.h"
 #include "QtGuiNotifier.h"
 #include "TZelvoDesktop.h"
+#include "TempBaseFolder.h"
 
 namespace zelvo::test {
 
@@ -89,26 +88,12 @@ inline DesktopPtr MakeDesktop(const DesktopSetup& s) {
     return DesktopPtr(s);
 }
 
-// A fresh base folder under the system's temporary folder, removed with its contents.
-class TempBaseFolder {
-public:
-    explicit TempBaseFolder(const std::string& name) {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempBaseFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempBaseFolder(const TempBaseFolder&) = delete;
-    TempBaseFolder& operator=(const TempBaseFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+// Shows the window and waits until it is on the screen with its first room, as a user
+// first sees it; false when that does not happen in time.
+inline bool ShowWithFirstRoom(TZelvoDesktop& desktop, int timeoutMs = 5000) {
+    desktop.show();
+    return QTest::qWaitForWindowExposed(&desktop, timeoutMs) &&
+           QTest::qWaitFor([&desktop] { return desktop.RoomCounter >= 1; }, timeoutMs);
+}
 
 }  // namespace zelvo::test

@@ -2,8 +2,6 @@
 // The program as it runs on JACK: the engine root on the system clock with its real timer,
 // the RtMidi devices, and a room In -> Thru -> Out. The input device is the program's own
 // port, so test clients reach it through JACK connections.
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,7 +11,7 @@
 #include "GuiNotifier.h"
 #include "MidiInOut.h"
 #include "RtMidiDevices.h"
-#include "SettingsFiles.h"
+#include "TempBaseFolder.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
 
@@ -24,19 +22,17 @@ struct JackRig {
     QueueNotifier notifier;
     ScriptedDialogs dialogs;
     RtMidiDevices devices;
-    std::filesystem::path base;
+    TempBaseFolder base{"zelvo-jackrig"};
     std::unique_ptr<EngineRoot> root;
 
-    JackRig()
-        : base(std::filesystem::temp_directory_path() / ("zelvo-jackrig-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(base / "Accessories");
-        WriteMidiString(base / "Accessories", "Zelvo2", dialogs);  // the program's own input port
+    JackRig() {
+        base.SaveOwnMidiInput(dialogs);
         EngineRoot::Options o;
         o.clock = &clock;
         o.notifier = &notifier;
         o.dialogs = &dialogs;
         o.devices = &devices;
-        o.base = base;
+        o.base = base.Path();
         root = std::make_unique<EngineRoot>(o);
         auto* in = Add<MidiInModul>();
         auto* thru = Add<MidiThruModul>();
@@ -45,10 +41,7 @@ struct JackRig {
         MidiModul::ConnectOutput(thru, out, kKindNotes, kInputSignal, 0);
         Engine().SetActiveInModule(Engine().NumberOf(in));
     }
-    ~JackRig() {
-        root.reset();
-        std::filesystem::remove_all(base);
-    }
+    ~JackRig() { root.reset(); }
     JackRig(const JackRig&) = delete;
     JackRig& operator=(const JackRig&) = delete;
 

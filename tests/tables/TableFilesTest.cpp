@@ -1,4 +1,5 @@
 #include "TableFiles.h"
+#include "TempBaseFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,14 @@ TEST(TableFilesTest, OpenedTablesAreNamedAfterTheirPlaceBelowTables) {
 
 class OpenTblTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("zelvo_tbl_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         auto p = dir / name;
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p;
     }
-    std::filesystem::path dir;
+    TempBaseFolder folder{"zelvo-tbl"};
+    const std::filesystem::path dir = folder.Path();
 };
 
 TEST_F(OpenTblTest, AWholeTableIsTakenAnythingElseChangesNothing) {

@@ -7,35 +7,18 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
-#include <filesystem>
 
-#include "Clock.h"
-#include "DesktopRig.h"
-#include "MidiDevices.h"
-#include "QtUserDialogs.h"
 #include "TTableEditor.h"
 #include "TZelvoDesktop.h"
 #include "TableZahlEingabe.h"
+#include "ToolDesktop.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     QApplication app(argc, argv);
-    zelvo::SystemClock clock;
-    zelvo::QtUserDialogs dialogs;
-    zelvo::VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2"}};
-    zelvo::test::DesktopSetup options;
-    options.clock = &clock;
-    options.dialogs = &dialogs;
-    options.devices = &devices;
-    options.base = std::filesystem::current_path();
-    options.startEngineTimer = true;
-    zelvo::test::DesktopRig rig(options);
-    zelvo::TZelvoDesktop& desktop = rig.Desktop();
-    dialogs.SetParent(&desktop);
-    desktop.StartupProblem = 0;
-    desktop.resize(1000, 700);
-    desktop.show();
-    if (!QTest::qWaitFor([&] { return desktop.RoomCounter >= 1; }, 5000)) return 1;
+    zelvo::test::ToolDesktop tool(ZELVO_ACCESSORIES_DIR, {"Zelvo2"});
+    zelvo::TZelvoDesktop& desktop = tool.Desktop();
+    if (!zelvo::test::ShowWithFirstRoom(desktop)) return 1;
 
     zelvo::Table table;
     zelvo::TableEditRequest& r = desktop.Engine().TableEditRequest;

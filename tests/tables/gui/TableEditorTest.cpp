@@ -17,13 +17,8 @@ class TableEditorTest : public TableEditorFixture {
 protected:
     void SetUp() override {
         TableEditorFixture::SetUp();
-        base = std::filesystem::temp_directory_path() / ("zelvo_tabled_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(base / "Tables" / "OriginalTablesProtected");
-        std::filesystem::create_directories(base / "Tables" / "Sub");
-    }
-    void TearDown() override {
-        TableEditorFixture::TearDown();
-        std::filesystem::remove_all(base);
+        std::filesystem::create_directories(tablesBase / "Tables" / "OriginalTablesProtected");
+        std::filesystem::create_directories(tablesBase / "Tables" / "Sub");
     }
     // A table file whose true value i is i * factor.
     std::string WriteTable(const std::filesystem::path& relative, float factor) {
@@ -32,8 +27,8 @@ protected:
             t.SetTrueValue(i, i * factor);
             t.SetScaled(i, ScaledFromTrue(i * factor));
         }
-        EXPECT_TRUE(WriteTblFile(base / relative, t, "written"));
-        return (base / relative).string();
+        EXPECT_TRUE(WriteTblFile(tablesBase / relative, t, "written"));
+        return (tablesBase / relative).string();
     }
     // A drag on a row field: press, move by (dx, dy) with up negative, release.
     static void Drag(QWidget* w, int dx, int dy) {
@@ -49,7 +44,9 @@ protected:
         QCoreApplication::sendEvent(w, &release);
     }
 
-    std::filesystem::path base;
+    // A base folder of tables apart from the window's own.
+    TempBaseFolder tablesFolder{"zelvo-tabled"};
+    const std::filesystem::path tablesBase = tablesFolder.Path();
 };
 
 TEST_F(TableEditorTest, AtMostOneEditorPerTableAndItsUndoCopyStays) {
@@ -76,7 +73,7 @@ TEST_F(TableEditorTest, AtMostOneEditorPerTableAndItsUndoCopyStays) {
 
 TEST_F(TableEditorTest, RequestByStoreIndexAndAnEmptyRequest) {
     desk->Engine().Tables = std::make_unique<TableStore>(dialogs);
-    desk->Engine().Tables->LoadTablesFolder(base);  // no files: one default table
+    desk->Engine().Tables->LoadTablesFolder(tablesBase);  // no files: one default table
     TableEditRequest& r = desk->Engine().TableEditRequest;
     r.Table = nullptr;
     r.StoreIndex = 0;
@@ -306,7 +303,7 @@ TEST_F(TableEditorTest, ABadFileIsRefusedAndChangesNothing) {
     EXPECT_EQ(table.name, "Keep");
     for (int i = 0; i < kTableSize; ++i) ASSERT_EQ(table.TrueValue(i), static_cast<float>(i));
 
-    dialogs.files.push_back((base / "Tables" / "Missing.tbl").string());  // does not open: no message
+    dialogs.files.push_back((tablesBase / "Tables" / "Missing.tbl").string());  // does not open: no message
     Click(e->SpeedButton9);
     Click(e->SpeedButton9);  // cancelled
     EXPECT_EQ(dialogs.shown.size(), 1u);
@@ -317,8 +314,8 @@ TEST_F(TableEditorTest, SaveAsWritesTheTableFileAndKeepsTheName) {
     table.name = "Lead";
     for (int i = 0; i < kTableSize; ++i) table.SetTrueValue(i, 127.0f - i);
     TTableEditor* e = Open(table);
-    const auto path = base / "Tables" / "Other.tbl";
-    dialogs.files.push_back((base / "Tables" / "Other").string());  // the default extension is added
+    const auto path = tablesBase / "Tables" / "Other.tbl";
+    dialogs.files.push_back((tablesBase / "Tables" / "Other").string());  // the default extension is added
     Click(e->SpeedButton8);
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].proposedName, "Lead.tbl");
@@ -333,7 +330,7 @@ TEST_F(TableEditorTest, SaveAsWritesTheTableFileAndKeepsTheName) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(std::string(bytes.c_str() + kTableBodyBytes), "Lead");
 
-    dialogs.files.push_back((base / "NoSuchFolder" / "x.tbl").string());  // a failed save is reported
+    dialogs.files.push_back((tablesBase / "NoSuchFolder" / "x.tbl").string());  // a failed save is reported
     Click(e->SpeedButton8);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_NE(dialogs.shown[0].text.find("Can't save"), std::string::npos);
