@@ -8,10 +8,6 @@
 namespace zelvo {
 
 namespace {
-constexpr int kBoxLeft = 30;
-constexpr int kBoxTop = 10;
-constexpr int kBoxRight = 157;
-constexpr int kBoxBottom = 137;
 constexpr int kSampleColumns[] = {0, 20, 40, 60, 80, 100, 120};
 constexpr int kFirstBest = 100000;
 }  // namespace
@@ -88,12 +84,7 @@ CurveFit::Score CurveFit::CountMissedSupportPoints() const {
 
 void CurveFit::DrawCandidate(const std::array<RasterPoint, 4>& points) {
     bitmap_.Clear();
-    bitmap_.SetPen(kRasterBlue);
-    bitmap_.MoveTo(29, 9);
-    bitmap_.LineTo(29, 138);
-    bitmap_.LineTo(158, 138);
-    bitmap_.LineTo(158, 9);
-    bitmap_.LineTo(29, 9);
+    DrawCurveBoxFrame(bitmap_);
     bitmap_.SetPen(kRasterBlack);
     bitmap_.PolyBezier(points);
 }

@@ -9,10 +9,6 @@
 namespace zelvo {
 
 namespace {
-// The box: x 30..157 for the indexes, y 10..137 from the higher to the lower end value.
-constexpr int kBoxLeft = 30;
-constexpr int kBoxTop = 10;
-constexpr int kBoxBottom = 137;
 // The diagram.
 constexpr int kDiagramTop = 260;
 
@@ -42,12 +38,7 @@ void DrawUpperGraph(TableRaster& r, const TablePictureState& s) {
     r.TextOut(140, 140, "127");
     r.TextOut(60, 155, s.remoteLayout ? "Input Value" : "Scaled Value");
 
-    r.SetPen(kRasterBlue);
-    r.MoveTo(29, 9);
-    r.LineTo(29, 138);
-    r.LineTo(158, 138);
-    r.LineTo(158, 9);
-    r.LineTo(29, 9);
+    DrawCurveBoxFrame(r);
 
     r.TextOut(0, 47, s.remoteLayout ? "Result" : "True");
     r.TextOut(0, 86, s.remoteLayout ? "Settg." : "Value");
@@ -194,6 +185,15 @@ int ScaleByRatio(int b, int c, int d) {
     const float ratio = static_cast<float>(b) / static_cast<float>(c);
     if (ratio == 0.0f) return d;
     return WholePart(static_cast<double>(d) / static_cast<double>(ratio));
+}
+
+void DrawCurveBoxFrame(TableRaster& r) {
+    r.SetPen(kRasterBlue);
+    r.MoveTo(kBoxLeft - 1, kBoxTop - 1);
+    r.LineTo(kBoxLeft - 1, kBoxBottom + 1);
+    r.LineTo(kBoxRight + 1, kBoxBottom + 1);
+    r.LineTo(kBoxRight + 1, kBoxTop - 1);
+    r.LineTo(kBoxLeft - 1, kBoxTop - 1);
 }
 
 void DrawTablePicture(TableRaster& r, const TablePictureState& s) {

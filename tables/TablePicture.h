@@ -13,6 +13,12 @@ namespace zelvo {
 
 inline constexpr int kCurveViewWidth = 193;
 inline constexpr int kCurveViewHeight = 681;
+// The curve's box: x 30..157 for the indexes, y 10..137 from the higher to the lower end
+// value. The curve fit reads the picture back inside it.
+inline constexpr int kBoxLeft = 30;
+inline constexpr int kBoxTop = 10;
+inline constexpr int kBoxRight = kBoxLeft + kTableSize - 1;
+inline constexpr int kBoxBottom = kBoxTop + kTableSize - 1;
 
 // What the picture depends on: the editor's state.
 struct TablePictureState {
@@ -30,5 +36,8 @@ int ScaleByRatio(int b, int c, int d);
 
 // Fills the raster with its brush colour and draws the whole picture.
 void DrawTablePicture(TableRaster& r, const TablePictureState& s);
+
+// The blue frame just outside the curve's box; leaves the pen blue.
+void DrawCurveBoxFrame(TableRaster& r);
 
 }  // namespace zelvo

@@ -21,6 +21,7 @@ namespace zelvo {
 
 class TZelvoDesktop;
 class UserDialogs;
+struct FileDialogRequest;
 class TableZahlEingabe;
 class TableEditScroller;
 class TableCurveView;
@@ -125,6 +126,8 @@ private:
     // The report of the finished fit: the error, -1 to use the curve, -2 to keep the lines.
     int ReportFit();
     std::string TablesFolder() const;
+    // A file dialog for table files, opening on the tables folder.
+    FileDialogRequest TableFileRequest() const;
 
     TZelvoDesktop& desktop_;
     std::unique_ptr<Table> ownTable_;  // only when the request named no table

@@ -17,9 +17,13 @@
 
 namespace zelvo {
 
-namespace {
-const char kTableFilter[] = "Table Files (*.tbl)|*.tbl";
-}  // namespace
+FileDialogRequest TTableEditor::TableFileRequest() const {
+    FileDialogRequest request;
+    request.filter = "Table Files (*.tbl)|*.tbl";
+    request.defaultExtension = "tbl";
+    request.initialFolder = TablesFolder();
+    return request;
+}
 
 void TTableEditor::Button2Click() {
     BuildingScope building(*this);
@@ -78,11 +82,7 @@ void TTableEditor::SpeedButton6Click() {
 }
 
 void TTableEditor::SpeedButton9Click() {
-    FileDialogRequest request;
-    request.filter = kTableFilter;
-    request.defaultExtension = "tbl";
-    request.initialFolder = TablesFolder();
-    const FileDialogResult chosen = Dialogs().OpenFile(request);
+    const FileDialogResult chosen = Dialogs().OpenFile(TableFileRequest());
     if (!chosen.cancelled) {
         const std::string& path = chosen.file;
         std::string problem;
@@ -103,10 +103,7 @@ void TTableEditor::SpeedButton9Click() {
 }
 
 void TTableEditor::Button4Click() {
-    FileDialogRequest request;
-    request.filter = kTableFilter;
-    request.defaultExtension = "tbl";
-    request.initialFolder = TablesFolder();
+    FileDialogRequest request = TableFileRequest();
     request.proposedName = EditedTable->name + ".tbl";
     const FileDialogResult chosen = Dialogs().SaveFile(request);
     if (chosen.cancelled) return;
