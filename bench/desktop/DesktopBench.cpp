@@ -58,11 +58,7 @@ void BM_StartupToFirstRoomShown(benchmark::State& state) {
     TempBaseFolder base("zelvo-startup-bench");
     base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
     for (auto _ : state) {
-        DesktopSetup o;
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.devices = &devices;
-        o.base = base.Path();
+        DesktopSetup o = DesktopSetup::On(clock, dialogs, devices, base.Path());
         o.startEngineTimer = true;
         auto d = MakeDesktop(o);
         d->show();
@@ -84,12 +80,7 @@ void BM_UpdateMeters200(benchmark::State& state) {
     VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth"}};
     TempBaseFolder base("zelvo-meter-bench");
     base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
-    DesktopSetup o;
-    o.clock = &clock;
-    o.dialogs = &dialogs;
-    o.devices = &devices;
-    o.base = base.Path();
-    DesktopRig rig(o);
+    DesktopRig rig(DesktopSetup::On(clock, dialogs, devices, base.Path()));
     TZelvoDesktop& d = rig.Desktop();
     if (!ShowWithFirstRoom(d)) state.SkipWithError("no first room");
     // 50 Thru panels (3 meters each) and 25 Out panels (2 each): 200 meters.

@@ -35,12 +35,7 @@ struct Bench {
         base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
         std::filesystem::create_directories(base.Path() / "RoomsAndTracks");
         file = (base.Path() / "RoomsAndTracks" / "Bench.room").string();
-        DesktopSetup o;
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.devices = &devices;
-        o.base = base.Path();
-        desk = MakeDesktop(o);
+        desk = MakeDesktop(DesktopSetup::On(clock, dialogs, devices, base.Path()));
         ShowWithFirstRoom(*desk);
         std::vector<GUIModul*> g;
         g.push_back(desk->CreateModulePanel(kTypeIn, desk->ActiveRoom));

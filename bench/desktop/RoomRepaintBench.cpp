@@ -24,12 +24,7 @@ void BM_RoomRepaint100Modules500Wires(benchmark::State& state) {
     VirtualMidiDevices devices;
     TempBaseFolder base("zelvo-repaint-bench");
     base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
-    DesktopSetup o;
-    o.clock = &clock;
-    o.dialogs = &dialogs;
-    o.devices = &devices;
-    o.base = base.Path();
-    DesktopRig rig(o);
+    DesktopRig rig(DesktopSetup::On(clock, dialogs, devices, base.Path()));
     TZelvoDesktop& d = rig.Desktop();
     d.resize(1800, 1400);  // a room large enough to show all 100 panels
     if (!ShowWithFirstRoom(d)) state.SkipWithError("no first room");

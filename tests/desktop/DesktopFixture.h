@@ -35,11 +35,7 @@ protected:
 
     // What this fixture's window is built from; a test may add to it before Build.
     DesktopSetup Options() {
-        DesktopSetup o;
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.devices = &devices;
-        o.base = base;
+        DesktopSetup o = DesktopSetup::On(clock, dialogs, devices, base);
         o.registerTypes = [this](ModuleTypeRegistry& types) { RegisterTypes(types); };
         return o;
     }

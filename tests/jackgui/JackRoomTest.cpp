@@ -42,11 +42,7 @@ protected:
         ASSERT_TRUE(hearerA->Ok() && hearerB->Ok() && player->Ok());
 
         devices = std::make_unique<RtMidiDevices>();
-        DesktopSetup o;
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.devices = devices.get();
-        o.base = folder.Path();
+        DesktopSetup o = DesktopSetup::On(clock, dialogs, *devices, folder.Path());
         o.startEngineTimer = true;
         desk = MakeDesktop(o);
         ASSERT_TRUE(ShowWithFirstRoom(*desk));

@@ -29,6 +29,17 @@ struct DesktopSetup {
     std::function<void()> stopAudioDriver;
     // Module types a test adds to the program's own.
     std::function<void(ModuleTypeRegistry&)> registerTypes;
+
+    // The stand-ins every window needs and its base folder; the rest as the defaults say.
+    static DesktopSetup On(const Clock& clock, UserDialogs& dialogs, MidiDevices& devices,
+                           std::filesystem::path base) {
+        DesktopSetup s;
+        s.clock = &clock;
+        s.dialogs = &dialogs;
+        s.devices = &devices;
+        s.base = std::move(base);
+        return s;
+    }
 };
 
 class DesktopRig {

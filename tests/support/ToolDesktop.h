@@ -32,11 +32,7 @@ public:
 private:
     DesktopSetup Seeded(const std::filesystem::path& accessories) {
         base_.SeedAsInstalled(accessories, dialogs_);
-        DesktopSetup o;
-        o.clock = &clock_;
-        o.dialogs = &dialogs_;
-        o.devices = &devices_;
-        o.base = base_.Path();
+        DesktopSetup o = DesktopSetup::On(clock_, dialogs_, devices_, base_.Path());
         o.startEngineTimer = true;
         return o;
     }
