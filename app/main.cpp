@@ -1,16 +1,14 @@
 // The program, composed here: the platform stand-ins, the engine root, the module types
 // each subsystem registers, then the main window on top.
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
+#include <QAction>
 #include <QApplication>
-#include <QSocketNotifier>
+#include <QEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
-#include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <memory>
 
 #include "AudioDrivers.h"
 #include "Clock.h"
@@ -19,6 +17,7 @@
 #include "ModuleTypeRegistry.h"
 #include "QtGuiNotifier.h"
 #include "QtUserDialogs.h"
+#include "StopSignals.h"
 #include "TZelvoDesktop.h"
 #ifdef ZELVO_WITH_MIDI
 #include "RtMidiDevices.h"
@@ -31,40 +30,43 @@
 
 namespace {
 
-// Ctrl+C in the terminal, a kill or a closed terminal end the program the way closing its
-// window does: the main window's destructor then ends sounding notes before the MIDI
-// output closes. A handler may do next to nothing, so it only writes a byte into a pipe
-// that the GUI thread watches.
-int stopPipe[2] = {-1, -1};
-volatile sig_atomic_t stopRequested = 0;
-
-extern "C" void OnStopSignal(int /*signal*/) {
-    const int saved = errno;
-    stopRequested = 1;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(stopPipe[1], &byte, 1);
-    errno = saved;
-}
-
-// Null when no pipe can be made; the signals then keep their default action.
-std::unique_ptr<QSocketNotifier> QuitOnStopSignals() {
-    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
-    auto notifier = std::make_unique<QSocketNotifier>(stopPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
-        char bytes[16];
-        while (read(stopPipe[0], bytes, sizeof bytes) > 0) {
+// Set in the environment, these let a script or a test run the program without a screen.
+// ZELVO_REPORT_WINDOWS=1: each window, message box or dialog that opens is named on
+// stderr, one line each, so the caller knows what is up. ZELVO_START_MENU: menu captions,
+// separated by '|', chosen one after another once the first room exists, as a user would.
+class WindowReporter final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (e->type() == QEvent::Show && w != nullptr && w->isWindow()) {
+            QString text;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) text = box->text().replace('\n', "\\n");
+            std::fprintf(stderr, "zelvo: shown %s \"%s\" \"%s\"%s\n", w->metaObject()->className(),
+                         qPrintable(w->windowTitle()), qPrintable(text), w->isModal() ? " modal" : "");
         }
-        // A message box open at start-up, before the event loop runs, would wait on.
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-        QCoreApplication::quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    // A second signal, while a hung shutdown is waited for, ends the program at once.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-    return notifier;
+        return false;
+    }
+};
+
+void ChooseMenuItemsOnceARoomExists(zelvo::TZelvoDesktop& desktop, const QString& captions) {
+    auto* timer = new QTimer(&desktop);
+    // One item a tick: an item that opens a modal dialog returns only when it closes, and
+    // the ticks go on inside the dialog's own loop.
+    QObject::connect(timer, &QTimer::timeout, &desktop,
+                     [&desktop, timer, left = captions.split('|', Qt::SkipEmptyParts)]() mutable {
+                         if (desktop.RoomCounter == 0) return;
+                         if (left.isEmpty()) {
+                             timer->stop();
+                             return;
+                         }
+                         const QString caption = left.takeFirst();
+                         if (QAction* a = desktop.MenuItem(caption)) {
+                             a->trigger();
+                         } else {
+                             std::fprintf(stderr, "zelvo: no menu item \"%s\"\n", qPrintable(caption));
+                         }
+                     });
+    timer->start(20);
 }
 
 int Run(zelvo::QtUserDialogs& dialogs) {
@@ -97,7 +99,9 @@ int Run(zelvo::QtUserDialogs& dialogs) {
     notifier.SetTarget(&desktop);
     dialogs.SetParent(&desktop);
     // A stop asked for during start-up (its message boxes) ends the program right here.
-    if (stopRequested != 0) return 0;
+    if (zelvo::StopSignals::Requested()) return 0;
+    const QString startMenu = qEnvironmentVariable("ZELVO_START_MENU");
+    if (!startMenu.isEmpty()) ChooseMenuItemsOnceARoomExists(desktop, startMenu);
     desktop.show();
     const int code = QApplication::exec();
     notifier.SetTarget(nullptr);
@@ -108,8 +112,13 @@ int Run(zelvo::QtUserDialogs& dialogs) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const std::unique_ptr<QSocketNotifier> stopNotifier = QuitOnStopSignals();
+    WindowReporter reporter;
+    if (qEnvironmentVariableIntValue("ZELVO_REPORT_WINDOWS") != 0) app.installEventFilter(&reporter);
     zelvo::QtUserDialogs dialogs;
+    // Ctrl+C in the terminal, a kill or a closed terminal end the program the way closing
+    // its window does, whatever dialog is open: no dialog waits any more, and the main
+    // window's destructor ends the notes before the MIDI output closes.
+    const zelvo::StopSignals stop([&dialogs] { dialogs.Stop(); });
     try {
         return Run(dialogs);
     } catch (const std::exception& e) {

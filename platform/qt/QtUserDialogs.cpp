@@ -17,6 +17,7 @@ QString QtUserDialogs::QtFilter(const std::string& filter) {
 
 DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::string& title,
                                        DialogButtons buttons) {
+    if (stopping_) return DialogAnswer::Cancel;
     QMessageBox box(parent_);
     box.setText(QString::fromStdString(text));
     box.setWindowTitle(QString::fromStdString(title));
@@ -34,7 +35,9 @@ DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::strin
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
-    switch (box.exec()) {
+    const int answer = box.exec();
+    if (stopping_) return DialogAnswer::Cancel;
+    switch (answer) {
         case QMessageBox::Ok:
             return DialogAnswer::Ok;
         case QMessageBox::Yes:
@@ -53,9 +56,10 @@ QString Start(const FileDialogRequest& r) {
                                   : QString::fromStdString(r.StartName());
 }
 
-FileDialogResult Run(QFileDialog& dialog, const FileDialogRequest& request) {
+FileDialogResult Run(QFileDialog& dialog, const FileDialogRequest& request, const bool& stopping) {
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (stopping) return {request.StartName(), true};
     const QStringList files = dialog.selectedFiles();
     const QString file = files.isEmpty() ? QString() : files.front();
     if (accepted && !file.isEmpty()) return {file.toStdString()};
@@ -68,18 +72,20 @@ FileDialogResult Run(QFileDialog& dialog, const FileDialogRequest& request) {
 }  // namespace
 
 FileDialogResult QtUserDialogs::OpenFile(const FileDialogRequest& request) {
+    if (stopping_) return {request.StartName(), true};
     QFileDialog dialog(parent_, QString::fromStdString(request.title), Start(request),
                        QtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    return Run(dialog, request);
+    return Run(dialog, request, stopping_);
 }
 
 FileDialogResult QtUserDialogs::SaveFile(const FileDialogRequest& request) {
+    if (stopping_) return {request.StartName(), true};
     QFileDialog dialog(parent_, QString::fromStdString(request.title), Start(request),
                        QtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    return Run(dialog, request);
+    return Run(dialog, request, stopping_);
 }
 
 }  // namespace zelvo

@@ -19,8 +19,15 @@ public:
     // "Room Files (*.room)|*.room" becomes "Room Files (*.room)".
     static QString QtFilter(const std::string& filter);
 
+    // The program is ending: from now on no dialog waits for a user. Each returns at once
+    // as cancelled (a message box answers Cancel, a file dialog holds its start name), and
+    // so does one that is open now once its loop has been ended.
+    void Stop() { stopping_ = true; }
+    bool Stopping() const { return stopping_; }
+
 private:
     QPointer<QWidget> parent_;
+    bool stopping_ = false;
 };
 
 }  // namespace zelvo

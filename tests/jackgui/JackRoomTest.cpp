@@ -3,10 +3,17 @@
 // and heard by another, and the Out panel's list moving the output to another client.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 
@@ -15,7 +22,9 @@
 #include "InOutPanels.h"
 #include "JackMidiClient.h"
 #include "MidiMessages.h"
+#include "QtUserDialogs.h"
 #include "RtMidiDevices.h"
+#include "StopSignals.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
@@ -33,7 +42,9 @@ protected:
                 FAIL() << "the JACK test server does not answer";
             GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
         }
-        folder.SaveOwnMidiInput(dialogs);
+        // The program's own port as the saved input, and the click sounds: start-up shows
+        // no message box.
+        folder.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
 
         // The listeners exist before the program starts, so its device lists name them.
         hearerA = std::make_unique<JackMidiClient>("zelvo-test-a", false, true);
@@ -42,7 +53,7 @@ protected:
         ASSERT_TRUE(hearerA->Ok() && hearerB->Ok() && player->Ok());
 
         devices = std::make_unique<RtMidiDevices>();
-        DesktopSetup o = DesktopSetup::On(clock, dialogs, *devices, folder.Path());
+        DesktopSetup o = DesktopSetup::On(clock, Dialogs(), *devices, folder.Path());
         o.startEngineTimer = true;
         desk = MakeDesktop(o);
         ASSERT_TRUE(ShowWithFirstRoom(*desk));
@@ -57,6 +68,9 @@ protected:
         hearerB.reset();
         player.reset();
     }
+
+    // What the window's message boxes and file dialogs go through.
+    virtual UserDialogs& Dialogs() { return dialogs; }
 
     void Choose(const QString& caption) {
         QAction* a = desk->MenuItem(caption);
@@ -123,6 +137,66 @@ TEST_F(JackRoom, ARoomWiredWithTheMousePlaysAndTheOutPanelMovesTheOutput) {
     EXPECT_EQ(hearerB->ReceivedPacked(), (std::vector<uint32_t>{AsSent(second[0]), AsSent(second[1])}));
     // The first listener heard nothing more: neither the new notes nor a silencing reset.
     EXPECT_EQ(hearerA->ReceivedCount(), first.size());
+}
+
+// The program as main() runs it, with its dialogs on real widgets and the stop signals
+// handled.
+class JackRoomStopped : public JackRoom {
+protected:
+    UserDialogs& Dialogs() override { return qtDialogs; }
+    QtUserDialogs qtDialogs;
+};
+
+// A key held while a dialog waits for the user, and then SIGTERM: the dialog ends, the
+// event loop is left, and the window's shutdown, which main() runs next, ends the note on
+// the device before its channels are silenced and the port closes.
+TEST_F(JackRoomStopped, ASignalDuringAFileDialogEndsTheHeldNoteBeforeTheOutputCloses) {
+    const StopSignals stop([this] { qtDialogs.Stop(); });
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    GUIModul* in = desk->PanelOf(1);
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(2));
+    ASSERT_TRUE(in != nullptr && out != nullptr);
+    out->move(450, 150);
+    DragWire(in->MainOutput, out->SignalInput);
+    const int a = out->DeviceList->findText(QString::fromStdString(hearerA->InputPort()));
+    ASSERT_GE(a, 1);
+    ChooseInList(out->DeviceList, a);
+    player->Play({Bytes(NoteOn(4, 60, 100))}, 1);
+    ASSERT_TRUE(WaitUntil([&] { return hearerA->ReceivedCount() >= 1; }));
+
+    bool dialogSeen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) == nullptr) return;
+        dialogSeen = true;
+        poll.stop();
+        kill(getpid(), SIGTERM);
+    });
+    poll.start(10);
+    // Fails instead of hanging when the signal does not end the loop.
+    QTimer::singleShot(20000, [] {
+        ADD_FAILURE() << "the event loop still runs 20 s later";
+        StopSignals::EndModalLoops();
+        QCoreApplication::exit(1);
+    });
+    QTimer::singleShot(0, [this] { Choose("Open Room (Ctr+O)"); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(StopSignals::Requested());
+    EXPECT_TRUE(qtDialogs.Stopping());
+
+    desk.reset();
+    const auto at = [this](uint32_t p) {
+        const auto heard = hearerA->ReceivedPacked();
+        return std::find(heard.begin(), heard.end(), p) - heard.begin();
+    };
+    const uint32_t allNotesOff = Controller(4, 123, 0);
+    ASSERT_TRUE(
+        WaitFor([&] { return at(allNotesOff) < static_cast<std::ptrdiff_t>(hearerA->ReceivedCount()); },
+                std::chrono::seconds(5)))
+        << ::testing::PrintToString(hearerA->ReceivedPacked());
+    EXPECT_LT(at(NoteEnd(4, 60)), at(allNotesOff)) << ::testing::PrintToString(hearerA->ReceivedPacked());
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// The program itself, stopped by SIGINT, SIGTERM or SIGHUP at the moments a user may be
+// looking at something: a start-up message box, the message of the first paint, a file
+// dialog, the settings dialog. Here no MIDI system answers: the JACK server it would look
+// for does not run. It must be gone within two seconds, with exit status 0.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ClickSounds.h"
+#include "ProgramRun.h"
+#include "TempBaseFolder.h"
+
+namespace zelvo::test {
+namespace {
+
+const std::filesystem::path kProgram = ZELVO_PROGRAM;
+const std::filesystem::path kAccessories = ZELVO_ACCESSORIES_DIR;
+constexpr std::chrono::seconds kStartBound{60};  // a loaded machine, sanitizers
+constexpr std::chrono::seconds kStopBound{2};
+
+// A base folder with the click sounds named, and the program started in it without any
+// MIDI system: the JACK server it is told to look for does not exist.
+std::unique_ptr<ProgramRun> StartIn(const TempBaseFolder& base, const std::vector<std::string>& sounds,
+                                    const std::string& menu) {
+    std::filesystem::create_directories(base.Path() / "Accessories");
+    for (const auto& s : sounds)
+        std::filesystem::copy_file(kAccessories / s, base.Path() / "Accessories" / s);
+    std::map<std::string, std::string> env = {
+        {"JACK_DEFAULT_SERVER", "zelvo-none-" + std::to_string(getpid())},
+        {"JACK_NO_START_SERVER", "1"},
+    };
+    if (!menu.empty()) env["ZELVO_START_MENU"] = menu;
+    return std::make_unique<ProgramRun>(kProgram, base.Path(), env);
+}
+
+const std::vector<std::string> kBothSounds = {kClickSoundFile, kAccentSoundFile};
+
+struct StopCase {
+    const char* moment;  // the test's name
+    std::vector<std::string> sounds;
+    const char* menu;  // chosen once the first room exists
+    const char* up;    // the line that says the moment has come
+    int signal;
+};
+
+std::string Named(const StopCase& c) {
+    const char* s = c.signal == SIGINT ? "Int" : c.signal == SIGTERM ? "Term" : "Hup";
+    return std::string(c.moment) + s;
+}
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << Named(c);
+}
+
+class ProgramStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(ProgramStop, EndsWithinTwoSecondsAndOpensNothingMore) {
+    const StopCase& c = GetParam();
+    TempBaseFolder base("zelvo-stop");
+    auto run = StartIn(base, c.sounds, c.menu);
+    ASSERT_TRUE(run->Started());
+    ASSERT_TRUE(run->WaitForLine(c.up, kStartBound)) << run->Log();
+    const size_t before = run->LineCount();
+    run->Signal(c.signal);
+    const std::optional<int> status = run->WaitForExit(kStopBound);
+    ASSERT_TRUE(status.has_value()) << "still running " << kStopBound.count() << " s after the signal\n"
+                                    << run->Log();
+    EXPECT_EQ(*status, 0) << run->Log();
+    // Neither a start-up box nor anything else waited for a user after the signal.
+    for (size_t i = before; i < run->LineCount(); ++i)
+        EXPECT_EQ(run->Lines()[i].find("zelvo: shown"), std::string::npos) << run->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ProgramStop,
+    ::testing::Values(
+        // In an empty folder the first start-up box, with more to follow.
+        StopCase{"MissingClickSound", {}, "", "QMessageBox \"\" \"Kein Metronom!\"", SIGINT},
+        StopCase{"MissingClickSound", {}, "", "QMessageBox \"\" \"Kein Metronom!\"", SIGTERM},
+        StopCase{"MissingClickSound", {}, "", "QMessageBox \"\" \"Kein Metronom!\"", SIGHUP},
+        StopCase{"MissingAccentSound", {kClickSoundFile}, "", "\"Keine Metronom-Eins!\"", SIGTERM},
+        // The start-up problem the first paint reports, over the main window.
+        StopCase{"FirstPaintMessage", kBothSounds, "", "QMessageBox \"Message\"", SIGHUP},
+        StopCase{"OpenDialog", kBothSounds, "Open Room (Ctr+O)", "QFileDialog", SIGTERM},
+        StopCase{"SaveDialog", kBothSounds, "Save Room as...  (Ctr+S)", "QFileDialog", SIGINT},
+        StopCase{"SettingsDialog", kBothSounds, "Global Audio and Midi In Settings",
+                 "\"Global Audio and Midi In Settings\"", SIGHUP},
+        StopCase{"OpenDialogOverTheSettings", kBothSounds,
+                 "Global Audio and Midi In Settings|Open Room (Ctr+O)", "QFileDialog", SIGTERM}),
+    [](const ::testing::TestParamInfo<StopCase>& p) { return Named(p.param); });
+
+}  // namespace
+}  // namespace zelvo::test

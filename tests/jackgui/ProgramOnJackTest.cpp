@@ -1,0 +1,56 @@
+// The program itself on the private JACK server, stopped by a signal while a file dialog
+// waits for the user: it is gone within two seconds, and before its output port goes, a
+// listener connected to it hears every channel silenced.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "JackMidiClient.h"
+#include "ProgramRun.h"
+#include "TempBaseFolder.h"
+#include "UserDialogs.h"
+
+namespace zelvo::test {
+namespace {
+
+TEST(ProgramOnJack, ASignalDuringAFileDialogEndsItAndSilencesTheOutputFirst) {
+    setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
+    if (!JackServerAnswers()) {
+        if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";
+        GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
+    }
+    // A start without a problem: the click sounds are there and so is the saved input,
+    // the program's own port, so no message box is up when the menu item is chosen.
+    TempBaseFolder base("zelvo-onjack");
+    ScriptedDialogs dialogs;
+    base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
+
+    JackMidiClient hearer("zelvo-test-hearer", false, true);
+    ASSERT_TRUE(hearer.Ok());
+    ProgramRun run(ZELVO_PROGRAM, base.Path(), {{"ZELVO_START_MENU", "Open Room (Ctr+O)"}});
+    ASSERT_TRUE(run.WaitForLine("QFileDialog", std::chrono::seconds(60))) << run.Log();
+    EXPECT_EQ(run.Count("QMessageBox"), 0) << run.Log();
+    const std::string out = hearer.FindPort("^Zelvo2[^:]*:Zelvo2 Out$", JackPortIsOutput);
+    ASSERT_TRUE(hearer.Connect(out, hearer.InputPort())) << out << "\n" << run.Log();
+
+    run.Signal(SIGTERM);
+    const std::optional<int> status = run.WaitForExit(std::chrono::seconds(2));
+    ASSERT_TRUE(status.has_value()) << "still running 2 s after the signal\n" << run.Log();
+    EXPECT_EQ(*status, 0) << run.Log();
+    // All Notes Off on each of the 16 channels, sent before the port closed.
+    const auto silenced = [&hearer] {
+        std::set<int> channels;
+        for (uint32_t p : hearer.ReceivedPacked())
+            if ((p & 0xF0) == 0xB0 && ((p >> 8) & 0x7F) == 123) channels.insert(static_cast<int>(p & 0x0F));
+        return channels.size() == 16;
+    };
+    EXPECT_TRUE(WaitFor(silenced, std::chrono::seconds(5)))
+        << ::testing::PrintToString(hearer.ReceivedPacked());
+}
+
+}  // namespace
+}  // namespace zelvo::test
