@@ -106,10 +106,17 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     DeviceList->setFont(f);
     DeviceList->setGeometry(47, 20, 81, 20);
     DeviceList->show();
-    deviceNames_ = Desktop().Root().Midi().OutputNames();
+    MidiDevicesControl& midi = Desktop().Root().Midi();
+    deviceNames_ = midi.OutputNames();
     for (const std::string& name : deviceNames_) DeviceList->addItem(QString::fromStdString(name));
-    if (DeviceCount() <= MidiOutDevice) {
-        Desktop().Dialogs().MessageBox("Invalid Midi Output", "Message", DialogButtons::Ok);
+    // Without any MIDI system the list says so; what to do about it was said at start-up.
+    const std::string noMidi = midi.MissingSystem();
+    const bool invalid = noMidi.empty() && DeviceCount() <= MidiOutDevice;
+    if (!noMidi.empty()) {
+        DeviceList->setPlaceholderText(QStringLiteral("No MIDI system"));
+        DeviceList->setToolTip(QString::fromStdString(noMidi));
+        DeviceList->setCurrentIndex(-1);
+    } else if (invalid) {
         DeviceList->setCurrentIndex(0);
     } else {
         DeviceList->setCurrentIndex(MidiOutDevice);
@@ -122,6 +129,8 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     SetColor(kDesktopColour);
     NormalColour = kDesktopColour;
     AttachMeters();
+    // Said once the panel is whole, so that it is drawn complete behind the box.
+    if (invalid) Desktop().Dialogs().MessageBox("Invalid Midi Output", "Message", DialogButtons::Ok);
 }
 
 void GUIOutModul::MidiOutSelectChange() {

@@ -63,8 +63,15 @@ TSchnappschuss* TZelvoDesktop::NewRoom() {
 void TZelvoDesktop::FormPaint() {
     if (RoomCounter != 0) return;
     NewRoom();
+    int problem = StartupProblem;
+    // Without any MIDI system there is no input to choose: say instead what is missing.
+    const std::string noMidi = Root().Midi().MissingSystem();
+    if (!noMidi.empty() && (problem & MidiDevicesControl::kProblemMidiInput) != 0) {
+        dialogs_.MessageBox(noMidi, "Message", DialogButtons::Ok);
+        problem &= ~MidiDevicesControl::kProblemMidiInput;
+    }
     const char* text = nullptr;
-    switch (StartupProblem) {
+    switch (problem) {
         case 1:
             text = "Select your Audio Device\nExtras > Global Audio and Midi Settings";
             break;

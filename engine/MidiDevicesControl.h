@@ -52,6 +52,9 @@ public:
     bool SelectInputDevice(const std::string& name);
     std::vector<std::string> InputNames() { return devices_.InputNames(); }
     std::vector<std::string> OutputNames() { return devices_.OutputNames(); }
+    // Empty while a MIDI system answers; otherwise what is missing and how to get it, in
+    // the user's words, as the devices found it when last asked.
+    std::string MissingSystem() { return devices_.MissingSystem(); }
 
     bool MidiInputOpen() const { return inputOpen_; }
     bool OutputOpen() const { return output_ != nullptr; }

@@ -23,6 +23,9 @@ public:
     // at the system afresh.
     virtual std::vector<std::string> InputNames() = 0;
     virtual std::vector<std::string> OutputNames() = 0;
+    // Empty while a MIDI system answers. Otherwise what is missing and how to get it, in
+    // words for the user; as found when a list was last asked for.
+    virtual std::string MissingSystem() = 0;
 
     // Null when the index is out of range or the device refuses. The port stays valid
     // until CloseOutput; several may be open at once (a new one before the old one goes).
@@ -67,6 +70,7 @@ public:
 
     std::vector<std::string> InputNames() override { return inputNames; }
     std::vector<std::string> OutputNames() override { return outputNames; }
+    std::string MissingSystem() override { return missingSystem; }
 
     MidiOutPort* OpenOutput(int index) override {
         if (index < 0 || index >= static_cast<int>(outputNames.size()) || refuseOutputs) return nullptr;
@@ -110,6 +114,7 @@ public:
 
     std::vector<std::string> inputNames;
     std::vector<std::string> outputNames;
+    std::string missingSystem;  // a machine without any MIDI system says what is missing
     bool refuseOutputs = false;
     bool refuseInputs = false;
     std::vector<std::unique_ptr<VirtualMidiOutput>> outputs;  // every one ever opened

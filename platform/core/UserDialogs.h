@@ -3,6 +3,7 @@
 // the answers. GUI thread only.
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,7 @@ public:
     DialogAnswer MessageBox(const std::string& text, const std::string& title,
                             DialogButtons buttons) override {
         shown.push_back({text, title});
+        if (onMessage) onMessage(shown.back());
         if (!answers.empty()) {
             const DialogAnswer a = answers.front();
             answers.pop_front();
@@ -75,6 +77,8 @@ public:
     std::deque<FileDialogResult> files;
     std::vector<Shown> shown;
     std::vector<FileDialogRequest> fileRequests;
+    // Runs while each message box is up, so a test can look at the program then.
+    std::function<void(const Shown&)> onMessage;
 
 private:
     FileDialogResult NextFile(const FileDialogRequest& request) {

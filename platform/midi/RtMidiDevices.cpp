@@ -188,6 +188,19 @@ std::vector<std::string> RtMidiDevices::OutputNames() {
     return names;
 }
 
+std::string RtMidiDevices::MissingSystem() {
+    if (!inputsListed_ && !outputsListed_) LookForSystems();
+    if (jack_ || alsa_) return {};
+    // A sequencer that is there but not ours to open wants permission, not a module.
+    const std::string& seq = setup_.sequencerDevice;
+    const std::string alsa =
+        access(seq.c_str(), F_OK) == 0
+            ? "or let your user open " + seq + " (join the group \"audio\", then log in again)"
+            : "or load the ALSA sequencer (sudo modprobe snd-seq)";
+    return "No MIDI system found.\nStart a JACK server (for example with qjackctl), " + alsa +
+           ", then start Zelvo\u00B2 again.\nUntil then Zelvo\u00B2 runs without MIDI.";
+}
+
 MidiOutPort* RtMidiDevices::OpenOutput(int index) {
     if (!outputsListed_) OutputNames();
     if (index < 0 || index >= static_cast<int>(outputs_.size())) return nullptr;

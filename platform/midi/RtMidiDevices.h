@@ -2,8 +2,9 @@
 // The MIDI devices of the running system: the JACK server's MIDI ports where one runs and
 // the ALSA sequencer's where /dev/snd/seq exists, behind the program's own port, which
 // stands first in each list so that output device 0 opens without any MIDI hardware.
-// A system that does not answer simply has no devices. Threads: GUI thread; the input
-// callback runs on RtMidi's thread (the JACK process thread or the ALSA reader).
+// A system that does not answer simply has no devices; with neither, MissingSystem says
+// how to get one. Threads: GUI thread; the input callback runs on RtMidi's thread (the
+// JACK process thread or the ALSA reader).
 #include <atomic>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ public:
 
     std::vector<std::string> InputNames() override;
     std::vector<std::string> OutputNames() override;
+    // Neither JACK nor the ALSA sequencer answered: what to start or load to get one.
+    std::string MissingSystem() override;
     MidiOutPort* OpenOutput(int index) override;
     void CloseOutput(MidiOutPort* port) override;
     void CloseOutputLeavingNotes(MidiOutPort* port) override;

@@ -96,5 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "Global Audio and Midi In Settings|Open Room (Ctr+O)", "QFileDialog", SIGTERM}),
     [](const ::testing::TestParamInfo<StopCase>& p) { return Named(p.param); });
 
+// Neither a JACK server nor the ALSA sequencer: the program starts, says once what is
+// missing and how to get it, and makes Out panels without a word about an invalid output.
+TEST(ProgramWithoutMidi, SaysOnceWhatIsMissingAndMakesOutPanelsSilently) {
+    if (access("/dev/snd/seq", R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
+    TempBaseFolder base("zelvo-nomidi");
+    // The settings dialog last: once it is up, the modules before it were made.
+    auto run = StartIn(base, kBothSounds,
+                       "Audio/Midi Out|Audio/Midi Out|Audio/Midi In|Global Audio and Midi In Settings");
+    ASSERT_TRUE(run->WaitForLine("\"Global Audio and Midi In Settings\"", kStartBound)) << run->Log();
+    run->Signal(SIGTERM);
+    const std::optional<int> status = run->WaitForExit(kStopBound);
+    ASSERT_TRUE(status.has_value()) << run->Log();
+    EXPECT_EQ(*status, 0) << run->Log();
+    EXPECT_EQ(run->Count("\"No MIDI system found.\\nStart a JACK server"), 1) << run->Log();
+    EXPECT_EQ(run->Count("Invalid Midi Output"), 0) << run->Log();
+    EXPECT_EQ(run->Count("Select your Midi-In Device"), 0) << run->Log();
+    EXPECT_EQ(run->Count("zelvo: no menu item"), 0) << run->Log();
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -133,6 +133,70 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{2, "Select your Midi-In Device\nExtras > Global Audio and Midi Settings", 2},
         ProblemCase{3, "Select your Audio and Midi-In Devices\nExtras > Global Audio and Midi Settings", 0}));
 
+// A machine with neither a JACK server nor the ALSA sequencer: there is no device to
+// choose, so the first paint says once what is missing and how to get it, in place of the
+// device choice; Out panels are made whole, their lists saying there is no MIDI system.
+struct NoMidiCase {
+    int code;  // as start-up found it (2) or with the audio driver missing too (3)
+    std::vector<std::string> shown;
+    bool settingsDialog;
+};
+
+void PrintTo(const NoMidiCase& c, std::ostream* os) {
+    *os << "start-up problem " << c.code;
+}
+
+class NoMidiSystemTest : public DesktopFixture, public ::testing::WithParamInterface<NoMidiCase> {
+protected:
+    static constexpr const char* kMissing = "No MIDI system found.\nStart one.";
+    void SetUp() override {
+        devices.inputNames.clear();
+        devices.outputNames.clear();
+        devices.missingSystem = kMissing;
+        Build(Options());
+        ASSERT_EQ(desk->StartupProblem, 2);  // the saved input is not there
+        desk->StartupProblem = GetParam().code;
+        ASSERT_TRUE(ShowWithFirstRoom(*desk));
+    }
+};
+
+TEST_P(NoMidiSystemTest, TheFirstPaintSaysWhatIsMissingOnceAndOutPanelsAreWhole) {
+    std::vector<std::string> shown;
+    for (const auto& m : dialogs.shown) {
+        shown.push_back(m.text);
+        EXPECT_EQ(m.title, "Message");
+    }
+    EXPECT_EQ(shown, GetParam().shown);
+    EXPECT_EQ(desk->HardwareSettings != nullptr, GetParam().settingsDialog);
+
+    Choose("Audio/Midi Out");
+    Choose("Audio/Midi Out");
+    Choose("Audio/Midi In");
+    desk->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.shown.size(), GetParam().shown.size());
+    for (int n : {1, 2}) {
+        auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(n));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->DeviceList->count(), 0);
+        EXPECT_EQ(out->DeviceList->currentIndex(), -1);
+        EXPECT_EQ(out->DeviceList->placeholderText(), QStringLiteral("No MIDI system"));
+        EXPECT_EQ(out->DeviceList->toolTip(), QString::fromUtf8(kMissing));
+        EXPECT_NE(out->DeleteButton, nullptr);
+        EXPECT_EQ(out->Color(), kDesktopColour);
+    }
+    EXPECT_FALSE(desk->Root().Midi().OutputOpen());
+    EXPECT_FALSE(desk->Root().Midi().MidiInputOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, NoMidiSystemTest,
+    ::testing::Values(NoMidiCase{2, {"No MIDI system found.\nStart one."}, false},
+                      NoMidiCase{3,
+                                 {"No MIDI system found.\nStart one.",
+                                  "Select your Audio Device\nExtras > Global Audio and Midi Settings"},
+                                 true}));
+
 TEST_F(MainWindowTest, NewRoomsAreNumberedAndNarrower) {
     Choose("New Room (Ctr+N)");
     QTest::keyClick(desk.get(), Qt::Key_N, Qt::ControlModifier);

@@ -144,10 +144,20 @@ TEST_F(PanelTest, OutPanelOpensDeviceOneWhenThereAreTwo) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(PanelTest, OutPanelWithOneDeviceSaysInvalidMidiOutput) {
+TEST_F(PanelTest, OutPanelWithOneDeviceSaysInvalidMidiOutputOnceItIsWhole) {
     devices.outputNames = {"Zelvo2"};
+    // The box waits for the user over the panel, which is drawn meanwhile: it must be done.
+    bool whole = false;
+    dialogs.onMessage = [this, &whole](const ScriptedDialogs::Shown&) {
+        GUIOutModul* out = nullptr;
+        for (QWidget* w : Room(1)->findChildren<QWidget*>())
+            if (auto* o = dynamic_cast<GUIOutModul*>(w)) out = o;
+        whole = out != nullptr && out->DeleteButton != nullptr && out->Color() == kDesktopColour &&
+                out->DeviceList->currentIndex() == 0;
+    };
     Choose("Audio/Midi Out");
     auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
+    EXPECT_TRUE(whole);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Invalid Midi Output");
     EXPECT_EQ(dialogs.shown[0].title, "Message");

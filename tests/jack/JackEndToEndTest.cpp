@@ -61,6 +61,7 @@ TEST_F(JackEndToEnd, TheProgramsOwnPortsComeFirstAndShowInJackLsp) {
     EXPECT_TRUE(rig.Midi().MidiInputOpen());
     EXPECT_EQ(rig.Midi().OutputDevice(), 0);
     EXPECT_EQ(rig.root->StartupProblem, 0);
+    EXPECT_EQ(rig.devices.MissingSystem(), "");
 
     const auto ports = JackLsp();
     int in = 0, out = 0;

@@ -1,6 +1,7 @@
 #include "RtMidiDevices.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,9 +22,14 @@ RtMidiSetup NoSystem() {
 }
 
 // With no MIDI system even the program's own port has nowhere to live, so the lists are
-// empty and nothing opens; the engine then sends nowhere.
+// empty and nothing opens; the engine then sends nowhere. The user is told what to start
+// or load.
 TEST(RtMidiDevices, NoSystemMeansNoDevicesAndNothingOpens) {
     RtMidiDevices devices(NoSystem());
+    const std::string missing = devices.MissingSystem();
+    EXPECT_EQ(missing.rfind("No MIDI system found.\n", 0), 0u) << missing;
+    EXPECT_NE(missing.find("Start a JACK server"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("load the ALSA sequencer (sudo modprobe snd-seq)"), std::string::npos) << missing;
     EXPECT_TRUE(devices.InputNames().empty());
     EXPECT_TRUE(devices.OutputNames().empty());
     EXPECT_FALSE(devices.JackAvailable());
@@ -32,6 +38,27 @@ TEST(RtMidiDevices, NoSystemMeansNoDevicesAndNothingOpens) {
     EXPECT_FALSE(devices.OpenInput(0, [](uint32_t) {}));
     devices.CloseInput();
     devices.CloseOutput(nullptr);
+}
+
+// A sequencer device that is there but cannot be used (not ours to open, or not a
+// sequencer at all) wants permission, not a kernel module.
+TEST(RtMidiDevices, ASequencerThatIsThereButUnusableAsksForAccess) {
+    if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
+    RtMidiSetup setup = NoSystem();
+    char path[] = "/tmp/zelvo-seq-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    chmod(path, 0);
+    setup.sequencerDevice = path;
+    {
+        RtMidiDevices devices(setup);
+        EXPECT_TRUE(devices.OutputNames().empty());
+        const std::string missing = devices.MissingSystem();
+        EXPECT_NE(missing.find(std::string("let your user open ") + path), std::string::npos) << missing;
+        EXPECT_EQ(missing.find("modprobe"), std::string::npos) << missing;
+    }
+    unlink(path);
 }
 
 // A device keeps its listed name when it comes back under other sequencer numbers, so a
