@@ -145,7 +145,8 @@ void GUIOutModul::MidiOutSelectChange() {
 
 bool GUIOutModul::OpenListedDevice(int i) {
     // Other programs' ports may have come or gone since the list was read, so the
-    // position alone could open another device than the one the entry names.
+    // position alone could open another device than the one the entry names. The entry
+    // is opened anew even when it is the open device, which may have gone and come back.
     const std::string& name = deviceNames_[static_cast<size_t>(i)];
     if (Desktop().Root().Midi().SelectOutputDevice(name, MidiDevicesControl::Occurrence(deviceNames_, i)))
         return true;

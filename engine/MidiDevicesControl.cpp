@@ -21,8 +21,15 @@ MidiDevicesControl::~MidiDevicesControl() {
 void MidiDevicesControl::OpenMidiDevices() {
     if (!inputOpen_) {
         // Output device 0. When it is open already it stays: reopening would cut the
-        // connections other programs made to it, and a second open would leak the first.
-        SelectOutputDevice(0);
+        // connections other programs made to the program's own port.
+        const auto outputs = devices_.OutputNames();
+        const bool open = output_ != nullptr && !outputs.empty() && outputName_ == outputs.front() &&
+                          outputOccurrence_ == 0;
+        if (open) {
+            outputIndex_ = 0;
+        } else if (!outputs.empty()) {
+            OpenOutputEntry(outputs, 0);
+        }
 
         const auto names = devices_.InputNames();
         const int n = std::min(kMaxInputDevicesSearched, static_cast<int>(names.size()));
@@ -134,10 +141,6 @@ int MidiDevicesControl::Occurrence(const std::vector<std::string>& names, int in
 bool MidiDevicesControl::OpenOutputEntry(const std::vector<std::string>& names, int index) {
     const std::string& name = names[static_cast<size_t>(index)];
     const int occurrence = Occurrence(names, index);
-    if (output_ != nullptr && outputName_ == name && outputOccurrence_ == occurrence) {
-        outputIndex_ = index;
-        return true;
-    }
     MidiOutPort* next = devices_.OpenOutput(index);
     if (next == nullptr) return false;
     MidiOutPort* old = output_;
@@ -148,7 +151,8 @@ bool MidiDevicesControl::OpenOutputEntry(const std::vector<std::string>& names, 
     outputName_ = name;
     outputOccurrence_ = occurrence;
     // Notes still sounding on the old device are left sounding, as users of a second
-    // synthesizer expect; their pending note-offs go to the new device.
+    // synthesizer expect; their pending note-offs go to the new device (the same one when
+    // it was opened anew).
     if (old != nullptr) devices_.CloseOutputLeavingNotes(old);
     return true;
 }

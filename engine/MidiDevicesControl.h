@@ -33,14 +33,15 @@ public:
     // end and every channel's pedal is released (T2Fahrplan::FlushAll). Idempotent.
     void CloseAllDevices();
 
-    // Entry `index` of the output list as the system has it now. The schedule takes the
-    // new port under its mutex and the old one is closed after; the open device stays
-    // when it is that entry. False, keeping the open device, when it does not open.
+    // Entry `index` of the output list as the system has it now, opened anew even when it
+    // is the open device: a device that went away and came back is reached again only
+    // through a new port. The schedule takes the new port under its mutex and the old one
+    // is closed after. False, keeping the open device, when it does not open.
     bool SelectOutputDevice(int index);
     // An entry of a list read earlier (an Out panel's, a room file's): positions move as
     // devices come and go, so the device is found again by its name, the `occurrence`-th
-    // entry of that name when identical devices share it. False, keeping the open
-    // device, when it is not there any more or does not open.
+    // entry of that name when identical devices share it; opened anew as above. False,
+    // keeping the open device, when it is not there any more or does not open.
     bool SelectOutputDevice(const std::string& name, int occurrence);
     // How many entries before `index` carry the same name.
     static int Occurrence(const std::vector<std::string>& names, int index);

@@ -5,6 +5,7 @@
 #include "Connectors.h"
 #include "DesktopFixture.h"
 #include "Knoepfe.h"
+#include "MidiMessages.h"
 #include "ModulNameMemo.h"
 
 namespace zelvo::test {
@@ -27,6 +28,33 @@ TEST_F(PanelTest, ChoosingADeviceInTheListReopensTheOutput) {
     out->DeviceList->activated(2);
     EXPECT_EQ(out->MidiOutDevice, 2);
     EXPECT_EQ(OutputDevice(), 2);
+}
+
+// A synthesizer switched off and on again, or replugged: the same entry chosen again
+// reaches it through a new port, and the note it was playing still ends there.
+TEST_F(PanelTest, TheOpenDeviceChosenAgainInTheListIsReopened) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(2));
+    ASSERT_NE(out, nullptr);
+    MidiModul::ConnectOutput(desk->PanelOf(1)->Module(), out->Module(), kKindNotes, kInputSignal, 0);
+    VirtualMidiOutput* before = devices.LastOutput();
+    ASSERT_EQ(before->name, "Synth A");
+    ASSERT_TRUE(devices.Feed(NoteOn(1, 48, 70)));
+
+    out->DeviceList->setCurrentIndex(1);
+    out->DeviceList->activated(1);
+    VirtualMidiOutput* after = devices.LastOutput();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(after->name, "Synth A");
+    EXPECT_FALSE(before->open);
+    EXPECT_EQ(OutputDevice(), 1);
+    EXPECT_EQ(out->MidiOutDevice, 1);
+    ASSERT_TRUE(devices.Feed(NoteOff(1, 48)));
+    clock.Advance(20);
+    desk->Engine().TimerCallback();  // the note-off waits in the schedule for its tick
+    EXPECT_EQ(after->sent, std::vector<uint32_t>{NoteEnd(1, 48)});
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 // The list was read when the panel was made; other programs' ports come and go after.

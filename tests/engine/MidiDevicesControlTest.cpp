@@ -126,12 +126,17 @@ TEST(MidiDevicesControl, AChosenOutputIsTheDeviceItsEntryNamesWhileTheListChange
     EXPECT_EQ(f.devices.LastOutput()->name, "Synth B");
     EXPECT_EQ(f.control->OutputDevice(), 3);
 
-    // Choosing the open device again keeps its port, wherever it stands now.
-    const size_t opened = f.devices.outputs.size();
+    // Choosing the open device again, wherever it stands now, opens it anew: it may have
+    // gone away and come back, and only a new port reaches it then.
+    VirtualMidiOutput* synthB = f.devices.LastOutput();
     f.devices.outputNames = {"Zelvo2", "Synth B"};
     ASSERT_TRUE(f.control->SelectOutputDevice("Synth B", 0));
-    EXPECT_EQ(f.devices.outputs.size(), opened);
+    EXPECT_NE(f.devices.LastOutput(), synthB);
+    EXPECT_EQ(f.devices.LastOutput()->name, "Synth B");
+    EXPECT_FALSE(synthB->open);
+    EXPECT_EQ(f.devices.OpenOutputCount(), 1);
     EXPECT_EQ(f.control->OutputDevice(), 1);
+    const size_t opened = f.devices.outputs.size();
 
     // A device that went away is a failed choice; the open one stays in use.
     EXPECT_FALSE(f.control->SelectOutputDevice("Synth A", 0));
@@ -140,6 +145,35 @@ TEST(MidiDevicesControl, AChosenOutputIsTheDeviceItsEntryNamesWhileTheListChange
     EXPECT_TRUE(f.devices.LastOutput()->open);
     f.engine->OutputSchedule.SendDirect(Controller(1, 7, 90));
     EXPECT_EQ(f.LastSent(), Controller(1, 7, 90));
+}
+
+// A device that went away while a note sounded and is chosen again: the note-off reaches
+// it through the new port, and the old port is closed without a reset that would have
+// nowhere to go.
+TEST(MidiDevicesControl, ADeviceChosenAgainIsReopenedAndEndsTheNotesItWasPlaying) {
+    DevicesFixture f;
+    auto* in = f.Add<MidiInModul>();
+    auto* out = f.Add<MidiOutModul>();
+    f.Wire(in, out);
+    f.engine->SetActiveInModule(f.engine->NumberOf(in));
+    ASSERT_TRUE(f.control->SelectOutputDevice("Synth", 0));
+    VirtualMidiOutput* before = f.devices.LastOutput();
+    const uint32_t on = NoteOn(2, 64, 90);
+    ASSERT_TRUE(f.devices.Feed(on));
+    ASSERT_EQ(before->sent, std::vector<uint32_t>{on});
+
+    f.devices.outputNames = {"Zelvo2"};  // unplugged
+    EXPECT_FALSE(f.control->SelectOutputDevice("Synth", 0));
+    EXPECT_EQ(f.devices.LastOutput(), before);
+    f.devices.outputNames = {"Zelvo2", "Synth"};  // back
+    ASSERT_TRUE(f.control->SelectOutputDevice("Synth", 0));
+    VirtualMidiOutput* after = f.devices.LastOutput();
+    ASSERT_NE(after, before);
+    EXPECT_FALSE(before->open);
+    EXPECT_FALSE(before->reset);
+    ASSERT_TRUE(f.devices.Feed(NoteOff(2, 64)));
+    EXPECT_EQ(after->sent, std::vector<uint32_t>{NoteEnd(2, 64)});
+    EXPECT_EQ(f.devices.OpenOutputCount(), 1);
 }
 
 TEST(MidiDevicesControl, IdenticalDevicesAreToldApartByTheirOrderAmongEqualNames) {
