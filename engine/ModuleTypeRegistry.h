@@ -25,6 +25,7 @@ class ZelvoEngine;
 class GUIModul;
 class TSchnappschuss;
 
+// Everything the room core knows of one module type.
 struct ModuleTypeInfo {
     int32_t code = -1;
     // The "Modules" menu item that makes one, empty when the type has none (Midi Thru),
@@ -51,6 +52,7 @@ struct ModuleTypeInfo {
     std::function<std::string(std::span<const uint8_t> image)> imageProblem;
 };
 
+// The registered module types, looked up by code, menu caption or shortcut letter.
 class ModuleTypeRegistry {
 public:
     // Adds a type, or replaces the one registered under its code.

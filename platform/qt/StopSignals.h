@@ -11,6 +11,7 @@ class QSocketNotifier;
 
 namespace zelvo {
 
+// Turns SIGINT, SIGTERM and SIGHUP into an orderly quit of the GUI event loop.
 class StopSignals final {
 public:
     // Installs the handlers. At the first signal, on the GUI thread: every modal dialog and

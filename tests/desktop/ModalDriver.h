@@ -17,6 +17,7 @@
 
 namespace zelvo::test {
 
+// Waits a bounded time for a modal dialog, acts on it once, and fails instead of hanging.
 template <class Dialog>
 class ModalDriver {
 public:

@@ -18,6 +18,7 @@
 
 namespace zelvo::test {
 
+// What a test hands the rig: the stand-ins, the base folder and any module types of its own.
 struct DesktopSetup {
     const Clock* clock = nullptr;          // required
     UserDialogs* dialogs = nullptr;        // required
@@ -42,6 +43,7 @@ struct DesktopSetup {
     }
 };
 
+// The engine root, the module types and the main window, composed as the program composes them.
 class DesktopRig {
 public:
     explicit DesktopRig(const DesktopSetup& s) {

@@ -11,6 +11,7 @@ namespace zelvo::test {
 
 using MidiBytes = std::vector<uint8_t>;
 
+// One MIDI input byte stream, as packets, with the messages and drops it must give.
 struct MidiStreamCase {
     std::string name;
     std::vector<MidiBytes> packets;   // as sent: one JACK event, one RtMidi message each

@@ -21,6 +21,7 @@ extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX decl
 
 namespace zelvo::test {
 
+// The real program run as a child process, every wait bounded, killed when the test ends.
 class ProgramRun {
 public:
     using Ms = std::chrono::milliseconds;
