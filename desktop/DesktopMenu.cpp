@@ -1,8 +1,15 @@
 // The main menu and the Ctrl shortcuts of the main window.
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <algorithm>
 #include <iterator>
 
@@ -19,6 +26,18 @@ QAction* Item(QMenu* menu, const char* caption, std::function<void()> handler, b
     a->setEnabled(enabled);
     if (handler) QObject::connect(a, &QAction::triggered, menu, [h = std::move(handler)] { h(); });
     return a;
+}
+
+// A field that edits text, or a part of one (a spin box's line).
+bool EditsText(const QWidget* w) {
+    for (; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        const auto* combo = qobject_cast<const QComboBox*>(w);
+        if (qobject_cast<const QLineEdit*>(w) != nullptr || qobject_cast<const QTextEdit*>(w) != nullptr ||
+            qobject_cast<const QPlainTextEdit*>(w) != nullptr ||
+            qobject_cast<const QAbstractSpinBox*>(w) != nullptr || (combo != nullptr && combo->isEditable()))
+            return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -150,41 +169,44 @@ void TZelvoDesktop::DeselectAll() {
 
 // --- shortcuts ---
 
-bool TZelvoDesktop::ApplicationShortCut(int /*key*/, Qt::KeyboardModifiers keys) {
-    if (TypingInNotePad != 0 || (keys & Qt::ControlModifier) == 0) return false;
-    // The keys held now decide, in this order, not the key of the message.
-    static constexpr int kOrder[] = {Qt::Key_A, Qt::Key_O, Qt::Key_S, Qt::Key_C,
-                                     Qt::Key_V, Qt::Key_N, Qt::Key_M};
-    for (int k : kOrder) {
-        if (!keysDown_.contains(k)) continue;
-        switch (k) {
-            case Qt::Key_A:
-                ToggleSelectAll();
-                break;
-            case Qt::Key_O:
-                OpenRoom1Click();
-                break;
-            case Qt::Key_S:
-                WriteRoom(0);
-                break;
-            case Qt::Key_C:
-                WriteRoom(2);
-                break;
-            case Qt::Key_V:
-                Paste1Click();
-                break;
-            case Qt::Key_N:
-                NewRoom();
-                break;
-            case Qt::Key_M:
-                if (const ModuleTypeInfo* t = types_.FindByShortcut('M')) NewModuleClick(t->code);
-                break;
-            default:
-                break;
-        }
-        return true;
+bool TZelvoDesktop::ApplicationShortCut(const QKeyEvent& e) {
+    // The key of this message decides, pressed now: a held key's repeats would open one
+    // dialog over the other, and a key remembered as held would act again later.
+    if (e.isAutoRepeat() || TypingInNotePad != 0) return false;
+    const Qt::KeyboardModifiers keys = e.modifiers();
+    if ((keys & Qt::ControlModifier) == 0 || (keys & (Qt::AltModifier | Qt::MetaModifier)) != 0) return false;
+    // A key meant for an open dialog, or for a field of this window that edits text (where
+    // Ctrl+A, C, V, X and Z edit the text), is not a shortcut.
+    if (QApplication::activeModalWidget() != nullptr) return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->window() == this && EditsText(focus)) return false;
+    switch (e.key()) {
+        case Qt::Key_A:
+            ToggleSelectAll();
+            return true;
+        case Qt::Key_O:
+            OpenRoom1Click();
+            return true;
+        case Qt::Key_S:
+            WriteRoom(0);
+            return true;
+        case Qt::Key_C:
+            WriteRoom(2);
+            return true;
+        case Qt::Key_V:
+            Paste1Click();
+            return true;
+        case Qt::Key_N:
+            NewRoom();
+            return true;
+        default:
+            break;
     }
-    return false;
+    if (e.key() < Qt::Key_A || e.key() > Qt::Key_Z) return false;
+    const ModuleTypeInfo* t = types_.FindByShortcut(static_cast<char>('A' + (e.key() - Qt::Key_A)));
+    if (t == nullptr) return false;
+    NewModuleClick(t->code);
+    return true;
 }
 
 }  // namespace zelvo

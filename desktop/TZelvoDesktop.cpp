@@ -1,6 +1,6 @@
 #include "TZelvoDesktop.h"
 
-#include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QPaintEvent>
@@ -37,11 +37,9 @@ TZelvoDesktop::TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, 
         if (auto* room = dynamic_cast<TSchnappschuss*>(w)) room->FormActivate();
     });
     area_->viewport()->installEventFilter(this);
-    qApp->installEventFilter(this);  // the Ctrl shortcuts are application-wide
 }
 
 TZelvoDesktop::~TZelvoDesktop() {
-    qApp->removeEventFilter(this);
     delete HardwareSettings;  // it looks at this window while it goes
     root_.Shutdown();
     // Rooms and panels go while the engine they look at still exists.
@@ -178,32 +176,23 @@ bool TZelvoDesktop::event(QEvent* e) {
 }
 
 bool TZelvoDesktop::eventFilter(QObject* watched, QEvent* e) {
-    switch (e->type()) {
-        case QEvent::Paint:
-            if (area_ != nullptr && watched == area_->viewport() && RoomCounter == 0 && !firstPaintQueued_) {
-                firstPaintQueued_ = true;
-                QMetaObject::invokeMethod(
-                    this, [this] { FormPaint(); }, Qt::QueuedConnection);
-            }
-            break;
-        case QEvent::KeyPress: {
-            auto* k = static_cast<QKeyEvent*>(e);
-            keysDown_.insert(k->key());
-            if (ApplicationShortCut(k->key(), k->modifiers())) return true;
-            break;
-        }
-        case QEvent::KeyRelease: {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (!k->isAutoRepeat()) keysDown_.remove(k->key());
-            break;
-        }
-        case QEvent::ApplicationDeactivate:
-            keysDown_.clear();
-            break;
-        default:
-            break;
+    if (e->type() == QEvent::Paint && area_ != nullptr && watched == area_->viewport() && RoomCounter == 0 &&
+        !firstPaintQueued_) {
+        firstPaintQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { FormPaint(); }, Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+void TZelvoDesktop::keyPressEvent(QKeyEvent* e) {
+    // Keys typed into a panel or a room that the widget there did not take come here; keys
+    // typed into another window (a dialog, a message box, a note pad) never do.
+    if (ApplicationShortCut(*e)) {
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 }  // namespace zelvo

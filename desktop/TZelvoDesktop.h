@@ -1,11 +1,11 @@
 #pragma once
 // The main window: an MDI frame holding the room windows of the engine it is given. It
-// builds the menus, takes the Ctrl shortcuts, creates rooms and module panels of the
-// registered module types, and carries the engine's posted notifications to the modules
-// on the GUI thread. GUI thread only.
+// builds the menus, takes the Ctrl shortcuts typed into it and its rooms, creates rooms and
+// module panels of the registered module types, asks before changed rooms are closed
+// unsaved, and carries the engine's posted notifications to the modules on the GUI thread.
+// GUI thread only.
 #include <QMainWindow>
 #include <QPointer>
-#include <QSet>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -178,10 +178,13 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void BuildMenus();
-    bool ApplicationShortCut(int key, Qt::KeyboardModifiers keys);
+    // Performs the Ctrl shortcut of a key pressed in this window (not in a text field);
+    // false when the key is none.
+    bool ApplicationShortCut(const QKeyEvent& e);
     bool ReadRoomImage(std::span<const uint8_t> bytes, const std::string& roomName, bool pasting);
     void SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file);
 
@@ -191,7 +194,6 @@ private:
     std::unordered_map<ModuleId, GUIModul*> panels_;
     QMdiArea* area_ = nullptr;
     QAction* wiringItem_ = nullptr;
-    QSet<int> keysDown_;
     bool firstPaintQueued_ = false;
     std::vector<uint8_t> fileImage_;  // the image of the file being written
 };
