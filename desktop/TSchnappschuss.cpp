@@ -11,6 +11,7 @@
 #include "Connectors.h"
 #include "GUIModul.h"
 #include "MidiModul.h"
+#include "RoomImage.h"
 #include "StandardLabel.h"
 #include "TColor.h"
 #include "TNotizBlock.h"
@@ -84,6 +85,7 @@ TSchnappschuss::TSchnappschuss(TZelvoDesktop& owner) : QMdiSubWindow(nullptr), d
     cornerPanel_->setGeometry(scroll_->width() - 50, 0, 40, 20);
     noteButton_ = new NotizButton(cornerPanel_);
     connect(noteButton_, &QToolButton::clicked, this, [this] { ShowRoomNote(); });
+    ImageAsSaved = RoomImageBytes(RoomImage{});  // a new room holds nothing to save
 }
 
 TSchnappschuss::~TSchnappschuss() {

@@ -1,5 +1,6 @@
 #include "TZelvoDesktop.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMetaObject>
@@ -193,6 +194,38 @@ void TZelvoDesktop::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QMainWindow::keyPressEvent(e);
+}
+
+void TZelvoDesktop::closeEvent(QCloseEvent* e) {
+    if (!SaveChangedRoomsBeforeClosing()) {
+        e->ignore();  // the program goes on
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
+bool TZelvoDesktop::SaveChangedRoomsBeforeClosing() {
+    std::vector<TSchnappschuss*> changed;
+    for (TSchnappschuss* room : Rooms)
+        if (room != nullptr && RoomChanged(room)) changed.push_back(room);
+    if (changed.empty()) return true;
+    std::string names;
+    for (const TSchnappschuss* room : changed) names += "\n" + room->windowTitle().toStdString();
+    const DialogAnswer answer =
+        dialogs_.MessageBox("These Rooms were changed since they were opened or saved:\n" + names +
+                                "\n\nSave them before closing?",
+                            "Unsaved Rooms", DialogButtons::SaveDiscardCancel);
+    if (answer == DialogAnswer::Discard) return true;
+    if (answer != DialogAnswer::Save) return false;
+    for (TSchnappschuss* room : changed) {
+        // The save writes the active room; its dialog proposes the room's own file.
+        area_->setActiveSubWindow(room);
+        if (ActiveRoom != room) room->FormActivate();
+        LastRoomFileName = room->FileName;
+        WriteRoom(0);
+        if (RoomChanged(room)) return false;  // cancelled or failed: the window stays open
+    }
+    return true;
 }
 
 }  // namespace zelvo

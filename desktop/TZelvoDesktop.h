@@ -139,8 +139,11 @@ public:
     // clipboard cannot grow.
     bool WriteRoomBytes(std::span<const uint8_t> bytes);
     bool GrowCopyBuffer(std::vector<uint8_t>& buffer, size_t size) const;
-    // The image of the active room's modules (all, or the selected ones).
-    RoomImage CollectRoomImage(bool selectedOnly) const;
+    // The image of a room's modules (all, or the selected ones).
+    RoomImage CollectRoomImage(const TSchnappschuss* room, bool selectedOnly) const;
+    // Whether the room holds what no file holds: changed since it was saved, or since it was
+    // made or opened empty.
+    bool RoomChanged(const TSchnappschuss* room) const;
     // Adds a checked image's modules to the active room; false when a question's answer
     // stops it (nothing added then). roomName is empty when pasting.
     bool BuildRoom(const RoomImage& image, const std::string& roomName, bool pasting);
@@ -179,6 +182,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void BuildMenus();
@@ -186,7 +190,10 @@ private:
     // false when the key is none.
     bool ApplicationShortCut(const QKeyEvent& e);
     bool ReadRoomImage(std::span<const uint8_t> bytes, const std::string& roomName, bool pasting);
-    void SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file);
+    bool SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file);
+    // Asks once whether the changed rooms are saved before the window closes, and saves
+    // them when asked to; false when the window is to stay open.
+    bool SaveChangedRoomsBeforeClosing();
 
     EngineRoot& root_;
     const ModuleTypeRegistry& types_;

@@ -33,6 +33,10 @@ DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::strin
         case DialogButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+        case DialogButtons::SaveDiscardCancel:
+            box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Save);
+            break;
     }
     switch (box.exec()) {
         case QMessageBox::Ok:
@@ -41,6 +45,10 @@ DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::strin
             return DialogAnswer::Yes;
         case QMessageBox::No:
             return DialogAnswer::No;
+        case QMessageBox::Save:
+            return DialogAnswer::Save;
+        case QMessageBox::Discard:
+            return DialogAnswer::Discard;
         default:
             return DialogAnswer::Cancel;
     }
