@@ -11,6 +11,7 @@
 #include "Connectors.h"
 #include "GUIModul.h"
 #include "MidiModul.h"
+#include "QtUserDialogs.h"
 #include "RoomImage.h"
 #include "StandardLabel.h"
 #include "TColor.h"
@@ -96,6 +97,7 @@ void TSchnappschuss::ShowRoomNote() {
     if (notePad_ == nullptr) {
         notePad_ = new TNotizBlockSnap(this);
         notePad_->setWindowTitle(windowTitle() + QStringLiteral(" - INFO"));
+        PlaceCentred(*notePad_, &desktop_);
         return;
     }
     notePad_->show();
