@@ -3,15 +3,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextEdit>
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "GUIModul.h"
 #include "ModulNameMemo.h"
@@ -86,6 +87,7 @@ void TZelvoDesktop::BuildMenus() {
 
     QMenu* extras = bar->addMenu(QStringLiteral("Extras     "));
     Item(extras, "Global Audio and Midi In Settings", [this] { HardwareSettings1Click(); });
+    BuildShortcuts();
 }
 
 QMenu* TZelvoDesktop::TopMenu(int index) const {
@@ -169,41 +171,52 @@ void TZelvoDesktop::DeselectAll() {
 
 // --- shortcuts ---
 
-bool TZelvoDesktop::ApplicationShortCut(const QKeyEvent& e) {
-    // The key of this message decides, pressed now: a held key's repeats would open one
-    // dialog over the other, and a key remembered as held would act again later.
-    if (e.isAutoRepeat() || TypingInNotePad != 0) return false;
-    const Qt::KeyboardModifiers keys = e.modifiers();
-    if ((keys & Qt::ControlModifier) == 0 || (keys & (Qt::AltModifier | Qt::MetaModifier)) != 0) return false;
-    // A key meant for an open dialog, or for a field of this window that edits text (where
-    // Ctrl+A, C, V, X and Z edit the text), is not a shortcut.
-    if (QApplication::activeModalWidget() != nullptr) return false;
+void TZelvoDesktop::BuildShortcuts() {
+    // Qt hands a key to these only when it was typed into this window (not into a dialog,
+    // a message box or another window), pressed now (the repeats of a held key would open
+    // dialog over dialog), and taken by no text field first: there Ctrl+A, C, V, X and Z
+    // edit the text.
+    const auto add = [this](char letter) {
+        const auto key = static_cast<Qt::Key>(Qt::Key_A + (letter - 'A'));
+        auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, key)), this);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [this, letter] { ApplicationShortCut(letter); });
+    };
+    static constexpr std::string_view kLetters = "AOSCVN";
+    for (const char letter : kLetters) add(letter);
+    for (const ModuleTypeInfo& t : types_.Types())
+        if (t.shortcut >= 'A' && t.shortcut <= 'Z' && kLetters.find(t.shortcut) == std::string_view::npos)
+            add(t.shortcut);
+}
+
+bool TZelvoDesktop::ApplicationShortCut(char letter) {
+    // A key typed into a text field of this window is the field's, Ctrl+S included.
+    if (TypingInNotePad != 0 || QApplication::activeModalWidget() != nullptr) return false;
     const QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && focus->window() == this && EditsText(focus)) return false;
-    switch (e.key()) {
-        case Qt::Key_A:
+    switch (letter) {
+        case 'A':
             ToggleSelectAll();
             return true;
-        case Qt::Key_O:
+        case 'O':
             OpenRoom1Click();
             return true;
-        case Qt::Key_S:
+        case 'S':
             WriteRoom(0);
             return true;
-        case Qt::Key_C:
+        case 'C':
             WriteRoom(2);
             return true;
-        case Qt::Key_V:
+        case 'V':
             Paste1Click();
             return true;
-        case Qt::Key_N:
+        case 'N':
             NewRoom();
             return true;
         default:
             break;
     }
-    if (e.key() < Qt::Key_A || e.key() > Qt::Key_Z) return false;
-    const ModuleTypeInfo* t = types_.FindByShortcut(static_cast<char>('A' + (e.key() - Qt::Key_A)));
+    const ModuleTypeInfo* t = types_.FindByShortcut(letter);
     if (t == nullptr) return false;
     NewModuleClick(t->code);
     return true;

@@ -1,7 +1,6 @@
 #include "TZelvoDesktop.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QPaintEvent>
@@ -184,16 +183,6 @@ bool TZelvoDesktop::eventFilter(QObject* watched, QEvent* e) {
             this, [this] { FormPaint(); }, Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, e);
-}
-
-void TZelvoDesktop::keyPressEvent(QKeyEvent* e) {
-    // Keys typed into a panel or a room that the widget there did not take come here; keys
-    // typed into another window (a dialog, a message box, a note pad) never do.
-    if (ApplicationShortCut(*e)) {
-        e->accept();
-        return;
-    }
-    QMainWindow::keyPressEvent(e);
 }
 
 void TZelvoDesktop::closeEvent(QCloseEvent* e) {

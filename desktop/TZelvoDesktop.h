@@ -181,14 +181,14 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void BuildMenus();
-    // Performs the Ctrl shortcut of a key pressed in this window (not in a text field);
-    // false when the key is none.
-    bool ApplicationShortCut(const QKeyEvent& e);
+    void BuildShortcuts();
+    // Performs the command of Ctrl and a letter typed into this window, unless a text
+    // field of it has the focus; false when it performs none.
+    bool ApplicationShortCut(char letter);
     bool ReadRoomImage(std::span<const uint8_t> bytes, const std::string& roomName, bool pasting);
     bool SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file);
     // Asks once whether the changed rooms are saved before the window closes, and saves

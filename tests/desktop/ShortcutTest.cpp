@@ -2,8 +2,6 @@
 // by the key of each message, once per press; keys typed into a dialog, a message box, the
 // settings dialog or a text field are theirs, and Ctrl+A, C, V, X and Z edit text there.
 #include <QClipboard>
-#include <QFileDialog>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -19,11 +17,11 @@
 namespace zelvo::test {
 namespace {
 
-// One key message as the keyboard sends it while Ctrl is held (QTest would press Ctrl
-// again before each key, which is itself a key message).
+// One key message as the keyboard sends it to a window while Ctrl is held, through the
+// window system's path (QTest would press Ctrl again before each key, which is itself a
+// key message, and has no repeats).
 void SendKey(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
-    QKeyEvent e(type, key, Qt::ControlModifier, QString(), autoRepeat);
-    QApplication::sendEvent(w, &e);
+    qt_handleKeyEvent(w->window()->windowHandle(), type, key, Qt::ControlModifier, QString(), autoRepeat);
 }
 
 class ShortcutTest : public RoomFixture {
@@ -114,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Receiver{"Window", [](TZelvoDesktop& d) -> QWidget* { return &d; }},
                       Receiver{"Room",
                                [](TZelvoDesktop& d) -> QWidget* { return d.ActiveRoom->PaintBox1(); }},
-                      Receiver{"Panel", [](TZelvoDesktop& d) -> QWidget* { return d.PanelOf(2); }}),
+                      Receiver{"Panel", [](TZelvoDesktop& d) -> QWidget* { return d.PanelOf(2); }},
+                      Receiver{"DeviceList",
+                               [](TZelvoDesktop& d) -> QWidget* {
+                                   return dynamic_cast<GUIOutModul*>(d.PanelOf(2))->DeviceList;
+                               }}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ShortcutTest, NothingWhileANotePadHasTheFocusOrWithoutCtrlOrForAnUnknownLetter) {
@@ -245,9 +247,14 @@ TEST_F(ShortcutTest, KeysTypedIntoTheSettingsDialogAreItsOwn) {
     Choose("Global Audio and Midi In Settings");
     THardwareSettings* settings = desk->HardwareSettings;
     ASSERT_NE(settings, nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(settings), static_cast<QWidget*>(settings->AudioGateField)})
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([settings] { return QApplication::activeWindow() == settings; }, 2000));
+    for (QWidget* w : {static_cast<QWidget*>(settings), static_cast<QWidget*>(settings->AudioGateField)}) {
+        w->setFocus();
         for (const Qt::Key key : {Qt::Key_A, Qt::Key_S, Qt::Key_N, Qt::Key_V})
             QTest::keyClick(w, key, Qt::ControlModifier);
+    }
     EXPECT_EQ(SelectedCount(), 0);
     EXPECT_TRUE(dialogs.fileRequests.empty());
     EXPECT_EQ(desk->RoomCounter, 1);
