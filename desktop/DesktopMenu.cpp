@@ -1,10 +1,18 @@
 // The main menu and the Ctrl shortcuts of the main window.
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "GUIModul.h"
 #include "ModulNameMemo.h"
@@ -19,6 +27,18 @@ QAction* Item(QMenu* menu, const char* caption, std::function<void()> handler, b
     a->setEnabled(enabled);
     if (handler) QObject::connect(a, &QAction::triggered, menu, [h = std::move(handler)] { h(); });
     return a;
+}
+
+// A field that edits text, or a part of one (a spin box's line).
+bool EditsText(const QWidget* w) {
+    for (; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        const auto* combo = qobject_cast<const QComboBox*>(w);
+        if (qobject_cast<const QLineEdit*>(w) != nullptr || qobject_cast<const QTextEdit*>(w) != nullptr ||
+            qobject_cast<const QPlainTextEdit*>(w) != nullptr ||
+            qobject_cast<const QAbstractSpinBox*>(w) != nullptr || (combo != nullptr && combo->isEditable()))
+            return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -67,6 +87,7 @@ void TZelvoDesktop::BuildMenus() {
 
     QMenu* extras = bar->addMenu(QStringLiteral("Extras     "));
     Item(extras, "Global Audio and Midi In Settings", [this] { HardwareSettings1Click(); });
+    BuildShortcuts();
 }
 
 QMenu* TZelvoDesktop::TopMenu(int index) const {
@@ -150,41 +171,55 @@ void TZelvoDesktop::DeselectAll() {
 
 // --- shortcuts ---
 
-bool TZelvoDesktop::ApplicationShortCut(int /*key*/, Qt::KeyboardModifiers keys) {
-    if (TypingInNotePad != 0 || (keys & Qt::ControlModifier) == 0) return false;
-    // The keys held now decide, in this order, not the key of the message.
-    static constexpr int kOrder[] = {Qt::Key_A, Qt::Key_O, Qt::Key_S, Qt::Key_C,
-                                     Qt::Key_V, Qt::Key_N, Qt::Key_M};
-    for (int k : kOrder) {
-        if (!keysDown_.contains(k)) continue;
-        switch (k) {
-            case Qt::Key_A:
-                ToggleSelectAll();
-                break;
-            case Qt::Key_O:
-                OpenRoom1Click();
-                break;
-            case Qt::Key_S:
-                WriteRoom(0);
-                break;
-            case Qt::Key_C:
-                WriteRoom(2);
-                break;
-            case Qt::Key_V:
-                Paste1Click();
-                break;
-            case Qt::Key_N:
-                NewRoom();
-                break;
-            case Qt::Key_M:
-                if (const ModuleTypeInfo* t = types_.FindByShortcut('M')) NewModuleClick(t->code);
-                break;
-            default:
-                break;
-        }
-        return true;
+void TZelvoDesktop::BuildShortcuts() {
+    // Qt hands a key to these only when it was typed into this window (not into a dialog,
+    // a message box or another window), pressed now (the repeats of a held key would open
+    // dialog over dialog), and taken by no text field first: there Ctrl+A, C, V, X and Z
+    // edit the text.
+    const auto add = [this](char letter) {
+        const auto key = static_cast<Qt::Key>(Qt::Key_A + (letter - 'A'));
+        auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, key)), this);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [this, letter] { ApplicationShortCut(letter); });
+    };
+    static constexpr std::string_view kLetters = "AOSCVN";
+    for (const char letter : kLetters) add(letter);
+    for (const ModuleTypeInfo& t : types_.Types())
+        if (t.shortcut >= 'A' && t.shortcut <= 'Z' && kLetters.find(t.shortcut) == std::string_view::npos)
+            add(t.shortcut);
+}
+
+bool TZelvoDesktop::ApplicationShortCut(char letter) {
+    // A key typed into a text field of this window is the field's, Ctrl+S included.
+    if (TypingInNotePad != 0 || QApplication::activeModalWidget() != nullptr) return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->window() == this && EditsText(focus)) return false;
+    switch (letter) {
+        case 'A':
+            ToggleSelectAll();
+            return true;
+        case 'O':
+            OpenRoom1Click();
+            return true;
+        case 'S':
+            WriteRoom(0);
+            return true;
+        case 'C':
+            WriteRoom(2);
+            return true;
+        case 'V':
+            Paste1Click();
+            return true;
+        case 'N':
+            NewRoom();
+            return true;
+        default:
+            break;
     }
-    return false;
+    const ModuleTypeInfo* t = types_.FindByShortcut(letter);
+    if (t == nullptr) return false;
+    NewModuleClick(t->code);
+    return true;
 }
 
 }  // namespace zelvo

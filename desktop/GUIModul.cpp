@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
 #include "Connectors.h"
 #include "GroupPanel.h"
@@ -76,6 +77,22 @@ void GUIModul::AttachMeters() {
     if (ControlInput != nullptr) attach(ControlInput->LevelMeter(), kMeterControlInput);
     if (MainOutput != nullptr) attach(MainOutput->LevelMeter(), kMeterMainOutput);
     if (AudioOutput != nullptr) attach(AudioOutput->LevelMeter(), kMeterAudioOutput);
+}
+
+int GUIModul::CaptionHeight() const {
+    return fontMetrics().height();
+}
+
+void GUIModul::MoveToFreePlace() {
+    const int step = std::max(1, CaptionHeight());
+    const std::vector<GUIModul*> others = desktop_.PanelsOfRoom(room_);
+    const auto taken = [this, step](const GUIModul* g) {
+        return g != this && std::abs(g->x() - x()) < step && std::abs(g->y() - y()) < step;
+    };
+    // A panel blocks at most two steps; the bound holds also where places stop growing.
+    for (size_t n = 0; n <= 2 * others.size() && std::any_of(others.begin(), others.end(), taken); ++n)
+        move(x(), RoomCoordinate(int64_t{y()} + step));
+    room_->PanelsMoved();
 }
 
 void GUIModul::SetColor(TColor c) {

@@ -1,5 +1,6 @@
 // Creating module panels: the factory the room reader and the "Modules" menu use.
 #include "DesktopModuleTypes.h"
+#include "GUIModul.h"
 #include "InOutPanels.h"
 #include "ModuleTypeRegistry.h"
 #include "TSchnappschuss.h"
@@ -33,7 +34,8 @@ void TZelvoDesktop::NewModuleClick(int32_t typeCode) {
             return;
         }
     }
-    CreateModulePanel(typeCode, ActiveRoom);
+    // A room read from a file keeps its stored places; a panel made here finds its own.
+    if (GUIModul* g = CreateModulePanel(typeCode, ActiveRoom)) g->MoveToFreePlace();
 }
 
 }  // namespace zelvo

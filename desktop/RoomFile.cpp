@@ -85,9 +85,9 @@ bool TZelvoDesktop::WriteRoomBytes(std::span<const uint8_t> bytes) {
     return true;
 }
 
-RoomImage TZelvoDesktop::CollectRoomImage(bool selectedOnly) const {
+RoomImage TZelvoDesktop::CollectRoomImage(const TSchnappschuss* ofRoom, bool selectedOnly) const {
     std::vector<GUIModul*> saved;
-    for (GUIModul* g : PanelsOfRoom(ActiveRoom))
+    for (GUIModul* g : PanelsOfRoom(ofRoom))
         if (!selectedOnly || g->Selected != 0) saved.push_back(g);
     std::unordered_map<const MidiModul*, int32_t> fileIndex;
     for (size_t i = 0; i < saved.size(); ++i) fileIndex[saved[i]->Module()] = static_cast<int32_t>(i) + 1;
@@ -119,14 +119,19 @@ RoomImage TZelvoDesktop::CollectRoomImage(bool selectedOnly) const {
         out.parameters = CollectParameters(m, index);
         if (g->Front != 0) room.front = index;
     }
-    if (ActiveRoom != nullptr) {
-        if (TNotizBlockSnap* pad = ActiveRoom->NotePad()) pad->CopyTextToOwner();
-        room.note = ActiveRoom->RoomNote.toLatin1().toStdString();
+    if (ofRoom != nullptr) {
+        if (TNotizBlockSnap* pad = ofRoom->NotePad()) pad->CopyTextToOwner();
+        room.note = ofRoom->RoomNote.toLatin1().toStdString();
     }
     return room;
 }
 
-void TZelvoDesktop::SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file) {
+bool TZelvoDesktop::RoomChanged(const TSchnappschuss* room) const {
+    // Compared whole, so that every edit that reaches the file counts, whatever made it.
+    return room != nullptr && RoomImageBytes(CollectRoomImage(room, false)) != room->ImageAsSaved;
+}
+
+bool TZelvoDesktop::SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file) {
     if (!SaveFileAtomically(file, bytes)) {
         // The old file, if any, is still there; the room keeps its caption.
         const std::string why = IsWriteProtected(file)
@@ -135,9 +140,10 @@ void TZelvoDesktop::SaveRoomImage(std::span<const uint8_t> bytes, const std::str
         dialogs_.MessageBox(
             "The room could not be saved to\n" + file + "\n\n" + why + " Nothing was changed.", "Save Room",
             DialogButtons::Ok);
-        return;
+        return false;
     }
     ActiveRoom->setWindowTitle(QString::fromStdString(RoomCaptionOf(RoomNameOfFile(file))));
+    return true;
 }
 
 void TZelvoDesktop::WriteRoom(int mode) {
@@ -171,14 +177,17 @@ void TZelvoDesktop::WriteRoom(int mode) {
         if (chosen.cancelled) return;
         file = chosen.file;
     }
-    const std::vector<uint8_t> image = RoomImageBytes(CollectRoomImage(selectedOnly));
+    std::vector<uint8_t> image = RoomImageBytes(CollectRoomImage(ActiveRoom, selectedOnly));
     fileImage_.clear();
     const bool written = WriteRoomBytes(image);
     if (mode == 2) {
         CopyMode = 0;
         return;
     }
-    if (written) SaveRoomImage(fileImage_, file);
+    if (written && SaveRoomImage(fileImage_, file) && mode == 0) {
+        ActiveRoom->ImageAsSaved = std::move(image);
+        ActiveRoom->FileName = file;
+    }
     fileImage_.clear();
     fileImage_.shrink_to_fit();
 }
@@ -223,7 +232,11 @@ void TZelvoDesktop::ReadRoom() {
     }
     const std::optional<std::vector<uint8_t>> bytes = ReadFileBounded(file, kMaxRoomFileBytes);
     if (!bytes) return;  // a file that cannot be opened ends the command quietly
-    ReadRoomImage(*bytes, RoomNameOfFile(file), false);
+    // A room that held nothing unsaved holds the file's room now, as it was read.
+    const bool fresh = PanelsOfRoom(ActiveRoom).empty() && !RoomChanged(ActiveRoom);
+    if (!ReadRoomImage(*bytes, RoomNameOfFile(file), false) || !fresh) return;
+    ActiveRoom->ImageAsSaved = RoomImageBytes(CollectRoomImage(ActiveRoom, false));
+    ActiveRoom->FileName = file;
 }
 
 }  // namespace zelvo

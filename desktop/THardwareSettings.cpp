@@ -11,6 +11,7 @@
 #include "AudioDrivers.h"
 #include "FloatTEdit.h"
 #include "MTLoopDefine.h"
+#include "QtUserDialogs.h"
 #include "SettingsFiles.h"
 #include "StandardLabel.h"
 #include "TColor.h"
@@ -238,6 +239,7 @@ void TZelvoDesktop::HardwareSettings1Click() {
     if (SettingsDialogOpen != 0) return;
     auto* dialog = new THardwareSettings(*this);
     dialog->show();
+    PlaceCentred(*dialog, this);
 }
 
 }  // namespace zelvo

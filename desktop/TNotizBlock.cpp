@@ -11,6 +11,7 @@ namespace zelvo {
 
 TNotizBlock::TNotizBlock(TZelvoDesktop& desktop) : QWidget(nullptr, Qt::Window), desktop_(desktop) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);  // the program ends with its main window
     setWindowTitle(QStringLiteral("Notes"));
     resize(246, 337);
     auto* layout = new QVBoxLayout(this);

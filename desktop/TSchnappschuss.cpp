@@ -11,6 +11,8 @@
 #include "Connectors.h"
 #include "GUIModul.h"
 #include "MidiModul.h"
+#include "QtUserDialogs.h"
+#include "RoomImage.h"
 #include "StandardLabel.h"
 #include "TColor.h"
 #include "TNotizBlock.h"
@@ -84,6 +86,7 @@ TSchnappschuss::TSchnappschuss(TZelvoDesktop& owner) : QMdiSubWindow(nullptr), d
     cornerPanel_->setGeometry(scroll_->width() - 50, 0, 40, 20);
     noteButton_ = new NotizButton(cornerPanel_);
     connect(noteButton_, &QToolButton::clicked, this, [this] { ShowRoomNote(); });
+    ImageAsSaved = RoomImageBytes(RoomImage{});  // a new room holds nothing to save
 }
 
 TSchnappschuss::~TSchnappschuss() {
@@ -94,6 +97,7 @@ void TSchnappschuss::ShowRoomNote() {
     if (notePad_ == nullptr) {
         notePad_ = new TNotizBlockSnap(this);
         notePad_->setWindowTitle(windowTitle() + QStringLiteral(" - INFO"));
+        PlaceCentred(*notePad_, &desktop_);
         return;
     }
     notePad_->show();

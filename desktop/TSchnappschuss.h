@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "TColor.h"
@@ -81,6 +82,10 @@ public:
     void PaintBox1MouseMove();
 
     QString RoomNote;
+    // The room's file image as it was last saved, or opened into the empty room (an empty
+    // room's image when it was made): the room counts as changed while its image differs.
+    std::vector<uint8_t> ImageAsSaved;
+    std::string FileName;  // the file it was last saved to or opened from; empty for none
     int GroupExpanded = 0;
     QFrame* ExpandFrame = nullptr;         // the bar above an expanded group
     StandardLabel* ExpandLabel = nullptr;  // its caption

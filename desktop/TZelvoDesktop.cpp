@@ -1,6 +1,6 @@
 #include "TZelvoDesktop.h"
 
-#include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QPaintEvent>
@@ -37,11 +37,9 @@ TZelvoDesktop::TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, 
         if (auto* room = dynamic_cast<TSchnappschuss*>(w)) room->FormActivate();
     });
     area_->viewport()->installEventFilter(this);
-    qApp->installEventFilter(this);  // the Ctrl shortcuts are application-wide
 }
 
 TZelvoDesktop::~TZelvoDesktop() {
-    qApp->removeEventFilter(this);
     delete HardwareSettings;  // it looks at this window while it goes
     root_.Shutdown();
     // Rooms and panels go while the engine they look at still exists.
@@ -185,32 +183,45 @@ bool TZelvoDesktop::event(QEvent* e) {
 }
 
 bool TZelvoDesktop::eventFilter(QObject* watched, QEvent* e) {
-    switch (e->type()) {
-        case QEvent::Paint:
-            if (area_ != nullptr && watched == area_->viewport() && RoomCounter == 0 && !firstPaintQueued_) {
-                firstPaintQueued_ = true;
-                QMetaObject::invokeMethod(
-                    this, [this] { FormPaint(); }, Qt::QueuedConnection);
-            }
-            break;
-        case QEvent::KeyPress: {
-            auto* k = static_cast<QKeyEvent*>(e);
-            keysDown_.insert(k->key());
-            if (ApplicationShortCut(k->key(), k->modifiers())) return true;
-            break;
-        }
-        case QEvent::KeyRelease: {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (!k->isAutoRepeat()) keysDown_.remove(k->key());
-            break;
-        }
-        case QEvent::ApplicationDeactivate:
-            keysDown_.clear();
-            break;
-        default:
-            break;
+    if (e->type() == QEvent::Paint && area_ != nullptr && watched == area_->viewport() && RoomCounter == 0 &&
+        !firstPaintQueued_) {
+        firstPaintQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { FormPaint(); }, Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+void TZelvoDesktop::closeEvent(QCloseEvent* e) {
+    if (!SaveChangedRoomsBeforeClosing()) {
+        e->ignore();  // the program goes on
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
+bool TZelvoDesktop::SaveChangedRoomsBeforeClosing() {
+    std::vector<TSchnappschuss*> changed;
+    for (TSchnappschuss* room : Rooms)
+        if (room != nullptr && RoomChanged(room)) changed.push_back(room);
+    if (changed.empty()) return true;
+    std::string names;
+    for (const TSchnappschuss* room : changed) names += "\n" + room->windowTitle().toStdString();
+    const DialogAnswer answer =
+        dialogs_.MessageBox("These Rooms were changed since they were opened or saved:\n" + names +
+                                "\n\nSave them before closing?",
+                            "Unsaved Rooms", DialogButtons::SaveDiscardCancel);
+    if (answer == DialogAnswer::Discard) return true;
+    if (answer != DialogAnswer::Save) return false;
+    for (TSchnappschuss* room : changed) {
+        // The save writes the active room; its dialog proposes the room's own file.
+        area_->setActiveSubWindow(room);
+        if (ActiveRoom != room) room->FormActivate();
+        LastRoomFileName = room->FileName;
+        WriteRoom(0);
+        if (RoomChanged(room)) return false;  // cancelled or failed: the window stays open
+    }
+    return true;
 }
 
 }  // namespace zelvo

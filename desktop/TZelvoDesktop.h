@@ -1,11 +1,11 @@
 #pragma once
 // The main window: an MDI frame holding the room windows of the engine it is given. It
-// builds the menus, takes the Ctrl shortcuts, creates rooms and module panels of the
-// registered module types, and carries the engine's posted notifications to the modules
-// on the GUI thread. GUI thread only.
+// builds the menus, takes the Ctrl shortcuts typed into it and its rooms, creates rooms and
+// module panels of the registered module types, asks before changed rooms are closed
+// unsaved, and carries the engine's posted notifications to the modules on the GUI thread.
+// GUI thread only.
 #include <QMainWindow>
 #include <QPointer>
-#include <QSet>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -139,8 +139,11 @@ public:
     // clipboard cannot grow.
     bool WriteRoomBytes(std::span<const uint8_t> bytes);
     bool GrowCopyBuffer(std::vector<uint8_t>& buffer, size_t size) const;
-    // The image of the active room's modules (all, or the selected ones).
-    RoomImage CollectRoomImage(bool selectedOnly) const;
+    // The image of a room's modules (all, or the selected ones).
+    RoomImage CollectRoomImage(const TSchnappschuss* room, bool selectedOnly) const;
+    // Whether the room holds what no file holds: changed since it was saved, or since it was
+    // made or opened empty.
+    bool RoomChanged(const TSchnappschuss* room) const;
     // Adds a checked image's modules to the active room; false when a question's answer
     // stops it (nothing added then). roomName is empty when pasting.
     bool BuildRoom(const RoomImage& image, const std::string& roomName, bool pasting);
@@ -178,12 +181,19 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void BuildMenus();
-    bool ApplicationShortCut(int key, Qt::KeyboardModifiers keys);
+    void BuildShortcuts();
+    // Performs the command of Ctrl and a letter typed into this window, unless a text
+    // field of it has the focus; false when it performs none.
+    bool ApplicationShortCut(char letter);
     bool ReadRoomImage(std::span<const uint8_t> bytes, const std::string& roomName, bool pasting);
-    void SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file);
+    bool SaveRoomImage(std::span<const uint8_t> bytes, const std::string& file);
+    // Asks once whether the changed rooms are saved before the window closes, and saves
+    // them when asked to; false when the window is to stay open.
+    bool SaveChangedRoomsBeforeClosing();
 
     EngineRoot& root_;
     const ModuleTypeRegistry& types_;
@@ -191,7 +201,6 @@ private:
     std::unordered_map<ModuleId, GUIModul*> panels_;
     QMdiArea* area_ = nullptr;
     QAction* wiringItem_ = nullptr;
-    QSet<int> keysDown_;
     bool firstPaintQueued_ = false;
     std::vector<uint8_t> fileImage_;  // the image of the file being written
 };

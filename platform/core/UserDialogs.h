@@ -10,8 +10,8 @@
 
 namespace zelvo {
 
-enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class DialogAnswer { Ok, Cancel, Yes, No };
+enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
+enum class DialogAnswer { Ok, Cancel, Yes, No, Save, Discard };
 
 struct FileDialogRequest {
     std::string title;
@@ -49,7 +49,8 @@ public:
     virtual FileDialogResult SaveFile(const FileDialogRequest& request) = 0;
 };
 
-// Scripted answers for tests; records everything shown.
+// Scripted answers for tests; records everything shown. Without a scripted answer a
+// question gets its first button.
 class ScriptedDialogs final : public UserDialogs {
 public:
     struct Shown {
@@ -65,8 +66,15 @@ public:
             answers.pop_front();
             return a;
         }
-        return buttons == DialogButtons::Ok || buttons == DialogButtons::OkCancel ? DialogAnswer::Ok
-                                                                                  : DialogAnswer::Yes;
+        switch (buttons) {
+            case DialogButtons::Ok:
+            case DialogButtons::OkCancel:
+                return DialogAnswer::Ok;
+            case DialogButtons::SaveDiscardCancel:
+                return DialogAnswer::Save;
+            default:
+                return DialogAnswer::Yes;
+        }
     }
     FileDialogResult OpenFile(const FileDialogRequest& request) override { return NextFile(request); }
     FileDialogResult SaveFile(const FileDialogRequest& request) override { return NextFile(request); }

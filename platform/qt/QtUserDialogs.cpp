@@ -2,10 +2,57 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QScreen>
 #include <QStringList>
+#include <algorithm>
 
 namespace zelvo {
+
+void PlaceCentred(QWidget& window, const QWidget* over) {
+    const QWidget* anchor = over != nullptr && over->window()->isVisible() ? over->window() : nullptr;
+    QScreen* screen = anchor != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    QRect placed(QPoint(0, 0), frame.size());
+    placed.moveCenter(anchor != nullptr ? anchor->frameGeometry().center() : area.center());
+    // A window larger than the screen shows its top left corner, where its title is.
+    const int left = std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width()));
+    const int top = std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height()));
+    window.move(left, top);
+}
+
+namespace {
+class PlaceWhenShown final : public QObject {
+public:
+    PlaceWhenShown(QWidget& window, const QWidget* over) : QObject(&window), over_(over) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, watched] {
+                    if (auto* w = qobject_cast<QWidget*>(watched); w != nullptr && w->isVisible())
+                        PlaceCentred(*w, over_);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<const QWidget> over_;
+};
+}  // namespace
+
+void PlaceCentredWhenShown(QWidget& window, const QWidget* over) {
+    window.installEventFilter(new PlaceWhenShown(window, over));
+}
 
 QString QtUserDialogs::QtFilter(const std::string& filter) {
     // Pairs of "description|pattern"; Qt shows the description, which names the pattern.
@@ -19,6 +66,7 @@ DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::strin
                                        DialogButtons buttons) {
     if (stopping_) return DialogAnswer::Cancel;
     QMessageBox box(parent_);
+    PlaceCentredWhenShown(box, parent_);
     box.setText(QString::fromStdString(text));
     box.setWindowTitle(QString::fromStdString(title));
     switch (buttons) {
@@ -34,6 +82,10 @@ DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::strin
         case DialogButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+        case DialogButtons::SaveDiscardCancel:
+            box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Save);
+            break;
     }
     const int answer = box.exec();
     if (stopping_) return DialogAnswer::Cancel;
@@ -44,6 +96,10 @@ DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::strin
             return DialogAnswer::Yes;
         case QMessageBox::No:
             return DialogAnswer::No;
+        case QMessageBox::Save:
+            return DialogAnswer::Save;
+        case QMessageBox::Discard:
+            return DialogAnswer::Discard;
         default:
             return DialogAnswer::Cancel;
     }
@@ -57,6 +113,7 @@ QString Start(const FileDialogRequest& r) {
 }
 
 FileDialogResult Run(QFileDialog& dialog, const FileDialogRequest& request, const bool& stopping) {
+    PlaceCentredWhenShown(dialog, dialog.parentWidget());
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (stopping) return {request.StartName(), true};

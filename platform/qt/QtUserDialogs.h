@@ -1,12 +1,20 @@
 #pragma once
-// Message boxes and file dialogs on Qt widgets, with the texts and titles as given.
-// GUI thread only.
+// Message boxes and file dialogs on Qt widgets, with the texts and titles as given, and
+// where the program's windows appear. GUI thread only.
 #include <QPointer>
 #include <QWidget>
 
 #include "UserDialogs.h"
 
 namespace zelvo {
+
+// Moves a window (its frame) to the centre of `over`'s window, or of the screen when there
+// is none or it is hidden, then into the screen's available area wherever it would reach
+// beyond it.
+void PlaceCentred(QWidget& window, const QWidget* over);
+// The same each time the window is shown, once it has its size and frame (a dialog sizes
+// itself as it is shown).
+void PlaceCentredWhenShown(QWidget& window, const QWidget* over);
 
 class QtUserDialogs final : public UserDialogs {
 public:

@@ -35,7 +35,8 @@ protected:
 
     // What this fixture's window is built from; a test may add to it before Build.
     DesktopSetup Options() {
-        DesktopSetup o = DesktopSetup::On(clock, dialogs, devices, base);
+        DesktopSetup o =
+            DesktopSetup::On(clock, windowDialogs != nullptr ? *windowDialogs : dialogs, devices, base);
         o.registerTypes = [this](ModuleTypeRegistry& types) { RegisterTypes(types); };
         return o;
     }
@@ -79,6 +80,7 @@ protected:
     const std::filesystem::path base = folder.Path();
     ManualClock clock;
     ScriptedDialogs dialogs;
+    UserDialogs* windowDialogs = nullptr;  // what the program shows its dialogs through; null: `dialogs`
     VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth A", "Synth B"}};
     DesktopPtr desk;
 };

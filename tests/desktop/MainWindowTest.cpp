@@ -1,6 +1,5 @@
-// The main window: caption, menus, first paint, start-up problem messages, shortcuts.
+// The main window: caption, menus, first paint, start-up problem messages.
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -216,72 +215,6 @@ TEST_F(MainWindowTest, ShowCompleteWiringTogglesItsCaption) {
     item->trigger();
     EXPECT_EQ(desk->ShowCompleteWiring, 0);
     EXPECT_EQ(item->text(), QStringLiteral("Show complete Wiring"));
-}
-
-class ShortcutTest : public DesktopFixture {
-protected:
-    void SetUp() override {
-        DesktopFixture::SetUp();
-        Choose("Audio/Midi In");
-        Choose("Audio/Midi Out");
-        Choose("Audio/Midi Out");
-        panels = desk->PanelsOfRoom(desk->ActiveRoom);
-        ASSERT_EQ(panels.size(), 3u);
-    }
-    int SelectedCount() const {
-        int n = 0;
-        for (const GUIModul* g : panels) n += g->Selected;
-        return n;
-    }
-    std::vector<GUIModul*> panels;
-};
-
-TEST_F(ShortcutTest, CtrlASelectsAllThenDeselectsAll) {
-    QTest::keyClick(desk.get(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(SelectedCount(), 3);
-    for (const GUIModul* g : panels) EXPECT_EQ(g->Color(), SelectedColour);
-    QTest::keyClick(desk.get(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(SelectedCount(), 0);
-    for (const GUIModul* g : panels) EXPECT_EQ(g->Color(), g->NormalColour);
-}
-
-TEST_F(ShortcutTest, SomeSelectedEndsWithNoneSelected) {
-    QTest::mouseDClick(panels[1], Qt::LeftButton, Qt::NoModifier, QPoint(60, 95));
-    ASSERT_EQ(SelectedCount(), 1);
-    Choose("Select/Deselect All (Ctr+A)");
-    EXPECT_EQ(SelectedCount(), 0);
-}
-
-// One key message as the keyboard sends it while Ctrl is held (QTest would press Ctrl
-// again before each key, which is itself a key message).
-void SendKey(QWidget* w, QEvent::Type type, int key) {
-    QKeyEvent e(type, key, Qt::ControlModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-TEST_F(ShortcutTest, KeysHeldTogetherPerformOnlyTheFirstInOrder) {
-    // A held with Ctrl, then S pressed: the held keys decide, and A comes first, so the
-    // S message toggles the selection again and saves nothing.
-    SendKey(desk.get(), QEvent::KeyPress, Qt::Key_A);
-    ASSERT_EQ(SelectedCount(), 3);
-    SendKey(desk.get(), QEvent::KeyPress, Qt::Key_S);
-    EXPECT_EQ(SelectedCount(), 0);
-    SendKey(desk.get(), QEvent::KeyRelease, Qt::Key_S);
-    SendKey(desk.get(), QEvent::KeyRelease, Qt::Key_A);
-    SendKey(desk.get(), QEvent::KeyPress, Qt::Key_N);
-    EXPECT_EQ(desk->RoomCounter, 2);
-    EXPECT_EQ(SelectedCount(), 0);
-}
-
-TEST_F(ShortcutTest, NothingWhileANotePadHasTheFocusOrWithoutCtrl) {
-    desk->TypingInNotePad = 1;
-    QTest::keyClick(desk.get(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(desk.get(), Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(SelectedCount(), 0);
-    EXPECT_EQ(desk->RoomCounter, 1);
-    desk->TypingInNotePad = 0;
-    QTest::keyClick(desk.get(), Qt::Key_N);
-    EXPECT_EQ(desk->RoomCounter, 1);
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+// Where windows appear: every dialog opens centred on the main window and wholly on the
+// screen; a new module panel never lands exactly on top of another.
+#include <QScreen>
+#include <functional>
+
+#include "ModalDialogs.h"
+#include "RoomFixture.h"
+#include "THardwareSettings.h"
+#include "TNotizBlock.h"
+
+namespace zelvo::test {
+namespace {
+
+// How a dialog is opened, then handed to the test while it is up.
+struct DialogKind {
+    const char* name;
+    std::function<void(DesktopFixture&, SwitchedDialogs&, const std::function<void(QWidget&)>&)> open;
+};
+
+void PrintTo(const DialogKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class DialogPlacementTest : public RoomFixture, public ::testing::WithParamInterface<DialogKind> {
+public:
+    DialogPlacementTest() { windowDialogs = &switched; }
+    void SetUp() override {
+        RoomFixture::SetUp();
+        switched.qt.SetParent(desk.get());
+        switched.real = true;
+    }
+    using RoomFixture::Choose;
+    using RoomFixture::desk;
+    SwitchedDialogs switched{dialogs};
+};
+
+// Measures a modal dialog once it is shown, then closes it.
+void WhileModalShown(const std::function<void()>& open, const std::function<void(QWidget&)>& look) {
+    const ModalRun run = WhileModal(open, [&look](QDialog& d) {
+        if (QTest::qWaitForWindowExposed(&d)) {
+            QCoreApplication::processEvents();
+            look(d);
+        }
+        d.reject();
+    });
+    EXPECT_FALSE(run.timedOut);
+}
+
+const DialogKind kDialogs[] = {
+    {"Settings",
+     [](DesktopFixture& t, SwitchedDialogs&, const std::function<void(QWidget&)>& look) {
+         static_cast<DialogPlacementTest&>(t).Choose("Global Audio and Midi In Settings");
+         THardwareSettings* d = static_cast<DialogPlacementTest&>(t).desk->HardwareSettings;
+         ASSERT_NE(d, nullptr);
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+         look(*d);
+         d->close();
+         QCoreApplication::processEvents();  // a closed dialog goes
+     }},
+    {"NotePad",
+     [](DesktopFixture& t, SwitchedDialogs&, const std::function<void(QWidget&)>& look) {
+         TSchnappschuss* room = static_cast<DialogPlacementTest&>(t).desk->ActiveRoom;
+         room->ShowRoomNote();
+         ASSERT_NE(room->NotePad(), nullptr);
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(room->NotePad()));
+         look(*room->NotePad());
+         room->NotePad()->close();
+         QCoreApplication::processEvents();
+     }},
+    {"MessageBox",
+     [](DesktopFixture& t, SwitchedDialogs&, const std::function<void(QWidget&)>& look) {
+         WhileModalShown([&t] { static_cast<DialogPlacementTest&>(t).Choose("Save selected Modules"); },
+                         look);
+     }},
+    {"FileDialog",
+     [](DesktopFixture& t, SwitchedDialogs&, const std::function<void(QWidget&)>& look) {
+         WhileModalShown([&t] { static_cast<DialogPlacementTest&>(t).Choose("Open Room (Ctr+O)"); }, look);
+     }},
+};
+
+// The main window in the middle of the screen and near each of its corners: the dialog's
+// centre is the main window's wherever that leaves it wholly on the screen.
+TEST_P(DialogPlacementTest, OpensCentredOnTheMainWindowAndWhollyOnTheScreen) {
+    const QRect area = desk->screen()->availableGeometry();
+    desk->resize(area.width() / 2, area.height() / 2);
+    const QPoint places[] = {
+        area.center() - QPoint(area.width() / 4, area.height() / 4),
+        area.bottomRight() - QPoint(area.width() / 3, area.height() / 3),
+        area.topLeft() - QPoint(area.width() / 3, area.height() / 3),
+        QPoint(area.right() - area.width() / 8, area.top()),
+        QPoint(area.left(), area.bottom() - area.height() / 8),
+    };
+    for (const QPoint& at : places) {
+        SCOPED_TRACE(::testing::Message() << "main window at " << at.x() << "," << at.y());
+        desk->move(at);
+        QCoreApplication::processEvents();
+        const QRect main = desk->frameGeometry();
+        bool looked = false;
+        GetParam().open(*this, switched, [&](QWidget& d) {
+            looked = true;
+            const QRect frame = d.frameGeometry();
+            EXPECT_TRUE(area.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            QRect centred(QPoint(0, 0), frame.size());
+            centred.moveCenter(main.center());
+            if (area.contains(centred)) {
+                EXPECT_LE((frame.center() - main.center()).manhattanLength(), 2)
+                    << frame.center().x() << "," << frame.center().y();
+            }
+        });
+        EXPECT_TRUE(looked);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPlacementTest, ::testing::ValuesIn(kDialogs),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+using PanelPlacementTest = RoomFixture;
+
+// A second Audio/Midi Out covered the first exactly, so that the menu item seemed to do
+// nothing.
+TEST_F(PanelPlacementTest, ANewPanelStepsDownByACaptionUntilItsPlaceIsFree) {
+    for (int i = 0; i < 3; ++i) Choose("Audio/Midi Out");
+    std::vector<GUIModul*> panels = desk->PanelsOfRoom(Room(1));
+    ASSERT_EQ(panels.size(), 3u);
+    const int step = panels[0]->CaptionHeight();
+    ASSERT_GT(step, 0);
+    const QPoint first = panels[0]->pos();
+    EXPECT_EQ(panels[1]->pos(), first + QPoint(0, step));
+    EXPECT_EQ(panels[2]->pos(), first + QPoint(0, 2 * step));
+
+    // A place left free is taken again; a panel near the corner blocks it too.
+    panels[1]->move(first + QPoint(300, 0));
+    panels[2]->move(first + QPoint(3, step + 2));
+    Choose("Audio/Midi Out");
+    panels = desk->PanelsOfRoom(Room(1));
+    EXPECT_EQ(panels[3]->pos(), first + QPoint(0, 3 * step));
+    Choose("Audio/Midi In");  // elsewhere: stays where its type puts it
+    EXPECT_EQ(desk->PanelsOfRoom(Room(1))[4]->pos(), QPoint(2, 155));
+}
+
+TEST_F(PanelPlacementTest, ARoomReadFromAFileKeepsTheStoredPlaces) {
+    Choose("Audio/Midi Out");
+    Make<GUIOutModul>(kTypeOut);  // made by the room reader's factory: on the same place
+    std::vector<GUIModul*> panels = desk->PanelsOfRoom(Room(1));
+    ASSERT_EQ(panels[0]->pos(), panels[1]->pos());
+    const QPoint stored = panels[0]->pos();
+    const std::string file = RoomPath("Stacked.room");
+    SaveAs(file);
+    Choose("New Room (Ctr+N)");
+    Open(file);
+    panels = desk->PanelsOfRoom(Room(2));
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(panels[0]->pos(), stored);
+    EXPECT_EQ(panels[1]->pos(), stored);
+}
+
+}  // namespace
+}  // namespace zelvo::test
