@@ -24,6 +24,8 @@ namespace {
 constexpr const char* kRoomFilter = "Room Files (*.room)|*.room";
 constexpr const char* kRoomExtension = "room";
 constexpr const char* kRoomsFolderName = "/RoomsAndTracks/";
+// The name both room dialogs propose while none has been saved or opened.
+constexpr const char* kDefaultRoomName = "Default.room";
 
 // The file dialog starts in the folder of a remembered full name.
 FileDialogRequest RoomDialog(const char* title, const std::filesystem::path& folder,
@@ -170,8 +172,10 @@ void TZelvoDesktop::WriteRoom(int mode) {
             dialogs_.MessageBox("Copy Pointer", "Copy Problem", DialogButtons::Ok);
         CopyPosition = 0;
     } else {
-        const FileDialogResult chosen =
-            dialogs_.SaveFile(RoomDialog("Save as...", RoomsFolder, LastRoomFileName));
+        // A dialog given no name would offer the rooms folder's own name as the file name.
+        const std::string proposed =
+            LastRoomFileName.empty() ? std::string(kDefaultRoomName) : LastRoomFileName;
+        const FileDialogResult chosen = dialogs_.SaveFile(RoomDialog("Save as...", RoomsFolder, proposed));
         // The dialog's name is remembered also when the dialog was cancelled.
         LastRoomFileName = chosen.file;
         if (chosen.cancelled) return;
@@ -217,7 +221,7 @@ void TZelvoDesktop::ReadRoom() {
         PasteMode = 0;
         return;
     }
-    const std::string proposed = LastRoomFileName.empty() ? std::string("Default.room") : LastRoomFileName;
+    const std::string proposed = LastRoomFileName.empty() ? std::string(kDefaultRoomName) : LastRoomFileName;
     const FileDialogResult chosen = dialogs_.OpenFile(RoomDialog("Open", RoomsFolder, proposed));
     LastRoomFileName = chosen.file;
     if (chosen.cancelled) return;

@@ -2,6 +2,7 @@
 // Colours are kept as the stored 0xBBGGRR values (blue in the high byte) so that
 // numbers such as 223 or 0xB4DADE read the same here as in saved rooms.
 #include <QColor>
+#include <QFont>
 #include <cstdint>
 
 namespace zelvo {
@@ -29,7 +30,16 @@ inline TColor FromQColor(const QColor& q) {
            (static_cast<TColor>(q.blue()) << 16);
 }
 
-// The face every text of the panels asks for; the platform substitutes when it is missing.
+// The face every text of the panels asks for. Linux does not ship it and fontconfig files it
+// under cursive faces, often a calligraphic italic, so MapPanelFont maps it to the open face
+// made as its stand-in (Debian's fonts-comic-neue), then to plain sans-serif faces.
 inline constexpr const char* kPanelFontFamily = "Comic Sans MS";
+
+// Once before the first panel font is resolved; calling it again changes nothing.
+inline void MapPanelFont() {
+    QFont::insertSubstitutions(
+        QString::fromLatin1(kPanelFontFamily),
+        {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+}
 
 }  // namespace zelvo

@@ -56,9 +56,11 @@ TNotizBlockSnap::TNotizBlockSnap(TSchnappschuss* room) : TNotizBlock(room->Deskt
 }
 
 TNotizBlockSnap::~TNotizBlockSnap() {
-    if (room_ == nullptr) return;
-    room_->NotePadOpen = 0;
-    room_->notePad_ = nullptr;
+    // Looked up once: each use of the guarded pointer looks again, and may find it gone.
+    TSchnappschuss* room = room_.data();
+    if (room == nullptr) return;
+    room->NotePadOpen = 0;
+    room->notePad_ = nullptr;
 }
 
 void TNotizBlockSnap::CopyTextToOwner() {

@@ -18,6 +18,7 @@ namespace zelvo {
 TZelvoDesktop::TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, UserDialogs& dialogs,
                              AudioDrivers* audioDrivers)
     : QMainWindow(nullptr), root_(root), types_(types), dialogs_(dialogs) {
+    MapPanelFont();  // before any panel or room resolves its font
     StartupProblem = root_.StartupProblem;
     AudioDriverList = audioDrivers;
     RoomsFolder = root_.Folders().RoomsAndTracks();

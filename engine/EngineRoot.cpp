@@ -23,6 +23,10 @@ EngineRoot::EngineRoot(Options options)
       paths_(options_.base),
       engine_(std::make_unique<ZelvoEngine>(*options_.clock, *options_.notifier, *options_.dialogs)) {
     UserDialogs& dialogs = *options_.dialogs;
+    // A folder that cannot be made is said here; what is read from it is then missing and
+    // a save into it reports its own failure.
+    for (const std::filesystem::path& folder : paths_.MakeMissingFolders())
+        std::fprintf(stderr, "Zelvo: the folder %s could not be made\n", folder.c_str());
     const auto accessories = paths_.Accessories();
 
     Sounds = LoadMetronomeSounds(accessories, dialogs);

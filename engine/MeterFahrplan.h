@@ -41,7 +41,18 @@ public:
     // the request (the meter then falls back by itself).
     void AddMeter(MeterId id, MeterRequest& request) {
         if (request.queued.exchange(true, std::memory_order_acq_rel)) return;
-        if (!queue_.bounded_push(id)) request.queued.store(false, std::memory_order_release);
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        if (!queue_.bounded_push(id)) {
+            waiting_.fetch_sub(1, std::memory_order_relaxed);
+            request.queued.store(false, std::memory_order_release);
+        }
+    }
+
+    // Any thread: true while a meter waits in the queue or still moves on the GUI, so an
+    // idle program is not woken for refreshes that would show nothing.
+    bool HasWork() const {
+        return waiting_.load(std::memory_order_relaxed) > 0 ||
+               runningCount_.load(std::memory_order_relaxed) > 0;
     }
 
     // GUI thread. `check(id)` refreshes the meter and returns true when it is finished
@@ -50,18 +61,23 @@ public:
     void UpdateMeters(Check&& check, Release&& release) {
         MeterId id = 0;
         while (queue_.pop(id)) {
+            waiting_.fetch_sub(1, std::memory_order_relaxed);
             running_.push_back(id);
             release(id);  // a new request may queue it again; running_ keeps it once
         }
         std::sort(running_.begin(), running_.end());
         running_.erase(std::unique(running_.begin(), running_.end()), running_.end());
         std::erase_if(running_, [&](MeterId m) { return check(m); });
+        runningCount_.store(running_.size(), std::memory_order_relaxed);
     }
     size_t RunningCount() const { return running_.size(); }
 
 private:
     boost::lockfree::queue<MeterId, boost::lockfree::capacity<kSize>> queue_;
     std::vector<MeterId> running_;  // GUI thread
+    // Counted before the push and after the pop, so never below the queue's true length.
+    std::atomic<int32_t> waiting_{0};
+    std::atomic<size_t> runningCount_{0};  // running_.size(), for other threads
 };
 
 }  // namespace zelvo

@@ -4,6 +4,7 @@
 // thread at start-up; read-only afterwards, so any thread may read it.
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace zelvo {
 
@@ -19,6 +20,10 @@ public:
     std::filesystem::path OriginalTablesProtected() const { return Tables() / "OriginalTablesProtected"; }
     std::filesystem::path Mastertracks() const { return base_ / "Mastertracks"; }
     std::filesystem::path RoomsAndTracks() const { return base_ / "RoomsAndTracks"; }
+
+    // Makes the folders the program reads from and saves into where they are missing,
+    // leaving what is there untouched. Returns the folders that could not be made.
+    std::vector<std::filesystem::path> MakeMissingFolders() const;
 
 private:
     std::filesystem::path base_;

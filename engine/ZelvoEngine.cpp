@@ -188,7 +188,10 @@ void ZelvoEngine::TimerCallback() {
 void ZelvoEngine::SlowTick() {
     GracePeriod::ReadSection section;
     const int32_t now = Now();
-    if (now > NextMeterRefresh.load(std::memory_order_relaxed)) {
+    // The refresh also reclaims what engine threads left behind; with neither to do, the
+    // GUI thread is left asleep.
+    if (now > NextMeterRefresh.load(std::memory_order_relaxed) &&
+        (MeterQueue.HasWork() || GracePeriod::Instance().Pending() > 0)) {
         notifier_.Post({kRefreshMeters, 0});
         NextMeterRefresh.store(Now() + 10, std::memory_order_relaxed);
     }

@@ -78,7 +78,7 @@ public:
 
     // --- engine threads ---
     void TimerCallback();  // timer thread: fast ticks of the active room, then the due schedule
-    void SlowTick();       // slow thread: meter refresh request, then slow ticks of the active room
+    void SlowTick();       // slow thread: meter refresh request when there is work, then slow ticks
     // The MIDI input: a packed short message from the input device. MIDI-in thread (one
     // input is open at a time, so one thread).
     void MidiInCallback(uint32_t packed);

@@ -7,6 +7,7 @@ RUN_PACKAGES=(
   libboost-dev
   qt6-base-dev qt6-qpa-plugins
   librtmidi-dev librtaudio-dev libjack-jackd2-dev
+  fonts-comic-neue
 )
 
 # Everything the tests, benchmarks, fuzzers and checks need besides.

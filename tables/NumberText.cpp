@@ -15,10 +15,15 @@ std::string FormatFixed(double value, int decimals) {
     value = std::fmax(-limit, std::fmin(limit, value));
     const int64_t scaled = static_cast<int64_t>(std::round(value * static_cast<double>(unit)));
     const int64_t magnitude = std::llabs(scaled);
-    std::string text = (scaled < 0 ? "-" : "") + std::to_string(magnitude / unit);
+    // Appended piece by piece: GCC 12 at -O2 misreads a literal + temporary string as an
+    // overlapping copy and warns.
+    std::string text = scaled < 0 ? "-" : "";
+    text += std::to_string(magnitude / unit);
     if (decimals > 0) {
-        std::string fraction = std::to_string(magnitude % unit);
-        text += "." + std::string(static_cast<size_t>(decimals) - fraction.size(), '0') + fraction;
+        const std::string fraction = std::to_string(magnitude % unit);
+        text += '.';
+        text.append(static_cast<size_t>(decimals) - fraction.size(), '0');
+        text += fraction;
     }
     return text;
 }

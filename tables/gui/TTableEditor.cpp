@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "NumberText.h"
+#include "TColor.h"
 #include "TZelvoDesktop.h"
 #include "TableCurveView.h"
 #include "TableEditScroller.h"
@@ -100,7 +101,7 @@ TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
     setAttribute(Qt::WA_DeleteOnClose);  // closing frees the window
     setObjectName(QStringLiteral("TableEditor"));
     QFont f = font();
-    f.setFamily(QStringLiteral("Comic Sans MS"));
+    f.setFamily(kPanelFontFamily);
     f.setPointSize(8);
     setFont(f);
     WaitCursor wait;

@@ -1,19 +1,26 @@
 // The Qt file dialogs report how the user left them: the chosen file, or on cancel the
 // name the dialog then held (typed, or the one it started with), which the room commands
-// remember. The dialogs are driven with a bounded wait, never left waiting for a user.
+// remember, and where the first save of a fresh base folder starts. The dialogs are driven
+// with a bounded wait, never left waiting for a user.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "Clock.h"
+#include "DesktopRig.h"
+#include "MidiDevices.h"
 #include "ModalDriver.h"
 #include "QtUserDialogs.h"
 #include "TempBaseFolder.h"
+#include "UserDialogs.h"
 
 namespace zelvo::test {
 namespace {
@@ -96,6 +103,48 @@ const DialogCase kDialogCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, QtFileDialogTest, ::testing::ValuesIn(kDialogCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Start-up's messages answered by script, file dialogs Qt's own.
+class QtFileDialogsOnly final : public UserDialogs {
+public:
+    DialogAnswer MessageBox(const std::string& text, const std::string& title,
+                            DialogButtons buttons) override {
+        return messages.MessageBox(text, title, buttons);
+    }
+    FileDialogResult OpenFile(const FileDialogRequest& request) override { return files.OpenFile(request); }
+    FileDialogResult SaveFile(const FileDialogRequest& request) override { return files.SaveFile(request); }
+    ScriptedDialogs messages;
+    QtUserDialogs files;
+};
+
+// Started in an empty folder, the program's first save dialog opens in the rooms folder it
+// made and offers a room's name there, not the folder's own name as the file to write.
+TEST(FirstSaveTest, OffersADefaultRoomInsideTheRoomsFolderOfAFreshBaseFolder) {
+    const TempBaseFolder base("zelvo-first-save");
+    ManualClock clock;
+    QtFileDialogsOnly dialogs;
+    VirtualMidiDevices devices{{"Zelvo2"}, {"Zelvo2", "Synth"}};
+    DesktopPtr desk = MakeDesktop(DesktopSetup::On(clock, dialogs, devices, base.Path()));
+    desk->StartupProblem = 0;  // no settings dialog over the room
+    ASSERT_TRUE(ShowWithFirstRoom(*desk));
+    const fs::path rooms = base.Path() / "RoomsAndTracks";
+    ASSERT_TRUE(fs::is_directory(rooms));
+
+    QString folder;
+    QString name;
+    {
+        const ModalDriver<QFileDialog> driver([&](QFileDialog& d) {
+            folder = d.directory().absolutePath();
+            if (auto* field = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name = field->text();
+            d.reject();
+        });
+        desk->MenuItem(QStringLiteral("Save Room as...  (Ctr+S)"))->trigger();
+    }
+    EXPECT_EQ(folder.toStdString(), rooms.string());
+    EXPECT_EQ(name, QStringLiteral("Default.room"));
+    EXPECT_EQ(desk->LastRoomFileName, (rooms / "Default.room").string());
+    EXPECT_TRUE(fs::is_empty(rooms));  // cancelled: nothing written
+}
 
 // The bounded wait: a modal that is not closed fails the test within the wait and is
 // closed, so the call that opened it returns instead of hanging the test program.

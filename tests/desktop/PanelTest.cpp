@@ -1,5 +1,7 @@
 // Module panels: creation from the menu and the factory, placement, selection, dragging,
 // renaming, the one-In-per-room rule.
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPlainTextEdit>
 
 #include "Connectors.h"
@@ -136,6 +138,23 @@ TEST_F(PanelTest, InPanelFromMenuBecomesTheRoomsInModule) {
     EXPECT_EQ(in->SignalInput, nullptr);
     EXPECT_EQ(desk->ActiveInModule(), 1);
     EXPECT_EQ(desk->ModuleTypeCount(kTypeIn), 1);
+}
+
+// The panels ask for a face Linux does not ship: it is drawn upright in its open stand-in
+// where that is installed, never in whatever cursive face fontconfig has for it.
+TEST_F(PanelTest, ThePanelFontIsItsOpenStandInOrAPlainFace) {
+    Choose("Audio/Midi In");
+    auto* in = desk->PanelOf(1);
+    const QFont asked = in->NameMemo->font();
+    EXPECT_EQ(asked.family(), QString::fromLatin1(kPanelFontFamily));
+    const QFontInfo shown(asked);
+    EXPECT_FALSE(shown.italic()) << shown.family().toStdString();
+    // Qt keeps the substitutes in lower case.
+    const QStringList mapped = QFont::substitutes(QString::fromLatin1(kPanelFontFamily));
+    EXPECT_TRUE(mapped.contains(shown.family(), Qt::CaseInsensitive)) << shown.family().toStdString();
+    if (!QFontDatabase::hasFamily(QStringLiteral("Comic Neue")))
+        GTEST_SKIP() << "fonts-comic-neue is not installed";
+    EXPECT_EQ(shown.family(), QStringLiteral("Comic Neue"));
 }
 
 TEST_F(PanelTest, SecondInModuleInARoomIsRefusedButAnotherRoomTakesOne) {

@@ -282,14 +282,16 @@ TEST_F(RoomFileTest, SaveSelectedNumbersTheSelectedModulesAndCountsWiresToThemOn
 
 TEST_F(RoomFileTest, CancelledDialogsChangeNothingButTheRememberedName) {
     Choose("Audio/Midi In");
-    Choose("Save Room as...  (Ctr+S)");  // no file: cancelled, holding no name
-    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
     EXPECT_TRUE(desk->LastRoomFileName.empty());
+    Choose("Save Room as...  (Ctr+S)");  // no file: cancelled, holding the name it was given
+    EXPECT_EQ(Room(1)->windowTitle(), QStringLiteral("ROOM 1"));
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].title, "Save as...");
     EXPECT_EQ(dialogs.fileRequests[0].filter, "Room Files (*.room)|*.room");
     EXPECT_EQ(dialogs.fileRequests[0].initialFolder, Rooms().string());
-    EXPECT_EQ(dialogs.fileRequests[0].proposedName, "");
+    EXPECT_EQ(dialogs.fileRequests[0].proposedName, "Default.room");  // a room name, not the folder's
+    EXPECT_EQ(desk->LastRoomFileName, RoomPath("Default.room"));
+    EXPECT_FALSE(std::filesystem::exists(RoomPath("Default.room")));
     Choose("Open Room (Ctr+O)");  // cancelled, holding the name it was given
     EXPECT_EQ(dialogs.fileRequests[1].title, "Open");
     EXPECT_EQ(dialogs.fileRequests[1].proposedName, "Default.room");

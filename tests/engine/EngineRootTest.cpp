@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "EngineRoot.h"
@@ -62,6 +65,27 @@ TEST_F(EngineRootTest, StartUpReadsTheFoldersAndReportsWhatIsMissing) {
         EXPECT_EQ(root.Engine().Tables->TableCount(), 1);  // the default table
         EXPECT_EQ(root.Folders().RoomsAndTracks(), base_ / "RoomsAndTracks");
     }
+}
+
+// A fresh base folder gets every folder the program reads from and saves into; what a
+// user already keeps there stays as it is, and a file standing where a folder belongs is
+// left alone and named as the folder that could not be made.
+TEST_F(EngineRootTest, StartUpMakesTheMissingFoldersAndKeepsWhatIsThere) {
+    fs::create_directories(base_ / "RoomsAndTracks");
+    std::ofstream(base_ / "RoomsAndTracks" / "Live.room") << "kept";
+    std::ofstream(base_ / "Mastertracks") << "a file";
+    {
+        EngineRoot root(Options());
+        EXPECT_EQ(root.Folders().MakeMissingFolders(), std::vector<fs::path>{base_ / "Mastertracks"});
+    }
+    for (const char* folder : {"Accessories", "Tables", "Tables/OriginalTablesProtected", "RoomsAndTracks"})
+        EXPECT_TRUE(fs::is_directory(base_ / folder)) << folder;
+    EXPECT_TRUE(fs::is_regular_file(base_ / "Mastertracks"));
+    std::ifstream kept(base_ / "RoomsAndTracks" / "Live.room");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    fs::remove_all(base_);
+    EXPECT_EQ(Paths(base_).MakeMissingFolders(), std::vector<fs::path>{});
+    EXPECT_TRUE(fs::is_directory(base_ / "Mastertracks"));
 }
 
 TEST_F(EngineRootTest, WithoutAnAudioEngineOnlyMidiCounts) {

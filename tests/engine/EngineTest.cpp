@@ -34,18 +34,39 @@ TEST_F(EngineTest, OnlyModulesOfTheActiveRoomAreTicked) {
     EXPECT_EQ(inRoom2->fastTicks.size(), 1u);
 }
 
-TEST_F(EngineTest, MeterRefreshIsRequestedAtMost11TicksApart) {
-    int refreshes = 0;
-    const auto count = [&] {
+// The slow thread asks the GUI for a meter refresh at most every 11 ticks, and only while
+// a meter waits, a meter still moves or something retired waits to be freed.
+TEST_F(EngineTest, MeterRefreshIsRequestedOnlyWhileThereIsSomethingToShowOrFree) {
+    auto* probe = Add<ProbeModule>();
+    GracePeriod::Instance().Synchronize();  // adding the module retired the old lists
+    const auto refreshesIn30Ticks = [&] {
+        int refreshes = 0;
+        for (int i = 0; i < 30; ++i) {
+            engine->SlowTick();
+            clock.Advance(1);
+        }
         notifier.Drain(
             [&](const Notification& n) { refreshes += n.code == kRefreshMeters && n.module == 0; });
+        return refreshes;
     };
-    for (int i = 0; i < 30; ++i) {
-        engine->SlowTick();
-        clock.Advance(1);
-    }
-    count();
-    EXPECT_EQ(refreshes, 3);  // at 0, 11 and 22 ticks
+    // The GUI's refresh pass: each meter taken from the queue still moves or has finished.
+    const auto refreshPass = [&](bool stillMoving) {
+        engine->MeterQueue.UpdateMeters(
+            [&](MeterId) { return !stillMoving; },
+            [&](MeterId) { probe->Meter(kMeterSignalInput).queued.store(false); });
+    };
+
+    EXPECT_EQ(refreshesIn30Ticks(), 0);  // idle: the GUI thread sleeps
+    probe->QueueMeter(kMeterSignalInput, 90, clock.EngineTick() + 100, 3);
+    EXPECT_EQ(refreshesIn30Ticks(), 3);  // waiting in the queue: at 0, 11 and 22 ticks
+    refreshPass(true);
+    EXPECT_EQ(refreshesIn30Ticks(), 3);  // taken and still falling back on the GUI
+    refreshPass(false);
+    EXPECT_EQ(refreshesIn30Ticks(), 0);  // finished
+    GracePeriod::Instance().Retire([] {});
+    EXPECT_EQ(refreshesIn30Ticks(), 3);  // the refresh pass reclaims it
+    engine->Reclaim();
+    EXPECT_EQ(refreshesIn30Ticks(), 0);
 }
 
 TEST_F(EngineTest, DeletingAModuleRemovesItsWiresAndRenumbersTheLaterOnes) {

@@ -69,7 +69,10 @@ std::vector<uint8_t> FullSeed() {
                 break;
         }
     }
-    std::vector<uint8_t> seed{static_cast<uint8_t>(ops.size())};
+    // Sized first: growing a one-byte vector here reads to GCC 12 at -O2 as a copy out of bounds.
+    std::vector<uint8_t> seed;
+    seed.reserve(1 + ops.size() + payload.Data().size());
+    seed.push_back(static_cast<uint8_t>(ops.size()));
     seed.insert(seed.end(), ops.begin(), ops.end());
     seed.insert(seed.end(), payload.Data().begin(), payload.Data().end());
     return seed;
