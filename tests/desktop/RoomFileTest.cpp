@@ -582,5 +582,31 @@ TEST_F(RoomFileTest, SavingWithAnExpandedGroupAsksToRestoreFirst) {
     EXPECT_FALSE(std::filesystem::exists(RoomPath("Never.room")));
 }
 
+// A Thru module has no menu item: the room shipped beside the program is where a new user
+// copies one from.
+TEST_F(RoomFileTest, TheShippedThruRoomPlaysThroughItsThruAndGivesACopyOfIt) {
+    const std::string shipped = RoomPath("Midi Thru.room");
+    std::filesystem::copy_file(ZELVO_SOURCE_DIR "/RoomsAndTracks/Midi Thru.room", shipped);
+    Open(shipped);
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+    ASSERT_EQ(ModuleCount(), 3);
+    EXPECT_EQ(desk->PanelOf(1)->Module()->type, kTypeIn);
+    GUIModul* shippedThru = desk->PanelOf(2);
+    ASSERT_NE(dynamic_cast<GUIThruModul*>(shippedThru), nullptr);
+    EXPECT_EQ(shippedThru->ModuleName, QStringLiteral("THRU 1"));
+    EXPECT_EQ(desk->PanelOf(3)->Module()->type, kTypeOut);
+    EXPECT_EQ(Play().sent, (std::vector<uint32_t>{NoteOn(1, 60, 100), Controller(3, 7, 99)}));
+
+    Choose("New Room (Ctr+N)");
+    Room(1)->FormActivate();
+    Select(shippedThru);
+    Choose("Copy Selected Modules (Ctr+C)");
+    Room(2)->FormActivate();
+    Choose("Paste (Ctr+V)");
+    const std::vector<GUIModul*> pasted = desk->PanelsOfRoom(Room(2));
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0]->ModuleName, QStringLiteral("THRU 2"));
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -34,6 +34,8 @@ TEST(BaseFolderScriptTest, TheFirstStartCopiesTheShippedFilesAndLaterStartsRepla
     ASSERT_EQ(Seed(base), 0);
     for (const char* sound : {"Metronome.WAV", "MetronomeOne.WAV"})
         EXPECT_EQ(Contents(base / "Accessories" / sound), Contents(shipped / sound)) << sound;
+    const fs::path room = fs::path("RoomsAndTracks") / "Midi Thru.room";
+    EXPECT_EQ(Contents(base / room), Contents(fs::path(ZELVO_SOURCE_DIR) / room));
 
     // The user's own click sound and settings stay; a shipped file deleted comes back.
     std::ofstream(base / "Accessories" / "Metronome.WAV") << "my own click";
