@@ -20,7 +20,7 @@
 #include "StopSignals.h"
 #include "TZelvoDesktop.h"
 #ifdef ZELVO_WITH_MIDI
-#include "RtMidiDevices.h"
+#include "JackMidiDevices.h"
 #else
 #include "MidiDevices.h"
 #endif
@@ -72,7 +72,14 @@ void ChooseMenuItemsOnceARoomExists(zelvo::TZelvoDesktop& desktop, const QString
 int Run(zelvo::QtUserDialogs& dialogs) {
     zelvo::SystemClock clock;
 #ifdef ZELVO_WITH_MIDI
-    zelvo::RtMidiDevices devices;
+    zelvo::JackMidiDevices::Setup midiSetup;
+    // Said on the GUI thread, whatever the engine is doing; the program goes on.
+    midiSetup.onServerGone = [&dialogs](const std::string& message) {
+        QMetaObject::invokeMethod(
+            qApp, [&dialogs, message] { dialogs.MessageBox(message, "JACK", zelvo::DialogButtons::Ok); },
+            Qt::QueuedConnection);
+    };
+    zelvo::JackMidiDevices devices(midiSetup);
 #else
     zelvo::VirtualMidiDevices devices;
 #endif

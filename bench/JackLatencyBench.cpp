@@ -150,8 +150,8 @@ void BM_JackThroughProgram(benchmark::State& state) {
     for (auto _ : state) {
         JackRig rig;
         JackMidiClient finder("zelvo-bench-finder", false, false);
-        const std::string in = finder.FindPort("^Zelvo2[^:]*:Zelvo2 In$", JackPortIsInput);
-        const std::string out = finder.FindPort("^Zelvo2[^:]*:Zelvo2 Out$", JackPortIsOutput);
+        const std::string in = finder.FindPort("^Zelvo2:midi_in$", JackPortIsInput);
+        const std::string out = finder.FindPort("^Zelvo2:midi_out$", JackPortIsOutput);
         Figures f;
         std::string error;
         if (!Measure(in, out, f, error)) {

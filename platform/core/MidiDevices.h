@@ -37,6 +37,10 @@ public:
     // device was chosen while they played). Null is ignored.
     virtual void CloseOutputLeavingNotes(MidiOutPort* port) = 0;
 
+    // A listed entry that is still the user's choice but whose device is gone for now; it
+    // is reached again by itself when it returns.
+    virtual bool Absent(const std::string& /*name*/) { return false; }
+
     // One input at a time: opening another closes the first. False on failure.
     virtual bool OpenInput(int index, InputCallback callback) = 0;
     // When it returns, no callback runs and none will.

@@ -9,43 +9,15 @@
 
 #include "MidiBytes.h"
 
-#ifdef ZELVO_HAVE_JACK
-#include <jack/jack.h>
-#endif
 
 namespace zelvo {
 
 namespace {
 
-RtMidi::Api ApiOf(MidiSystem s) {
-    return s == MidiSystem::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
-}
-
 // Once a port is open, RtMidi's errors must not throw into an engine thread: count them.
 void CountError(RtMidiError::Type /*type*/, const std::string& /*text*/, void* counter) {
     static_cast<std::atomic<int>*>(counter)->fetch_add(1, std::memory_order_relaxed);
 }
-
-#ifdef ZELVO_HAVE_JACK
-void QuietJack(const char* /*message*/) {}
-
-// Without a server RtMidi's JACK side prints warnings and then reports no ports, which
-// looks like a server without MIDI; the own port must then live on ALSA. So ask the
-// server first, quietly and without starting one.
-bool JackServerRuns(const std::string& programName) {
-    jack_set_error_function(QuietJack);
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open((programName + " probe").c_str(), JackNoStartServer, &status);
-    jack_set_error_function(nullptr);  // libjack's own printing again
-    if (client == nullptr) return false;
-    jack_client_close(client);
-    return true;
-}
-#else
-bool JackServerRuns(const std::string&) {
-    return false;
-}
-#endif
 
 std::string OwnPortName(const RtMidiSetup& setup, bool input) {
     return setup.programName + (input ? " In" : " Out");
@@ -61,9 +33,9 @@ bool IsOwnPort(const std::string& port, const std::string& programName) {
 
 // The port names one system offers for input or output; throws when it refuses.
 template <class Client>
-std::vector<std::string> PortsOf(MidiSystem system, const std::string& programName) {
+std::vector<std::string> PortsOf(const std::string& programName) {
     std::atomic<int> errors{0};
-    Client client(ApiOf(system), programName);
+    Client client(RtMidi::LINUX_ALSA, programName);
     client.setErrorCallback(CountError, &errors);
     std::vector<std::string> ports;
     const unsigned n = client.getPortCount();
@@ -95,8 +67,7 @@ bool AllDigits(std::string_view s) {
 
 }  // namespace
 
-std::string ListedPortName(MidiSystem system, const std::string& port) {
-    if (system != MidiSystem::Alsa) return port;
+std::string ListedPortName(const std::string& port) {
     const size_t space = port.rfind(' ');
     if (space == std::string::npos || space == 0) return port;
     const std::string_view numbers = std::string_view(port).substr(space + 1);
@@ -139,35 +110,21 @@ RtMidiDevices::~RtMidiDevices() {
     while (!openOutputs_.empty()) CloseOutput(openOutputs_.back().get());
 }
 
-void RtMidiDevices::LookForSystems() {
-    jack_ = setup_.useJack && JackServerRuns(setup_.programName);
+void RtMidiDevices::LookForSequencer() {
     alsa_ = setup_.useAlsa && access(setup_.sequencerDevice.c_str(), R_OK | W_OK) == 0;
 }
 
 std::vector<RtMidiDevices::Entry> RtMidiDevices::Scan(bool input) {
-    LookForSystems();
-    std::vector<Entry> found;
-    for (const MidiSystem system : {MidiSystem::Jack, MidiSystem::Alsa}) {
-        bool& available = system == MidiSystem::Jack ? jack_ : alsa_;
-        if (!available) continue;
-        try {
-            const auto ports = input ? PortsOf<RtMidiIn>(system, setup_.programName)
-                                     : PortsOf<RtMidiOut>(system, setup_.programName);
-            for (const auto& port : ports)
-                found.push_back({system, false, port, ListedPortName(system, port)});
-        } catch (const std::exception&) {
-            available = false;  // a system that refuses has no devices
-        }
-    }
+    LookForSequencer();
     std::vector<Entry> list;
-    if (jack_ || alsa_) {
-        // On JACK when a server runs: that is where a musician who started one connects.
-        list.push_back({jack_ ? MidiSystem::Jack : MidiSystem::Alsa, true, {}, setup_.programName});
-    }
-    for (auto& e : found) {
-        if ((e.system == MidiSystem::Jack && jack_) || (e.system == MidiSystem::Alsa && alsa_)) {
-            list.push_back(std::move(e));
-        }
+    if (!alsa_) return list;
+    try {
+        const auto ports = input ? PortsOf<RtMidiIn>(setup_.programName) : PortsOf<RtMidiOut>(setup_.programName);
+        list.push_back({true, {}, setup_.programName});
+        for (const auto& port : ports) list.push_back({false, port, ListedPortName(port)});
+    } catch (const std::exception&) {
+        alsa_ = false;  // a sequencer that refuses has no devices
+        list.clear();
     }
     return list;
 }
@@ -189,8 +146,8 @@ std::vector<std::string> RtMidiDevices::OutputNames() {
 }
 
 std::string RtMidiDevices::MissingSystem() {
-    if (!inputsListed_ && !outputsListed_) LookForSystems();
-    if (jack_ || alsa_) return {};
+    if (!inputsListed_ && !outputsListed_) LookForSequencer();
+    if (alsa_) return {};
     // A sequencer that is there but not ours to open wants permission, not a module.
     const std::string& seq = setup_.sequencerDevice;
     const std::string alsa =
@@ -206,7 +163,7 @@ MidiOutPort* RtMidiDevices::OpenOutput(int index) {
     if (index < 0 || index >= static_cast<int>(outputs_.size())) return nullptr;
     const Entry& e = outputs_[static_cast<size_t>(index)];
     try {
-        auto out = std::make_unique<RtMidiOut>(ApiOf(e.system), setup_.programName);
+        auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, setup_.programName);
         if (e.own) {
             out->openVirtualPort(OwnPortName(setup_, false));
         } else {
@@ -247,11 +204,9 @@ bool RtMidiDevices::OpenInput(int index, InputCallback callback) {
     callback_ = std::move(callback);
     stream_.Reset();
     try {
-        auto in = std::make_unique<RtMidiIn>(ApiOf(e.system), setup_.programName);
+        auto in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, setup_.programName);
         // Every byte reaches our own parser, which takes out what the engine does not want;
-        // RtMidi's filters judge whole messages. On JACK, after an event that opens a sysex
-        // without ending it, RtMidi holds every later event until one ends in F7: its sysex
-        // filter would then drop them all, passed on they arrive, if late.
+        // RtMidi's filters judge whole messages.
         in->ignoreTypes(false, false, false);
         in->setCallback(InputArrived, this);
         if (e.own) {
@@ -272,8 +227,8 @@ bool RtMidiDevices::OpenInput(int index, InputCallback callback) {
 
 void RtMidiDevices::CloseInput() {
     if (!input_) return;
-    // Closing stops RtMidi's thread (JACK deactivates the client), so once the object is
-    // gone no callback can still be running.
+    // Closing stops RtMidi's thread, so once the object is gone no callback can still be
+    // running.
     input_->closePort();
     input_.reset();
     callback_ = nullptr;

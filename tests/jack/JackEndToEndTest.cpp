@@ -15,8 +15,8 @@
 namespace zelvo::test {
 namespace {
 
-const char* const kOwnInput = "^Zelvo2[^:]*:Zelvo2 In$";
-const char* const kOwnOutput = "^Zelvo2[^:]*:Zelvo2 Out$";
+const char* const kOwnInput = "^Zelvo2:midi_in$";
+const char* const kOwnOutput = "^Zelvo2:midi_out$";
 
 class JackEndToEnd : public ::testing::Test {
 protected:
@@ -66,8 +66,8 @@ TEST_F(JackEndToEnd, TheProgramsOwnPortsComeFirstAndShowInJackLsp) {
     const auto ports = JackLsp();
     int in = 0, out = 0;
     for (const auto& p : ports) {
-        in += EndsWith(p, ":Zelvo2 In");
-        out += EndsWith(p, ":Zelvo2 Out");
+        in += EndsWith(p, ":midi_in");
+        out += EndsWith(p, ":midi_out");
     }
     EXPECT_EQ(in, 1) << ::testing::PrintToString(ports);
     EXPECT_EQ(out, 1);
@@ -83,8 +83,8 @@ TEST_F(JackEndToEnd, TheProgramsOwnPortsComeFirstAndShowInJackLsp) {
     // Other programs are listed; the program's own ports are not offered to itself.
     EXPECT_NE(std::find(inputs.begin(), inputs.end(), other.OutputPort()), inputs.end());
     EXPECT_NE(std::find(outputs.begin(), outputs.end(), other.InputPort()), outputs.end());
-    for (const auto& n : inputs) EXPECT_FALSE(EndsWith(n, "Zelvo2 Out")) << n;
-    for (const auto& n : outputs) EXPECT_FALSE(EndsWith(n, "Zelvo2 In")) << n;
+    for (const auto& n : inputs) EXPECT_FALSE(EndsWith(n, ":midi_out")) << n;
+    for (const auto& n : outputs) EXPECT_FALSE(EndsWith(n, ":midi_in")) << n;
 }
 
 // 1000 notes, each with a controller and a pitch bend, three notes sounding at a time.
@@ -170,9 +170,6 @@ class JackMidiStream : public JackEndToEnd, public ::testing::WithParamInterface
 
 TEST_P(JackMidiStream, ChannelMessagesPassAndTheRestIsDroppedAndCounted) {
     const MidiStreamCase& c = GetParam();
-    if (c.heldByRtMidiJack)
-        GTEST_SKIP()
-            << "RtMidi's JACK input holds every event after an unterminated sysex until one ends in F7";
     JackRig rig;
     JackMidiClient sender("zelvo-test-sender", true, false);
     JackMidiClient receiver("zelvo-test-receiver", false, true);

@@ -23,7 +23,7 @@
 #include "JackMidiClient.h"
 #include "MidiMessages.h"
 #include "QtUserDialogs.h"
-#include "RtMidiDevices.h"
+#include "JackMidiDevices.h"
 #include "StopSignals.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
@@ -52,13 +52,13 @@ protected:
         player = std::make_unique<JackMidiClient>("zelvo-test-player", true, false);
         ASSERT_TRUE(hearerA->Ok() && hearerB->Ok() && player->Ok());
 
-        devices = std::make_unique<RtMidiDevices>();
+        devices = std::make_unique<JackMidiDevices>();
         DesktopSetup o = DesktopSetup::On(clock, Dialogs(), *devices, folder.Path());
         o.startEngineTimer = true;
         desk = MakeDesktop(o);
         ASSERT_TRUE(ShowWithFirstRoom(*desk));
         ASSERT_TRUE(desk->Root().Midi().MidiInputOpen());
-        const std::string in = player->FindPort("^Zelvo2[^:]*:Zelvo2 In$", JackPortIsInput);
+        const std::string in = player->FindPort("^Zelvo2:midi_in$", JackPortIsInput);
         ASSERT_TRUE(player->Connect(player->OutputPort(), in)) << in;
     }
     void TearDown() override {
@@ -93,7 +93,7 @@ protected:
     SystemClock clock;
     ScriptedDialogs dialogs;
     std::unique_ptr<JackMidiClient> hearerA, hearerB, player;
-    std::unique_ptr<RtMidiDevices> devices;
+    std::unique_ptr<JackMidiDevices> devices;
     DesktopPtr desk;
 };
 

@@ -34,7 +34,7 @@ TEST(ProgramOnJack, ASignalDuringAFileDialogEndsItAndSilencesTheOutputFirst) {
     ProgramRun run(ZELVO_PROGRAM, base.Path(), {{"ZELVO_START_MENU", "Open Room (Ctr+O)"}});
     ASSERT_TRUE(run.WaitForLine("QFileDialog", std::chrono::seconds(60))) << run.Log();
     EXPECT_EQ(run.Count("QMessageBox"), 0) << run.Log();
-    const std::string out = hearer.FindPort("^Zelvo2[^:]*:Zelvo2 Out$", JackPortIsOutput);
+    const std::string out = hearer.FindPort("^Zelvo2:midi_out$", JackPortIsOutput);
     ASSERT_TRUE(hearer.Connect(out, hearer.InputPort())) << out << "\n" << run.Log();
 
     run.Signal(SIGTERM);

@@ -1,3 +1,4 @@
+#include "JackMidiDevices.h"
 #include "RtMidiDevices.h"
 
 #include <gtest/gtest.h>
@@ -11,29 +12,28 @@ namespace zelvo {
 namespace {
 
 // No sequencer device and a JACK server name nobody runs: the machine has no MIDI system.
-RtMidiSetup NoSystem() {
+JackMidiDevices::Setup NoSystem() {
     const std::string server = "zelvo-none-" + std::to_string(getpid());
     // Set before any thread starts.
     setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     setenv("JACK_NO_START_SERVER", "1", 1);            // NOLINT(concurrency-mt-unsafe)
-    RtMidiSetup s;
-    s.sequencerDevice = "/nonexistent/snd/seq";
+    JackMidiDevices::Setup s;
+    s.alsa.sequencerDevice = "/nonexistent/snd/seq";
     return s;
 }
 
 // With no MIDI system even the program's own port has nowhere to live, so the lists are
 // empty and nothing opens; the engine then sends nowhere. The user is told what to start
 // or load.
-TEST(RtMidiDevices, NoSystemMeansNoDevicesAndNothingOpens) {
-    RtMidiDevices devices(NoSystem());
+TEST(MidiDevicesOfTheSystem, NoSystemMeansNoDevicesAndNothingOpens) {
+    JackMidiDevices devices(NoSystem());
     const std::string missing = devices.MissingSystem();
     EXPECT_EQ(missing.rfind("No MIDI system found.\n", 0), 0u) << missing;
     EXPECT_NE(missing.find("Start a JACK server"), std::string::npos) << missing;
     EXPECT_NE(missing.find("load the ALSA sequencer (sudo modprobe snd-seq)"), std::string::npos) << missing;
     EXPECT_TRUE(devices.InputNames().empty());
     EXPECT_TRUE(devices.OutputNames().empty());
-    EXPECT_FALSE(devices.JackAvailable());
-    EXPECT_FALSE(devices.AlsaAvailable());
+    EXPECT_FALSE(devices.JackRunning());
     EXPECT_EQ(devices.OpenOutput(0), nullptr);
     EXPECT_FALSE(devices.OpenInput(0, [](uint32_t) {}));
     devices.CloseInput();
@@ -42,17 +42,17 @@ TEST(RtMidiDevices, NoSystemMeansNoDevicesAndNothingOpens) {
 
 // A sequencer device that is there but cannot be used (not ours to open, or not a
 // sequencer at all) wants permission, not a kernel module.
-TEST(RtMidiDevices, ASequencerThatIsThereButUnusableAsksForAccess) {
+TEST(MidiDevicesOfTheSystem, ASequencerThatIsThereButUnusableAsksForAccess) {
     if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "this machine has an ALSA sequencer";
-    RtMidiSetup setup = NoSystem();
+    JackMidiDevices::Setup setup = NoSystem();
     char path[] = "/tmp/zelvo-seq-XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
     chmod(path, 0);
-    setup.sequencerDevice = path;
+    setup.alsa.sequencerDevice = path;
     {
-        RtMidiDevices devices(setup);
+        JackMidiDevices devices(setup);
         EXPECT_TRUE(devices.OutputNames().empty());
         const std::string missing = devices.MissingSystem();
         EXPECT_NE(missing.find(std::string("let your user open ") + path), std::string::npos) << missing;
@@ -65,30 +65,26 @@ TEST(RtMidiDevices, ASequencerThatIsThereButUnusableAsksForAccess) {
 // saved input or a room's output still finds it.
 TEST(RtMidiDevices, AlsaPortsAreListedWithoutTheirClientAndPortNumbers) {
     const struct {
-        MidiSystem system;
         std::string port;
         std::string listed;
     } cases[] = {
-        {MidiSystem::Alsa, "USB Keys:USB Keys MIDI 1 24:0", "USB Keys:USB Keys MIDI 1"},
-        {MidiSystem::Alsa, "Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-0"},
-        {MidiSystem::Alsa, "X:Out 1:2 128:15", "X:Out 1:2"},  // only the last numbers go
-        {MidiSystem::Alsa, "Synth:Port 24:", "Synth:Port 24:"},
-        {MidiSystem::Alsa, "Synth:Port :0", "Synth:Port :0"},
-        {MidiSystem::Alsa, "Synth:Port 2a:0", "Synth:Port 2a:0"},
-        {MidiSystem::Alsa, "Synth:Port-24:0", "Synth:Port-24:0"},
-        {MidiSystem::Alsa, " 24:0", " 24:0"},  // nothing would be left
-        {MidiSystem::Alsa, "", ""},
-        {MidiSystem::Jack, "system:midi_capture_1 24:0", "system:midi_capture_1 24:0"},
-        {MidiSystem::Jack, "a2j:USB Keys [24] (capture): USB Keys MIDI 1",
-         "a2j:USB Keys [24] (capture): USB Keys MIDI 1"},
+        {"USB Keys:USB Keys MIDI 1 24:0", "USB Keys:USB Keys MIDI 1"},
+        {"Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-0"},
+        {"X:Out 1:2 128:15", "X:Out 1:2"},  // only the last numbers go
+        {"Synth:Port 24:", "Synth:Port 24:"},
+        {"Synth:Port :0", "Synth:Port :0"},
+        {"Synth:Port 2a:0", "Synth:Port 2a:0"},
+        {"Synth:Port-24:0", "Synth:Port-24:0"},
+        {" 24:0", " 24:0"},  // nothing would be left
+        {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
-        EXPECT_EQ(ListedPortName(c.system, c.port), c.listed);
+        EXPECT_EQ(ListedPortName(c.port), c.listed);
     }
     // Plugged in again after another device: other numbers, the same name.
-    EXPECT_EQ(ListedPortName(MidiSystem::Alsa, "USB Keys:USB Keys MIDI 1 24:0"),
-              ListedPortName(MidiSystem::Alsa, "USB Keys:USB Keys MIDI 1 28:0"));
+    EXPECT_EQ(ListedPortName("USB Keys:USB Keys MIDI 1 24:0"),
+              ListedPortName("USB Keys:USB Keys MIDI 1 28:0"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The program as it runs on JACK: the engine root on the system clock with its real timer,
-// the RtMidi devices, and a room In -> Thru -> Out. The input device is the program's own
+// the program's JACK devices, and a room In -> Thru -> Out. The input device is the program's own
 // port, so test clients reach it through JACK connections.
 #include <filesystem>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "EngineRoot.h"
 #include "GuiNotifier.h"
 #include "MidiInOut.h"
-#include "RtMidiDevices.h"
+#include "JackMidiDevices.h"
 #include "TempBaseFolder.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
@@ -21,7 +21,7 @@ struct JackRig {
     SystemClock clock;
     QueueNotifier notifier;
     ScriptedDialogs dialogs;
-    RtMidiDevices devices;
+    JackMidiDevices devices;
     TempBaseFolder base{"zelvo-jackrig"};
     std::unique_ptr<EngineRoot> root;
 

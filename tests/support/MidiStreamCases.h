@@ -19,9 +19,6 @@ struct MidiStreamCase {
     // Each dropped message counts once: a real-time byte, a sysex, a system common message
     // with its data, a channel message cut short, a run of data bytes with no status.
     int dropped = 0;
-    // RtMidi's JACK input holds every event after one that opens a sysex without ending it,
-    // until an event ends in F7; such a stream cannot pass that input whole.
-    bool heldByRtMidiJack = false;
 };
 
 // Test names say which stream; the bytes would only be noise.
@@ -93,7 +90,7 @@ inline std::vector<MidiStreamCase> MidiStreamCases() {
          {{0xC3, 0x05}, {0x90, 0x3C, 0x64}, {0xD2, 0x40}, {0xC3, 0x06, 0x07}},
          {{0xC3, 0x05}, {0x90, 0x3C, 0x64}, {0xD2, 0x40}, {0xC3, 0x06}, {0xC3, 0x07}},
          0},
-        {"UnterminatedSysexThenNotes", then({{0xF0, 0x01, 0x02}}, flood), flood, 1, true},
+        {"UnterminatedSysexThenNotes", then({{0xF0, 0x01, 0x02}}, flood), flood, 1},
         {"UnterminatedSysexUntilALaterSysex",
          {{0xF0, 0x01, 0x02},
           {0x90, 0x3C, 0x64},

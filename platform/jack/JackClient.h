@@ -1,0 +1,138 @@
+#pragma once
+// One session of the program's JACK client: the client opened on a running server (never
+// starting one), its own MIDI ports "midi_in" and "midi_out", and the rings between them
+// and the engine. The audio engine adds its ports to the same client.
+//
+// Threads:
+// - JACK's process thread runs Process(): it only copies bytes between the ports and two
+//   lock-free rings and wakes the MIDI-in thread; it never locks, allocates or blocks.
+// - The MIDI-in thread (one per session) drains the input ring into the input handler,
+//   remakes wanted connections when ports come back, and tells of a vanished server.
+// - Send() comes from the engine's threads, under the output schedule's mutex, and from the
+//   GUI thread while it closes an output; a mutex of the producers' own orders them.
+// - Everything else: the GUI thread.
+// A session whose server vanished stays allocated until the devices are destroyed, so a
+// thread that still holds it never touches freed memory.
+#include <jack/jack.h>
+#include <jack/ringbuffer.h>
+#include <semaphore.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zelvo {
+
+class JackClient {
+public:
+    // Called on the MIDI-in thread with the bytes of one event of the own input port.
+    using InputHandler = std::function<void(const uint8_t* bytes, size_t size)>;
+    // Called once on the MIDI-in thread when the server has gone away.
+    using ServerGone = std::function<void()>;
+
+    static constexpr const char* kInputPort = "midi_in";
+    static constexpr const char* kOutputPort = "midi_out";
+
+    // Opens the client named `name` (the server adds a suffix when it is taken), registers
+    // the own ports and activates it. Ok() says whether that worked.
+    JackClient(const std::string& name, ServerGone onServerGone);
+    ~JackClient();
+    JackClient(const JackClient&) = delete;
+    JackClient& operator=(const JackClient&) = delete;
+
+    bool Ok() const { return client_ != nullptr; }
+    // Open and its server still there.
+    bool Alive() const { return Ok() && !gone_.load(std::memory_order_acquire); }
+    jack_client_t* Handle() const { return client_; }
+    std::string ClientName() const { return clientName_; }
+    std::string InputPortName() const { return clientName_ + ":" + kInputPort; }
+    std::string OutputPortName() const { return clientName_ + ":" + kOutputPort; }
+
+    // MIDI ports of the server: other programs' outputs (`theirOutputs`) or inputs, in the
+    // server's order, this client's own left out.
+    std::vector<std::string> MidiPorts(bool theirOutputs) const;
+    bool PortExists(const std::string& port) const;
+
+    // A connection that is made now when both ports exist, and again whenever one of them
+    // comes back after going away, until it is dropped.
+    void WantConnection(const std::string& from, const std::string& to);
+    void DropConnection(const std::string& from, const std::string& to);
+
+    // Null stops the input; when it returns no handler call runs and none will.
+    void SetInputHandler(InputHandler handler);
+
+    // One short message out of the own output port. Stamped one period after the frame of
+    // the input event being handled on this thread, or one period after now: the delay from
+    // input or send to output stays constant. False when the ring is full (counted).
+    bool Send(const uint8_t* bytes, size_t size);
+    // Waits until the output ring has been written out, at most `bound`.
+    void WaitOutputWritten(std::chrono::milliseconds bound) const;
+
+    jack_nframes_t Period() const { return period_.load(std::memory_order_relaxed); }
+    jack_nframes_t SampleRate() const;
+    // Events lost because a ring was full, and the server's xruns.
+    int LostInput() const { return lostInput_.load(std::memory_order_relaxed); }
+    int LostOutput() const { return lostOutput_.load(std::memory_order_relaxed); }
+    int Xruns() const { return xruns_.load(std::memory_order_relaxed); }
+
+private:
+    struct OutRecord {
+        jack_nframes_t frame;
+        uint8_t size;
+        uint8_t bytes[3];
+    };
+    struct InHeader {
+        jack_nframes_t frame;
+        uint32_t size;
+    };
+
+    static int ProcessThunk(jack_nframes_t frames, void* self);
+    int Process(jack_nframes_t frames);
+    void ReadInput(jack_nframes_t frames, jack_nframes_t start);
+    void WriteOutput(jack_nframes_t frames, jack_nframes_t start);
+    void Wake();
+    void MidiInThread();
+    void DrainInput();
+    void ConnectWanted();
+    void ReportLosses();
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    std::string clientName_;
+    ServerGone onServerGone_;
+
+    jack_ringbuffer_t* inRing_ = nullptr;
+    jack_ringbuffer_t* outRing_ = nullptr;
+    std::vector<uint8_t> inBytes_;  // the MIDI-in thread's copy of one event
+
+    std::atomic<jack_nframes_t> period_{0};
+    std::atomic<bool> gone_{false};
+    std::atomic<bool> portsChanged_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> lostInput_{0};
+    std::atomic<int> lostOutput_{0};
+    std::atomic<int> xruns_{0};
+    int reportedLostInput_ = 0;
+    int reportedLostOutput_ = 0;
+
+    std::mutex sendMutex_;               // orders the producers of the output ring
+    jack_nframes_t lastStamp_ = 0;       // under sendMutex_: stamps never go back
+    bool stamped_ = false;               // under sendMutex_
+    std::mutex handlerMutex_;            // held while the handler runs
+    InputHandler handler_;               // under handlerMutex_
+    mutable std::mutex wantedMutex_;     // GUI thread and MIDI-in thread
+    std::set<std::pair<std::string, std::string>> wanted_;
+
+    sem_t wake_{};
+    std::thread midiIn_;
+};
+
+}  // namespace zelvo
