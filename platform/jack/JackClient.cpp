@@ -29,12 +29,16 @@ int32_t FramesFrom(jack_nframes_t a, jack_nframes_t b) {
 
 }  // namespace
 
-JackClient::JackClient(const std::string& name, ServerGone onServerGone)
+JackClient::JackClient(const std::string& name, const std::string& server, ServerGone onServerGone)
     : onServerGone_(std::move(onServerGone)) {
     // Without a server libjack prints a few lines per attempt; asking is normal here.
     jack_set_error_function(QuietJack);
     jack_status_t status{};
-    client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    client_ =
+        server.empty()
+            ? jack_client_open(name.c_str(), JackNoStartServer, &status)
+            : jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                               &status, server.c_str());
     jack_set_error_function(nullptr);
     if (client_ == nullptr) return;
     clientName_ = jack_get_client_name(client_);
@@ -94,8 +98,18 @@ JackClient::JackClient(const std::string& name, ServerGone onServerGone)
     }
 }
 
+void JackClient::CloseAfterServerGone() {
+    if (client_ == nullptr || closed_ || !gone_.load(std::memory_order_acquire)) return;
+    stopping_.store(true, std::memory_order_release);
+    Wake();
+    if (midiIn_.joinable()) midiIn_.join();
+    std::lock_guard lock(sendMutex_);  // a sender inside Send has left it
+    jack_client_close(client_);
+    closed_ = true;
+}
+
 JackClient::~JackClient() {
-    if (client_ != nullptr) {
+    if (client_ != nullptr && !closed_) {
         if (!gone_.load(std::memory_order_acquire)) jack_deactivate(client_);
         stopping_.store(true, std::memory_order_release);
         Wake();
@@ -114,8 +128,8 @@ jack_nframes_t JackClient::SampleRate() const {
 std::vector<std::string> JackClient::MidiPorts(bool theirOutputs) const {
     std::vector<std::string> names;
     if (!Alive()) return names;
-    const char** ports =
-        jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, theirOutputs ? JackPortIsOutput : JackPortIsInput);
+    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        theirOutputs ? JackPortIsOutput : JackPortIsInput);
     if (ports == nullptr) return names;
     const std::string own = clientName_ + ":";
     for (const char** p = ports; *p != nullptr; ++p)
@@ -198,8 +212,7 @@ void JackClient::ReadInput(jack_nframes_t frames, jack_nframes_t start) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, e) != 0 || event.size == 0) continue;
         const InHeader h{start + event.time, static_cast<uint32_t>(event.size)};
-        if (event.size > kLargestInputEvent ||
-            jack_ringbuffer_write_space(inRing_) < sizeof h + event.size) {
+        if (event.size > kLargestInputEvent || jack_ringbuffer_write_space(inRing_) < sizeof h + event.size) {
             lostInput_.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
@@ -237,7 +250,8 @@ void JackClient::MidiInThread() {
         if (stopping_.load(std::memory_order_acquire)) return;
         DrainInput();
         ReportLosses();
-        if (portsChanged_.exchange(false, std::memory_order_acq_rel) && !gone_.load(std::memory_order_acquire))
+        if (portsChanged_.exchange(false, std::memory_order_acq_rel) &&
+            !gone_.load(std::memory_order_acquire))
             ConnectWanted();
         if (gone_.load(std::memory_order_acquire)) {
             if (onServerGone_) onServerGone_();
@@ -283,13 +297,13 @@ void JackClient::ReportLosses() {
     const int in = LostInput();
     const int out = LostOutput();
     if (in != reportedLostInput_) {
-        std::fprintf(stderr, "Zelvo2: %d MIDI input events lost so far: the input came faster than it was read\n",
-                     in);
+        std::fprintf(
+            stderr, "Zelvo2: %d MIDI input events lost so far: the input came faster than it was read\n", in);
         reportedLostInput_ = in;
     }
     if (out != reportedLostOutput_) {
-        std::fprintf(stderr, "Zelvo2: %d MIDI output events lost so far: more was sent than JACK could take\n",
-                     out);
+        std::fprintf(stderr,
+                     "Zelvo2: %d MIDI output events lost so far: more was sent than JACK could take\n", out);
         reportedLostOutput_ = out;
     }
 }

@@ -40,12 +40,18 @@ public:
     static constexpr const char* kInputPort = "midi_in";
     static constexpr const char* kOutputPort = "midi_out";
 
-    // Opens the client named `name` (the server adds a suffix when it is taken), registers
-    // the own ports and activates it. Ok() says whether that worked.
-    JackClient(const std::string& name, ServerGone onServerGone);
+    // Opens the client named `name` (the server adds a suffix when it is taken) on the
+    // server `server` (empty: the default one), registers the own ports and activates it.
+    // Ok() says whether that worked.
+    JackClient(const std::string& name, const std::string& server, ServerGone onServerGone);
     ~JackClient();
     JackClient(const JackClient&) = delete;
     JackClient& operator=(const JackClient&) = delete;
+
+    // Once the server has gone: ends the MIDI-in thread and frees the client's hold on the
+    // server, which must happen before another client of the program opens. The object
+    // itself stays valid (a sender that still holds it finds it dead). GUI thread.
+    void CloseAfterServerGone();
 
     bool Ok() const { return client_ != nullptr; }
     // Open and its server still there.
@@ -117,18 +123,19 @@ private:
     std::atomic<bool> gone_{false};
     std::atomic<bool> portsChanged_{false};
     std::atomic<bool> stopping_{false};
+    bool closed_ = false;  // GUI thread: CloseAfterServerGone ran
     std::atomic<int> lostInput_{0};
     std::atomic<int> lostOutput_{0};
     std::atomic<int> xruns_{0};
     int reportedLostInput_ = 0;
     int reportedLostOutput_ = 0;
 
-    std::mutex sendMutex_;               // orders the producers of the output ring
-    jack_nframes_t lastStamp_ = 0;       // under sendMutex_: stamps never go back
-    bool stamped_ = false;               // under sendMutex_
-    std::mutex handlerMutex_;            // held while the handler runs
-    InputHandler handler_;               // under handlerMutex_
-    mutable std::mutex wantedMutex_;     // GUI thread and MIDI-in thread
+    std::mutex sendMutex_;            // orders the producers of the output ring
+    jack_nframes_t lastStamp_ = 0;    // under sendMutex_: stamps never go back
+    bool stamped_ = false;            // under sendMutex_
+    std::mutex handlerMutex_;         // held while the handler runs
+    InputHandler handler_;            // under handlerMutex_
+    mutable std::mutex wantedMutex_;  // GUI thread and MIDI-in thread
     std::set<std::pair<std::string, std::string>> wanted_;
 
     sem_t wake_{};

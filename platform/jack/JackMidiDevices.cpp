@@ -73,10 +73,11 @@ void JackMidiDevices::LookForJack() {
     if (client_ != nullptr) {
         // Its server went away: the engine may still be sending to it, so it stays allocated.
         current_.store(nullptr, std::memory_order_release);
+        client_->CloseAfterServerGone();
         vanished_.push_back(std::move(client_));
     }
     auto onGone = setup_.onServerGone;
-    auto client = std::make_unique<JackClient>(setup_.programName, [onGone] {
+    auto client = std::make_unique<JackClient>(setup_.programName, setup_.jackServer, [onGone] {
         if (onGone) onGone(kServerGoneMessage);
     });
     if (!client->Ok()) return;
@@ -87,7 +88,8 @@ void JackMidiDevices::LookForJack() {
         client_->SetInputHandler([this](const uint8_t* b, size_t n) { ReceiveBytes(b, n); });
     }
     for (const auto& o : openOutputs_)
-        if (o->OnJack() && !o->Target().empty()) client_->WantConnection(client_->OutputPortName(), o->Target());
+        if (o->OnJack() && !o->Target().empty())
+            client_->WantConnection(client_->OutputPortName(), o->Target());
     current_.store(client_.get(), std::memory_order_release);
 }
 

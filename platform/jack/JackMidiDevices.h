@@ -27,7 +27,8 @@ namespace zelvo {
 struct JackMidiSetup {
     std::string programName = "Zelvo2";  // client name and own list entry
     bool useJack = true;
-    RtMidiSetup alsa;  // its program name is ours
+    std::string jackServer;  // empty: the default server (JACK_DEFAULT_SERVER or "default")
+    RtMidiSetup alsa;        // its program name is ours
     // Told once, on the MIDI-in thread, when the JACK server has gone away.
     std::function<void(const std::string& message)> onServerGone;
 };
@@ -85,7 +86,7 @@ private:
     Setup setup_;
     RtMidiDevices alsa_;
     std::unique_ptr<JackClient> client_;
-    std::atomic<JackClient*> current_{nullptr};  // client_, for the engine threads that send
+    std::atomic<JackClient*> current_{nullptr};          // client_, for the engine threads that send
     std::vector<std::unique_ptr<JackClient>> vanished_;  // kept until the end: see JackClient
     std::vector<Entry> inputs_;
     std::vector<Entry> outputs_;

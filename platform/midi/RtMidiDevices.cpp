@@ -9,7 +9,6 @@
 
 #include "MidiBytes.h"
 
-
 namespace zelvo {
 
 namespace {
@@ -119,7 +118,8 @@ std::vector<RtMidiDevices::Entry> RtMidiDevices::Scan(bool input) {
     std::vector<Entry> list;
     if (!alsa_) return list;
     try {
-        const auto ports = input ? PortsOf<RtMidiIn>(setup_.programName) : PortsOf<RtMidiOut>(setup_.programName);
+        const auto ports =
+            input ? PortsOf<RtMidiIn>(setup_.programName) : PortsOf<RtMidiOut>(setup_.programName);
         list.push_back({true, {}, setup_.programName});
         for (const auto& port : ports) list.push_back({false, port, ListedPortName(port)});
     } catch (const std::exception&) {

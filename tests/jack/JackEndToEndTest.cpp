@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -56,21 +59,18 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST_F(JackEndToEnd, TheProgramsOwnPortsComeFirstAndShowInJackLsp) {
+TEST_F(JackEndToEnd, TheProgramIsOneClientWhoseOwnPortsComeFirst) {
     JackRig rig;
     EXPECT_TRUE(rig.Midi().MidiInputOpen());
     EXPECT_EQ(rig.Midi().OutputDevice(), 0);
     EXPECT_EQ(rig.root->StartupProblem, 0);
     EXPECT_EQ(rig.devices.MissingSystem(), "");
 
-    const auto ports = JackLsp();
-    int in = 0, out = 0;
-    for (const auto& p : ports) {
-        in += EndsWith(p, ":midi_in");
-        out += EndsWith(p, ":midi_out");
-    }
-    EXPECT_EQ(in, 1) << ::testing::PrintToString(ports);
-    EXPECT_EQ(out, 1);
+    // One client of the program, with its two ports, after the devices were chosen.
+    std::set<std::string> own;
+    for (const auto& p : JackLsp())
+        if (p.rfind("Zelvo2", 0) == 0) own.insert(p);
+    EXPECT_EQ(own, (std::set<std::string>{"Zelvo2:midi_in", "Zelvo2:midi_out"}));
 
     JackMidiClient other("zelvo-test-other", true, true);
     ASSERT_TRUE(other.Ok());
@@ -87,35 +87,40 @@ TEST_F(JackEndToEnd, TheProgramsOwnPortsComeFirstAndShowInJackLsp) {
     for (const auto& n : outputs) EXPECT_FALSE(EndsWith(n, ":midi_in")) << n;
 }
 
-// 1000 notes, each with a controller and a pitch bend, three notes sounding at a time.
+// 10,000 notes, every fourth with a controller and a pitch bend, three notes sounding at a
+// time.
 std::vector<RawMidi> NotesWithControllersAndBends() {
+    constexpr int kNotes = 10000;
     std::vector<RawMidi> m;
     const auto on = [](int k) { return Bytes(NoteOn(k % 16 + 1, 30 + k % 60, 1 + k % 126)); };
     const auto off = [](int k) { return Bytes(NoteOff(k % 16 + 1, 30 + k % 60, 64)); };
-    for (int k = 0; k < 1000; ++k) {
+    for (int k = 0; k < kNotes; ++k) {
         m.push_back(on(k));
-        m.push_back(Bytes(Controller(k % 16 + 1, 1 + k % 100, k % 120)));  // never 127: no gesture
-        m.push_back(Bytes(PitchBend(k % 16 + 1, k % 128, (k * 7) % 128)));
+        if (k % 4 == 0) {
+            m.push_back(Bytes(Controller(k % 16 + 1, 1 + k % 100, k % 120)));  // never 127: no gesture
+            m.push_back(Bytes(PitchBend(k % 16 + 1, k % 128, (k * 7) % 128)));
+        }
         if (k >= 3) m.push_back(off(k - 3));
     }
-    for (int k = 997; k < 1000; ++k) m.push_back(off(k));
+    for (int k = kNotes - 3; k < kNotes; ++k) m.push_back(off(k));
     return m;
 }
 
-TEST_F(JackEndToEnd, ThousandNotesPassInOrderAndEveryNoteEnds) {
+TEST_F(JackEndToEnd, TenThousandNotesPassInOrderAndEveryNoteEnds) {
     JackRig rig;
-    JackMidiClient sender("zelvo-test-sender", true, false);
-    JackMidiClient receiver("zelvo-test-receiver", false, true);
-    Connect(sender, receiver);
     const auto messages = NotesWithControllersAndBends();
-    sender.Play(messages, 16);
+    JackMidiClient sender("zelvo-test-sender", true, false);
+    JackMidiClient receiver("zelvo-test-receiver", false, true, messages.size() + 100);
+    Connect(sender, receiver);
+    sender.Play(messages, 32);
     const bool all = WaitFor([&] { return receiver.ReceivedCount() >= messages.size(); });
     // A cycle the server skips loses what it carried; delivery is promised only without xruns.
     if (!all && receiver.Xruns() + sender.Xruns() > 0)
         GTEST_SKIP() << "the server reported " << receiver.Xruns() + sender.Xruns() << " xruns; received "
                      << receiver.ReceivedCount() << " of " << messages.size();
     ASSERT_TRUE(all) << "received " << receiver.ReceivedCount() << " of " << messages.size() << ", played "
-                     << sender.Played();
+                     << sender.Played() << "; lost in the program: " << rig.devices.LostInput() << " in, "
+                     << rig.devices.LostOutput() << " out";
 
     const auto got = receiver.ReceivedPacked();
     ASSERT_GE(got.size(), messages.size());
@@ -200,6 +205,200 @@ TEST_P(JackMidiStream, ChannelMessagesPassAndTheRestIsDroppedAndCounted) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, JackMidiStream, ::testing::ValuesIn(MidiStreamCases()),
                          [](const auto& row) { return row.param.name; });
+
+// Numbered controllers (never the value 127, so no controller gesture adds messages).
+std::vector<RawMidi> NumberedControllers(int count) {
+    std::vector<RawMidi> m;
+    for (int i = 0; i < count; ++i)
+        m.push_back(Bytes(Controller(i % 16 + 1, (i / 16) % 120, (i / 1920) % 120)));
+    return m;
+}
+
+// Every key that went down on `got` came up again after its last Note-On.
+void ExpectNoNoteHangs(const std::vector<uint32_t>& got) {
+    std::map<uint32_t, bool> sounding;
+    for (uint32_t p : got) {
+        if (StartsNote(p)) sounding[NoteKey(p)] = true;
+        if (EndsNote(p)) sounding[NoteKey(p)] = false;
+    }
+    for (const auto& [key, on] : sounding)
+        EXPECT_FALSE(on) << "channel " << ((key & 0x0F) + 1) << " note " << (key >> 8) << " hangs";
+}
+
+// Notes on one channel, each ended before the next begins.
+std::vector<RawMidi> ShortNotes(int count, int firstPitch) {
+    std::vector<RawMidi> m;
+    for (int k = 0; k < count; ++k) {
+        m.push_back(Bytes(NoteOn(1, firstPitch + k % 24, 90)));
+        m.push_back(Bytes(NoteOff(1, firstPitch + k % 24)));
+    }
+    return m;
+}
+
+// What passes straight through In -> Thru -> Out leaves one period after it came, at the
+// same place in the cycle: the delay does not wander with the moment the event came.
+TEST_F(JackEndToEnd, AnEventPassingStraightThroughLeavesExactlyOnePeriodAfterItCame) {
+    JackRig rig;
+    JackMidiClient sender("zelvo-test-sender", true, false);
+    JackMidiClient receiver("zelvo-test-receiver", false, true);
+    Connect(sender, receiver);
+    const auto messages = NumberedControllers(2000);
+    sender.Play(messages, 8);
+    const bool all = WaitFor([&] { return receiver.ReceivedCount() >= messages.size(); });
+    const int xruns = receiver.Xruns() + sender.Xruns();
+    if (!all && xruns > 0) GTEST_SKIP() << "the server reported " << xruns << " xruns";
+    ASSERT_TRUE(all) << "received " << receiver.ReceivedCount() << " of " << messages.size();
+    ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }));
+
+    const auto period = static_cast<int64_t>(receiver.BufferSize());
+    size_t exact = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        ASSERT_EQ(receiver.Received(i).message.Packed(), messages[i].Packed()) << "message " << i;
+        const auto delay =
+            static_cast<int64_t>(static_cast<int32_t>(receiver.Received(i).frame - sender.SentFrames()[i]));
+        // Never early; late only when the MIDI-in thread was not woken in time.
+        ASSERT_GE(delay, period) << "message " << i;
+        exact += delay == period ? 1 : 0;
+    }
+    // A skipped cycle makes what waits in it late.
+    if (exact < messages.size() * 9 / 10 && xruns > 0)
+        GTEST_SKIP() << "the server reported " << xruns << " xruns";
+    EXPECT_GE(exact, messages.size() * 9 / 10) << exact << " of " << messages.size() << " took one period";
+}
+
+// A synthesizer that is restarted, and a keyboard unplugged and plugged in again: the
+// chosen ports stay chosen, are listed as absent while gone, and are connected again by
+// themselves when they are back.
+TEST_F(JackEndToEnd, ChosenPortsThatGoAndComeBackAreConnectedAgainByThemselves) {
+    JackRig rig;
+    auto keys = std::make_unique<JackMidiClient>("zelvo-test-keys", true, false);
+    auto synth = std::make_unique<JackMidiClient>("zelvo-test-synth", false, true);
+    ASSERT_TRUE(keys->Ok() && synth->Ok());
+    const std::string keysPort = keys->OutputPort();
+    const std::string synthPort = synth->InputPort();
+    rig.Midi().InputNames();
+    ASSERT_TRUE(rig.Midi().SelectInputDevice(keysPort));
+    ASSERT_TRUE(rig.Midi().SelectOutputDevice(synthPort, 0));
+    const auto connected = [](const JackMidiClient& c, const std::string& port) {
+        jack_port_t* p = jack_port_by_name(c.Client(), port.c_str());
+        return p != nullptr && jack_port_connected(p) > 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return connected(*keys, keysPort) && connected(*synth, synthPort); }));
+
+    // The synthesizer goes while notes are played; they are lost for it, and nothing breaks.
+    keys->Play(ShortNotes(300, 40), 2);
+    ASSERT_TRUE(WaitFor([&] { return synth->ReceivedCount() >= 100; }));
+    synth.reset();
+    ASSERT_TRUE(WaitFor([&] { return keys->DonePlaying(); }));
+    const auto outputs = rig.Midi().OutputNames();
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), synthPort), outputs.end()) << "the choice is kept";
+    EXPECT_TRUE(rig.devices.Absent(synthPort));
+
+    synth = std::make_unique<JackMidiClient>("zelvo-test-synth", false, true);
+    ASSERT_TRUE(synth->Ok());
+    ASSERT_EQ(synth->InputPort(), synthPort);
+    ASSERT_TRUE(WaitFor([&] { return connected(*synth, synthPort); })) << "not connected again";
+    rig.Midi().OutputNames();
+    EXPECT_FALSE(rig.devices.Absent(synthPort));
+    const auto more = ShortNotes(100, 60);
+    keys->Play(more, 2);
+    ASSERT_TRUE(WaitFor([&] { return synth->ReceivedCount() >= more.size(); }))
+        << "received " << synth->ReceivedCount();
+    ExpectNoNoteHangs(synth->ReceivedPacked());
+
+    // The keyboard the same way.
+    keys.reset();
+    ASSERT_TRUE(WaitFor([&] { return !rig.devices.Client()->PortExists(keysPort); }));
+    keys = std::make_unique<JackMidiClient>("zelvo-test-keys", true, false);
+    ASSERT_TRUE(keys->Ok());
+    ASSERT_TRUE(WaitFor([&] { return connected(*keys, keysPort); })) << "not connected again";
+    const size_t before = synth->ReceivedCount();
+    keys->Play(ShortNotes(50, 70), 2);
+    ASSERT_TRUE(WaitFor([&] { return synth->ReceivedCount() >= before + 100; }));
+    ExpectNoNoteHangs(synth->ReceivedPacked());
+}
+
+// A server of the test's own, started and stopped by the test script under its own name.
+class PrivateServer {
+public:
+    explicit PrivateServer(std::string name) : name_(std::move(name)), state_("/tmp/" + name_) {}
+    ~PrivateServer() { Stop(); }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+    bool Start() { return Run("start") == 0; }
+    void Stop() { Run("stop"); }
+    const std::string& Name() const { return name_; }
+
+private:
+    int Run(const char* action) const {
+        const std::string command = "JACK_DEFAULT_SERVER='" + name_ + "' '" + ZELVO_JACK_SCRIPT + "' " +
+                                    action + " '" + state_ + "' >/dev/null 2>&1";
+        return std::system(command.c_str());  // NOLINT(concurrency-mt-unsafe): only this thread forks
+    }
+    std::string name_;
+    std::string state_;
+};
+
+// jackd killed under the running program: it says so once and goes on; the next device
+// list finds the server that was started again, with the same ports and choices.
+TEST_F(JackEndToEnd, WhenTheServerVanishesTheProgramSaysSoOnceGoesOnAndFindsTheNextOne) {
+    PrivateServer server(
+        std::string(std::getenv("JACK_DEFAULT_SERVER") ? std::getenv("JACK_DEFAULT_SERVER") : "zelvo-test") +
+        "-vanishing");
+    ASSERT_TRUE(server.Start());
+    std::atomic<int> told{0};
+    std::string message;
+    JackMidiSetup setup;
+    setup.jackServer = server.Name();
+    setup.onServerGone = [&](const std::string& m) {
+        message = m;
+        told.fetch_add(1);
+    };
+    JackRig rig(setup);
+    ASSERT_TRUE(rig.devices.JackRunning());
+    ASSERT_EQ(rig.Midi().OutputDevice(), 0);
+
+    server.Stop();
+    ASSERT_TRUE(WaitFor([&] { return told.load() == 1; }));
+    EXPECT_EQ(message, JackMidiDevices::kServerGoneMessage);
+    EXPECT_FALSE(rig.devices.JackRunning());
+    // The room goes on; what it plays now goes nowhere.
+    for (int k = 0; k < 20; ++k) rig.Engine().MidiInCallback(NoteOn(1, 60 + k, 100));
+    for (int k = 0; k < 20; ++k) rig.Engine().MidiInCallback(NoteOff(1, 60 + k));
+    EXPECT_TRUE(rig.Midi().MidiInputOpen());
+
+    ASSERT_TRUE(server.Start());
+    const auto outputs = rig.Midi().OutputNames();  // looks for a server again
+    ASSERT_TRUE(rig.devices.JackRunning());
+    ASSERT_FALSE(outputs.empty());
+    EXPECT_EQ(outputs[0], "Zelvo2");
+    JackMidiClient sender("zelvo-test-sender", true, false, 100, server.Name());
+    JackMidiClient receiver("zelvo-test-receiver", false, true, 1000, server.Name());
+    Connect(sender, receiver);
+    const auto notes = ShortNotes(50, 50);
+    sender.Play(notes, 4);
+    ASSERT_TRUE(WaitFor([&] { return receiver.ReceivedCount() >= notes.size(); }))
+        << "received " << receiver.ReceivedCount();
+    EXPECT_EQ(told.load(), 1);
+}
+
+// Quitting while the server is gone ends the program in order, notes and all.
+TEST_F(JackEndToEnd, TheProgramQuitsInOrderWhileTheServerIsGone) {
+    PrivateServer server(
+        std::string(std::getenv("JACK_DEFAULT_SERVER") ? std::getenv("JACK_DEFAULT_SERVER") : "zelvo-test") +
+        "-gone");
+    ASSERT_TRUE(server.Start());
+    std::atomic<int> told{0};
+    JackMidiSetup setup;
+    setup.jackServer = server.Name();
+    setup.onServerGone = [&](const std::string&) { told.fetch_add(1); };
+    auto rig = std::make_unique<JackRig>(setup);
+    rig->Engine().MidiInCallback(NoteOn(1, 60, 100));  // a note sounding
+    server.Stop();
+    ASSERT_TRUE(WaitFor([&] { return told.load() == 1; }));
+    rig->Shutdown();
+    rig.reset();
+}
 
 }  // namespace
 }  // namespace zelvo::test

@@ -51,9 +51,15 @@ bool WaitFor(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(20
 // arrives with its frame time.
 class JackMidiClient {
 public:
-    JackMidiClient(const std::string& name, bool withOutput, bool withInput, size_t capacity = 20000)
+    // On the server `server` names, or the default one.
+    JackMidiClient(const std::string& name, bool withOutput, bool withInput, size_t capacity = 20000,
+                   const std::string& server = {})
         : received_(capacity) {
-        client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+        client_ = server.empty()
+                      ? jack_client_open(name.c_str(), JackNoStartServer, nullptr)
+                      : jack_client_open(name.c_str(),
+                                         static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                         nullptr, server.c_str());
         if (client_ == nullptr) return;
         if (withOutput)
             out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);

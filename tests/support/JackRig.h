@@ -5,12 +5,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Clock.h"
 #include "EngineRoot.h"
 #include "GuiNotifier.h"
-#include "MidiInOut.h"
 #include "JackMidiDevices.h"
+#include "MidiInOut.h"
 #include "TempBaseFolder.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
@@ -25,7 +26,7 @@ struct JackRig {
     TempBaseFolder base{"zelvo-jackrig"};
     std::unique_ptr<EngineRoot> root;
 
-    JackRig() {
+    explicit JackRig(JackMidiSetup setup = {}) : devices(std::move(setup)) {
         base.SaveOwnMidiInput(dialogs);
         EngineRoot::Options o;
         o.clock = &clock;
