@@ -14,6 +14,7 @@
 #include "JackRig.h"
 #include "MidiMessages.h"
 #include "MidiStreamCases.h"
+#include "PrivateJackServer.h"
 
 namespace zelvo::test {
 namespace {
@@ -318,33 +319,10 @@ TEST_F(JackEndToEnd, ChosenPortsThatGoAndComeBackAreConnectedAgainByThemselves) 
     ExpectNoNoteHangs(synth->ReceivedPacked());
 }
 
-// A server of the test's own, started and stopped by the test script under its own name.
-class PrivateServer {
-public:
-    explicit PrivateServer(std::string name) : name_(std::move(name)), state_("/tmp/" + name_) {}
-    ~PrivateServer() { Stop(); }
-    PrivateServer(const PrivateServer&) = delete;
-    PrivateServer& operator=(const PrivateServer&) = delete;
-    bool Start() { return Run("start") == 0; }
-    void Stop() { Run("stop"); }
-    const std::string& Name() const { return name_; }
-
-private:
-    int Run(const char* action) const {
-        const std::string command = "JACK_DEFAULT_SERVER='" + name_ + "' '" + ZELVO_JACK_SCRIPT + "' " +
-                                    action + " '" + state_ + "' >/dev/null 2>&1";
-        return std::system(command.c_str());  // NOLINT(concurrency-mt-unsafe): only this thread forks
-    }
-    std::string name_;
-    std::string state_;
-};
-
 // jackd killed under the running program: it says so once and goes on; the next device
 // list finds the server that was started again, with the same ports and choices.
 TEST_F(JackEndToEnd, WhenTheServerVanishesTheProgramSaysSoOnceGoesOnAndFindsTheNextOne) {
-    PrivateServer server(
-        std::string(std::getenv("JACK_DEFAULT_SERVER") ? std::getenv("JACK_DEFAULT_SERVER") : "zelvo-test") +
-        "-vanishing");
+    PrivateJackServer server("vanishing");
     ASSERT_TRUE(server.Start());
     std::atomic<int> told{0};
     std::string message;
@@ -384,9 +362,7 @@ TEST_F(JackEndToEnd, WhenTheServerVanishesTheProgramSaysSoOnceGoesOnAndFindsTheN
 
 // Quitting while the server is gone ends the program in order, notes and all.
 TEST_F(JackEndToEnd, TheProgramQuitsInOrderWhileTheServerIsGone) {
-    PrivateServer server(
-        std::string(std::getenv("JACK_DEFAULT_SERVER") ? std::getenv("JACK_DEFAULT_SERVER") : "zelvo-test") +
-        "-gone");
+    PrivateJackServer server("gone");
     ASSERT_TRUE(server.Start());
     std::atomic<int> told{0};
     JackMidiSetup setup;

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "JackMidiClient.h"
+#include "PrivateJackServer.h"
 #include "ProgramRun.h"
 #include "TempBaseFolder.h"
 #include "UserDialogs.h"
@@ -50,6 +51,31 @@ TEST(ProgramOnJack, ASignalDuringAFileDialogEndsItAndSilencesTheOutputFirst) {
     };
     EXPECT_TRUE(WaitFor(silenced, std::chrono::seconds(5)))
         << ::testing::PrintToString(hearer.ReceivedPacked());
+}
+
+// jackd stopped under the running program: one message, the program goes on, and it
+// still ends in order when asked.
+TEST(ProgramOnJack, AVanishedServerIsToldOnceAndTheProgramGoesOn) {
+    setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
+    PrivateJackServer server("program");
+    ASSERT_TRUE(server.Start());
+    TempBaseFolder base("zelvo-vanish");
+    ScriptedDialogs dialogs;
+    base.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
+    ProgramRun run(ZELVO_PROGRAM, base.Path(), {{"JACK_DEFAULT_SERVER", server.Name()}});
+    ASSERT_TRUE(run.WaitForLine("shown QMainWindow", std::chrono::seconds(60))) << run.Log();
+    ASSERT_EQ(run.Count("QMessageBox"), 0) << run.Log();
+
+    server.Stop();
+    ASSERT_TRUE(run.WaitForLine("The JACK server has stopped.", std::chrono::seconds(20))) << run.Log();
+    run.WaitForLine("never printed", std::chrono::seconds(1));  // a second message would come by now
+    EXPECT_EQ(run.Count("The JACK server has stopped."), 1) << run.Log();
+    EXPECT_TRUE(run.Running()) << run.Log();
+
+    run.Signal(SIGTERM);
+    const std::optional<int> status = run.WaitForExit(std::chrono::seconds(5));
+    ASSERT_TRUE(status.has_value()) << "still running 5 s after the signal\n" << run.Log();
+    EXPECT_EQ(*status, 0) << run.Log();
 }
 
 }  // namespace

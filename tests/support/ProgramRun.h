@@ -123,7 +123,7 @@ public:
         return all + partial_;
     }
 
-private:
+    // Not yet ended; takes its exit status when it has.
     bool Running() {
         if (pid_ <= 0) return false;
         int status = 0;
@@ -132,6 +132,8 @@ private:
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return false;
     }
+
+private:
 
     // Takes what the program wrote, waiting up to `wait` for it; false when nothing came.
     bool Read(Ms wait) {
