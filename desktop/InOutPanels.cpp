@@ -99,27 +99,23 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     NameMemo = new ModulNameMemo(this, this, 2, 48, 28, 126);
     MidiOutDevice = 1;
     DeviceLabel = new StandardLabel(this, QStringLiteral("Midi Output:"), 50, 3, 75, 8);
-    DeviceList = new QComboBox(this);
+    DeviceList = new MidiDeviceList(this);
     QFont f = DeviceList->font();
     f.setFamily(kPanelFontFamily);
     f.setPointSize(8);
     DeviceList->setFont(f);
     DeviceList->setGeometry(47, 20, 81, 20);
     DeviceList->show();
-    MidiDevicesControl& midi = Desktop().Root().Midi();
-    deviceNames_ = midi.OutputNames();
-    for (const std::string& name : deviceNames_) DeviceList->addItem(QString::fromStdString(name));
-    // Without any MIDI system the list says so; what to do about it was said at start-up.
-    const std::string noMidi = midi.MissingSystem();
-    const bool invalid = noMidi.empty() && DeviceCount() <= MidiOutDevice;
-    if (!noMidi.empty()) {
-        DeviceList->setPlaceholderText(QStringLiteral("No MIDI system"));
-        DeviceList->setToolTip(QString::fromStdString(noMidi));
-        DeviceList->setCurrentIndex(-1);
+    ReadDevices();
+    DeviceList->BeforeOpening = [this] { ReadDevices(); };
+    const bool noMidi = !Desktop().Root().Midi().MissingSystem().empty();
+    const bool invalid = !noMidi && DeviceCount() <= MidiOutDevice;
+    if (noMidi) {
+        ShowEntry(-1);
     } else if (invalid) {
-        DeviceList->setCurrentIndex(0);
+        ShowEntry(0);
     } else {
-        DeviceList->setCurrentIndex(MidiOutDevice);
+        ShowEntry(MidiOutDevice);
         OpenListedDevice(MidiOutDevice);
     }
     // Only the user's choice reopens the device; setting the index from code does not.
@@ -133,22 +129,44 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     if (invalid) Desktop().Dialogs().MessageBox("Invalid Midi Output", "Message", DialogButtons::Ok);
 }
 
+void GUIOutModul::ReadDevices() {
+    MidiDevicesControl& midi = Desktop().Root().Midi();
+    const bool shownIsChosen = shown_ >= 0 && shown_ == MidiOutDevice;
+    DeviceList->SetDevices(midi.OutputNames(), midi);
+    const int shown = DeviceList->currentIndex();
+    // Without any MIDI system the list says so; what to do about it was said at start-up.
+    // Taking the words away while nothing is shown would show the first entry: it is undone.
+    const std::string noMidi = midi.MissingSystem();
+    DeviceList->setPlaceholderText(noMidi.empty() ? QString() : QStringLiteral("No MIDI system"));
+    DeviceList->setToolTip(QString::fromStdString(noMidi));
+    ShowEntry(shown);
+    // The chosen device's place in the list as it is now, which a save stores.
+    if (shownIsChosen && shown_ >= 0) MidiOutDevice = shown_;
+}
+
+void GUIOutModul::ShowEntry(int i) {
+    DeviceList->setCurrentIndex(i);
+    shown_ = DeviceList->currentIndex();
+}
+
 void GUIOutModul::MidiOutSelectChange() {
     const int i = DeviceList->currentIndex();
     if (i < 0 || i >= DeviceCount()) return;
     if (!OpenListedDevice(i)) {
-        DeviceList->setCurrentIndex(MidiOutDevice < DeviceCount() ? MidiOutDevice : -1);
+        ShowEntry(shown_);
         return;
     }
     MidiOutDevice = i;
+    shown_ = i;
 }
 
 bool GUIOutModul::OpenListedDevice(int i) {
     // Other programs' ports may have come or gone since the list was read, so the
     // position alone could open another device than the one the entry names. The entry
     // is opened anew even when it is the open device, which may have gone and come back.
-    const std::string& name = deviceNames_[static_cast<size_t>(i)];
-    if (Desktop().Root().Midi().SelectOutputDevice(name, MidiDevicesControl::Occurrence(deviceNames_, i)))
+    const std::string name = DeviceList->Name(i);
+    if (Desktop().Root().Midi().SelectOutputDevice(name,
+                                                   MidiDevicesControl::Occurrence(DeviceList->Names(), i)))
         return true;
     Desktop().Dialogs().MessageBox(name + "\nMidi Out Hardware not found", "", DialogButtons::Ok);
     return false;
@@ -168,13 +186,13 @@ void GUIOutModul::LoadFromSpiegel(std::span<const uint8_t> image) {
     const bool valid = s.device >= 0 && s.device < DeviceCount();
     if (!valid) {
         MidiOutDevice = s.device;
-        DeviceList->setCurrentIndex(-1);
+        ShowEntry(-1);
     } else if (s.device != MidiOutDevice) {
         MidiOutDevice = s.device;
-        DeviceList->setCurrentIndex(s.device);
+        ShowEntry(s.device);
         MidiOutSelectChange();
     } else {
-        DeviceList->setCurrentIndex(s.device);
+        ShowEntry(s.device);
     }
     TakeGroupFields(*this, s);
 }

@@ -1,11 +1,8 @@
 #pragma once
 // The panels of the modules that connect a room to the outside: Audio/Midi In, Audio/Midi
 // Out and Midi Thru. Each builds its engine object and keeps its save image. GUI thread.
-#include <QComboBox>
-#include <string>
-#include <vector>
-
 #include "GUIModul.h"
+#include "MidiDeviceList.h"
 
 namespace zelvo {
 
@@ -30,15 +27,18 @@ public:
     void MidiOutSelectChange();
 
     int MidiOutDevice = 1;
-    QComboBox* DeviceList = nullptr;
+    MidiDeviceList* DeviceList = nullptr;
     StandardLabel* DeviceLabel = nullptr;
 
 private:
     int DeviceCount() const { return DeviceList->count(); }
+    // The system's output list now, keeping the shown entry; opens nothing.
+    void ReadDevices();
+    void ShowEntry(int i);
     // Reopens the output on entry i, found again by its name; says so when it is gone.
     bool OpenListedDevice(int i);
 
-    std::vector<std::string> deviceNames_;  // the list's entries, as the system named them
+    int shown_ = -1;  // the entry shown before the user's choice, shown again when it fails
 };
 
 // The panel of the Midi Thru module.

@@ -11,6 +11,7 @@
 #include "AudioDrivers.h"
 #include "FloatTEdit.h"
 #include "MTLoopDefine.h"
+#include "MidiDeviceList.h"
 #include "QtUserDialogs.h"
 #include "SettingsFiles.h"
 #include "StandardLabel.h"
@@ -40,8 +41,9 @@ QLabel* LeftLabel(QWidget* owner, const char* text, int left, int top) {
     return l;
 }
 
-QComboBox* DeviceList(QWidget* owner, int left, int top) {
-    auto* c = new QComboBox(owner);
+template <class List = QComboBox>
+List* DeviceList(QWidget* owner, int left, int top) {
+    auto* c = new List(owner);
     QFont f = c->font();
     f.setPointSize(8);
     c->setFont(f);
@@ -89,13 +91,12 @@ THardwareSettings::~THardwareSettings() {
 
 void THardwareSettings::BuildLeftColumn() {
     LeftLabel(this, "Midi In Device:", 31, 10);
-    MidiInDevices = DeviceList(this, 31, 31);
+    MidiInDevices = DeviceList<MidiDeviceList>(this, 31, 31);
     MidiDevicesControl& midi = desktop_.Root().Midi();
     const std::vector<std::string> inputs = midi.InputNames();
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        MidiInDevices->addItem(QString::fromStdString(inputs[i]));
+    MidiInDevices->SetDevices(inputs, midi);
+    for (size_t i = 0; i < inputs.size(); ++i)
         if (SameDeviceName(inputs[i], midi.MidiInDeviceName)) lastMidiDevice_ = static_cast<int>(i);
-    }
     MidiInDevices->setCurrentIndex(lastMidiDevice_);
     connect(MidiInDevices, &QComboBox::activated, this, [this](int i) { MidiInDeviceChange(i); });
 
@@ -173,7 +174,7 @@ void THardwareSettings::SettingsFromFields() {
 
 void THardwareSettings::MidiInDeviceChange(int index) {
     if (index < 0 || index >= MidiInDevices->count()) return;
-    const std::string name = MidiInDevices->itemText(index).toStdString();
+    const std::string name = MidiInDevices->Name(index);
     if (!desktop_.Root().Midi().SelectInputDevice(name)) {
         desktop_.Dialogs().MessageBox(name + "\nMidi In Hardware not found", "", DialogButtons::Ok);
         MidiInDevices->setCurrentIndex(lastMidiDevice_);

@@ -12,6 +12,7 @@ class QPushButton;
 namespace zelvo {
 
 class TZelvoDesktop;
+class MidiDeviceList;
 class MTLoopDefine;
 class FloatTEdit;
 
@@ -28,7 +29,7 @@ public:
     void RestoreDefaults();
     void SaveSettings();
 
-    QComboBox* MidiInDevices = nullptr;
+    MidiDeviceList* MidiInDevices = nullptr;
     QComboBox* AsioDrivers = nullptr;
     MTLoopDefine* PitchbendRangeField = nullptr;
     QCheckBox* PitchbendLimiterBox = nullptr;

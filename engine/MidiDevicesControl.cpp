@@ -124,11 +124,17 @@ bool MidiDevicesControl::SelectOutputDevice(int index) {
 
 bool MidiDevicesControl::SelectOutputDevice(const std::string& name, int occurrence) {
     const auto names = devices_.OutputNames();
+    const int index = EntryOf(names, name, occurrence);
+    return index >= 0 && OpenOutputEntry(names, index);
+}
+
+int MidiDevicesControl::EntryOf(const std::vector<std::string>& names, const std::string& name,
+                                int occurrence) {
     for (int i = 0, seen = 0; i < static_cast<int>(names.size()); ++i) {
         if (names[static_cast<size_t>(i)] != name) continue;
-        if (seen++ == occurrence) return OpenOutputEntry(names, i);
+        if (seen++ == occurrence) return i;
     }
-    return false;
+    return -1;
 }
 
 int MidiDevicesControl::Occurrence(const std::vector<std::string>& names, int index) {

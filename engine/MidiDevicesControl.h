@@ -45,6 +45,8 @@ public:
     bool SelectOutputDevice(const std::string& name, int occurrence);
     // How many entries before `index` carry the same name.
     static int Occurrence(const std::vector<std::string>& names, int index);
+    // The position of the `occurrence`-th entry called `name`; -1 when there is none.
+    static int EntryOf(const std::vector<std::string>& names, const std::string& name, int occurrence);
 
     // The settings dialog's choice of input. The system is asked afresh and the device is
     // found by name, since ports come and go. On failure the last accepted device is
@@ -56,6 +58,8 @@ public:
     // Empty while a MIDI system answers; otherwise what is missing and how to get it, in
     // the user's words, as the devices found it when last asked.
     std::string MissingSystem() { return devices_.MissingSystem(); }
+    // A listed device that is still chosen but gone for now.
+    bool Absent(const std::string& name) { return devices_.Absent(name); }
 
     bool MidiInputOpen() const { return inputOpen_; }
     bool OutputOpen() const { return output_ != nullptr; }

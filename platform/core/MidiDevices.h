@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ public:
     std::vector<std::string> InputNames() override { return inputNames; }
     std::vector<std::string> OutputNames() override { return outputNames; }
     std::string MissingSystem() override { return missingSystem; }
+    bool Absent(const std::string& name) override { return absent.contains(name); }
 
     MidiOutPort* OpenOutput(int index) override {
         if (index < 0 || index >= static_cast<int>(outputNames.size()) || refuseOutputs) return nullptr;
@@ -118,7 +120,8 @@ public:
 
     std::vector<std::string> inputNames;
     std::vector<std::string> outputNames;
-    std::string missingSystem;  // a machine without any MIDI system says what is missing
+    std::string missingSystem;     // a machine without any MIDI system says what is missing
+    std::set<std::string> absent;  // listed names whose device is gone for now
     bool refuseOutputs = false;
     bool refuseInputs = false;
     std::vector<std::unique_ptr<VirtualMidiOutput>> outputs;  // every one ever opened

@@ -3,7 +3,9 @@
 // platform, its engine not running on threads of its own: tests step it.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QTest>
 #include <filesystem>
@@ -75,6 +77,19 @@ protected:
 
     // The MIDI output device the program has open now.
     int OutputDevice() { return desk->Root().Midi().OutputDevice(); }
+
+    // A click that drops a list down, and one on its entry `index` then, as the user makes them.
+    static void OpenList(QComboBox* list) {
+        list->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->view()->window()));
+    }
+    static void ClickEntry(QComboBox* list, int index) {
+        QAbstractItemView* view = list->view();
+        ASSERT_TRUE(view->isVisible());
+        const QRect r = view->visualRect(view->model()->index(index, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->view()->isVisible(); }, 5000));
+    }
 
     TempBaseFolder folder{"zelvo-desktop"};
     const std::filesystem::path base = folder.Path();

@@ -93,6 +93,75 @@ TEST_F(PanelTest, AnEntryChosenAfterTheDevicesChangedOpensTheDeviceItNames) {
     EXPECT_EQ(out->DeviceList->currentIndex(), 1);
 }
 
+// The list is read again each time it drops down: a device plugged in since is offered,
+// and the chosen one, gone for now, stays chosen, marked, and is chosen again by its name.
+// Reading the list opens nothing.
+TEST_F(PanelTest, OpeningTheListOffersTheDevicesAsTheyAreNowAndKeepsTheChoice) {
+    Choose("Audio/Midi Out");
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
+    ASSERT_NE(out, nullptr);
+    VirtualMidiOutput* synthA = devices.LastOutput();
+    ASSERT_EQ(synthA->name, "Synth A");
+    const size_t opened = devices.outputs.size();
+
+    devices.outputNames = {"Zelvo2", "Late Client", "Synth A", "Synth B"};
+    devices.absent = {"Synth A"};
+    OpenList(out->DeviceList);
+    ASSERT_EQ(out->DeviceList->count(), 4);
+    EXPECT_EQ(out->DeviceList->itemText(1), QStringLiteral("Late Client"));
+    EXPECT_EQ(out->DeviceList->itemText(2), QStringLiteral("Synth A (absent)"));
+    EXPECT_EQ(out->DeviceList->currentIndex(), 2);
+    EXPECT_EQ(out->MidiOutDevice, 2);  // where a save finds the device now
+    EXPECT_EQ(devices.outputs.size(), opened);
+    EXPECT_TRUE(synthA->open);
+    EXPECT_EQ(OutputDevice(), 1);  // as it was opened; the list read nothing into it
+
+    ClickEntry(out->DeviceList, 1);
+    EXPECT_EQ(devices.LastOutput()->name, "Late Client");
+    EXPECT_EQ(out->MidiOutDevice, 1);
+    OpenList(out->DeviceList);
+    ClickEntry(out->DeviceList, 2);
+    EXPECT_EQ(devices.LastOutput()->name, "Synth A");
+    EXPECT_EQ(out->MidiOutDevice, 2);
+    EXPECT_EQ(out->DeviceList->currentText(), QStringLiteral("Synth A (absent)"));
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // The chosen entry of two identical names stays the same one when another comes first.
+    devices.absent.clear();
+    devices.outputNames = {"Zelvo2", "Synth A", "Synth A"};
+    OpenList(out->DeviceList);
+    ClickEntry(out->DeviceList, 2);
+    devices.outputNames = {"Zelvo2", "Synth A", "Synth B", "Synth A"};
+    OpenList(out->DeviceList);
+    EXPECT_EQ(out->DeviceList->currentIndex(), 3);
+    out->DeviceList->hidePopup();
+}
+
+// A MIDI system that starts while a panel stands is offered the next time its list opens.
+TEST_F(PanelTest, AMidiSystemStartedSinceThePanelWasMadeIsOfferedInItsList) {
+    const std::vector<std::string> names = devices.outputNames;
+    devices.missingSystem = "No MIDI system found.\nStart one.";
+    devices.outputNames.clear();
+    Choose("Audio/Midi Out");
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->DeviceList->placeholderText(), QStringLiteral("No MIDI system"));
+    const size_t opened = devices.outputs.size();
+
+    devices.missingSystem.clear();
+    devices.outputNames = names;
+    OpenList(out->DeviceList);
+    EXPECT_EQ(out->DeviceList->count(), 3);
+    EXPECT_EQ(out->DeviceList->currentIndex(), -1);
+    EXPECT_EQ(out->DeviceList->placeholderText(), QString());
+    EXPECT_EQ(out->DeviceList->toolTip(), QString());
+    EXPECT_EQ(devices.outputs.size(), opened);
+    ClickEntry(out->DeviceList, 2);
+    EXPECT_EQ(devices.LastOutput()->name, "Synth B");
+    EXPECT_EQ(out->MidiOutDevice, 2);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(PanelTest, ThruFromFactoryIsPlacedByTheGeneratorAndCounted) {
     const QPoint expected = ExpectedPlace(777);
     Random::Seed(777);

@@ -110,6 +110,27 @@ TEST_F(SettingsDialogTest, AVanishedDeviceIsRefusedAndTheLastOneOpensAgain) {
     EXPECT_EQ(devices.openInput, -1);
 }
 
+// A chosen input that is gone for now is shown marked; the plain name is what is chosen,
+// written and found again.
+TEST_F(SettingsDialogTest, AnAbsentInputIsMarkedAndChosenByItsPlainName) {
+    devices.inputNames = {"Zelvo2", "Keys"};
+    devices.absent = {"Keys"};
+    THardwareSettings* d = Open();
+    EXPECT_EQ(d->MidiInDevices->itemText(0), QStringLiteral("Zelvo2"));
+    EXPECT_EQ(d->MidiInDevices->itemText(1), QStringLiteral("Keys (absent)"));
+    Pick(d->MidiInDevices, 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(devices.openInput, 1);
+    EXPECT_EQ(SavedName(kMidiStringFile), "Keys");
+    EXPECT_EQ(desk->Root().Midi().MidiInDeviceName, "Keys");
+
+    d->close();
+    QCoreApplication::processEvents();
+    d = Open();
+    EXPECT_EQ(d->MidiInDevices->currentIndex(), 1);
+    EXPECT_EQ(d->MidiInDevices->currentText(), QStringLiteral("Keys (absent)"));
+}
+
 TEST_F(SettingsDialogTest, SettingsActAtOnceAndOnlySaveSettingsWritesThem) {
     THardwareSettings* d = Open();
     EngineSettings& s = desk->Engine().Settings;
