@@ -1,6 +1,7 @@
 #include "JackClient.h"
 
 #include <jack/midiport.h>
+#include <jack/thread.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -95,6 +96,13 @@ JackClient::JackClient(const std::string& name, const std::string& server, Serve
         midiIn_.join();
         jack_client_close(client_);
         client_ = nullptr;
+        return;
+    }
+    // What passes straight through waits for the MIDI-in thread, so it runs as soon as the
+    // process thread wakes it: just below the server's priority, where the system allows.
+    if (jack_is_realtime(client_) != 0) {
+        const int priority = jack_client_real_time_priority(client_);
+        if (priority > 1) jack_acquire_real_time_scheduling(midiIn_.native_handle(), priority - 1);
     }
 }
 
