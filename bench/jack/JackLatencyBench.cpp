@@ -1,57 +1,24 @@
-// MIDI through the program over JACK (RtMidi input -> In -> Thru -> Out -> schedule ->
-// RtMidi output), as latency in JACK frames from the sender's event to the receiver's,
-// beside a bare thru client measured in the same run on the same server. RtMidi writes
-// what it sends at the start of a cycle, so an event can leave "before" its offset in the
-// cycle it came in: the minimum can be negative, and the spread is about one period. Needs a JACK
-// server: it uses the one JACK_DEFAULT_SERVER names, or starts a private dummy server with
-// the test script, or skips.
+// MIDI through the program over JACK (its own input port -> MIDI-in thread -> In -> Out ->
+// output schedule -> its own output port, stamped one period after the input) beside the
+// bare same-cycle thru client, both fed by one sender in the same cycles. Latency is in
+// frames from the sender's event to the receiver's; jitter is p99 - p1. What to hope for:
+// p99 at most one period above the thru client's, jitter under 1/8 period, nothing lost
+// while the server has no xrun.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
-#include "JackMidiClient.h"
-#include "JackRig.h"
+#include "JackBench.h"
 #include "MidiMessages.h"
 
 namespace zelvo::test {
 namespace {
 
-constexpr size_t kMessages = 10000;
+constexpr size_t kMessages = 6000;
 constexpr int kPerCycle = 8;
-
-// Starts a private server when none answers, and stops it when the program ends.
-class BenchServer {
-public:
-    static bool Ready() {
-        static BenchServer server;
-        return server.ready_;
-    }
-
-private:
-    BenchServer() {
-        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
-        if (std::getenv("JACK_DEFAULT_SERVER") != nullptr && JackServerAnswers()) {
-            ready_ = true;
-            return;
-        }
-        const std::string name = "zelvo-bench-" + std::to_string(getpid());
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
-        state_ = "/tmp/" + name;
-        started_ = std::system((std::string(ZELVO_JACK_SCRIPT) + " start " + state_ + " >&2").c_str()) == 0;
-        ready_ = started_ && JackServerAnswers();
-    }
-    ~BenchServer() {
-        if (started_) std::system((std::string(ZELVO_JACK_SCRIPT) + " stop " + state_).c_str());
-    }
-    bool ready_ = false;
-    bool started_ = false;
-    std::string state_;
-};
 
 // Controllers whose (channel, number, value) names the message: lost ones can be told
 // apart from late ones, and no value is 127, so no controller gesture adds messages.
@@ -60,110 +27,85 @@ RawMidi Numbered(size_t i) {
                             static_cast<int>((i / 1920) % 127)));
 }
 
-struct Figures {
-    double p50 = 0, p99 = 0, max = 0, min = 0;
-    size_t lost = 0;
-    int xruns = 0;
-    jack_nframes_t period = 0;
+struct Latency {
+    double p1 = 0, p50 = 0, p99 = 0, max = 0;
+    double lost = 0;
 };
 
-// Plays kMessages through `in` -> ... -> `out` and matches what arrives.
-bool Measure(const std::string& in, const std::string& out, Figures& f, std::string& error) {
-    JackMidiClient sender("zelvo-bench-sender", true, false);
-    JackMidiClient receiver("zelvo-bench-receiver", false, true, kMessages + 100);
-    if (!sender.Ok() || !receiver.Ok() || !sender.Connect(sender.OutputPort(), in) ||
-        !receiver.Connect(out, receiver.InputPort())) {
-        error = "could not connect " + in + " and " + out;
-        return false;
-    }
-    std::vector<RawMidi> messages;
-    std::unordered_map<uint32_t, size_t> index;
-    for (size_t i = 0; i < kMessages; ++i) {
-        messages.push_back(Numbered(i));
-        index[messages.back().Packed()] = i;
-    }
-    sender.Play(messages, kPerCycle);
-    WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(120));
-    WaitFor([&] { return receiver.ReceivedCount() >= kMessages; }, std::chrono::seconds(2));
-
-    std::vector<double> latency;
-    std::vector<bool> seen(kMessages, false);
+// Matches what `receiver` got with what `sender` played.
+Latency Match(const JackMidiClient& sender, const JackMidiClient& receiver,
+              const std::unordered_map<uint32_t, size_t>& index) {
+    std::vector<double> frames;
+    std::vector<bool> seen(index.size(), false);
     for (size_t r = 0, n = receiver.ReceivedCount(); r < n; ++r) {
         const StampedMidi& s = receiver.Received(r);
         const auto it = index.find(s.message.Packed());
         if (it == index.end() || seen[it->second]) continue;
         seen[it->second] = true;
-        latency.push_back(
+        frames.push_back(
             static_cast<double>(static_cast<int32_t>(s.frame - sender.SentFrames()[it->second])));
     }
-    f.lost = kMessages - latency.size();
-    f.xruns = receiver.Xruns();
-    f.period = receiver.BufferSize();
-    if (latency.empty()) {
-        error = "nothing arrived";
-        return false;
-    }
-    std::sort(latency.begin(), latency.end());
-    const auto at = [&](double q) {
-        return latency[static_cast<size_t>(q * static_cast<double>(latency.size() - 1))];
+    Latency l;
+    l.lost = static_cast<double>(index.size() - frames.size());
+    if (frames.empty()) return l;
+    std::sort(frames.begin(), frames.end());
+    const auto at = [&frames](double q) {
+        return frames[static_cast<size_t>(q * static_cast<double>(frames.size() - 1))];
     };
-    f.p50 = at(0.5);
-    f.p99 = at(0.99);
-    f.max = latency.back();
-    f.min = latency.front();
-    return true;
+    l.p1 = at(0.01);
+    l.p50 = at(0.5);
+    l.p99 = at(0.99);
+    l.max = frames.back();
+    return l;
 }
 
-void Report(benchmark::State& state, const Figures& f) {
-    state.counters["p50_frames"] = f.p50;
-    state.counters["p99_frames"] = f.p99;
-    state.counters["max_frames"] = f.max;
-    state.counters["min_frames"] = f.min;
-    state.counters["jitter_frames"] = f.max - f.min;
-    state.counters["lost"] = static_cast<double>(f.lost);
-    state.counters["xruns"] = f.xruns;
-    state.counters["period"] = f.period;
-}
-
-void BM_JackBareThruClient(benchmark::State& state) {
-    if (!BenchServer::Ready()) {
-        state.SkipWithError("no JACK server could be started");
-        return;
-    }
+void BM_JackLatencyBesideThruClient(benchmark::State& state) {
+    if (!HaveServer(state)) return;
     for (auto _ : state) {
-        JackThruClient thru("zelvo-bench-thru");
-        Figures f;
-        std::string error;
-        if (!thru.Ok() || !Measure(thru.InputPort(), thru.OutputPort(), f, error)) {
-            state.SkipWithError(error.empty() ? "thru client did not start" : error.c_str());
+        SideBySide s;
+        if (!s.Ok()) {
+            state.SkipWithError(s.error.c_str());
             return;
         }
-        Report(state, f);
-    }
-}
-
-void BM_JackThroughProgram(benchmark::State& state) {
-    if (!BenchServer::Ready()) {
-        state.SkipWithError("no JACK server could be started");
-        return;
-    }
-    for (auto _ : state) {
-        JackRig rig;
-        JackMidiClient finder("zelvo-bench-finder", false, false);
-        const std::string in = finder.FindPort("^Zelvo2:midi_in$", JackPortIsInput);
-        const std::string out = finder.FindPort("^Zelvo2:midi_out$", JackPortIsOutput);
-        Figures f;
-        std::string error;
-        if (!Measure(in, out, f, error)) {
-            state.SkipWithError(error.c_str());
-            return;
+        std::vector<RawMidi> messages;
+        std::unordered_map<uint32_t, size_t> index;
+        for (size_t i = 0; i < kMessages; ++i) {
+            messages.push_back(Numbered(i));
+            index[messages.back().Packed()] = i;
         }
-        Report(state, f);
+        const int xrunsBefore = s.fromThru.Xruns();
+        const int programXrunsBefore = s.room.Client()->Xruns();
+        s.sender.Play(messages, kPerCycle);
+        WaitFor([&] { return s.sender.DonePlaying(); }, std::chrono::seconds(60));
+        WaitFor(
+            [&] {
+                return s.fromProgram.ReceivedCount() >= kMessages && s.fromThru.ReceivedCount() >= kMessages;
+            },
+            std::chrono::seconds(2));
+
+        const Latency thru = Match(s.sender, s.fromThru, index);
+        const Latency program = Match(s.sender, s.fromProgram, index);
+        const double period = s.sender.BufferSize();
+        state.counters["period"] = period;
+        state.counters["thru_p1"] = thru.p1;
+        state.counters["thru_p50"] = thru.p50;
+        state.counters["thru_p99"] = thru.p99;
+        state.counters["thru_jitter"] = thru.p99 - thru.p1;
+        state.counters["thru_lost"] = thru.lost;
+        state.counters["p1"] = program.p1;
+        state.counters["p50"] = program.p50;
+        state.counters["p99"] = program.p99;
+        state.counters["max"] = program.max;
+        state.counters["jitter"] = program.p99 - program.p1;
+        state.counters["lost"] = program.lost;
+        // The goals as ratios to the thru client and the period: <= 1 and < 0.125.
+        state.counters["p99_over_thru_periods"] = (program.p99 - thru.p99) / period;
+        state.counters["jitter_periods"] = (program.p99 - program.p1) / period;
+        state.counters["xruns"] = s.fromThru.Xruns() - xrunsBefore;
+        state.counters["program_xruns"] = s.room.Client()->Xruns() - programXrunsBefore;
     }
 }
-
-BENCHMARK(BM_JackBareThruClient)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_JackThroughProgram)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JackLatencyBesideThruClient)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace zelvo::test
