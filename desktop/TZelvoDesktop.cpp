@@ -206,12 +206,13 @@ bool TZelvoDesktop::SaveChangedRoomsBeforeClosing() {
     for (TSchnappschuss* room : Rooms)
         if (room != nullptr && RoomChanged(room)) changed.push_back(room);
     if (changed.empty()) return true;
-    std::string names;
-    for (const TSchnappschuss* room : changed) names += "\n" + room->windowTitle().toStdString();
-    const DialogAnswer answer =
-        dialogs_.MessageBox("These Rooms were changed since they were opened or saved:\n" + names +
-                                "\n\nSave them before closing?",
-                            "Unsaved Rooms", DialogButtons::SaveDiscardCancel);
+    std::string text = "These Rooms were changed since they were opened or saved:\n";
+    for (const TSchnappschuss* room : changed) {
+        text += '\n';
+        text += room->windowTitle().toStdString();
+    }
+    text += "\n\nSave them before closing?";
+    const DialogAnswer answer = dialogs_.MessageBox(text, "Unsaved Rooms", DialogButtons::SaveDiscardCancel);
     if (answer == DialogAnswer::Discard) return true;
     if (answer != DialogAnswer::Save) return false;
     for (TSchnappschuss* room : changed) {

@@ -47,8 +47,8 @@ bool WaitFor(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(20
 }
 
 // A client with an optional MIDI output that plays a prepared list of messages, a few per
-// cycle at evenly spread frame offsets, and an optional MIDI input that records what
-// arrives with its frame time.
+// cycle at evenly spread frame offsets or each at a frame of its own, and an optional MIDI
+// input that records what arrives with its frame time.
 class JackMidiClient {
 public:
     // On the server `server` names, or the default one.
@@ -97,12 +97,12 @@ public:
     }
 
     // Plays the list from the next cycle on; one list at a time.
-    void Play(std::vector<RawMidi> messages, int perCycle) {
-        messages_ = std::move(messages);
-        sentFrames_.assign(messages_.size(), 0);
-        perCycle_ = std::max(1, perCycle);
-        next_.store(0, std::memory_order_relaxed);
-        playing_.store(true, std::memory_order_release);
+    void Play(std::vector<RawMidi> messages, int perCycle) { Start(std::move(messages), {}, perCycle); }
+    // Plays message i at frame `at[i]` counted from the start of the next cycle (`at` does
+    // not go down), the way a sequencer plays a piece.
+    void PlayAt(std::vector<RawMidi> messages, std::vector<jack_nframes_t> at) {
+        at.resize(messages.size(), at.empty() ? 0 : at.back());
+        Start(std::move(messages), std::move(at), 1);
     }
     bool DonePlaying() const { return !playing_.load(std::memory_order_acquire); }
     size_t Played() const { return next_.load(std::memory_order_acquire); }
@@ -119,8 +119,19 @@ public:
     }
     int Xruns() const { return xruns_.load(std::memory_order_relaxed); }
     jack_nframes_t BufferSize() const { return jack_get_buffer_size(client_); }
+    jack_nframes_t SampleRate() const { return jack_get_sample_rate(client_); }
 
 private:
+    void Start(std::vector<RawMidi> messages, std::vector<jack_nframes_t> at, int perCycle) {
+        messages_ = std::move(messages);
+        at_ = std::move(at);
+        sentFrames_.assign(messages_.size(), 0);
+        perCycle_ = std::max(1, perCycle);
+        started_ = false;
+        next_.store(0, std::memory_order_relaxed);
+        playing_.store(true, std::memory_order_release);
+    }
+
     static int ProcessThunk(jack_nframes_t n, void* self) {
         return static_cast<JackMidiClient*>(self)->Process(n);
     }
@@ -135,14 +146,23 @@ private:
             void* buffer = jack_port_get_buffer(out_, frames);
             jack_midi_clear_buffer(buffer);
             if (playing_.load(std::memory_order_acquire)) {
+                if (!started_) origin_ = base;
+                started_ = true;
                 size_t i = next_.load(std::memory_order_relaxed);
-                const size_t end = std::min(messages_.size(), i + static_cast<size_t>(perCycle_));
-                for (int slot = 0; i < end; ++i, ++slot) {
-                    const jack_nframes_t offset =
-                        static_cast<jack_nframes_t>(slot) * frames / static_cast<jack_nframes_t>(perCycle_);
-                    if (jack_midi_event_write(buffer, offset, messages_[i].bytes, messages_[i].size) != 0)
-                        break;
-                    sentFrames_[i] = base + offset;
+                if (at_.empty()) {
+                    const size_t end = std::min(messages_.size(), i + static_cast<size_t>(perCycle_));
+                    for (int slot = 0; i < end; ++i, ++slot) {
+                        const jack_nframes_t offset = static_cast<jack_nframes_t>(slot) * frames /
+                                                      static_cast<jack_nframes_t>(perCycle_);
+                        if (!Write(buffer, i, base, offset)) break;
+                    }
+                } else {
+                    // Due in this cycle, or late after a full buffer: those leave at once.
+                    for (; i < messages_.size(); ++i) {
+                        const auto due = static_cast<int32_t>(origin_ + at_[i] - base);
+                        if (due >= static_cast<int32_t>(frames)) break;
+                        if (!Write(buffer, i, base, static_cast<jack_nframes_t>(std::max(due, 0)))) break;
+                    }
                 }
                 next_.store(i, std::memory_order_release);
                 if (i == messages_.size()) playing_.store(false, std::memory_order_release);
@@ -165,12 +185,21 @@ private:
         return 0;
     }
 
+    bool Write(void* buffer, size_t i, jack_nframes_t base, jack_nframes_t offset) {
+        if (jack_midi_event_write(buffer, offset, messages_[i].bytes, messages_[i].size) != 0) return false;
+        sentFrames_[i] = base + offset;
+        return true;
+    }
+
     jack_client_t* client_ = nullptr;
     jack_port_t* out_ = nullptr;
     jack_port_t* in_ = nullptr;
     std::vector<RawMidi> messages_;
+    std::vector<jack_nframes_t> at_;  // empty: perCycle_ a cycle
     std::vector<jack_nframes_t> sentFrames_;
     int perCycle_ = 1;
+    bool started_ = false;       // process thread, once playing
+    jack_nframes_t origin_ = 0;  // frame of the first cycle of the list
     std::atomic<size_t> next_{0};
     std::atomic<bool> playing_{false};
     std::vector<StampedMidi> received_;
@@ -199,6 +228,7 @@ public:
     JackThruClient& operator=(const JackThruClient&) = delete;
 
     bool Ok() const { return client_ != nullptr; }
+    jack_client_t* Client() const { return client_; }
     std::string InputPort() const { return jack_port_name(in_); }
     std::string OutputPort() const { return jack_port_name(out_); }
 

@@ -134,7 +134,6 @@ public:
     }
 
 private:
-
     // Takes what the program wrote, waiting up to `wait` for it; false when nothing came.
     bool Read(Ms wait) {
         if (err_ < 0) return false;
