@@ -38,7 +38,42 @@ MidiOutModul::MidiOutModul(ZelvoEngine& engine) : MidiModul(engine) {
     auxiliary = modifier_.get();
 }
 
-MidiOutModul::~MidiOutModul() = default;
+MidiOutModul::~MidiOutModul() {
+    if (AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire))
+        audio->ForgetModule(this);
+}
+
+void MidiOutModul::ReceiveAudio(float* block, int count) {
+    AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire);
+    if (audio == nullptr) return;
+    audio->SetAudioOutModule(this);
+    MixIntoOutputBuffer(block, count);
+}
+
+void MidiOutModul::MixIntoOutputBuffer(const float* block, int count) {
+    AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire);
+    if (audio != nullptr && block != nullptr) audio->MixIntoOutputBuffer(block, count);
+}
+
+void MidiOutModul::ReceiveAudioNote(EineAudioNote* note) {
+    // Without an audio engine nothing queues the note: its producer still holds it.
+    AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire);
+    if (audio == nullptr || note == nullptr) return;
+    audio->SetAudioOutModule(this);
+    audio->AddNote(note);
+}
+
+float* MidiOutModul::ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* note, float* samples,
+                                           int& /*start*/, int& /*count*/, bool first, bool last) {
+    AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire);
+    if (audio == nullptr || note == nullptr) return nullptr;
+    if (first) {
+        audio->SetAudioOutModule(this);
+        audio->AddNoteWithSamples(note, samples);
+    }
+    if (last) audio->UpdateLength(note);
+    return nullptr;
+}
 
 std::vector<MidiModul*> MidiOutModul::OwnModules() const {
     return {modifier_.get()};

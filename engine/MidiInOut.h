@@ -16,7 +16,11 @@ class MidiInModul final : public MidiModul {
 public:
     explicit MidiInModul(ZelvoEngine& engine);
     void Receive(MidiChannelMessage* event) override { SendToOutput(event); }
-    void ReceiveAudio(float* block, int count) override { SendAudio(block, count); }
+    // The driver's input: its level on the meters, then along the audio wires.
+    void ReceiveAudio(float* block, int count) override {
+        UpdateAudioLevelMeters();
+        SendAudio(block, count);
+    }
     int32_t AudioOutputKind() const override { return kKindAudioFromIn; }
     bool IsRoomInput() const override { return true; }
 
@@ -31,6 +35,17 @@ public:
     ~MidiOutModul() override;
     void Receive(MidiChannelMessage* event) override;
     void ReceiveControl(MidiChannelMessage* event) override { SendToDataOutput(event); }
+    // Audio that reaches the module goes to the audio engine's output, and the module
+    // becomes its current output module. The audio thread.
+    void ReceiveAudio(float* block, int count) override;
+    // A whole audio note: queued with the voice mixer. The delivering thread.
+    void ReceiveAudioNote(EineAudioNote* note) override;
+    // A streamed note: queued with its first chunk, its length settled with the last.
+    float* ProcessAudioNoteChunk(MidiModul* caller, EineAudioNote* note, float* samples, int& start,
+                                 int& count, bool first, bool last) override;
+    // Copies the first block of a driver call into the output half being prepared and
+    // adds the later ones. The audio thread.
+    void MixIntoOutputBuffer(const float* block, int count);
 
     Modifier& OwnModifier() { return *modifier_; }
     std::vector<MidiModul*> OwnModules() const override;

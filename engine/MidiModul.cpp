@@ -191,6 +191,29 @@ void MidiModul::ResizeAudioBlocks(int framesPerBuffer) {
     copyBlock_.assign(n, 0.0f);
 }
 
+void MidiModul::UpdateAudioLevelMeters() {
+    float out = outputLevel.load(std::memory_order_relaxed);
+    float in = inputLevel.load(std::memory_order_relaxed);
+    if (out == outputLevelShown && in == inputLevelShown) return;
+    const int32_t hold = engine_.Now() + 50;
+    // A level below its threshold is shown as 0 and left to fall back by itself; one that
+    // is no number at all counts as below.
+    const auto steps = [](float level) { return static_cast<int32_t>(std::min(level, 1e6f) * 128.0f); };
+    if (!(out >= 0.1f)) out = outputLevelShown = 0.0f;
+    if (out != outputLevelShown) {
+        outputLevelShown = out;
+        QueueMeter(kMeterSignalInput, steps(out), hold, 3);
+    }
+    if (!(in >= 0.014f)) in = inputLevelShown = 0.0f;
+    if (in != inputLevelShown) {
+        inputLevelShown = in;
+        MeterRequest& meter = Meter(kMeterAudioOutput);
+        if (meter.clip.load(std::memory_order_relaxed) == 0)
+            meter.clip.store(overloadMark.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        QueueMeter(kMeterAudioOutput, steps(in) * 10 / 13 + 30, hold, 3);
+    }
+}
+
 void MidiModul::SendAudio(float* block, int count) {
     if (mute.load(std::memory_order_relaxed) != 0) return;
     const WireList& list = PublishedWires().audio;

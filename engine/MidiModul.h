@@ -249,8 +249,13 @@ public:
     std::vector<float> mixBlock;
     std::vector<float> workBuffer;
     std::atomic<float> outputLevel{0.0f}, inputLevel{0.0f};  // the audio thread writes, the GUI reads
-    float outputLevelShown = 0.0f, inputLevelShown = 0.0f;   // GUI thread only
+    float outputLevelShown = 0.0f, inputLevelShown = 0.0f;   // the audio thread's meter updates only
     std::atomic<float> outputEnvelope{1.0f};                 // the audio thread writes, the GUI reads
+    std::atomic<int32_t> overloadMark{0};  // the In module's input overloaded; the audio thread writes
+    // Queues the meters of the output and input levels when they changed since last shown
+    // (the output level on the signal input's meter, the input level on the audio output's).
+    // The audio thread: no lock, no allocation.
+    void UpdateAudioLevelMeters();
     const int chunkSize = 4000;
 
 protected:

@@ -134,10 +134,20 @@ void ZelvoEngine::DeleteModule(int number) {
 
     // A pass or delivery that began before the unpublishing may still be inside it: free
     // it after the grace period, and first clear what the schedule still points at in it.
-    GracePeriod::Instance().Retire([this, m] {
+    const auto free = [this, m] {
         OutputSchedule.ForgetReferences(
             [m](const MidiChannelMessage& slot) { return m->OwnsReferenceIn(slot); });
         delete m;
+    };
+    // Such a pass may also have made it the audio engine's current output module after it
+    // was forgotten here: once no pass can reach it, it is forgotten again, and one more
+    // grace period covers the audio thread that read it meanwhile.
+    if (AudioOutputLink* audio = AudioOutput.load(std::memory_order_acquire)) audio->ForgetModule(m);
+    GracePeriod::Instance().Retire([this, m, free] {
+        AudioOutputLink* audio = AudioOutput.load(std::memory_order_acquire);
+        if (audio == nullptr) return free();
+        audio->ForgetModule(m);
+        GracePeriod::Instance().Retire(free);
     });
     GracePeriod::Instance().Reclaim();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AlertRateLimit.h"
+#include "AudioOutputLink.h"
 #include "Clock.h"
 #include "EngineSettings.h"
 #include "EngineTimer.h"
@@ -129,6 +130,9 @@ public:
     // driver's buffer size and every module's audio blocks are made for it, so the audio
     // callback never allocates and never meets a block too small for the buffer.
     void PrepareAudioStream(int framesPerBuffer);
+    // The audio engine, once the program has one: set before its stream starts, cleared
+    // when it goes. Any thread reads it.
+    std::atomic<AudioOutputLink*> AudioOutput{nullptr};
 
     // Engine notices, shown only while DebugAlerts is on. Any engine thread but the audio
     // thread, which posts nothing.

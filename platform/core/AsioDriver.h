@@ -35,6 +35,36 @@ enum AsioSampleType : int32_t {
     kSampleInt32Lsb24 = 27,
 };
 
+// Bytes per sample of a type; 0 for a type no driver of this model reports.
+inline int AsioSampleBytes(int32_t type) {
+    switch (type) {
+        case kSampleInt16Big:
+        case kSampleInt16:
+            return 2;
+        case kSampleInt24Big:
+        case kSampleInt24:
+            return 3;
+        case kSampleFloat64Big:
+        case kSampleFloat64:
+            return 8;
+        case kSampleInt32Big:
+        case kSampleFloat32Big:
+        case kSampleInt32Big16:
+        case kSampleInt32Big18:
+        case kSampleInt32Big20:
+        case kSampleInt32Big24:
+        case kSampleInt32:
+        case kSampleFloat32:
+        case kSampleInt32Lsb16:
+        case kSampleInt32Lsb18:
+        case kSampleInt32Lsb20:
+        case kSampleInt32Lsb24:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 // Results of driver operations: 0 is success.
 inline constexpr int kAsioOk = 0;
 inline constexpr int kAsioNotPresent = -1000;  // no current driver

@@ -100,39 +100,9 @@ public:
         return Decode(s.halves[s.half].at(channel), OutputType(channel));
     }
 
-    // Bytes per sample of a type; 0 for a type no driver of this model uses.
-    static int SampleBytes(int32_t type) {
-        switch (type) {
-            case kSampleInt16Big:
-            case kSampleInt16:
-                return 2;
-            case kSampleInt24Big:
-            case kSampleInt24:
-                return 3;
-            case kSampleFloat64Big:
-            case kSampleFloat64:
-                return 8;
-            case kSampleInt32Big:
-            case kSampleFloat32Big:
-            case kSampleInt32Big16:
-            case kSampleInt32Big18:
-            case kSampleInt32Big20:
-            case kSampleInt32Big24:
-            case kSampleInt32:
-            case kSampleFloat32:
-            case kSampleInt32Lsb16:
-            case kSampleInt32Lsb18:
-            case kSampleInt32Lsb20:
-            case kSampleInt32Lsb24:
-                return 4;
-            default:
-                return 0;
-        }
-    }
-
     // Encodes one raw value in a type's bytes (little- or big-endian as the type says).
     static void Encode(double value, int32_t type, uint8_t* out) {
-        const int width = SampleBytes(type);
+        const int width = AsioSampleBytes(type);
         uint64_t bits = 0;
         if (type == kSampleFloat32 || type == kSampleFloat32Big) {
             const auto f = static_cast<float>(value);
@@ -153,7 +123,7 @@ public:
 
     // Decodes a half of one channel into raw values (integers sign-extended from their width).
     static std::vector<double> Decode(const std::vector<uint8_t>& bytes, int32_t type) {
-        const int width = SampleBytes(type);
+        const int width = AsioSampleBytes(type);
         std::vector<double> values;
         if (width == 0) return values;
         for (size_t at = 0; at + static_cast<size_t>(width) <= bytes.size();
@@ -249,7 +219,7 @@ public:
             const std::vector<int32_t>& types = info.isInput != 0 ? setup_.inputTypes : setup_.outputTypes;
             if (info.channelNum < 0 || static_cast<size_t>(info.channelNum) >= types.size())
                 return kAsioFailed;
-            const int width = SampleBytes(types[static_cast<size_t>(info.channelNum)]);
+            const int width = AsioSampleBytes(types[static_cast<size_t>(info.channelNum)]);
             Buffer& b = buffers_[{info.isInput != 0, info.channelNum}];
             for (auto& half : b.halves)
                 half.assign(static_cast<size_t>(bufferSize * (width > 0 ? width : 4)), 0);
@@ -297,7 +267,7 @@ private:
         for (auto& [key, buffer] : buffers_) {
             if (!key.first) continue;
             const int32_t type = setup_.inputTypes[static_cast<size_t>(key.second)];
-            const int width = SampleBytes(type);
+            const int width = AsioSampleBytes(type);
             std::vector<uint8_t>& bytes = buffer.halves[half];
             std::fill(bytes.begin(), bytes.end(), 0);
             const auto it = inputs_.find(key.second);

@@ -26,7 +26,7 @@ TEST(SteppingAsioDriverTest, SamplesRoundTripThroughEveryTypeInItsWidthAndByteOr
         EXPECT_EQ(bytes, c.bytes);
         EXPECT_EQ(SteppingAsioDriver::Decode(bytes, c.type), std::vector<double>{c.value});
     }
-    EXPECT_EQ(SteppingAsioDriver::SampleBytes(5), 0);
+    EXPECT_EQ(AsioSampleBytes(5), 0);
 }
 
 // A switch hands the host its half with the input written into it, the halves alternate,

@@ -1,0 +1,21 @@
+#include "EineAudioNote.h"
+
+namespace zelvo {
+
+EineAudioNote::EineAudioNote(const EineAudioNote& other)
+    : start(other.start),
+      pitch(other.pitch),
+      velocity(other.velocity),
+      length(other.length),
+      marks(other.marks),
+      sampleCount(other.sampleCount),
+      samples(other.samples),
+      pan(other.pan),
+      fadeIn(other.fadeIn),
+      fadeOut(other.fadeOut),
+      pitchOffset(other.pitchOffset),
+      percent(other.percent),
+      madeFromRequest(other.madeFromRequest),
+      owner(other.owner) {}
+
+}  // namespace zelvo

@@ -1,0 +1,33 @@
+#pragma once
+// The audio engine as engine modules reach it: the output half being prepared, the voice
+// mixer's audio notes and the current output module. The audio library implements it and
+// installs itself in ZelvoEngine::AudioOutput; the engine never links that library.
+#include <cstdint>
+
+namespace zelvo {
+
+class MidiModul;
+struct EineAudioNote;
+
+class AudioOutputLink {
+public:
+    virtual ~AudioOutputLink() = default;
+
+    // `m` passed audio or an audio note last: its envelope now drives the output limiter.
+    // Any engine thread, inside a read section in which `m` is reachable.
+    virtual void SetAudioOutModule(MidiModul* m) = 0;
+    // Adds an interleaved stereo block into the output half being prepared: the first
+    // block of a call is copied, later ones are added. The audio thread.
+    virtual void MixIntoOutputBuffer(const float* block, int count) = 0;
+    // Queue audio notes with the voice mixer (a note whose free-when-finished flag is set
+    // is the mixer's from then on); any thread.
+    virtual void AddNote(EineAudioNote* note) = 0;
+    virtual void AddNoteWithSamples(EineAudioNote* note, const float* samples) = 0;
+    virtual void UpdateLength(EineAudioNote* note) = 0;
+    // The GUI thread, when `m` is deleted: the audio side stops naming it. Called when it
+    // is unpublished, and again a grace period later, when no engine thread can set it any
+    // more, before the last grace period that precedes its freeing.
+    virtual void ForgetModule(const MidiModul* m) = 0;
+};
+
+}  // namespace zelvo
