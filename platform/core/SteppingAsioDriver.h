@@ -213,6 +213,7 @@ public:
                       const AsioCallbacks& callbacks) override {
         const int r = Result(Op::CreateBuffers);
         if (r != kAsioOk) return r;
+        if (bufferSize < 1) return kAsioFailed;
         buffers_.clear();
         for (int32_t i = 0; i < count; ++i) {
             AsioBufferInfo& info = infos[i];
