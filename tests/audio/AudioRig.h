@@ -102,13 +102,14 @@ struct AudioRig : EngineFixture {
         return run;
     }
 
-    // A note of `count` samples of `value` (or, with `ramp`, sample i = i / 10000).
+    // A note of `count` samples of `value` (or, with `ramp`, sample i = (i + 1) / 10000),
+    // without fades, to be freed when it has played.
     static EineAudioNote* MakeNote(int count, float value = 0.5f, bool ramp = false) {
         auto* note = new EineAudioNote;
         note->sampleCount = count;
         note->samples.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
-            note->samples[static_cast<size_t>(i)] = ramp ? static_cast<float>(i) / 10000.0f : value;
+            note->samples[static_cast<size_t>(i)] = ramp ? static_cast<float>(i + 1) / 10000.0f : value;
         note->fadeIn = 0;
         note->fadeOut = 0;
         note->freeWhenFinished = 1;
