@@ -77,6 +77,9 @@ public:
     };
 
 private:
+    // The audio thread compares it on every push; a lock there would block it.
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+
     VoiceCommandRing* RingOfThisThread();
 
     const uint64_t serial_;  // tells this set from any other in a thread's list

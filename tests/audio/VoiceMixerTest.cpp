@@ -173,7 +173,7 @@ TEST(VoiceMixerTest, The1001stNoteTakesTheOldestSlotAndTheRestPlayOn) {
             EXPECT_EQ(kept[0]->playState.load(), kNoteFinished);
             EXPECT_EQ(kept[1]->playState.load(), kNoteQueued);
         } else {
-            EXPECT_EQ(rig.audio->FreeParkedAudioNotes(), 1u);
+            EXPECT_FALSE(rig.audio->ParkedAudioNotes.Empty());
         }
         // 1000 voices of 0.001, each late by two ticks (441 samples) and then heard whole.
         rig.driver->Step(3);
@@ -184,7 +184,8 @@ TEST(VoiceMixerTest, The1001stNoteTakesTheOldestSlotAndTheRestPlayOn) {
         if (freeWhenFinished == 0) {
             for (const auto& note : kept) EXPECT_EQ(note->playState.load(), kNoteFinished);
         } else {
-            EXPECT_EQ(rig.audio->FreeParkedAudioNotes(), static_cast<size_t>(AudioVoiceRing::kVoices));
+            // More than 1000 finished notes wait at once; none is lost.
+            EXPECT_EQ(rig.audio->FreeParkedAudioNotes(), static_cast<size_t>(AudioVoiceRing::kVoices + 1));
         }
     }
 }
