@@ -99,7 +99,8 @@ struct AsioTime {
 struct AsioCallbacks {
     void (*bufferSwitch)(void* context, int32_t half, int32_t directProcess) = nullptr;
     void (*sampleRateChanged)(void* context, double rate) = nullptr;
-    AsioTime* (*bufferSwitchTimeInfo)(void* context, AsioTime* time, int32_t half, int32_t directProcess) = nullptr;
+    AsioTime* (*bufferSwitchTimeInfo)(void* context, AsioTime* time, int32_t half,
+                                      int32_t directProcess) = nullptr;
     void* context = nullptr;
 };
 
@@ -115,7 +116,8 @@ public:
     virtual int Stop() = 0;
     virtual int GetChannels(int32_t& inputs, int32_t& outputs) = 0;
     virtual int GetLatencies(int32_t& input, int32_t& output) = 0;
-    virtual int GetBufferSize(int32_t& minimum, int32_t& maximum, int32_t& preferred, int32_t& granularity) = 0;
+    virtual int GetBufferSize(int32_t& minimum, int32_t& maximum, int32_t& preferred,
+                              int32_t& granularity) = 0;
     virtual int GetSampleRate(double& rate) = 0;
     virtual int SetSampleRate(double rate) = 0;
     virtual int GetSamplePosition(int64_t& position, int64_t& systemTime) = 0;
