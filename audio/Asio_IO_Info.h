@@ -4,12 +4,11 @@
 // input's blocks. Threads: sizes are set on the GUI thread while no stream runs and read
 // by any thread; the audio thread alone writes the per-call fields and the blocks. The
 // call counter lives in the engine (ZelvoEngine::AudioCallCounter), where modules that sum
-// several sources read it; the receiver of the input is the engine's active In module.
+// several sources read it; the receiver of the input is the engine's active In module;
+// the sample converters hold no state and need no place here.
 #include <atomic>
 #include <cstdint>
 #include <vector>
-
-#include "ASIOConvertSamples.h"
 
 namespace zelvo {
 
@@ -20,7 +19,6 @@ inline constexpr int32_t kMaxFramesPerBuffer = 32768;
 
 // The audio stream record (Asio_IO_Info: the audio input/output information).
 struct Asio_IO_Info {
-    ASIOConvertSamples converter;
     std::atomic<int32_t> frames{0};           // sample frames per driver buffer; 0 until a stream is prepared
     std::atomic<int32_t> samplesPerBlock{0};  // 2 x frames: an interleaved stereo block
     int32_t nextHalf = 0;                     // the output half filled during this call; audio thread

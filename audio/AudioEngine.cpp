@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ASIOConvertSamples.h"
 #include "GracePeriod.h"
 #include "MidiModul.h"
 #include "ZelvoEngine.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ASIOConvertSamples.h"
 #include "AsioDriver.h"
 #include "MidiModul.h"
 

@@ -143,11 +143,13 @@ void ZelvoEngine::DeleteModule(int number) {
     // was forgotten here: once no pass can reach it, it is forgotten again, and one more
     // grace period covers the audio thread that read it meanwhile.
     if (AudioOutputLink* audio = AudioOutput.load(std::memory_order_acquire)) audio->ForgetModule(m);
-    GracePeriod::Instance().Retire([this, m, free] {
-        AudioOutputLink* audio = AudioOutput.load(std::memory_order_acquire);
-        if (audio == nullptr) return free();
-        audio->ForgetModule(m);
-        GracePeriod::Instance().Retire(free);
+    GracePeriod::Instance().Retire([this, free, m] {
+        if (AudioOutputLink* audio = AudioOutput.load(std::memory_order_acquire)) {
+            audio->ForgetModule(m);
+            GracePeriod::Instance().Retire(free);
+        } else {
+            free();
+        }
     });
     GracePeriod::Instance().Reclaim();
 }
