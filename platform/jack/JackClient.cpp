@@ -209,7 +209,81 @@ int JackClient::Process(jack_nframes_t frames) {
     const jack_nframes_t start = jack_last_frame_time(client_);
     ReadInput(frames, start);
     WriteOutput(frames, start);
+    ProcessAudio(frames);
     return 0;
+}
+
+void JackClient::ProcessAudio(jack_nframes_t frames) {
+    audioHook_.Use([this, frames](AudioHook* hook) {
+        if (hook != nullptr) {
+            hook->ProcessAudio(frames);
+            return;
+        }
+        for (const auto& port : audioOut_) {
+            jack_port_t* p = port.load(std::memory_order_acquire);
+            if (p != nullptr) std::memset(jack_port_get_buffer(p, frames), 0, frames * sizeof(float));
+        }
+    });
+}
+
+bool JackClient::SetAudioHook(AudioHook* hook, std::chrono::milliseconds bound) {
+    return audioHook_.Set(hook, bound);
+}
+
+bool JackClient::MakeAudioPorts() {
+    if (!Alive()) return false;
+    if (audioIn_[0].load() != nullptr) return true;
+    jack_port_t* in[kAudioInputs] = {};
+    jack_port_t* out[kAudioOutputs] = {};
+    bool ok = true;
+    for (int i = 0; i < kAudioInputs; ++i) {
+        in[i] = jack_port_register(client_, kAudioInputPorts[i], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        ok = ok && in[i] != nullptr;
+    }
+    for (int i = 0; i < kAudioOutputs; ++i) {
+        out[i] =
+            jack_port_register(client_, kAudioOutputPorts[i], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        ok = ok && out[i] != nullptr;
+    }
+    if (!ok) {
+        for (jack_port_t* p : in)
+            if (p != nullptr) jack_port_unregister(client_, p);
+        for (jack_port_t* p : out)
+            if (p != nullptr) jack_port_unregister(client_, p);
+        return false;
+    }
+    // Outputs first: the process thread may write them as soon as one is seen.
+    for (int i = 0; i < kAudioOutputs; ++i) audioOut_[i].store(out[i], std::memory_order_release);
+    for (int i = 0; i < kAudioInputs; ++i) audioIn_[i].store(in[i], std::memory_order_release);
+    ConnectPhysical(kAudioInputPorts, kAudioInputs, true);
+    ConnectPhysical(kAudioOutputPorts, kAudioOutputs, false);
+    return true;
+}
+
+void JackClient::ConnectPhysical(const char* const* ownPorts, int count, bool inputs) {
+    // Sound in and out at once, as a musician expects of a program on a sound card; they
+    // rewire it in their patchbay when they want it elsewhere.
+    const char** physical =
+        jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                       JackPortIsPhysical | (inputs ? JackPortIsOutput : JackPortIsInput));
+    if (physical == nullptr) return;
+    for (int i = 0; i < count && physical[i] != nullptr; ++i) {
+        const std::string own = AudioPortName(ownPorts[i]);
+        if (inputs) {
+            jack_connect(client_, physical[i], own.c_str());
+        } else {
+            jack_connect(client_, own.c_str(), physical[i]);
+        }
+    }
+    jack_free(physical);
+}
+
+jack_port_t* JackClient::AudioInput(int i) const {
+    return i >= 0 && i < kAudioInputs ? audioIn_[i].load(std::memory_order_acquire) : nullptr;
+}
+
+jack_port_t* JackClient::AudioOutput(int i) const {
+    return i >= 0 && i < kAudioOutputs ? audioOut_[i].load(std::memory_order_acquire) : nullptr;
 }
 
 void JackClient::ReadInput(jack_nframes_t frames, jack_nframes_t start) {

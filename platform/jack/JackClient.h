@@ -1,11 +1,13 @@
 #pragma once
 // One session of the program's JACK client: the client opened on a running server (never
 // starting one), its own MIDI ports "midi_in" and "midi_out", and the rings between them
-// and the engine. The audio engine adds its ports to the same client.
+// and the engine. The audio driver adds its ports to the same client and runs inside the
+// same process callback through an audio hook.
 //
 // Threads:
 // - JACK's process thread runs Process(): it only copies bytes between the ports and two
-//   lock-free rings and wakes the MIDI-in thread; it never locks, allocates or blocks.
+//   lock-free rings, wakes the MIDI-in thread and calls the audio hook; it never locks,
+//   allocates or blocks.
 // - The MIDI-in thread (one per session) drains the input ring into the input handler,
 //   remakes wanted connections when ports come back, and tells of a vanished server.
 // - Send() comes from the engine's threads, under the output schedule's mutex, and from the
@@ -28,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "RealTimeSlot.h"
+
 namespace zelvo {
 
 class JackClient {
@@ -39,6 +43,21 @@ public:
 
     static constexpr const char* kInputPort = "midi_in";
     static constexpr const char* kOutputPort = "midi_out";
+    static constexpr const char* kAudioInputPorts[] = {"audio_in_1"};
+    static constexpr const char* kAudioOutputPorts[] = {"audio_out_1", "audio_out_2"};
+    static constexpr int kAudioInputs = 1;
+    static constexpr int kAudioOutputs = 2;
+
+    // The audio part of each process cycle.
+    class AudioHook {
+    public:
+        // JACK's process thread, once per cycle while installed; never blocks, allocates or
+        // locks. Writes every audio output port.
+        virtual void ProcessAudio(jack_nframes_t frames) = 0;
+
+    protected:
+        ~AudioHook() = default;
+    };
 
     // Opens the client named `name` (the server adds a suffix when it is taken) on the
     // server `server` (empty: the default one), registers the own ports and activates it.
@@ -81,6 +100,22 @@ public:
     // Waits until the output ring has been written out, at most `bound`.
     void WaitOutputWritten(std::chrono::milliseconds bound) const;
 
+    // The audio ports, registered on the first call and kept for the client's life, so the
+    // connections others made survive a driver's restart. The first time they are also
+    // connected to the first physical ports. False when the client cannot have them. GUI
+    // thread.
+    bool MakeAudioPorts();
+    // Null until made. Any thread (the hook reads them on the process thread).
+    jack_port_t* AudioInput(int i) const;
+    jack_port_t* AudioOutput(int i) const;
+    std::string AudioPortName(const char* shortName) const { return clientName_ + ":" + shortName; }
+
+    // Installs `hook` (null takes it away). When it returns, no call of the hook it replaced
+    // runs and none will. Without a hook the audio outputs play silence. False when a call
+    // of the old hook did not end within `bound` (the process thread hangs), so it may still
+    // run. GUI thread.
+    bool SetAudioHook(AudioHook* hook, std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
+
     jack_nframes_t Period() const { return period_.load(std::memory_order_relaxed); }
     jack_nframes_t SampleRate() const;
     // Events lost because a ring was full, and the server's xruns.
@@ -103,6 +138,8 @@ private:
     int Process(jack_nframes_t frames);
     void ReadInput(jack_nframes_t frames, jack_nframes_t start);
     void WriteOutput(jack_nframes_t frames, jack_nframes_t start);
+    void ProcessAudio(jack_nframes_t frames);
+    void ConnectPhysical(const char* const* ownPorts, int count, bool inputs);
     void Wake();
     void MidiInThread();
     void DrainInput();
@@ -118,6 +155,10 @@ private:
     jack_ringbuffer_t* inRing_ = nullptr;
     jack_ringbuffer_t* outRing_ = nullptr;
     std::vector<uint8_t> inBytes_;  // the MIDI-in thread's copy of one event
+
+    std::atomic<jack_port_t*> audioIn_[kAudioInputs] = {};
+    std::atomic<jack_port_t*> audioOut_[kAudioOutputs] = {};
+    RealTimeSlot<AudioHook> audioHook_;  // the GUI thread sets it, the process thread uses it
 
     std::atomic<jack_nframes_t> period_{0};
     std::atomic<bool> gone_{false};

@@ -55,7 +55,14 @@ public:
     // The client of this moment, null while no server answers. The audio engine's ports
     // live on it.
     JackClient* Client() const { return current_.load(std::memory_order_acquire); }
+    // The same, after looking for a server as the device lists do (a server started since,
+    // or one that came back). GUI thread.
+    JackClient* LookForClient() {
+        LookForJack();
+        return JackRunning() ? client_.get() : nullptr;
+    }
     bool JackRunning() const { return client_ != nullptr && client_->Alive(); }
+    const std::string& ProgramName() const { return setup_.programName; }
     // Input messages that were no complete channel messages, from every input so far.
     int DroppedInput() const { return dropped_.load(std::memory_order_relaxed) + alsa_.DroppedInput(); }
     int LostInput() const;
