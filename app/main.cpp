@@ -10,7 +10,6 @@
 #include <exception>
 #include <filesystem>
 
-#include "AudioDrivers.h"
 #include "Clock.h"
 #include "DesktopModuleTypes.h"
 #include "EngineRoot.h"
@@ -20,12 +19,15 @@
 #include "StopSignals.h"
 #include "TZelvoDesktop.h"
 #ifdef ZELVO_WITH_MIDI
+#include "JackAudioDriver.h"
 #include "JackMidiDevices.h"
 #else
 #include "MidiDevices.h"
 #endif
 #ifdef ZELVO_WITH_AUDIO
-#include "RtAudioDrivers.h"
+#include "AsioHost.h"
+#include "JoinedDriverCatalog.h"
+#include "RtAudioDriver.h"
 #endif
 
 namespace {
@@ -83,11 +85,6 @@ int Run(zelvo::QtUserDialogs& dialogs) {
 #else
     zelvo::VirtualMidiDevices devices;
 #endif
-#ifdef ZELVO_WITH_AUDIO
-    zelvo::RtAudioDrivers audioDrivers;
-#else
-    zelvo::FixedAudioDrivers audioDrivers;
-#endif
     zelvo::QtGuiNotifier notifier;
 
     zelvo::EngineRoot::Options options;
@@ -96,13 +93,32 @@ int Run(zelvo::QtUserDialogs& dialogs) {
     options.dialogs = &dialogs;
     options.devices = &devices;
     options.base = std::filesystem::current_path();  // the folders lie beneath it
+#ifdef ZELVO_WITH_AUDIO
+    // The audio drivers: the program's own JACK client first, then the other systems'
+    // devices. The host outlives the root, whose shutdown stops the driver.
+#ifdef ZELVO_WITH_MIDI
+    zelvo::JackAudioDriverCatalog jackAudio(devices);
+    zelvo::AsioDriverCatalog* jackDrivers = &jackAudio;
+#else
+    zelvo::AsioDriverCatalog* jackDrivers = nullptr;
+#endif
+    zelvo::RtAudioDriverCatalog otherAudio;
+    zelvo::JoinedDriverCatalog audioDrivers({jackDrivers, &otherAudio});
+    zelvo::AsioHost host(audioDrivers, nullptr);
+    options.startAudioDriver = [&host](const std::string& name,
+                                       const zelvo::EngineRoot::PrepareAudioStream& prepare) {
+        return host.StartAsioSession(name, prepare) == 1;
+    };
+    options.stopAudioDriver = [&host] { host.StopAsioSession(); };
+    options.listAudioDrivers = [&host] { return host.DriverNames(); };
+#endif
     zelvo::EngineRoot root(options);
 
     zelvo::ModuleTypeRegistry types;
     zelvo::RegisterEngineModuleTypes(types);
     zelvo::RegisterDesktopPanels(types);
 
-    zelvo::TZelvoDesktop desktop(root, types, dialogs, &audioDrivers);
+    zelvo::TZelvoDesktop desktop(root, types, dialogs);
     notifier.SetTarget(&desktop);
     dialogs.SetParent(&desktop);
     // A stop asked for during start-up (its message boxes) ends the program right here.

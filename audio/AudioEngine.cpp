@@ -74,7 +74,7 @@ bool AudioEngine::PrepareStream(const AsioHostState& host) {
     Stream.inputBlock.assign(static_cast<size_t>(2 * f), 0.0f);
     Stream.scratchBlock.assign(static_cast<size_t>(f), 0.0f);
     AudioVoices.AllocateHalves(f);
-    engine_.PrepareAudioStream(f);
+    engine_.PrepareAudioStream(AudioStreamFormat::FromDriver(f, r));
     return usable;
 }
 

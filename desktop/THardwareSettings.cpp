@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QPushButton>
 
-#include "AudioDrivers.h"
 #include "FloatTEdit.h"
 #include "MTLoopDefine.h"
 #include "MidiDeviceList.h"
@@ -26,8 +25,6 @@ namespace {
 constexpr TColor kDialogColour = 0xB4DADE;
 constexpr int kClientWidth = 472;
 constexpr int kClientHeight = 243 + 65;
-constexpr int kMaxDrivers = 20;
-constexpr size_t kDriverNameBytes = 32;
 
 QLabel* LeftLabel(QWidget* owner, const char* text, int left, int top) {
     auto* l = new QLabel(QString::fromUtf8(text), owner);
@@ -102,14 +99,11 @@ void THardwareSettings::BuildLeftColumn() {
 
     LeftLabel(this, "Audio In and Out:", 31, 71);
     AsioDrivers = DeviceList(this, 31, 91);
-    if (desktop_.AudioDriverList != nullptr) {
-        const std::vector<std::string> drivers = desktop_.AudioDriverList->DriverNames();
-        const std::string& chosen = desktop_.Root().AsioDriverName;
-        for (size_t i = 0; i < drivers.size() && i < static_cast<size_t>(kMaxDrivers); ++i) {
-            const std::string name = drivers[i].substr(0, kDriverNameBytes);
-            AsioDrivers->addItem(QString::fromStdString(name));
-            if (SameDeviceName(name, chosen)) lastAsioDriver_ = static_cast<int>(i);
-        }
+    // Listed as the host cuts the names, which is also how "Asio.Str" keeps them.
+    const std::vector<std::string> drivers = desktop_.Root().AudioDriverNames();
+    for (size_t i = 0; i < drivers.size(); ++i) {
+        AsioDrivers->addItem(QString::fromStdString(drivers[i]));
+        if (drivers[i] == desktop_.Root().AsioDriverName) lastAsioDriver_ = static_cast<int>(i);
     }
     AsioDrivers->setCurrentIndex(lastAsioDriver_);
     connect(AsioDrivers, &QComboBox::activated, this, [this](int i) { AsioDriverChange(i); });

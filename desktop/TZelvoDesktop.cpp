@@ -15,12 +15,10 @@
 
 namespace zelvo {
 
-TZelvoDesktop::TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, UserDialogs& dialogs,
-                             AudioDrivers* audioDrivers)
+TZelvoDesktop::TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, UserDialogs& dialogs)
     : QMainWindow(nullptr), root_(root), types_(types), dialogs_(dialogs) {
     MapPanelFont();  // before any panel or room resolves its font
     StartupProblem = root_.StartupProblem;
-    AudioDriverList = audioDrivers;
     RoomsFolder = root_.Folders().RoomsAndTracks();
 
     setWindowTitle(kCaption);

@@ -25,7 +25,6 @@ class QMenu;
 
 namespace zelvo {
 
-class AudioDrivers;
 class THardwareSettings;
 class UserDialogs;
 class TSchnappschuss;
@@ -38,9 +37,8 @@ public:
     static inline const QString kCaption = QStringLiteral("Zelvo\u00B2   Version 1.81");
 
     // The engine root and the type registry outlive the window; the window shuts the
-    // engine down when it closes, before its panels go. `audioDrivers` may be null.
-    TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, UserDialogs& dialogs,
-                  AudioDrivers* audioDrivers);
+    // engine down when it closes, before its panels go.
+    TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, UserDialogs& dialogs);
     ~TZelvoDesktop() override;
 
     ZelvoEngine& Engine() { return root_.Engine(); }
@@ -104,7 +102,6 @@ public:
     int GroupLabelCounter = 0;
 
     // --- settings ---
-    AudioDrivers* AudioDriverList = nullptr;
     THardwareSettings* HardwareSettings = nullptr;  // the open settings dialog, set by it
 
     // --- menu commands ---

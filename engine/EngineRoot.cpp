@@ -56,20 +56,38 @@ EngineRoot::EngineRoot(Options options)
                      (accessories / kGlobalPrefsFile).c_str(), what.c_str());
     Random::SeedFromClock();
 
-    if (options_.startAudioDriver && !StartAsioSession(AsioDriverName)) StartupProblem += kProblemAudioDriver;
+    if (HasAudioEngine()) {
+        // Every listed driver of the saved name is started in turn; the last start decides.
+        bool running = false;
+        for (const std::string& name : AudioDriverNames()) {
+            if (name != AsioDriverName) continue;
+            if (AsioDriverStarted) StopAsioSession();
+            running = StartAsioSession(name);
+        }
+        if (!running) StartupProblem += kProblemAudioDriver;
+    }
+    // Deleting the room's In module stops the driver until the settings dialog starts one.
+    midi_->StopRunningDriver = [this] { StopAsioSession(); };
+}
+
+std::vector<std::string> EngineRoot::AudioDriverNames() const {
+    if (!options_.listAudioDrivers) return {};
+    std::vector<std::string> names = options_.listAudioDrivers();
+    if (names.size() > static_cast<size_t>(kAudioDriversListed)) names.resize(kAudioDriversListed);
+    return names;
 }
 
 bool EngineRoot::StartAsioSession(const std::string& driverName) {
     if (!options_.startAudioDriver) return false;
     ZelvoEngine& engine = *engine_;
-    AsioDriverStarted = options_.startAudioDriver(
-        driverName, [&engine](int framesPerBuffer) { engine.PrepareAudioStream(framesPerBuffer); });
-    return AsioDriverStarted;
+    const bool started = options_.startAudioDriver(
+        driverName, [&engine](const AudioStreamFormat& format) { engine.PrepareAudioStream(format); });
+    if (started) AsioDriverStarted = true;
+    return started;
 }
 
 void EngineRoot::StopAsioSession() {
-    if (AsioDriverStarted && options_.stopAudioDriver) options_.stopAudioDriver();
-    AsioDriverStarted = false;
+    if (options_.stopAudioDriver) options_.stopAudioDriver();
 }
 
 EngineRoot::~EngineRoot() {
@@ -81,7 +99,7 @@ void EngineRoot::Shutdown() {
     down_ = true;
     engine_->ShuttingDown.store(true);
     engine_->StopSlowThread();
-    if (options_.stopAudioDriver) options_.stopAudioDriver();
+    StopAsioSession();
     // The timer is joined before the flush, so no pass races it; pending note-offs and the
     // pedal release then go out while the MIDI output is still open.
     engine_->StopEngineTimer();

@@ -1,13 +1,16 @@
 #pragma once
 // The engine half of the main window's life: start-up in its fixed order (folders, sounds,
 // saved names, tables, timer, MIDI devices, global settings, random seed, audio driver)
-// and shutdown in reverse, so that sounding notes end before the MIDI output closes and
-// no tick runs afterwards. GUI thread only.
+// and shutdown (slow thread, audio driver, timer, then the schedule's flush while the MIDI
+// output is still open, then the devices), so that sounding notes end before the MIDI
+// output closes and no tick or buffer runs afterwards. GUI thread only.
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "AudioStreamFormat.h"
 #include "ClickSounds.h"
 #include "MidiDevicesControl.h"
 #include "Paths.h"
@@ -20,11 +23,13 @@ class MidiDevices;
 class EngineRoot {
 public:
     static constexpr int kProblemAudioDriver = 1;
+    static constexpr int kAudioDriversListed = 20;  // start-up and the settings dialog look no further
 
-    // Opens and starts the audio driver of that name; true when one runs. Between opening
-    // and starting it calls `prepare` with its frames per buffer: no buffer flows yet, so
-    // the engine can size its audio blocks.
-    using PrepareAudioStream = std::function<void(int framesPerBuffer)>;
+    // Before a starting driver's stream runs, the engine makes everything sized from the
+    // stream (modules' blocks, the mixer's output halves, the input and scratch blocks).
+    using PrepareAudioStream = std::function<void(const AudioStreamFormat& format)>;
+    // Loads, initialises and starts the audio driver of that name, calling `prepare` before
+    // its stream runs; true when it runs. A failed start leaves no driver loaded.
     using StartAudioDriver =
         std::function<bool(const std::string& driverName, const PrepareAudioStream& prepare)>;
 
@@ -35,10 +40,13 @@ public:
         MidiDevices* devices = nullptr;
         std::filesystem::path base;    // the current folder at start-up
         bool startEngineTimer = true;  // tests step the engine by hand instead
-        // Starts the saved audio driver. Absent until the audio engine exists: no driver
-        // is looked for, and the problem code then speaks of MIDI only.
+        // The audio driver host. Absent until the audio engine exists: no driver is looked
+        // for, and the problem code then speaks of MIDI only.
         StartAudioDriver startAudioDriver;
-        std::function<void()> stopAudioDriver;
+        std::function<void()> stopAudioDriver;  // always safe; no callback runs once it returns
+        // The drivers' names as the host lists them (cut as "Asio.Str" stores them), in
+        // list order, looked for afresh at each call.
+        std::function<std::vector<std::string>()> listAudioDrivers;
     };
 
     explicit EngineRoot(Options options);
@@ -61,8 +69,15 @@ public:
     // The audio driver, for the settings dialog. Without an audio engine nothing starts
     // and a choice is only remembered.
     bool HasAudioEngine() const { return static_cast<bool>(options_.startAudioDriver); }
+    // The first kAudioDriversListed drivers' names.
+    std::vector<std::string> AudioDriverNames() const;
+    // Starts the named driver (preparing the engine for its stream); true when it runs.
+    // Success sets AsioDriverStarted.
     bool StartAsioSession(const std::string& driverName);
+    // Stops a running driver; always safe.
     void StopAsioSession();
+    // A driver has been started since the program began: never set back, so the engine
+    // keeps the stream record of the last start.
     bool AsioDriverStarted = false;
 
 private:

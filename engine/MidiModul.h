@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioStreamFormat.h"
 #include "GuiNotifier.h"
 #include "MeterFahrplan.h"
 #include "MidiChannelMessage.h"
@@ -141,6 +142,12 @@ public:
     // Modules this one keeps for itself outside the module list (the Out module's
     // Modifier): they are sized with it and leave the tick lists with it. GUI thread.
     virtual std::vector<MidiModul*> OwnModules() const { return {}; }
+    // A driver is about to start with this stream: make the audio blocks and whatever
+    // depends on the rate. A module with rate-dependent parts adds them and calls this one.
+    // GUI thread, while no stream runs.
+    virtual void PrepareAudioStream(const AudioStreamFormat& format) {
+        ResizeAudioBlocks(format.framesPerBuffer);
+    }
 
     // Wiring; GUI thread. Each makes or removes one wire by the rules of its kind
     // (WireKinds.h), publishes the source's lists and says what came of it: the desktop

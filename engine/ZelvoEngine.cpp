@@ -154,14 +154,25 @@ void ZelvoEngine::DeleteModule(int number) {
     GracePeriod::Instance().Reclaim();
 }
 
-void ZelvoEngine::PrepareAudioStream(int framesPerBuffer) {
-    FramesPerBuffer.store(framesPerBuffer, std::memory_order_relaxed);
+void ZelvoEngine::PrepareAudioStream(const AudioStreamFormat& format) {
+    FramesPerBuffer.store(format.framesPerBuffer, std::memory_order_relaxed);
+    SampleRate.store(format.sampleRate, std::memory_order_relaxed);
+    BufferDurationMs.store(format.bufferDurationMs, std::memory_order_relaxed);
     for (size_t i = 1; i < Modules.size(); ++i) {
         // With the modules a module keeps for itself, which the list does not hold.
-        Modules[i]->ResizeAudioBlocks(framesPerBuffer);
+        Modules[i]->PrepareAudioStream(format);
         for (MidiModul* own : Modules[i]->OwnModules())
-            if (own != nullptr) own->ResizeAudioBlocks(framesPerBuffer);
+            if (own != nullptr) own->PrepareAudioStream(format);
     }
+}
+
+AudioStreamFormat ZelvoEngine::StreamFormat() const {
+    AudioStreamFormat f;
+    f.framesPerBuffer = FramesPerBuffer.load(std::memory_order_relaxed);
+    f.samplesPerBlock = 2 * f.framesPerBuffer;
+    f.sampleRate = SampleRate.load(std::memory_order_relaxed);
+    f.bufferDurationMs = BufferDurationMs.load(std::memory_order_relaxed);
+    return f;
 }
 
 void ZelvoEngine::SetActiveRoom(int32_t tag) {

@@ -14,6 +14,7 @@
 
 #include "AlertRateLimit.h"
 #include "AudioOutputLink.h"
+#include "AudioStreamFormat.h"
 #include "Clock.h"
 #include "EngineSettings.h"
 #include "EngineTimer.h"
@@ -121,15 +122,20 @@ public:
         int32_t stage = 0;
     } gesture;
 
-    // The audio stream record as modules size from it: frames per driver buffer, 0 until a
-    // driver starts. Changed on the GUI thread while no stream runs; any thread reads.
+    // The audio stream record as modules size from it: frames per driver buffer, rate and
+    // buffer duration, 0 until a driver starts. Changed on the GUI thread while no stream
+    // runs; any thread reads.
     std::atomic<int32_t> FramesPerBuffer{0};
+    std::atomic<int32_t> SampleRate{0};
+    std::atomic<int32_t> BufferDurationMs{0};
+    AudioStreamFormat StreamFormat() const;
     // The audio stream's call counter: advanced by the audio thread once per driver buffer.
     std::atomic<int32_t> AudioCallCounter{0};
     // GUI thread, once a driver has opened and before its stream runs: the record takes the
-    // driver's buffer size and every module's audio blocks are made for it, so the audio
-    // callback never allocates and never meets a block too small for the buffer.
-    void PrepareAudioStream(int framesPerBuffer);
+    // stream's shape and every module (with the modules it keeps for itself) makes its
+    // audio blocks and rate-dependent objects for it, so the audio callback never allocates
+    // and never meets a block made for another driver.
+    void PrepareAudioStream(const AudioStreamFormat& format);
     // The audio engine, once the program has one: set before its stream starts, cleared
     // when it goes. Any thread reads it.
     std::atomic<AudioOutputLink*> AudioOutput{nullptr};

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "AudioDrivers.h"
 #include "DesktopFixture.h"
 #include "FloatTEdit.h"
 #include "MTLoopDefine.h"
@@ -18,11 +17,13 @@ namespace {
 
 class SettingsDialogTest : public DesktopFixture {
 protected:
-    // A run of the program whatever start-up finds, with an audio engine stand-in when asked.
+    // A run of the program whatever start-up finds, with an audio engine stand-in when asked;
+    // it starts the first driver at start-up.
     void StartWith(bool audioEngine) {
         DesktopSetup o = Options();
-        o.audioDrivers = &drivers;
+        o.listAudioDrivers = [this] { return drivers; };
         if (audioEngine) {
+            ASSERT_TRUE(WriteAsioString(base / "Accessories", drivers[0], dialogs));
             o.startAudioDriver = [this](const std::string& name, const EngineRoot::PrepareAudioStream&) {
                 running = name != "ALSA: Broken";
                 return running;
@@ -51,13 +52,14 @@ protected:
         return nullptr;
     }
 
-    FixedAudioDrivers drivers{{"JACK: system", "ALSA: Broken", "ALSA: " + std::string(40, 'x')}};
+    // As the host lists them: a long name comes cut.
+    std::vector<std::string> drivers{"JACK: system", "ALSA: Broken", "ALSA: " + std::string(22, 'x') + "..."};
     bool running = false;
 };
 
 TEST_F(SettingsDialogTest, TheMenuOpensOneDialogWithTheListsAsFound) {
     devices.inputNames = {"Zelvo2", "Keys"};
-    desk->AudioDriverList = &drivers;
+    StartWith(false);
     THardwareSettings* d = Open();
     ASSERT_NE(d, nullptr);
     Choose("Global Audio and Midi In Settings");
@@ -71,7 +73,7 @@ TEST_F(SettingsDialogTest, TheMenuOpensOneDialogWithTheListsAsFound) {
     ASSERT_EQ(d->MidiInDevices->count(), 2);
     EXPECT_EQ(d->MidiInDevices->currentIndex(), 0);  // "Midi.Str" names the program's port
     ASSERT_EQ(d->AsioDrivers->count(), 3);
-    EXPECT_EQ(d->AsioDrivers->itemText(2).size(), 32);
+    EXPECT_EQ(d->AsioDrivers->itemText(2).toStdString(), drivers[2]);
     EXPECT_EQ(d->AsioDrivers->currentIndex(), -1);
     EXPECT_EQ(desk->SettingsDialogOpen, 1);
     d->close();
@@ -182,7 +184,7 @@ TEST_F(SettingsDialogTest, SettingsActAtOnceAndOnlySaveSettingsWritesThem) {
 }
 
 TEST_F(SettingsDialogTest, WithoutAnAudioEngineADriverChoiceIsOnlyRemembered) {
-    desk->AudioDriverList = &drivers;
+    StartWith(false);
     THardwareSettings* d = Open();
     Pick(d->AsioDrivers, 0);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -203,7 +205,7 @@ TEST_F(SettingsDialogTest, ADriverThatDoesNotStartLeavesNoneRunning) {
     EXPECT_EQ(dialogs.shown[0].text, "ALSA: Broken\n\nAudio Hardware not found");
     EXPECT_EQ(d->AsioDrivers->currentIndex(), 0);
     EXPECT_FALSE(running);
-    EXPECT_FALSE(desk->Root().AsioDriverStarted);
+    EXPECT_TRUE(desk->Root().AsioDriverStarted);  // a driver did start once
     EXPECT_EQ(SavedName(kAsioStringFile), "JACK: system");
 }
 

@@ -36,7 +36,8 @@ TEST(AudioWiringTest, TwoCountedSourcesAreSummedPerBufferAndTheSumReachesEveryTa
           Case{"driver restarted with a larger buffer", {64}, {kFrames}}}) {
         SCOPED_TRACE(c.name);
         EngineFixture f;
-        for (int frames : c.startsBeforeBuilding) f.engine->PrepareAudioStream(frames);
+        for (int frames : c.startsBeforeBuilding)
+            f.engine->PrepareAudioStream(AudioStreamFormat::FromDriver(frames, 48000.0));
         auto* in = f.Add<ProbeModule>(kTypeIn);
         auto* tracker = f.Add<ProbeModule>(kTypePitchToMidi);
         auto* thru = f.Add<MidiThruModul>();
@@ -46,7 +47,8 @@ TEST(AudioWiringTest, TwoCountedSourcesAreSummedPerBufferAndTheSumReachesEveryTa
         f.Wire(tracker, thru, kKindAudioFromIn, kInputAudio);
         f.Wire(thru, first, kKindAudio, kInputSignal);
         f.Wire(thru, last, kKindAudio, kInputSignal);
-        for (int frames : c.startsAfterBuilding) f.engine->PrepareAudioStream(frames);
+        for (int frames : c.startsAfterBuilding)
+            f.engine->PrepareAudioStream(AudioStreamFormat::FromDriver(frames, 48000.0));
 
         for (int buffer = 1; buffer <= 2; ++buffer) {
             SCOPED_TRACE(buffer);
@@ -74,7 +76,7 @@ TEST(AudioWiringTest, TwoCountedSourcesAreSummedPerBufferAndTheSumReachesEveryTa
 TEST(AudioWiringTest, AnAudioLoopDropsTheBlockAtTheDepthLimit) {
     constexpr int kSamples = 64;
     EngineFixture f;
-    f.engine->PrepareAudioStream(kSamples / 2);
+    f.engine->PrepareAudioStream(AudioStreamFormat::FromDriver(kSamples / 2, 48000.0));
     auto* a = f.Add<MidiThruModul>();
     auto* b = f.Add<MidiThruModul>();
     auto* sink = f.Add<AudioSink>();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,11 @@ namespace fs = std::filesystem;
 
 class EngineRootTest : public ::testing::Test {
 protected:
-    EngineRootTest() { fs::create_directories(base_ / "Accessories"); }
+    // The saved driver is the one the host lists; it starts when a test gives an engine.
+    EngineRootTest() {
+        fs::create_directories(base_ / "Accessories");
+        WriteAsioString(base_ / "Accessories", "Card", dialogs_);
+    }
 
     EngineRoot::Options Options(bool timer = false) {
         EngineRoot::Options o;
@@ -32,6 +37,7 @@ protected:
         o.devices = &devices_;
         o.base = base_;
         o.startEngineTimer = timer;
+        o.listAudioDrivers = [] { return std::vector<std::string>{"Card"}; };
         return o;
     }
 
@@ -102,7 +108,7 @@ TEST_F(EngineRootTest, AStartingDriverSizesTheModulesAudioBlocksBeforeItsStreamR
     std::vector<size_t> sizesAtStreamStart;
     EngineRoot::Options o = Options();
     o.startAudioDriver = [&](const std::string&, const EngineRoot::PrepareAudioStream& prepare) {
-        prepare(frames);
+        prepare(AudioStreamFormat::FromDriver(frames, 44100.0));
         if (watched != nullptr)
             sizesAtStreamStart = {watched->mixBlock.size(), watched->auxiliary->mixBlock.size()};
         return true;
@@ -119,6 +125,92 @@ TEST_F(EngineRootTest, AStartingDriverSizesTheModulesAudioBlocksBeforeItsStreamR
     root.StopAsioSession();
     ASSERT_TRUE(root.StartAsioSession("Another driver"));
     EXPECT_EQ(sizesAtStreamStart, (std::vector<size_t>{512, 512}));
+    const AudioStreamFormat f = engine.StreamFormat();
+    EXPECT_EQ(f, AudioStreamFormat::FromDriver(256, 44100.0));
+    EXPECT_EQ(f.bufferDurationMs, 5);
+}
+
+// Start-up looks at the first 20 listed drivers and starts each one of the saved name in
+// turn, stopping the one started before; the last start decides whether audio is missing.
+TEST_F(EngineRootTest, StartUpStartsEveryListedDriverOfTheSavedNameInTurn) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> listed;
+        std::vector<bool> results;  // of the starts, in order
+        int stops;
+        bool missing;
+    };
+    std::vector<std::string> twentyOthers(20, "Other");
+    twentyOthers.push_back("Card");
+    for (const Case& c : {Case{"one", {"Card"}, {true}, 0, false},
+                          Case{"two of the name", {"Card", "Other", "Card"}, {true, true}, 1, false},
+                          Case{"the later one fails", {"Card", "Card"}, {true, false}, 1, true},
+                          Case{"the earlier one fails", {"Card", "Card"}, {false, true}, 0, false},
+                          Case{"none of the name", {"Other"}, {}, 0, true},
+                          Case{"only after 20 others", twentyOthers, {}, 0, true}}) {
+        SCOPED_TRACE(c.what);
+        size_t starts = 0;
+        int stops = 0;
+        EngineRoot::Options o = Options();
+        o.listAudioDrivers = [&] { return c.listed; };
+        o.startAudioDriver = [&](const std::string& name, const EngineRoot::PrepareAudioStream&) {
+            EXPECT_EQ(name, "Card");
+            return starts < c.results.size() && c.results[starts++];
+        };
+        o.stopAudioDriver = [&] { ++stops; };
+        EngineRoot root(o);
+        EXPECT_EQ(starts, c.results.size());
+        EXPECT_EQ(stops, c.stops);
+        EXPECT_EQ(root.StartupProblem & EngineRoot::kProblemAudioDriver, c.missing ? 1 : 0);
+    }
+}
+
+// Deleting the room's In module stops the driver, and only the settings dialog starts one
+// again; the mark that a driver was started stays, whatever happens later.
+TEST_F(EngineRootTest, DeletingTheInModuleStopsTheDriverAndTheStartedMarkStays) {
+    int stops = 0;
+    bool startSucceeds = true;
+    EngineRoot::Options o = Options();
+    o.startAudioDriver = [&](const std::string&, const EngineRoot::PrepareAudioStream&) {
+        return startSucceeds;
+    };
+    o.stopAudioDriver = [&] { ++stops; };
+    EngineRoot root(o);
+    ZelvoEngine& engine = root.Engine();
+    ASSERT_TRUE(root.AsioDriverStarted);
+    auto* in = new MidiInModul(engine);
+    engine.AddModule(in);
+    engine.DeleteModule(engine.NumberOf(in));
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(root.AsioDriverStarted);
+
+    auto* out = new MidiOutModul(engine);  // opening the devices again starts no driver
+    engine.AddModule(out);
+    EXPECT_EQ(stops, 1);
+    startSucceeds = false;
+    EXPECT_FALSE(root.StartAsioSession("Card"));
+    EXPECT_TRUE(root.AsioDriverStarted);
+    root.StopAsioSession();
+    EXPECT_TRUE(root.AsioDriverStarted);
+}
+
+// Shutdown stops the driver once the engine is shutting down and before the MIDI output
+// closes, so no buffer runs while the notes end.
+TEST_F(EngineRootTest, ShutdownStopsTheDriverWhileTheMidiOutputIsStillOpen) {
+    std::vector<std::string> seen;
+    EngineRoot* root = nullptr;
+    EngineRoot::Options o = Options();
+    o.startAudioDriver = [](const std::string&, const EngineRoot::PrepareAudioStream&) { return true; };
+    o.stopAudioDriver = [&] {
+        if (root == nullptr) return;
+        const VirtualMidiOutput* port = devices_.LastOutput();
+        seen.push_back(std::string(root->Engine().ShuttingDown.load() ? "shutting down" : "running") +
+                       (port != nullptr && port->open ? ", output open" : ", output closed"));
+    };
+    auto owned = std::make_unique<EngineRoot>(o);
+    root = owned.get();
+    owned.reset();
+    EXPECT_EQ(seen, std::vector<std::string>{"shutting down, output open"});
 }
 
 TEST_F(EngineRootTest, GlobalPrefsAreReadAtStartUp) {

@@ -167,7 +167,7 @@ TEST_F(RoomModulesTest, AnAudioWireReadFromARoomCountsLikeOnePulledWithTheMouse)
     Wire(b, readThru, b->AudioOutputKind(), kInputSignal);
     Wire(readThru, heard, kKindAudio, kInputSignal);
     ASSERT_EQ(readThru->audioSourceCount.load(), 2);
-    engine->PrepareAudioStream(2);
+    engine->PrepareAudioStream(AudioStreamFormat::FromDriver(2, 48000.0));
     std::vector<float> blockA = {1.0f, 2.0f, 3.0f, 4.0f}, blockB = {10.0f, 20.0f, 30.0f, 40.0f};
     engine->AudioCallCounter.fetch_add(1);
     readThru->ReceiveAudio(blockA.data(), 4);

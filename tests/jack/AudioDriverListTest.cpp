@@ -1,29 +1,44 @@
-// The audio driver list against a running JACK server: its devices are listed under the
-// JACK API, and listing starts no stream (the server sees no new client afterwards).
+// The audio driver list against a running JACK server: the program's own JACK client comes
+// first, the other systems' devices follow (JACK is never listed again through RtAudio),
+// and listing starts no stream and makes no client of its own.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "JackAudioDriver.h"
 #include "JackMidiClient.h"
-#include "RtAudioDrivers.h"
+#include "JackMidiDevices.h"
+#include "JackPorts.h"
+#include "JoinedDriverCatalog.h"
+#include "RtAudioDriver.h"
 
 namespace zelvo::test {
 namespace {
 
-TEST(AudioDriverList, ListsTheJackServersDevicesWithoutOpeningAStream) {
+TEST(AudioDriverList, TheProgramsOwnClientComesFirstAndListingOpensNothing) {
     setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
     if (!JackServerAnswers()) {
         if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";
         GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
     }
-    RtAudioDrivers drivers;
+    JackMidiDevices devices;
+    JackAudioDriverCatalog jack(devices);
+    RtAudioDriverCatalog others;
+    JoinedDriverCatalog drivers({&jack, &others});
     const std::vector<std::string> names = drivers.DriverNames();
-    EXPECT_TRUE(std::any_of(names.begin(), names.end(),
-                            [](const std::string& n) { return n.rfind("Jack: ", 0) == 0; }))
-        << "no JACK device among " << names.size();
-    for (const std::string& n : names) EXPECT_NE(n.find(": "), std::string::npos) << n;
-    EXPECT_EQ(drivers.DriverNames(), names);  // nothing was left open that would show up
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], "JACK: Zelvo2");
+    for (size_t i = 1; i < names.size(); ++i) {
+        EXPECT_NE(names[i].find(": "), std::string::npos) << names[i];
+        EXPECT_NE(names[i].rfind("Jack", 0), 0u) << names[i];
+        EXPECT_NE(names[i].rfind("JACK", 0), 0u) << names[i];
+    }
+    EXPECT_EQ(drivers.DriverNames(), names);
+    // The program's one client, with its MIDI ports only: no driver has opened yet.
+    EXPECT_EQ(PortsOf("Zelvo2"), (std::set<std::string>{"Zelvo2:midi_in", "Zelvo2:midi_out"}));
 }
 
 }  // namespace

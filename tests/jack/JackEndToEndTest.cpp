@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "JackMidiClient.h"
+#include "JackPorts.h"
 #include "JackRig.h"
 #include "MidiMessages.h"
 #include "MidiStreamCases.h"
@@ -42,20 +43,6 @@ protected:
     }
 };
 
-std::vector<std::string> JackLsp() {
-    std::vector<std::string> lines;
-    FILE* p = popen("jack_lsp 2>/dev/null", "r");
-    if (p == nullptr) return lines;
-    char line[512];
-    while (std::fgets(line, sizeof line, p) != nullptr) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        lines.push_back(s);
-    }
-    pclose(p);
-    return lines;
-}
-
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -68,10 +55,7 @@ TEST_F(JackEndToEnd, TheProgramIsOneClientWhoseOwnPortsComeFirst) {
     EXPECT_EQ(rig.devices.MissingSystem(), "");
 
     // One client of the program, with its two ports, after the devices were chosen.
-    std::set<std::string> own;
-    for (const auto& p : JackLsp())
-        if (p.rfind("Zelvo2", 0) == 0) own.insert(p);
-    EXPECT_EQ(own, (std::set<std::string>{"Zelvo2:midi_in", "Zelvo2:midi_out"}));
+    EXPECT_EQ(PortsOf("Zelvo2"), (std::set<std::string>{"Zelvo2:midi_in", "Zelvo2:midi_out"}));
 
     JackMidiClient other("zelvo-test-other", true, true);
     ASSERT_TRUE(other.Ok());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "DesktopModuleTypes.h"
 #include "EngineRoot.h"
@@ -20,14 +21,14 @@ namespace zelvo::test {
 
 // What a test hands the rig: the stand-ins, the base folder and any module types of its own.
 struct DesktopSetup {
-    const Clock* clock = nullptr;          // required
-    UserDialogs* dialogs = nullptr;        // required
-    MidiDevices* devices = nullptr;        // required
-    AudioDrivers* audioDrivers = nullptr;  // none listed when null
-    std::filesystem::path base;            // the program's base folder
-    bool startEngineTimer = false;         // tests step the engine by hand
+    const Clock* clock = nullptr;    // required
+    UserDialogs* dialogs = nullptr;  // required
+    MidiDevices* devices = nullptr;  // required
+    std::filesystem::path base;      // the program's base folder
+    bool startEngineTimer = false;   // tests step the engine by hand
     EngineRoot::StartAudioDriver startAudioDriver;
     std::function<void()> stopAudioDriver;
+    std::function<std::vector<std::string>()> listAudioDrivers;  // none listed when empty
     // Module types a test adds to the program's own.
     std::function<void(ModuleTypeRegistry&)> registerTypes;
 
@@ -56,11 +57,12 @@ public:
         o.startEngineTimer = s.startEngineTimer;
         o.startAudioDriver = s.startAudioDriver;
         o.stopAudioDriver = s.stopAudioDriver;
+        o.listAudioDrivers = s.listAudioDrivers;
         root_ = std::make_unique<EngineRoot>(std::move(o));
         RegisterEngineModuleTypes(types_);
         RegisterDesktopPanels(types_);
         if (s.registerTypes) s.registerTypes(types_);
-        desktop_ = std::make_unique<TZelvoDesktop>(*root_, types_, *s.dialogs, s.audioDrivers);
+        desktop_ = std::make_unique<TZelvoDesktop>(*root_, types_, *s.dialogs);
         notifier_.SetTarget(desktop_.get());
     }
     ~DesktopRig() {
