@@ -1,6 +1,7 @@
 #include "RtAudioDriver.h"
 
 #include <RtAudio.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,8 @@
 
 namespace zelvo {
 
+static_assert(RtAudioDriver::kAlsa == RtAudio::LINUX_ALSA && RtAudioDriver::kPulse == RtAudio::LINUX_PULSE);
+
 namespace {
 
 int64_t SystemTimeNs() {
@@ -17,6 +20,20 @@ int64_t SystemTimeNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// alsa-lib prints every failed probe (no sound card, a card another program holds)
+// straight to stderr; the list is read often, and a device that does not answer is simply
+// not listed, so those lines only alarm. While one of these lives, they are dropped.
+void DropAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                     const char* /*fmt*/, ...) {}
+
+class QuietAlsa {
+public:
+    QuietAlsa() { snd_lib_error_set_handler(&DropAlsaMessage); }
+    ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+};
 
 bool ListedApi(RtAudio::Api api) {
     return api == RtAudio::LINUX_ALSA || api == RtAudio::LINUX_PULSE;
@@ -43,6 +60,7 @@ RtAudioDriver::~RtAudioDriver() {
 
 bool RtAudioDriver::Init() {
     CloseStream();
+    const QuietAlsa quiet;
     try {
         audio_ = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(api_));
         audio_->showWarnings(false);
@@ -140,6 +158,7 @@ int RtAudioDriver::SetSampleRate(double rate) {
     const auto wanted = static_cast<unsigned int>(rate);
     if (wanted == rate_) return kAsioOk;
     if (running_ || !memory_.empty()) return kAsioFailed;
+    const QuietAlsa quiet;
     const unsigned int old = rate_;
     CloseStream();
     if (OpenStream(wanted)) return kAsioOk;
@@ -288,6 +307,7 @@ void RtAudioDriver::Process(float* out, const float* in, unsigned int frames) {
 
 std::vector<std::string> RtAudioDriverCatalog::DriverNames() {
     entries_.clear();
+    const QuietAlsa quiet;
     std::vector<RtAudio::Api> apis;
     RtAudio::getCompiledApi(apis);
     for (const RtAudio::Api api : apis) {

@@ -22,6 +22,8 @@ namespace zelvo {
 
 class RtAudioDriver final : public AsioDriver {
 public:
+    static constexpr int kAlsa = 1;   // RtAudio::LINUX_ALSA
+    static constexpr int kPulse = 2;  // RtAudio::LINUX_PULSE
     static constexpr unsigned int kPreferredFrames = 256;
     static constexpr unsigned int kMaxChannels = 32;
 
