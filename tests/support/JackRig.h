@@ -1,8 +1,10 @@
 #pragma once
 // The program as it runs on JACK: the engine root on the system clock with its real timer,
-// the program's JACK devices, and a room In -> Thru -> Out. The input device is the program's own
-// port, so test clients reach it through JACK connections.
+// the program's JACK devices (and, when a test composes one, its audio driver), and a room
+// In -> Thru -> Out. The input device is the program's own port, so test clients reach it
+// through JACK connections.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,7 +28,11 @@ struct JackRig {
     TempBaseFolder base{"zelvo-jackrig"};
     std::unique_ptr<EngineRoot> root;
 
-    explicit JackRig(JackMidiSetup setup = {}) : devices(std::move(setup)) {
+    // `compose` adds what a test builds on the devices (the audio driver host) to the
+    // root's options before start-up runs.
+    using Compose = std::function<void(EngineRoot::Options&, JackRig&)>;
+
+    explicit JackRig(JackMidiSetup setup = {}, const Compose& compose = {}) : devices(std::move(setup)) {
         base.SaveOwnMidiInput(dialogs);
         EngineRoot::Options o;
         o.clock = &clock;
@@ -34,6 +40,7 @@ struct JackRig {
         o.dialogs = &dialogs;
         o.devices = &devices;
         o.base = base.Path();
+        if (compose) compose(o, *this);
         root = std::make_unique<EngineRoot>(o);
         auto* in = Add<MidiInModul>();
         auto* thru = Add<MidiThruModul>();
