@@ -8,6 +8,7 @@
 #include "GUIModul.h"
 #include "Meter.h"
 #include "QtGuiNotifier.h"
+#include "StopSignals.h"
 #include "TColor.h"
 #include "THardwareSettings.h"
 #include "TSchnappschuss.h"
@@ -81,6 +82,8 @@ void TZelvoDesktop::FormPaint() {
         default:
             return;
     }
+    // A stop asked for while the box above was up opens nothing more.
+    if (StopSignals::Requested()) return;
     HardwareSettings1Click();
     dialogs_.MessageBox(text, "Message", DialogButtons::Ok);
     if (StartupProblem == 3) StartupProblem = 0;

@@ -37,10 +37,12 @@ public:
         std::filesystem::create_directories(Accessories());
         WriteMidiString(Accessories(), "Zelvo2", dialogs);
     }
-    // All that start-up looks for, as an installed program has it: the click sounds (copied
-    // from `accessories`) and the saved MIDI input. Start-up then reports nothing.
+    // All that start-up looks for, as an installed program on JACK has it: the click sounds
+    // (copied from `accessories`), the saved MIDI input and the program's own JACK audio
+    // driver. Start-up then reports nothing while a JACK server runs.
     void SeedAsInstalled(const std::filesystem::path& accessories, UserDialogs& dialogs) const {
         SaveOwnMidiInput(dialogs);
+        WriteAsioString(Accessories(), "JACK: Zelvo2", dialogs);
         for (const char* file : {kClickSoundFile, kAccentSoundFile})
             std::filesystem::copy_file(accessories / file, Accessories() / file,
                                        std::filesystem::copy_options::overwrite_existing);
