@@ -25,7 +25,7 @@
 #include "MidiDevices.h"
 #endif
 #ifdef ZELVO_WITH_AUDIO
-#include "AsioHost.h"
+#include "AudioHookUp.h"
 #include "JoinedDriverCatalog.h"
 #include "RtAudioDriver.h"
 #endif
@@ -95,7 +95,7 @@ int Run(zelvo::QtUserDialogs& dialogs) {
     options.base = std::filesystem::current_path();  // the folders lie beneath it
 #ifdef ZELVO_WITH_AUDIO
     // The audio drivers: the program's own JACK client first, then the other systems'
-    // devices. The host outlives the root, whose shutdown stops the driver.
+    // devices. The hook-up outlives the root, whose shutdown stops the driver.
 #ifdef ZELVO_WITH_MIDI
     zelvo::JackAudioDriverCatalog jackAudio(devices);
     zelvo::AsioDriverCatalog* jackDrivers = &jackAudio;
@@ -104,13 +104,8 @@ int Run(zelvo::QtUserDialogs& dialogs) {
 #endif
     zelvo::RtAudioDriverCatalog otherAudio;
     zelvo::JoinedDriverCatalog audioDrivers({jackDrivers, &otherAudio});
-    zelvo::AsioHost host(audioDrivers, nullptr);
-    options.startAudioDriver = [&host](const std::string& name,
-                                       const zelvo::EngineRoot::PrepareAudioStream& prepare) {
-        return host.StartAsioSession(name, prepare) == 1;
-    };
-    options.stopAudioDriver = [&host] { host.StopAsioSession(); };
-    options.listAudioDrivers = [&host] { return host.DriverNames(); };
+    zelvo::AudioHookUp audio(audioDrivers);
+    audio.Into(options);
 #endif
     zelvo::EngineRoot root(options);
 

@@ -65,8 +65,8 @@ int AsioHost::StartAsioSession(const std::string& name, const PrepareStream& pre
     }
     AsioHostState& s = context_.state;
     // Every block sized from the stream is made now, while no buffer flows.
-    if (prepare) prepare(AudioStreamFormat::FromDriver(s.preferredSize, s.sampleRate));
-    if (DriverStart() != kAsioOk) {
+    const bool prepared = !prepare || prepare(AudioStreamFormat::FromDriver(s.preferredSize, s.sampleRate));
+    if (!prepared || DriverStart() != kAsioOk) {
         StopAsioSession();
         return 0;
     }

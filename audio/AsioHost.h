@@ -7,7 +7,8 @@
 // A start either ends with the driver running or leaves no driver loaded at all: a driver
 // that loads but fails a later step is stopped and released, and the start counts as
 // failed. Before the driver starts, `prepare` gets the stream's shape, so every block
-// sized from the stream is made while no buffer flows.
+// sized from the stream is made while no buffer flows; a shape the engine refuses fails
+// the start too.
 //
 // Threads: everything on the GUI thread except the callbacks, which run on the driver's
 // thread between its start and its stop; no callback runs once StopAsioSession returns.
@@ -27,7 +28,8 @@ namespace zelvo {
 
 class AsioHost {
 public:
-    using PrepareStream = std::function<void(const AudioStreamFormat&)>;
+    // Makes what the stream needs before it runs; false when the stream cannot be used.
+    using PrepareStream = std::function<bool(const AudioStreamFormat&)>;
     // The audio callback: `context` is the host's record.
     using TimeInfoCallback = AsioTime* (*)(void* context, AsioTime* time, int32_t half,
                                            int32_t directProcess);

@@ -22,6 +22,8 @@ EngineRoot::EngineRoot(Options options)
     : options_(std::move(options)),
       paths_(options_.base),
       engine_(std::make_unique<ZelvoEngine>(*options_.clock, *options_.notifier, *options_.dialogs)) {
+    // The mixer first, as the engine's audio output, before any module can reach it.
+    if (options_.makeAudioEngine) audio_ = options_.makeAudioEngine(*engine_);
     UserDialogs& dialogs = *options_.dialogs;
     // A folder that cannot be made is said here; what is read from it is then missing and
     // a save into it reports its own failure.
@@ -80,8 +82,10 @@ std::vector<std::string> EngineRoot::AudioDriverNames() const {
 bool EngineRoot::StartAsioSession(const std::string& driverName) {
     if (!options_.startAudioDriver) return false;
     ZelvoEngine& engine = *engine_;
-    const bool started = options_.startAudioDriver(
-        driverName, [&engine](const AudioStreamFormat& format) { engine.PrepareAudioStream(format); });
+    const bool started = options_.startAudioDriver(driverName, [&engine](const AudioStreamFormat& format) {
+        engine.PrepareAudioStream(format);
+        return true;
+    });
     if (started) AsioDriverStarted = true;
     return started;
 }
@@ -92,6 +96,8 @@ void EngineRoot::StopAsioSession() {
 
 EngineRoot::~EngineRoot() {
     Shutdown();
+    // No driver and no engine thread reaches it any more.
+    audio_.reset();
 }
 
 void EngineRoot::Shutdown() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioOutputLink.h"
 #include "AudioStreamFormat.h"
 #include "ClickSounds.h"
 #include "MidiDevicesControl.h"
@@ -26,8 +27,9 @@ public:
     static constexpr int kAudioDriversListed = 20;  // start-up and the settings dialog look no further
 
     // Before a starting driver's stream runs, the engine makes everything sized from the
-    // stream (modules' blocks, the mixer's output halves, the input and scratch blocks).
-    using PrepareAudioStream = std::function<void(const AudioStreamFormat& format)>;
+    // stream (modules' blocks, the mixer's output halves, the input and scratch blocks);
+    // false when it cannot use that stream, and the start then fails.
+    using PrepareAudioStream = std::function<bool(const AudioStreamFormat& format)>;
     // Loads, initialises and starts the audio driver of that name, calling `prepare` before
     // its stream runs; true when it runs. A failed start leaves no driver loaded.
     using StartAudioDriver =
@@ -40,6 +42,9 @@ public:
         MidiDevices* devices = nullptr;
         std::filesystem::path base;    // the current folder at start-up
         bool startEngineTimer = true;  // tests step the engine by hand instead
+        // Builds the audio engine on the new engine before anything can start a driver; the
+        // root keeps it until shutdown has stopped the driver and the engine's threads.
+        std::function<std::unique_ptr<AudioOutputLink>(ZelvoEngine&)> makeAudioEngine;
         // The audio driver host. Absent until the audio engine exists: no driver is looked
         // for, and the problem code then speaks of MIDI only.
         StartAudioDriver startAudioDriver;
@@ -85,6 +90,7 @@ private:
     Paths paths_;
     std::unique_ptr<ZelvoEngine> engine_;
     std::unique_ptr<MidiDevicesControl> midi_;
+    std::unique_ptr<AudioOutputLink> audio_;  // after the engine: it goes first
     bool down_ = false;
 };
 

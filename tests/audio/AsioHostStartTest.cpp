@@ -43,6 +43,7 @@ protected:
         return host.StartAsioSession(name, [this](const AudioStreamFormat& f) {
             prepared.push_back(f);
             runningAtPrepare = catalog.Open() != nullptr && catalog.Open()->running;
+            return prepareSucceeds;
         });
     }
     std::vector<std::string> LogSinceOpen() const {
@@ -56,6 +57,7 @@ protected:
     AsioHost host{catalog, &Record};
     std::vector<AudioStreamFormat> prepared;
     bool runningAtPrepare = false;
+    bool prepareSucceeds = true;
 };
 
 TEST_F(AsioHostStartTest, AStartFillsTheRecordPreparesTheStreamAndRunsTheDriver) {
@@ -256,6 +258,20 @@ TEST_F(AsioHostStartTest, AFailureAtAnyStepStopsAndReleasesTheDriver) {
         EXPECT_EQ(host.InitAsioStaticData(), c.staticData);
         host.StopAsioSession();
     }
+}
+
+// An engine that cannot use the driver's stream fails the start as any other step does,
+// and the driver never runs.
+TEST_F(AsioHostStartTest, AStreamTheEngineRefusesFailsTheStart) {
+    catalog.entries = {Entry{"Card"}};
+    prepareSucceeds = false;
+    EXPECT_EQ(Start("Card"), 0);
+    EXPECT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(host.GetAsioDrivers().CurrentDriver(), nullptr);
+    const std::vector<std::string> log = LogSinceOpen();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Start"), 0);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+              (std::vector<std::string>{"Stop", "DisposeBuffers", "released"}));
 }
 
 // Failures the start does not depend on: it runs.

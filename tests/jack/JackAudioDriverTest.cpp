@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AsioHost.h"
+#include "AudioHookUp.h"
 #include "JackAudioClient.h"
 #include "JackAudioDriver.h"
 #include "JackMidiClient.h"
@@ -58,22 +59,20 @@ AsioTime* PassThrough(void* context, AsioTime* /*time*/, int32_t half, int32_t /
     return nullptr;
 }
 
-// The host over the rig's JACK devices as the program composes it, with the program's JACK
-// driver saved as the one to start at start-up. Declared before the rig, so it outlives it.
+// The audio hooked up on the rig's JACK devices as the program does it, the pass-through
+// in place of the engine's callback, and the program's JACK driver saved as the one to
+// start at start-up. Declared before the rig, so it outlives it.
 struct AudioOnJack {
     std::unique_ptr<JackAudioDriverCatalog> catalog;
-    std::unique_ptr<AsioHost> host;
+    std::unique_ptr<AudioHookUp> hookUp;
+    AsioHost* host = nullptr;
 
     JackRig::Compose Compose() {
         return [this](EngineRoot::Options& o, JackRig& rig) {
             catalog = std::make_unique<JackAudioDriverCatalog>(rig.devices);
-            host = std::make_unique<AsioHost>(*catalog, &PassThrough);
-            AsioHost* h = host.get();
-            o.startAudioDriver = [h](const std::string& name, const EngineRoot::PrepareAudioStream& prepare) {
-                return h->StartAsioSession(name, prepare) == 1;
-            };
-            o.stopAudioDriver = [h] { h->StopAsioSession(); };
-            o.listAudioDrivers = [h] { return h->DriverNames(); };
+            hookUp = std::make_unique<AudioHookUp>(*catalog, &PassThrough);
+            hookUp->Into(o);
+            host = &hookUp->Host();
             ASSERT_TRUE(WriteAsioString(rig.base.Path() / "Accessories", kDriver, rig.dialogs));
         };
     }
