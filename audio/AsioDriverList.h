@@ -23,6 +23,8 @@ inline constexpr size_t kDriverNameLongest = 127;
 // never split, so the cut name is still valid UTF-8.
 std::string CutDriverName(const std::string& name, size_t size = kDriverNameBytes);
 
+// The list of audio drivers, one entry per catalog driver ("Asio": the engine's word for
+// its driver model).
 class AsioDriverList {
 public:
     // Reads the catalog's names once.

@@ -26,6 +26,7 @@
 
 namespace zelvo {
 
+// The audio driver host ("Asio": the engine's word for its driver model).
 class AsioHost {
 public:
     // Makes what the stream needs before it runs; false when the stream cannot be used.
