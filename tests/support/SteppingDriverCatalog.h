@@ -115,8 +115,10 @@ private:
             Note("DisposeBuffers");
             return stepping.DisposeBuffers();
         }
+        // The host asks it once while starting (logged), and the engine's callback after every
+        // switch on the stepping thread (not logged: the callback never allocates).
         int OutputReady() override {
-            Note("OutputReady");
+            if (!stepping.running) Note("OutputReady");
             return stepping.OutputReady();
         }
 
