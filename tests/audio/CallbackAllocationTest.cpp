@@ -1,38 +1,43 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "AudioRig.h"
+#include "AudioThreadCounters.h"
 #include "MidiInOut.h"
-
-// Counts the allocations and frees of a thread while it is watched.
-namespace {
-thread_local bool watched = false;
-std::atomic<long> allocations{0};
-std::atomic<long> frees{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (watched) allocations.fetch_add(1);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    if (watched && p != nullptr) frees.fetch_add(1);
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
 
 namespace zelvo::test {
 namespace {
 
+// The counters see what they count, and only on a watched thread.
+TEST(CallbackAllocationTest, TheCountersSeeAWatchedThreadAllocateFreeLockAndWait) {
+    std::mutex m;
+    std::condition_variable c;
+    const auto everything = [&] {
+        auto p = std::make_unique<int>(1);
+        p.reset();
+        std::unique_lock<std::mutex> lock(m);
+        c.wait_for(lock, std::chrono::microseconds(1));
+    };
+    TakeAudioThreadCounts();
+    std::thread([&] {
+        WatchThisThread(true);
+        everything();
+        WatchThisThread(false);
+    }).join();
+    EXPECT_EQ(TakeAudioThreadCounts(), (AudioThreadCounts{1, 1, 1, 1}));
+    std::thread(everything).join();
+    EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
+}
+
 // The whole callback at 64 frames with notes starting, playing and ending, input through
-// In and Out modules, the output stage and meters: nothing allocated, nothing freed.
-TEST(CallbackAllocationTest, TheCallbackNeitherAllocatesNorFrees) {
+// In and Out modules, the output stage and meters: nothing allocated, freed, locked or
+// waited for.
+TEST(CallbackAllocationTest, TheCallbackNeitherAllocatesNorFreesNorLocks) {
     auto setup = AudioRig::DefaultSetup();
     setup.preferredSize = 64;
     setup.sampleRate = 48000;
@@ -50,11 +55,11 @@ TEST(CallbackAllocationTest, TheCallbackNeitherAllocatesNorFrees) {
         note->start = rig.clock.EngineTick() + i % 3;
         rig.audio->AudioVoices.AddNote(note);
     }
-    watched = true;
+    TakeAudioThreadCounts();
+    WatchThisThread(true);
     rig.driver->Step(40);
-    watched = false;
-    EXPECT_EQ(allocations.load(), 0);
-    EXPECT_EQ(frees.load(), 0);
+    WatchThisThread(false);
+    EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
     EXPECT_EQ(rig.audio->FreeParkedAudioNotes(), 32u);
 }
 

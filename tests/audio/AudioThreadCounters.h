@@ -1,0 +1,26 @@
+#pragma once
+// Counts what a watched thread does that the audio callback must never do: allocate or
+// free through operator new and delete (the sanitizers own malloc), lock a mutex, or wait
+// on a condition, a semaphore or a sleep. A thread is watched while its flag is set.
+#include <ostream>
+
+namespace zelvo::test {
+
+struct AudioThreadCounts {
+    long allocations = 0;
+    long frees = 0;
+    long locks = 0;
+    long waits = 0;
+    bool operator==(const AudioThreadCounts&) const = default;
+};
+inline void PrintTo(const AudioThreadCounts& c, std::ostream* os) {
+    *os << c.allocations << " allocations, " << c.frees << " frees, " << c.locks << " locks, " << c.waits
+        << " waits";
+}
+
+// Set on the thread to watch, and cleared, around the code under watch.
+void WatchThisThread(bool on);
+// The counts so far, and back to 0.
+AudioThreadCounts TakeAudioThreadCounts();
+
+}  // namespace zelvo::test
