@@ -106,6 +106,7 @@ void AudioEngine::MixIntoOutputBuffer(const float* block, int count) {
 void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half) {
     if (half != 0 && half != 1) return;
     DenormalsAreZero denormals;
+    AudioThreadScope audioThread;
     GracePeriod::ReadSection section;
     const auto mixer = AudioVoices.Scope();
 

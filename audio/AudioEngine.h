@@ -42,7 +42,7 @@ public:
     void BufferSwitch(const AsioHostState& host, int32_t half);
 
     // Frees the notes the mixer has finished with; returns how many. The slow thread.
-    size_t FreeParkedAudioNotes() { return ParkedAudioNotes.FreeAll(); }
+    size_t FreeParkedAudioNotes() override { return ParkedAudioNotes.FreeAll(); }
 
     // AudioOutputLink.
     void SetAudioOutModule(MidiModul* m) override;
@@ -53,6 +53,7 @@ public:
     }
     void UpdateLength(EineAudioNote* note) override { AudioVoices.UpdateLength(note); }
     void ForgetModule(const MidiModul* m) override;
+    int32_t SampleRate() const override { return Stream.sampleRate.load(std::memory_order_relaxed); }
 
     Asio_IO_Info Stream;
     ParkedNoteList ParkedAudioNotes;

@@ -2,6 +2,7 @@
 // The audio engine as engine modules reach it: the output half being prepared, the voice
 // mixer's audio notes and the current output module. The audio library implements it and
 // installs itself in ZelvoEngine::AudioOutput; the engine never links that library.
+#include <cstddef>
 #include <cstdint>
 
 namespace zelvo {
@@ -28,6 +29,24 @@ public:
     // is unpublished, and again a grace period later, when no engine thread can set it any
     // more, before the last grace period that precedes its freeing.
     virtual void ForgetModule(const MidiModul* m) = 0;
+    // The driver's rate; 0 while no stream is prepared. Any thread.
+    virtual int32_t SampleRate() const { return 0; }
+    // Frees the notes the mixer has finished with; returns how many. The slow thread.
+    virtual size_t FreeParkedAudioNotes() { return 0; }
 };
+
+// Marks the calling thread as the audio thread while it lives: what must not allocate
+// there (preparing an audio note) is handed to the slow thread instead.
+class AudioThreadScope {
+public:
+    AudioThreadScope();
+    ~AudioThreadScope();
+    AudioThreadScope(const AudioThreadScope&) = delete;
+    AudioThreadScope& operator=(const AudioThreadScope&) = delete;
+
+private:
+    bool previous_;
+};
+bool OnAudioThread();
 
 }  // namespace zelvo

@@ -1,10 +1,19 @@
 #include "MidiInOut.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Modifier.h"
 #include "NumericHelpers.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
+
+namespace {
+// Set by the Out module when it publishes a streamed note the mixer is to free; the
+// streaming thread reads it instead of the note, which may be gone by then.
+thread_local bool tlsNotePublished = false;
+}  // namespace
 
 Modifier::Modifier(ZelvoEngine& engine) : MidiModul(engine) {
     type = kTypeModifier;
@@ -55,24 +64,113 @@ void MidiOutModul::MixIntoOutputBuffer(const float* block, int count) {
     if (audio != nullptr && block != nullptr) audio->MixIntoOutputBuffer(block, count);
 }
 
-void MidiOutModul::ReceiveAudioNote(EineAudioNote* note) {
-    // Without an audio engine nothing queues the note: its producer still holds it.
+bool MidiOutModul::ReceiveAudioNote(EineAudioNote* note) {
+    // Without an audio engine nothing queues the note: its sender still holds it.
     AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire);
-    if (audio == nullptr || note == nullptr) return;
+    if (audio == nullptr || note == nullptr) return false;
     audio->SetAudioOutModule(this);
     audio->AddNote(note);
+    return true;
 }
 
 float* MidiOutModul::ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* note, float* samples,
                                            int& /*start*/, int& /*count*/, bool first, bool last) {
     AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire);
     if (audio == nullptr || note == nullptr) return nullptr;
+    if (note->freeWhenFinished != 0) {
+        if (last) {
+            audio->SetAudioOutModule(this);
+            tlsNotePublished = true;
+            audio->AddNoteWithSamples(note, samples);
+        }
+        return nullptr;
+    }
     if (first) {
         audio->SetAudioOutModule(this);
         audio->AddNoteWithSamples(note, samples);
     }
     if (last) audio->UpdateLength(note);
     return nullptr;
+}
+
+void MidiOutModul::ReceiveAudioNoteRequest(AudioNoteRequest* request) {
+    if (request == nullptr) return;
+    if (OnAudioThread()) {
+        if (AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire))
+            audio->SetAudioOutModule(this);
+        deferred_.push(*request);
+        return;
+    }
+    ServeRequest(*request);
+}
+
+void MidiOutModul::SlowTick(int32_t /*tick*/) {
+    deferred_.consume_all([this](const AudioNoteRequest& request) { ServeRequest(request); });
+}
+
+void MidiOutModul::ServeRequest(const AudioNoteRequest& request) {
+    if (AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire))
+        audio->SetAudioOutModule(this);
+    RememberedNoteLookup* lookup = engine_.RememberedNotes.load(std::memory_order_acquire);
+    RememberedNoteAudio found;
+    if (lookup == nullptr || !lookup->FindBestMemorySample(request, found)) return;
+    PlayRecordedNote(found, request);
+}
+
+void MidiOutModul::PlayRecordedNote(const RememberedNoteAudio& remembered, const AudioNoteRequest& request) {
+    AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire);
+    const double perTick = (audio != nullptr ? audio->SampleRate() : 0) * 0.005;
+    // What the ring holds for the note bounds every read, whatever its link field says.
+    const int32_t stored = remembered.ring != nullptr && remembered.ringSize > 0
+                               ? std::clamp(remembered.count, 0, remembered.ringSize)
+                               : 0;
+    int32_t count = remembered.link >= 0 ? remembered.link
+                                         : static_cast<int32_t>(std::trunc(remembered.length * perTick));
+    if (request.length < remembered.length)
+        count = static_cast<int32_t>(std::trunc(request.length * perTick));
+    count = std::clamp(count, 0, stored);
+
+    auto* note = new EineAudioNote;
+    note->sampleCount = count;
+    note->samples.assign(static_cast<size_t>(count), 0.0f);
+    // The mixer frees it once it has played: set before anything can publish it.
+    note->freeWhenFinished = 1;
+    note->start = request.dueTick;
+    note->pitch = request.pitch;
+    note->velocity = request.velocity;
+    note->length = request.length;
+    note->pan = request.pan;
+    note->fadeIn = request.fadeIn;
+    note->fadeOut = request.fadeOut;
+    note->pitchOffset = request.pitchOffset;
+    note->percent = request.percent;
+    note->madeFromRequest = 1;
+    note->owner = request.owner;
+    if (remembered.marks != nullptr) {
+        const auto within = [&](const NoteMark& m) { return m.time <= note->length; };
+        std::copy_if(remembered.marks->pitchBends.begin(), remembered.marks->pitchBends.end(),
+                     std::back_inserter(note->marks.pitchBends), within);
+        std::copy_if(remembered.marks->controllers.begin(), remembered.marks->controllers.end(),
+                     std::back_inserter(note->marks.controllers), within);
+    }
+
+    // Whole chunks, then the final call with what is left (possibly nothing); each sample
+    // is copied and passed once.
+    tlsNotePublished = false;
+    float* samples = note->samples.data();
+    int start = 0;
+    bool first = true;
+    const auto copy = [&](int from, int n) {
+        for (int i = from; i < from + n; ++i) samples[i] = remembered.At(i);
+    };
+    for (; count - start >= chunkSize; start += chunkSize, first = false) {
+        copy(start, chunkSize);
+        PassAudioNoteChunk(this, this, note, samples, start, chunkSize, first, false);
+    }
+    copy(start, count - start);
+    PassAudioNoteChunk(this, this, note, samples, start, count - start, first, true);
+    if (!tlsNotePublished) delete note;
+    tlsNotePublished = false;
 }
 
 std::vector<MidiModul*> MidiOutModul::OwnModules() const {

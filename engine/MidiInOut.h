@@ -3,9 +3,12 @@
 // Midi Thru. Threads as in MidiModul: Receive and ReceiveControl run on the delivering
 // thread, ReceiveAudio and ProcessAudio on the audio thread (no lock, no allocation), the
 // rest on the GUI thread.
+#include <boost/lockfree/spsc_queue.hpp>
 #include <memory>
 
+#include "EineAudioNote.h"
 #include "MidiModul.h"
+#include "RememberedNoteLookup.h"
 
 namespace zelvo {
 
@@ -38,11 +41,26 @@ public:
     // Audio that reaches the module goes to the audio engine's output, and the module
     // becomes its current output module. The audio thread.
     void ReceiveAudio(float* block, int count) override;
-    // A whole audio note: queued with the voice mixer. The delivering thread.
-    void ReceiveAudioNote(EineAudioNote* note) override;
-    // A streamed note: queued with its first chunk, its length settled with the last.
+    // A whole audio note: queued with the voice mixer, which takes it over. The delivering
+    // thread. False without an audio engine.
+    bool ReceiveAudioNote(EineAudioNote* note) override;
+    // Plays the remembered note the request asks for. A note is never prepared on the
+    // audio thread: a request arriving there waits for the slow thread (dropped when
+    // kDeferredRequests already wait).
+    void ReceiveAudioNoteRequest(AudioNoteRequest* request) override;
+    // A streamed note. One the producer keeps is queued with its first chunk and its length
+    // settled with the last; one to be freed when finished is whole by its last chunk and
+    // published then, once, after which only the mixer touches it.
     float* ProcessAudioNoteChunk(MidiModul* caller, EineAudioNote* note, float* samples, int& start,
                                  int& count, bool first, bool last) override;
+    // Serves the requests that arrived on the audio thread.
+    void SlowTick(int32_t tick) override;
+    bool ServesOnSlowThread() const override { return true; }
+    // Makes a note from the remembered one to the request's pitch, velocity and length and
+    // streams it through the module in chunks of chunkSize; the serving thread.
+    void PlayRecordedNote(const RememberedNoteAudio& remembered, const AudioNoteRequest& request);
+
+    static constexpr size_t kDeferredRequests = 256;
     // Copies the first block of a driver call into the output half being prepared and
     // adds the later ones. The audio thread.
     void MixIntoOutputBuffer(const float* block, int count);
@@ -51,7 +69,11 @@ public:
     std::vector<MidiModul*> OwnModules() const override;
 
 private:
+    void ServeRequest(const AudioNoteRequest& request);
+
     std::unique_ptr<Modifier> modifier_;
+    // Requests from the audio thread (its only producer) for the slow thread.
+    boost::lockfree::spsc_queue<AudioNoteRequest, boost::lockfree::capacity<kDeferredRequests>> deferred_;
 };
 
 // The Midi Thru module: passes notes, control and audio on unchanged.

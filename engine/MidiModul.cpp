@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "EineAudioNote.h"
 #include "NumericHelpers.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
@@ -232,6 +233,81 @@ void MidiModul::SendAudio(float* block, int count) {
     }
     list[n - 1].target->ReceiveAudio(block, count);
     --tlsDepth;
+}
+
+void MidiModul::SendAudioNote(EineAudioNote* note) {
+    if (note == nullptr) return;
+    const WireList& list = PublishedWires().audio;
+    const size_t n = list.size();
+    if (mute.load(std::memory_order_relaxed) != 0 || n == 0 || tlsDepth >= kMaxDeliveryDepth) {
+        delete note;
+        return;
+    }
+    // Whatever a receiver takes over may already be played and parked by the time it
+    // returns, so what to free is decided from the receivers' answers alone. The copies
+    // are made before the note itself goes out.
+    note->freeWhenFinished = 1;
+    ++tlsDepth;
+    for (size_t k = 0; k + 1 < n; ++k) {
+        auto* copy = new EineAudioNote(*note);
+        copy->freeWhenFinished = 1;
+        if (!list[k].target->ReceiveAudioNote(copy)) delete copy;
+    }
+    if (!list[n - 1].target->ReceiveAudioNote(note)) delete note;
+    --tlsDepth;
+}
+
+namespace {
+
+void SendRequest(const WireList& list, AudioNoteRequest* request) {
+    const size_t n = list.size();
+    if (request == nullptr || n == 0) return;
+    // A receiver may change what it gets; each one but the last gets its own copy.
+    for (size_t k = 0; k + 1 < n; ++k) {
+        AudioNoteRequest copy = *request;
+        list[k].target->ReceiveAudioNoteRequest(&copy);
+    }
+    list[n - 1].target->ReceiveAudioNoteRequest(request);
+}
+
+}  // namespace
+
+void MidiModul::SendAudioNoteRequest(AudioNoteRequest* request) {
+    if (mute.load(std::memory_order_relaxed) != 0 || tlsDepth >= kMaxDeliveryDepth) return;
+    ++tlsDepth;
+    SendRequest(PublishedWires().audio, request);
+    --tlsDepth;
+}
+
+void MidiModul::SendAudioNoteRequestToTrackOutput(AudioNoteRequest* request, int list) {
+    if (mute.load(std::memory_order_relaxed) != 0 || tlsDepth >= kMaxDeliveryDepth) return;
+    ++tlsDepth;
+    SendRequest(PublishedWires().Individual(list), request);
+    --tlsDepth;
+}
+
+void MidiModul::PassAudioNoteChunk(MidiModul* module, MidiModul* caller, EineAudioNote* note, float* samples,
+                                   int start, int count, bool first, bool last) {
+    if (module == nullptr || note == nullptr) return;
+    // Never past the note's samples, nor past the buffer it holds.
+    int32_t total = note->sampleCount;
+    if (samples == note->samples.data()) total = std::min(total, static_cast<int32_t>(note->samples.size()));
+    start = std::max(start, 0);
+    if (int64_t{start} + count > total) count = std::max(total - start, 0);
+    count = std::max(count, 0);
+    if (module->auxiliary != nullptr) {
+        float* processed =
+            module->auxiliary->ProcessAudioNoteChunk(caller, note, samples, start, count, first, last);
+        // Only the note's own replacement buffer is taken: its owner is then clear.
+        if (processed != nullptr && !note->replacement.empty() && processed == note->replacement.data()) {
+            samples = processed;
+            if (last) {
+                note->samples.swap(note->replacement);
+                samples = note->samples.data();
+            }
+        }
+    }
+    module->ProcessAudioNoteChunk(caller, note, samples, start, count, first, last);
 }
 
 void MidiModul::ReceiveAudioMixed(float* block, int count) {

@@ -81,8 +81,10 @@ public:
     virtual void ReceiveControl(MidiChannelMessage* event);
     // An audio block; the audio thread, so it never blocks, allocates or frees.
     virtual void ReceiveAudio(float* /*block*/, int /*count*/) {}
-    // An audio note to take over or pass on; the delivering thread.
-    virtual void ReceiveAudioNote(EineAudioNote* /*note*/) {}
+    // An audio note to take over or pass on; the delivering thread. True when the receiver
+    // took it over (queued it, passed it on or freed it): the sender must not touch it
+    // again. False: it is still the sender's.
+    virtual bool ReceiveAudioNote(EineAudioNote* /*note*/) { return false; }
     // A request to play a remembered note; the delivering thread (a Player's: the slow thread).
     virtual void ReceiveAudioNoteRequest(AudioNoteRequest* /*request*/) {}
     // The timer thread, every 4 ms while the module's room is active; a Listener's sync
@@ -167,6 +169,9 @@ public:
     // this module's wires copies the list it is given first.
     template <class Visit>
     void ForEachOutputList(Visit&& visit, std::span<const WireListId> order = kStoredListOrder) const;
+    // The module serves work on the slow thread (its SlowTick), so the engine ticks it
+    // there from the moment it is added. GUI thread.
+    virtual bool ServesOnSlowThread() const { return false; }
     // GUI-side lists (what the room window draws and the room file stores). GUI thread.
     const OutputLists& Wires() const { return wires_; }
     // What engine threads walk; any thread, valid inside a read section.
@@ -180,6 +185,22 @@ public:
     // Fan-out and summing of audio blocks; the audio thread: no lock, no allocation.
     void SendAudio(float* block, int count);
     void ReceiveAudioMixed(float* block, int count);
+    // Fan-out of an audio note; the delivering thread, never the audio thread. Takes the
+    // note over: every receiver but the last gets its own copy, the last the note itself,
+    // and whatever no receiver took over is freed here, once. What the mixer takes over it
+    // frees when it has played.
+    void SendAudioNote(EineAudioNote* note);
+    // Fan-out of a request: every receiver but the last gets its own copy; the delivering
+    // thread. Nothing while muted.
+    void SendAudioNoteRequest(AudioNoteRequest* request);
+    void SendAudioNoteRequestToTrackOutput(AudioNoteRequest* request, int list);
+    // Streams the chunk [start, start + count) of `note` through `module`'s auxiliary
+    // module, then through `module` itself; `samples` is the note's whole buffer. An
+    // auxiliary that processes the note fills the note's own replacement buffer and returns
+    // it; on the last chunk that buffer becomes the note's samples, and the samples it
+    // replaces stay with the note (a voice may still be playing them), freed with it.
+    static void PassAudioNoteChunk(MidiModul* module, MidiModul* caller, EineAudioNote* note, float* samples,
+                                   int start, int count, bool first, bool last);
     static void CopyBlock(const float* source, float* destination, int count);  // any thread
     static void AddBlock(const float* source, float* destination, int count);   // any thread
 

@@ -26,6 +26,7 @@ int ZelvoEngine::AddModule(MidiModul* m) {
     Modules.push_back(m);
     ++typeCounts_[m->type];
     m->publishedToEngine_.store(true, std::memory_order_release);
+    if (m->ServesOnSlowThread()) AddSlowModule(m);
     return static_cast<int>(Modules.size()) - 1;
 }
 
@@ -213,10 +214,13 @@ void ZelvoEngine::SlowTick() {
     const int32_t now = Now();
     // The refresh also reclaims what engine threads left behind; with neither to do, the
     // GUI thread is left asleep.
-    if (now > NextMeterRefresh.load(std::memory_order_relaxed) &&
-        (MeterQueue.HasWork() || GracePeriod::Instance().Pending() > 0)) {
-        notifier_.Post({kRefreshMeters, 0});
+    // The audio notes the mixer has finished with are freed at the same pace.
+    if (now > NextMeterRefresh.load(std::memory_order_relaxed)) {
+        if (MeterQueue.HasWork() || GracePeriod::Instance().Pending() > 0)
+            notifier_.Post({kRefreshMeters, 0});
         NextMeterRefresh.store(Now() + 10, std::memory_order_relaxed);
+        if (AudioOutputLink* audio = AudioOutput.load(std::memory_order_acquire))
+            audio->FreeParkedAudioNotes();
     }
     const TickLists* lists = ticks_.load(std::memory_order_acquire);
     const int32_t room = ActiveRoom();

@@ -22,6 +22,7 @@
 #include "GuiNotifier.h"
 #include "MeterFahrplan.h"
 #include "MidiModul.h"
+#include "RememberedNoteLookup.h"
 #include "T2Fahrplan.h"
 #include "TableEditRequest.h"
 #include "UserDialogs.h"
@@ -139,6 +140,9 @@ public:
     // The audio engine, once the program has one: set before its stream starts, cleared
     // when it goes. Any thread reads it.
     std::atomic<AudioOutputLink*> AudioOutput{nullptr};
+    // Where Midi Out modules find the remembered notes requests ask for; null: none is
+    // found. Set before anything sends a request; outlives every engine thread.
+    std::atomic<RememberedNoteLookup*> RememberedNotes{nullptr};
 
     // Engine notices, shown only while DebugAlerts is on. Any engine thread but the audio
     // thread, which posts nothing.

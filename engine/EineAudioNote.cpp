@@ -16,6 +16,8 @@ EineAudioNote::EineAudioNote(const EineAudioNote& other)
       pitchOffset(other.pitchOffset),
       percent(other.percent),
       madeFromRequest(other.madeFromRequest),
-      owner(other.owner) {}
+      owner(other.owner) {
+    alive_.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace zelvo

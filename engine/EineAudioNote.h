@@ -28,10 +28,14 @@ inline constexpr int32_t kNoteFinished = 2;  // set only for notes the mixer doe
 
 // One audio note (eine = one).
 struct EineAudioNote {
-    EineAudioNote() = default;
+    EineAudioNote() { alive_.fetch_add(1, std::memory_order_relaxed); }
     // A deep copy that starts unqueued and kept by its producer.
     EineAudioNote(const EineAudioNote& other);
     EineAudioNote& operator=(const EineAudioNote&) = delete;
+    ~EineAudioNote() { alive_.fetch_sub(1, std::memory_order_relaxed); }
+
+    // Notes alive at the moment: a note lost or freed twice shows in it.
+    static int64_t Alive() { return alive_.load(std::memory_order_relaxed); }
 
     int32_t start = 0;     // engine tick at which the note is to sound
     int32_t pitch = 0;     // the MIDI note number it stands for
@@ -46,16 +50,23 @@ struct EineAudioNote {
     uint64_t voiceTicket = 0;
     int32_t sampleCount = 0;     // samples that play; a whole note holds at least as many
     std::vector<float> samples;  // mono, at the driver's rate
-    int32_t pan = 0;             // -100 left only .. 0 centre .. 100 right only
-    int32_t fadeIn = 1;          // 1: fade in at the start
-    int32_t fadeOut = 1;         // 1: fade out over the last 200 samples
-    int32_t pitchOffset = 0;     // in 1/768 octave
-    int32_t percent = 100;       // how much of the recorded pitch deviation a Modifier keeps
+    // The buffer an auxiliary module fills while the note streams through it; the note
+    // owns it. On the last chunk it and `samples` trade places, so the samples a voice may
+    // still be playing stay alive until the note itself is freed.
+    std::vector<float> replacement;
+    int32_t pan = 0;          // -100 left only .. 0 centre .. 100 right only
+    int32_t fadeIn = 1;       // 1: fade in at the start
+    int32_t fadeOut = 1;      // 1: fade out over the last 200 samples
+    int32_t pitchOffset = 0;  // in 1/768 octave
+    int32_t percent = 100;    // how much of the recorded pitch deviation a Modifier keeps
     int32_t madeFromRequest = 0;
     int32_t owner = 0;  // the player track that asked for it; its voices are released together
 
     // The next parked note; the park list's link, so parking never allocates.
     EineAudioNote* parkedNext = nullptr;
+
+private:
+    static inline std::atomic<int64_t> alive_{0};
 };
 
 // A player track's request to have a remembered note played; filled field by field.
