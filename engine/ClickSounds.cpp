@@ -54,4 +54,25 @@ ClickSounds LoadMetronomeSounds(const std::filesystem::path& accessories, UserDi
     return sounds;
 }
 
+ClickNotes::ClickNotes() {
+    for (EineAudioNote* note : {&click, &accent}) {
+        note->sampleCount = static_cast<int32_t>(kClickNoteSamples);
+        note->fadeIn = 0;
+        note->fadeOut = 0;
+        note->freeWhenFinished = 0;
+    }
+}
+
+void ClickNotes::Fill(const ClickSounds& sounds) {
+    click.samples = sounds.click;
+    accent.samples = sounds.accent;
+}
+
+bool QueueClickNote(AudioOutputLink& audio, EineAudioNote& note, int32_t tick) {
+    if (note.playState.load(std::memory_order_acquire) == kNoteQueued) return false;
+    note.start = tick;
+    audio.AddNote(&note);
+    return true;
+}
+
 }  // namespace zelvo

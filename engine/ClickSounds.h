@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "AudioOutputLink.h"
+#include "EineAudioNote.h"
 #include "UserDialogs.h"
 
 namespace zelvo {
@@ -39,5 +41,24 @@ struct ClickSounds {
 // Loads both sounds from the accessories folder; a missing or unreadable file is shown
 // in a message box and leaves its note empty. Start-up goes on in every case.
 ClickSounds LoadMetronomeSounds(const std::filesystem::path& accessories, UserDialogs& dialogs);
+
+// The two click notes the Metronome queues: whole notes of kClickNoteSamples samples
+// without fades, kept by their owner (never freed by the mixer) and queued again at every
+// click. They must outlive the audio engine's mixer.
+struct ClickNotes {
+    ClickNotes();
+    ClickNotes(const ClickNotes&) = delete;
+    ClickNotes& operator=(const ClickNotes&) = delete;
+    // Takes the decoded sounds; a sound not loaded leaves its note silent. GUI thread,
+    // before any driver runs.
+    void Fill(const ClickSounds& sounds);
+
+    EineAudioNote click;
+    EineAudioNote accent;
+};
+
+// Queues a click note to sound at `tick`; false, with nothing queued, while it still
+// waits or sounds from an earlier click. The thread that clicks (one at a time per note).
+bool QueueClickNote(AudioOutputLink& audio, EineAudioNote& note, int32_t tick);
 
 }  // namespace zelvo

@@ -32,6 +32,7 @@ EngineRoot::EngineRoot(Options options)
     const auto accessories = paths_.Accessories();
 
     Sounds = LoadMetronomeSounds(accessories, dialogs);
+    Clicks.Fill(Sounds);
     const NameFileResult asio = ReadAsioString(accessories);
     SayUnreadable(accessories, kAsioStringFile, asio.status);
     AsioDriverName = asio.name;

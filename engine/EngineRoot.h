@@ -67,6 +67,8 @@ public:
     int StartupProblem = 0;
     std::string AsioDriverName;
     ClickSounds Sounds;
+    // The Metronome's click notes, made from Sounds; they outlive the audio engine.
+    ClickNotes Clicks;
 
     // Shuts down now (the destructor does it otherwise); idempotent.
     void Shutdown();

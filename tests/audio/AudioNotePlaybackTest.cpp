@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AudioRig.h"
+#include "ClickSounds.h"
 #include "MidiInOut.h"
 
 namespace zelvo::test {
@@ -267,6 +268,33 @@ TEST(AudioNotePlaybackTest, AStreamedNotePlaysEverySampleOnceAndItsOldBufferOutl
                         static_cast<size_t>(rig.Frames()));
         EXPECT_EQ(rig.audio->FreeParkedAudioNotes(), 1u);
         EXPECT_EQ(EineAudioNote::Alive(), before);
+    }
+}
+
+// A click note is heard once, whole, from the tick it is queued at (the first frame of the
+// switch after the next, as for any note); it is the desktop's and
+// stays alive, is not queued again while it waits, and plays again when queued after it
+// has finished.
+TEST(AudioNotePlaybackTest, AClickNoteSoundsOnceAtItsTickAndAgainWhenQueuedAfterItFinished) {
+    AudioRig rig;
+    ClickSounds sounds;
+    for (int i = 0; i < static_cast<int>(kClickNoteSamples); ++i) sounds.click.push_back(Ramp(i));
+    ClickNotes clicks;
+    clicks.Fill(sounds);
+    EXPECT_EQ(clicks.click.freeWhenFinished, 0);
+    EXPECT_EQ(clicks.click.sampleCount, static_cast<int32_t>(kClickNoteSamples));
+
+    const int switches = static_cast<int>(kClickNoteSamples) / rig.Frames() + 3;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const size_t first = rig.driver->history.size();
+        EXPECT_TRUE(QueueClickNote(*rig.audio, clicks.click, rig.StartForNextSwitch()));
+        EXPECT_FALSE(QueueClickNote(*rig.audio, clicks.click, rig.StartForNextSwitch()));
+        rig.driver->Step(switches);
+        EXPECT_EQ(clicks.click.playState.load(), kNoteFinished);
+        ExpectHeardOnce(rig.PlayedRun(first, first + static_cast<size_t>(switches) - 1), sounds.click,
+                        static_cast<size_t>(rig.Frames()));
+        EXPECT_TRUE(rig.audio->ParkedAudioNotes.Empty());
     }
 }
 
