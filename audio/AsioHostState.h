@@ -12,6 +12,7 @@ namespace zelvo {
 
 class AudioEngine;
 
+// The host's record of the started driver: what it reported and the buffers it made.
 struct AsioHostState {
     static constexpr int kMaxBuffers = 64;
 

@@ -25,6 +25,7 @@ class MidiModul;
 
 inline constexpr int32_t kOverloadHoldCalls = 150;  // calls silenced after an input overload
 
+// The audio engine: stream record, voice mixer, parked notes and the buffer callback.
 class AudioEngine final : public AudioOutputLink {
 public:
     explicit AudioEngine(ZelvoEngine& engine);

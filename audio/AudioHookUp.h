@@ -15,6 +15,7 @@
 
 namespace zelvo {
 
+// Ties the driver host and the audio engine into the engine root's audio hooks.
 class AudioHookUp {
 public:
     // `catalog` outlives it. `bufferSwitchTimeInfo` is the audio callback: the engine's own

@@ -39,6 +39,7 @@ struct AudioVoice {
     uint64_t ticket = 0;    // names the voice for length updates and hand-overs
 };
 
+// The voice mixer: 1000 voices mixed into the output half being prepared.
 class AudioVoiceRing {
 public:
     static constexpr int kVoices = 1000;

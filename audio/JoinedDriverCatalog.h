@@ -11,6 +11,7 @@
 
 namespace zelvo {
 
+// Several driver catalogs listed one after the other as one.
 class JoinedDriverCatalog final : public AsioDriverCatalog {
 public:
     // The catalogs outlive this one; a null one is left out.

@@ -10,6 +10,7 @@
 
 namespace zelvo {
 
+// Finished audio notes waiting for the slow thread to free them.
 class ParkedNoteList {
 public:
     ParkedNoteList() = default;

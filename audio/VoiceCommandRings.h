@@ -40,6 +40,7 @@ struct VoiceCommandRing {
     std::atomic<bool> claimed{false};  // a live thread pushes into it
 };
 
+// One command ring per producer thread, drained by the mixer at the start of each mix.
 class VoiceCommandRings {
 public:
     // Producer threads at once; a further thread's pushes fail until one of them ends.

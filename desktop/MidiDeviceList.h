@@ -11,6 +11,7 @@ namespace zelvo {
 
 class MidiDevicesControl;
 
+// A device list that marks absent devices and keeps their plain names as item data.
 class MidiDeviceList : public QComboBox {
 public:
     explicit MidiDeviceList(QWidget* parent);

@@ -11,6 +11,7 @@
 
 namespace zelvo {
 
+// How a wire of one kind is drawn.
 struct WirePen {
     TColor colour;
     int width;

@@ -10,6 +10,7 @@ namespace zelvo {
 class MidiModul;
 struct EineAudioNote;
 
+// How engine modules reach the audio engine without linking it.
 class AudioOutputLink {
 public:
     virtual ~AudioOutputLink() = default;

@@ -6,6 +6,7 @@
 
 namespace zelvo {
 
+// The shape of a driver's stream: buffer size, block length, rate and buffer duration.
 struct AudioStreamFormat {
     int32_t framesPerBuffer = 0;   // the driver's preferred buffer size
     int32_t samplesPerBlock = 0;   // 2 x frames: one interleaved stereo block

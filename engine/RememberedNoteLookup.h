@@ -27,6 +27,7 @@ struct RememberedNoteAudio {
     }
 };
 
+// Finds the remembered note whose audio best fits a request (the player provides it).
 class RememberedNoteLookup {
 public:
     virtual ~RememberedNoteLookup() = default;

@@ -27,6 +27,7 @@ RawMidi Numbered(size_t i) {
                             static_cast<int>((i / 1920) % 127)));
 }
 
+// Latency figures of one path, in frames.
 struct Latency {
     double p1 = 0, p50 = 0, p99 = 0, max = 0;
     double lost = 0;

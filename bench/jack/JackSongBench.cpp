@@ -24,6 +24,7 @@ constexpr double kBarMs = 2000;  // 4/4 at 120 beats a minute
 constexpr double kBeatMs = kBarMs / 4;
 constexpr double kSpeed = 4;
 
+// One message of the piece at its time.
 struct TimedMessage {
     double ms = 0;
     uint32_t packed = 0;
@@ -121,6 +122,7 @@ private:
     std::vector<TimedMessage> messages_;
 };
 
+// What one path lost of the piece.
 struct Losses {
     double all = 0;      // messages sent and not received
     double noteOns = 0;  // of them, Note-Ons

@@ -27,6 +27,7 @@ int64_t SystemTimeNs() {
 void DropAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
                      const char* /*fmt*/, ...) {}
 
+// Keeps alsa-lib's error printing quiet while it lives.
 class QuietAlsa {
 public:
     QuietAlsa() { snd_lib_error_set_handler(&DropAlsaMessage); }

@@ -20,6 +20,7 @@ class RtAudio;
 
 namespace zelvo {
 
+// An RtAudio device of ALSA or Pulse as an audio driver.
 class RtAudioDriver final : public AsioDriver {
 public:
     static constexpr int kAlsa = 1;   // RtAudio::LINUX_ALSA

@@ -104,6 +104,7 @@ struct AsioCallbacks {
     void* context = nullptr;
 };
 
+// One opened audio driver: the operations the host calls on it.
 class AsioDriver {
 public:
     virtual ~AsioDriver() = default;

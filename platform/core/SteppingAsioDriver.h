@@ -20,6 +20,7 @@
 
 namespace zelvo {
 
+// A driver for tests whose buffer switches are stepped by hand on the caller's thread.
 class SteppingAsioDriver final : public AsioDriver {
 public:
     enum class Op {

@@ -21,6 +21,7 @@ namespace zelvo {
 
 class JackMidiDevices;
 
+// The audio driver on the program's own JACK client.
 class JackAudioDriver final : public AsioDriver, private JackClient::AudioHook {
 public:
     // `client` outlives the driver (a client whose server went stays allocated).

@@ -27,6 +27,7 @@ void PlaceCentred(QWidget& window, const QWidget* over) {
 }
 
 namespace {
+// Centres a dialog on its parent once it is shown.
 class PlaceWhenShown final : public QObject {
 public:
     PlaceWhenShown(QWidget& window, const QWidget* over) : QObject(&window), over_(over) {}

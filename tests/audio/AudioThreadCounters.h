@@ -6,6 +6,7 @@
 
 namespace zelvo::test {
 
+// Allocations, frees, locks and waits counted on the watched thread.
 struct AudioThreadCounts {
     long allocations = 0;
     long frees = 0;

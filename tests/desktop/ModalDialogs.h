@@ -44,6 +44,7 @@ private:
     ScriptedDialogs& scripted_;
 };
 
+// What a modal dialog run showed.
 struct ModalRun {
     int dialogsSeen = 0;    // modal dialogs handed to the action
     bool timedOut = false;  // a dialog was still open at the deadline, or none appeared

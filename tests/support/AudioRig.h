@@ -35,6 +35,7 @@ public:
     std::function<void()> onReceive;
 };
 
+// An engine with the audio engine on a stepping driver, for callback tests.
 struct AudioRig : EngineFixture {
     static SteppingAsioDriver::Setup DefaultSetup() {
         SteppingAsioDriver::Setup s;

@@ -7,6 +7,7 @@
 
 namespace zelvo::test {
 
+// A JACK server a test can stop and start by itself.
 class PrivateJackServer {
 public:
     // Named after the shared test server, so parallel build trees never meet.

@@ -14,6 +14,7 @@
 
 namespace zelvo::test {
 
+// A catalog of stepping drivers that logs what the host does with them.
 class SteppingDriverCatalog final : public AsioDriverCatalog {
 public:
     using Op = SteppingAsioDriver::Op;

@@ -14,6 +14,7 @@
 
 namespace zelvo::test {
 
+// A base folder for the program in the temporary folder, removed with its contents.
 class TempBaseFolder {
 public:
     explicit TempBaseFolder(const std::string& name) {

@@ -16,6 +16,7 @@
 
 namespace zelvo::test {
 
+// The main window as the picture tools start it.
 class ToolDesktop {
 public:
     // `accessories` holds the click sounds to seed the base folder with.
