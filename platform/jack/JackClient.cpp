@@ -182,7 +182,6 @@ bool JackClient::Send(const uint8_t* bytes, size_t size) {
     if (stamped_ && FramesFrom(lastStamp_, frame) < 0) frame = lastStamp_;
     if (jack_ringbuffer_write_space(outRing_) < sizeof(OutRecord)) {
         lostOutput_.fetch_add(1, std::memory_order_relaxed);
-        Wake();  // the MIDI-in thread reports it
         return false;
     }
     OutRecord r{};
@@ -331,7 +330,6 @@ void JackClient::MidiInThread() {
         }
         if (stopping_.load(std::memory_order_acquire)) return;
         DrainInput();
-        ReportLosses();
         if (portsChanged_.exchange(false, std::memory_order_acq_rel) &&
             !gone_.load(std::memory_order_acquire))
             ConnectWanted();

@@ -34,6 +34,7 @@
 
 namespace zelvo {
 
+// One session of the program's JACK client.
 class JackClient {
 public:
     // Called on the MIDI-in thread with the bytes of one event of the own input port.
@@ -122,6 +123,9 @@ public:
     int LostInput() const { return lostInput_.load(std::memory_order_relaxed); }
     int LostOutput() const { return lostOutput_.load(std::memory_order_relaxed); }
     int Xruns() const { return xruns_.load(std::memory_order_relaxed); }
+    // Says on stderr how many events were lost, when more were since it last said so. GUI
+    // thread: never the MIDI-in thread, whose next input must not wait for a terminal.
+    void ReportLosses();
 
 private:
     struct OutRecord {
@@ -144,7 +148,6 @@ private:
     void MidiInThread();
     void DrainInput();
     void ConnectWanted();
-    void ReportLosses();
 
     jack_client_t* client_ = nullptr;
     jack_port_t* in_ = nullptr;
@@ -168,8 +171,8 @@ private:
     std::atomic<int> lostInput_{0};
     std::atomic<int> lostOutput_{0};
     std::atomic<int> xruns_{0};
-    int reportedLostInput_ = 0;
-    int reportedLostOutput_ = 0;
+    int reportedLostInput_ = 0;   // GUI thread
+    int reportedLostOutput_ = 0;  // GUI thread
 
     std::mutex sendMutex_;            // orders the producers of the output ring
     jack_nframes_t lastStamp_ = 0;    // under sendMutex_: stamps never go back

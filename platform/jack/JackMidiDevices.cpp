@@ -61,6 +61,7 @@ JackMidiDevices::JackMidiDevices(Setup setup)
       }()) {}
 
 JackMidiDevices::~JackMidiDevices() {
+    if (client_ != nullptr) client_->ReportLosses();
     CloseInput();
     while (!openOutputs_.empty()) Close(openOutputs_.back().get(), true);
     current_.store(nullptr, std::memory_order_release);
@@ -94,6 +95,7 @@ void JackMidiDevices::LookForJack() {
 }
 
 std::vector<JackMidiDevices::Entry> JackMidiDevices::List(bool input) {
+    if (client_ != nullptr) client_->ReportLosses();
     LookForJack();
     const std::vector<std::string> alsaNames = input ? alsa_.InputNames() : alsa_.OutputNames();
     std::vector<Entry> list;

@@ -24,6 +24,7 @@
 
 namespace zelvo {
 
+// What the program's MIDI devices are opened with.
 struct JackMidiSetup {
     std::string programName = "Zelvo2";  // client name and own list entry
     bool useJack = true;
@@ -33,6 +34,7 @@ struct JackMidiSetup {
     std::function<void(const std::string& message)> onServerGone;
 };
 
+// The program's MIDI devices: JACK through its own client, ALSA through RtMidi.
 class JackMidiDevices final : public MidiDevices {
 public:
     using Setup = JackMidiSetup;

@@ -12,6 +12,7 @@
 #include "JackMidiClient.h"
 #include "JackMidiDevices.h"
 #include "JackPorts.h"
+#include "JackTestServer.h"
 #include "JoinedDriverCatalog.h"
 #include "RtAudioDriver.h"
 
@@ -19,11 +20,7 @@ namespace zelvo::test {
 namespace {
 
 TEST(AudioDriverList, TheProgramsOwnClientComesFirstAndListingOpensNothing) {
-    setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
-    if (!JackServerAnswers()) {
-        if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";
-        GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
-    }
+    ZELVO_REQUIRE_JACK_SERVER();
     JackMidiDevices devices;
     JackAudioDriverCatalog jack(devices);
     RtAudioDriverCatalog others;

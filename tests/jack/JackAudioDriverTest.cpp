@@ -21,6 +21,7 @@
 #include "JackMidiClient.h"
 #include "JackPorts.h"
 #include "JackRig.h"
+#include "JackTestServer.h"
 #include "MidiMessages.h"
 #include "PrivateJackServer.h"
 #include "SettingsFiles.h"
@@ -84,10 +85,7 @@ protected:
         pass.calls = 0;
         pass.halfRepeats = 0;
         pass.lastHalf = -1;
-        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
-        if (JackServerAnswers()) return;
-        if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";
-        GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
+        ZELVO_REQUIRE_JACK_SERVER();
     }
 };
 

@@ -17,6 +17,7 @@
 #include "JackAudioDriver.h"
 #include "JackMidiClient.h"
 #include "JackRig.h"
+#include "JackTestServer.h"
 #include "MidiInOut.h"
 #include "SettingsFiles.h"
 
@@ -68,12 +69,7 @@ constexpr float kSettled = 1e-5f;
 class AudioRoomTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
-        if (!JackServerAnswers()) {
-            if (std::getenv("JACK_DEFAULT_SERVER") != nullptr)
-                FAIL() << "the JACK test server does not answer";
-            GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
-        }
+        ZELVO_REQUIRE_JACK_SERVER();
         rig = std::make_unique<JackRig>(JackMidiSetup{}, audio.Compose());
         ASSERT_TRUE(rig->root->AsioDriverStarted);
         room = std::make_unique<AudioRoom>(*rig);

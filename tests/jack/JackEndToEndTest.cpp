@@ -13,6 +13,7 @@
 #include "JackMidiClient.h"
 #include "JackPorts.h"
 #include "JackRig.h"
+#include "JackTestServer.h"
 #include "MidiMessages.h"
 #include "MidiStreamCases.h"
 #include "PrivateJackServer.h"
@@ -25,13 +26,7 @@ const char* const kOwnOutput = "^Zelvo2:midi_out$";
 
 class JackEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
-        if (JackServerAnswers()) return;
-        // Under CTest the fixture names the server, so a missing one is a failure.
-        if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";
-        GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
-    }
+    void SetUp() override { ZELVO_REQUIRE_JACK_SERVER(); }
 
     // A sender into the program's input and a receiver from its output.
     void Connect(JackMidiClient& sender, JackMidiClient& receiver) {

@@ -22,6 +22,7 @@
 #include "InOutPanels.h"
 #include "JackMidiClient.h"
 #include "JackMidiDevices.h"
+#include "JackTestServer.h"
 #include "MidiMessages.h"
 #include "QtUserDialogs.h"
 #include "StopSignals.h"
@@ -36,12 +37,7 @@ namespace {
 class JackRoom : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
-        if (!JackServerAnswers()) {
-            if (std::getenv("JACK_DEFAULT_SERVER") != nullptr)
-                FAIL() << "the JACK test server does not answer";
-            GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
-        }
+        ZELVO_REQUIRE_JACK_SERVER();
         // The program's own port as the saved input, and the click sounds: start-up shows
         // no message box.
         folder.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "JackMidiClient.h"
+#include "JackTestServer.h"
 #include "PrivateJackServer.h"
 #include "ProgramRun.h"
 #include "TempBaseFolder.h"
@@ -19,11 +20,7 @@ namespace zelvo::test {
 namespace {
 
 TEST(ProgramOnJack, ASignalDuringAFileDialogEndsItAndSilencesTheOutputFirst) {
-    setenv("JACK_NO_START_SERVER", "1", 1);  // NOLINT(concurrency-mt-unsafe): no thread yet
-    if (!JackServerAnswers()) {
-        if (std::getenv("JACK_DEFAULT_SERVER") != nullptr) FAIL() << "the JACK test server does not answer";
-        GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";
-    }
+    ZELVO_REQUIRE_JACK_SERVER();
     // A start without a problem: the click sounds are there and so is the saved input,
     // the program's own port, so no message box is up when the menu item is chosen.
     TempBaseFolder base("zelvo-onjack");

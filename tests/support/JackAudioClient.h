@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "JackMidiClient.h"
+
 namespace zelvo::test {
 
+// A JACK client that plays a known signal and records what comes back.
 class JackAudioClient {
 public:
     // Never zero, exact in a float, and different for frames near each other.
@@ -27,11 +30,7 @@ public:
         : frames_(capacity),
           values_(static_cast<size_t>(inputs), std::vector<float>(capacity)),
           played_(output ? capacity : 0) {
-        client_ = server.empty()
-                      ? jack_client_open(name.c_str(), JackNoStartServer, nullptr)
-                      : jack_client_open(name.c_str(),
-                                         static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                         nullptr, server.c_str());
+        client_ = OpenTestClient(name, server);
         if (client_ == nullptr) return;
         for (int i = 0; i < inputs; ++i)
             in_.push_back(jack_port_register(client_, ("in_" + std::to_string(i + 1)).c_str(),

@@ -35,6 +35,14 @@ inline bool JackServerAnswers() {
     return true;
 }
 
+// A client named `name` on the server `server` names, or on the default one; never starts
+// a server. Null when none answers.
+inline jack_client_t* OpenTestClient(const std::string& name, const std::string& server = {}) {
+    if (server.empty()) return jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+    return jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                            nullptr, server.c_str());
+}
+
 // Polls until `done` holds or the (generous) bound passes; says whether it held.
 template <class F>
 bool WaitFor(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
@@ -55,11 +63,7 @@ public:
     JackMidiClient(const std::string& name, bool withOutput, bool withInput, size_t capacity = 20000,
                    const std::string& server = {})
         : received_(capacity) {
-        client_ = server.empty()
-                      ? jack_client_open(name.c_str(), JackNoStartServer, nullptr)
-                      : jack_client_open(name.c_str(),
-                                         static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                         nullptr, server.c_str());
+        client_ = OpenTestClient(name, server);
         if (client_ == nullptr) return;
         if (withOutput)
             out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
