@@ -15,6 +15,7 @@ TEST_PACKAGES=(
   "${RUN_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   jackd2 xvfb xauth
+  fluidsynth fluid-soundfont-gm libsndfile1-dev
   clang libclang-rt-14-dev clang-format clang-tidy
 )
 

@@ -1,0 +1,38 @@
+#pragma once
+// The pitch tracker's analysis: peaks and troughs of a monophonic signal, periods between
+// similar peaks collected into 10 ms slots, pitch against A = 442 Hz in 1/768 octave, and
+// the note, pitch-bend and breath-controller decisions. The audio thread only: every array
+// is allocated once with the tracker, so a block never allocates.
+#include <cstdint>
+
+namespace zelvo {
+
+// Where the tracker's decisions go: the module's timed queue in the program, a capture in
+// tests. Called on the audio thread.
+class PitchEventSink {
+public:
+    virtual ~PitchEventSink() = default;
+    // A note at `dueTick`; velocity 0 is a note-off; length 32000 is open; a negative
+    // length lengthens the newest queued Note-On by -length ticks.
+    virtual void QueueTimedNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
+                                int32_t length) = 0;
+    // A controller (0xB0) or pitch bend (0xE0). A pitch bend's data2 is the deviation in
+    // pitch-table steps; the queue scales it by the pitch-bend range.
+    virtual void QueueTimedControl(int32_t dueTick, int32_t status, int32_t channel, int32_t data1,
+                                   int32_t data2) = 0;
+    // True while a note the queue sent still sounds.
+    virtual bool NoteSounding() const = 0;
+    // The breath controller's gain: for the note now sounding, or with `forNextNote` for
+    // the next one.
+    virtual void SetControllerGain(float gain, bool forNextNote) = 0;
+};
+
+// The settings a block is tracked with; read once per block from the engine's settings.
+struct PitchTrackerSettings {
+    int32_t pitchbendRange = 2;     // semitones
+    bool pitchbendLimiter = true;   // clamp pitch bends to 0..127
+    int32_t normalizeVolumeTo = 0;  // 0: the breath controller is not scaled
+    bool initialVolumeZero = false;
+};
+
+}  // namespace zelvo
