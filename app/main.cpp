@@ -26,6 +26,7 @@
 #endif
 #ifdef ZELVO_WITH_AUDIO
 #include "AudioHookUp.h"
+#include "AudioModuleTypes.h"
 #include "JoinedDriverCatalog.h"
 #include "RtAudioDriver.h"
 #endif
@@ -111,6 +112,9 @@ int Run(zelvo::QtUserDialogs& dialogs) {
 
     zelvo::ModuleTypeRegistry types;
     zelvo::RegisterEngineModuleTypes(types);
+#ifdef ZELVO_WITH_AUDIO
+    zelvo::RegisterAudioModuleTypes(types);
+#endif
     zelvo::RegisterDesktopPanels(types);
 
     zelvo::TZelvoDesktop desktop(root, types, dialogs);

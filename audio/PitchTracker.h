@@ -35,4 +35,24 @@ struct PitchTrackerSettings {
     bool initialVolumeZero = false;
 };
 
+// The tracker's state and arrays (about 14 MB, allocated at construction).
+class PitchTracker {
+public:
+    PitchTracker();
+    ~PitchTracker();
+    PitchTracker(const PitchTracker&) = delete;
+    PitchTracker& operator=(const PitchTracker&) = delete;
+
+    // Builds the tables and per-buffer sizes for a stream; the GUI thread while no stream
+    // runs (a tracker made before any driver started has rate 0 until then).
+    void Prepare(int32_t sampleRate, int32_t framesPerBuffer);
+    // Starts tracking afresh with the next block.
+    void ResetPitchTracker();
+    // Tracks one block of `frames` 16-bit samples: extremum search, period measurement and
+    // the note decisions. `threshold` is the 16-bit input gate, `engineTick` the engine's
+    // tick and `nowMs` the system time in ms at the block. The audio thread.
+    void ProcessBlock(const int16_t* samples, int frames, int32_t threshold, int32_t engineTick,
+                      int64_t nowMs, const PitchTrackerSettings& settings, PitchEventSink& sink);
+};
+
 }  // namespace zelvo
