@@ -4,6 +4,7 @@
 // the note, pitch-bend and breath-controller decisions. The audio thread only: every array
 // is allocated once with the tracker, so a block never allocates.
 #include <cstdint>
+#include <memory>
 
 namespace zelvo {
 
@@ -53,6 +54,147 @@ public:
     // tick and `nowMs` the system time in ms at the block. The audio thread.
     void ProcessBlock(const int16_t* samples, int frames, int32_t threshold, int32_t engineTick,
                       int64_t nowMs, const PitchTrackerSettings& settings, PitchEventSink& sink);
+
+    static constexpr int kPitchTableSize = 8192;
+    static constexpr int kExtremaCapacity = 1000000;
+    static constexpr int kSlotCapacity = 3000;
+
+    // Read-only views for tests and tools.
+    int32_t SampleRate() const { return sampleRate_; }
+    // Period in 1/100 samples of a pitch index (4416 is A = 442 Hz; 64 indexes a semitone).
+    int32_t PeriodOfPitch(int index) const;
+    // MIDI note nearest to a pitch index.
+    int32_t NoteOfPitch(int index) const;
+    // Pitch index of a period in 1/100 samples: 0 for 0, -1 for a negative period.
+    int32_t PitchOfPeriod(int32_t period) const;
+    int32_t TickBase() const { return tickBase_; }
+    int64_t SamplesTracked() const { return samplesTracked_; }
+    // The slot arrays: index 0 is absolute slot `SlotBase()`.
+    int32_t SlotBase() const { return slotBase_; }
+    int32_t SlotPeriodSum(int slot) const;
+    int32_t SlotPitch(int slot) const;
+    int32_t SlotNote(int slot) const;
+
+private:
+    // The outcome of a group search.
+    enum class GroupResult { Accepted, Rejected, RanOut };
+    // The outcome of comparing a candidate period with the extrema inside it.
+    enum class ShapeVerdict { Reject, Neutral, AcceptAtOnce };
+
+    void BuildPitchTable(int32_t rate);
+    void ClearUsedArrays();
+    void TrackBlock(const int16_t* samples, int frames, int32_t engineTick,
+                    const PitchTrackerSettings& settings, PitchEventSink& sink);
+    void TrackPeriods(const int16_t* samples, int frames);
+    void RecordExtremum(int sign, int64_t candidate);
+    void MarkSilentSlots();
+    void CompactExtrema();
+    void MeasurePeriods(int32_t engineTick, const PitchTrackerSettings& settings, PitchEventSink& sink);
+    bool FindPeriodStart();
+    GroupResult MatchPeriodGroup(int attempt, int members[4]);
+    ShapeVerdict ComparePeriodShapes(int from, int to, int64_t distance, bool groupSearch) const;
+    bool GroupIsRegular(const int members[4], int64_t periods[3]) const;
+    void FollowPeriodBack(int first, int64_t period);
+    // 1: followed one period, 0: no candidate fits, -1: the block's extrema ran out.
+    int FollowPeriod();
+    void EnterPeriod(int64_t zeroCrossing, int64_t period, int from, int to, int32_t mark);
+    void InterpolateSlots(int fromSlot, int toSlot);
+    void EmitPitchNotes(bool live, int32_t engineTick, const PitchTrackerSettings& settings,
+                        PitchEventSink& sink);
+    void FinishSlots(int finalEnd);
+    void ProcessRuns(int32_t engineTick, const PitchTrackerSettings& settings, PitchEventSink& sink);
+    void StartRun(int slot);
+    void EndRun(int endSlot, const PitchTrackerSettings& settings, PitchEventSink& sink);
+    void QueueLongNote(int slot, const PitchTrackerSettings& settings, PitchEventSink& sink);
+    int ExtendOnsetBack(int onset);
+    int MostFrequentNote(int onset, int end, int firstSlot) const;
+    void QueueNoteStart(int onset, int32_t note, int32_t velocity, const PitchTrackerSettings& settings,
+                        PitchEventSink& sink);
+    void QueueSlotData(int slot, int32_t note, const PitchTrackerSettings& settings, PitchEventSink& sink);
+    void ShiftSlots(int by);
+    int32_t SlotTick(int slot) const { return tickBase_ + kOutputLag + (slot + slotBase_) * 2; }
+    int16_t Sample(int64_t absolute) const;
+    int SlotOf(int64_t absolute) const;
+
+    static constexpr int kOutputLag = 75;  // ticks between a slot and its events
+    static constexpr int kHistorySize = 1 << 15;
+    static constexpr int kChunk = 8192;
+
+    int32_t sampleRate_ = 0;
+    int32_t framesPerBuffer_ = 0;
+    int32_t samplesPerSlot_ = 0;
+    int32_t threshold_ = 0;
+    int32_t maxPeriod_ = 1100;
+
+    std::unique_ptr<int32_t[]> periodTable_;  // 1/100 samples by pitch index
+    std::unique_ptr<int32_t[]> nearestNote_;  // MIDI note by pitch index
+    std::unique_ptr<int16_t[]> history_;      // recent input by absolute sample number
+
+    // Extremum arrays: peaks at even indexes, troughs at odd ones; value 0 is cleared.
+    std::unique_ptr<int32_t[]> extPosition_;
+    std::unique_ptr<int16_t[]> extValue_;
+    std::unique_ptr<int32_t[]> extZero_;  // zero crossing before the extremum, 0 = none
+    int extIndex_ = 2;
+    int extHighest_ = 0;
+    int scanDirection_ = 0;  // 0 waiting for a rise, 1 looking for a peak, -1 a trough
+    int64_t scanNext_ = 5;
+    int silentScan_ = 2;
+
+    // Slot arrays, 10 ms each.
+    std::unique_ptr<int32_t[]> slotPeriodSum_;  // -1 no data yet, 0 silent
+    std::unique_ptr<int32_t[]> slotPeriodCount_;
+    std::unique_ptr<int32_t[]> slotMark_;       // 1 followed, 2 from a group, 4 interpolated
+    std::unique_ptr<int32_t[]> slotAmplitude_;  // the sum until the slot is final
+    std::unique_ptr<int32_t[]> slotVelocity_;
+    std::unique_ptr<int32_t[]> slotNote_;
+    std::unique_ptr<int32_t[]> slotPitch_;
+    std::unique_ptr<int32_t[]> slotPitchChange_;
+    int slotsUsed_ = 0;
+    int32_t slotBase_ = 0;
+    int32_t tickBase_ = 0;
+
+    // Period measurement.
+    int measureState_ = 0;
+    int measureIndex_ = 2;
+    int polarity_ = 0;  // 0 peaks, 1 troughs
+    int64_t lastPeriod_ = 0;
+    int followIndex_ = 0;
+    int64_t followPeriod_ = 0;
+    int64_t followDrift_ = 0;
+
+    // Note decisions: how far the slots are finished.
+    int pitchedTo_ = 0;
+    int smoothedTo_ = 0;
+    int fixedTo_ = 0;
+    int runTo_ = 0;
+    bool inRun_ = false;
+    int onset_ = 0;
+    int32_t runVelocity_ = 0;
+    int stableReference_ = 0;
+    int stableCount_ = 0;
+    bool stable_ = false;
+    bool rising_ = false;
+    int riseReference_ = 0;
+    int rise_ = 0;
+    int riseLength_ = 0;
+    int climbStart_ = 0;
+    int32_t runNote_ = 0;
+    int stepSlot_ = -1;
+    int32_t stepNote_ = 0;
+    int stepHold_ = 0;
+
+    int32_t heldNote_ = 0;
+    int32_t heldOff_ = 0;  // a note left held by a reset, ended with the next block
+    bool longNote_ = false;
+    int32_t lastController_[128];
+    int32_t lastPitchbend_ = -1;
+    int32_t lastKind_ = 0;  // 0xE0 or 0xB0
+
+    int64_t samplesTracked_ = 0;
+    int64_t lastBlockMs_ = 0;
+    int blocksSinceReset_ = 0;
+    bool startPending_ = true;
+    bool resetRequested_ = false;
 };
 
 }  // namespace zelvo

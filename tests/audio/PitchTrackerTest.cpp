@@ -1,0 +1,325 @@
+// The pitch tracker against generated signals fed block by block with a stepped engine tick
+// and system clock: its tables, the notes a steady tone gives at 44.1, 48 and 96 kHz, long and
+// short notes, the threshold, and the resets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "PitchTracker.h"
+
+namespace zelvo::test {
+namespace {
+
+// One decision the tracker handed on, with the engine tick of the block that made it.
+struct TrackedEvent {
+    bool isNote = false;
+    int32_t due = 0;
+    int32_t status = 0;  // 0x90 for notes
+    int32_t data1 = 0;   // note or controller
+    int32_t data2 = 0;   // velocity, controller value or pitch-bend deviation
+    int32_t length = 0;
+    int32_t queuedAt = 0;
+};
+
+// Keeps everything the tracker queues.
+class CaptureSink : public PitchEventSink {
+public:
+    void QueueTimedNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
+                        int32_t length) override {
+        EXPECT_EQ(channel, 1);
+        events.push_back({true, dueTick, 0x90, note, velocity, length, now});
+    }
+    void QueueTimedControl(int32_t dueTick, int32_t status, int32_t channel, int32_t data1,
+                           int32_t data2) override {
+        EXPECT_EQ(channel, 1);
+        events.push_back({false, dueTick, status, data1, data2, 0, now});
+    }
+    bool NoteSounding() const override { return false; }
+    void SetControllerGain(float gain, bool forNextNote) override {
+        lastGain = gain;
+        gainForNext = forNextNote;
+    }
+
+    std::vector<TrackedEvent> NoteOns() const {
+        std::vector<TrackedEvent> out;
+        for (const auto& e : events)
+            if (e.isNote && e.data2 > 0) out.push_back(e);
+        return out;
+    }
+    std::vector<TrackedEvent> NoteOffs() const {
+        std::vector<TrackedEvent> out;
+        for (const auto& e : events)
+            if (e.isNote && e.data2 == 0) out.push_back(e);
+        return out;
+    }
+
+    std::vector<TrackedEvent> events;
+    int32_t now = 0;
+    float lastGain = 0.0f;
+    bool gainForNext = false;
+};
+
+enum class Wave { Sine, Sawtooth, OddHarmonics };
+
+const char* WaveName(Wave w) {
+    return w == Wave::Sine ? "sine" : w == Wave::Sawtooth ? "sawtooth" : "odd harmonics";
+}
+
+// A tone with a raised-cosine onset and offset of 5 ms; harmonic tones stay below the
+// Nyquist frequency.
+std::vector<int16_t> Tone(int rate, double freq, double ms, double amplitude, Wave wave = Wave::Sine) {
+    const int n = static_cast<int>(rate * ms / 1000.0);
+    const int ramp = rate / 200;
+    std::vector<int16_t> out(n);
+    for (int i = 0; i < n; ++i) {
+        const double phase = 2.0 * std::numbers::pi * freq * i / rate;
+        double v = 0.0;
+        if (wave == Wave::Sine) {
+            v = std::sin(phase);
+        } else {
+            const int step = wave == Wave::Sawtooth ? 1 : 2;
+            double norm = 0.0;
+            for (int h = 1; h * freq < rate / 2.0 && h <= 15; h += step) {
+                v += std::sin(h * phase) / h;
+                norm += 1.0 / h;
+            }
+            v /= std::min(norm, 1.8);
+        }
+        double gain = 1.0;
+        if (i < ramp) gain = 0.5 - 0.5 * std::cos(std::numbers::pi * i / ramp);
+        if (n - 1 - i < ramp) gain = 0.5 - 0.5 * std::cos(std::numbers::pi * (n - 1 - i) / ramp);
+        out[i] = static_cast<int16_t>(std::clamp(v * gain * amplitude * 32760.0, -32760.0, 32760.0));
+    }
+    return out;
+}
+
+// Feeds a tracker block by block; the engine tick (5 ms) and the system clock follow the
+// samples played.
+struct Feeder {
+    Feeder(int sampleRate, int frames)
+        : rate(sampleRate), block(frames), tracker(std::make_unique<PitchTracker>()) {
+        tracker->Prepare(rate, block);
+    }
+    int32_t Tick() const { return kTick0 + static_cast<int32_t>(played * 200 / rate); }
+    int64_t NowMs() const { return kMs0 + played * 1000 / rate + gapMs; }
+    void Play(const std::vector<int16_t>& samples) {
+        for (size_t at = 0; at < samples.size(); at += block) {
+            const int n = static_cast<int>(std::min<size_t>(block, samples.size() - at));
+            sink.now = Tick();
+            tracker->ProcessBlock(samples.data() + at, n, threshold, Tick(), NowMs(), settings, sink);
+            played += n;
+        }
+    }
+    void Silence(double ms) { Play(std::vector<int16_t>(static_cast<size_t>(rate * ms / 1000.0), 0)); }
+
+    static constexpr int32_t kTick0 = 1000;
+    static constexpr int64_t kMs0 = 50000;
+    int rate;
+    int block;
+    int64_t played = 0;
+    int64_t gapMs = 0;
+    int32_t threshold = 1000;
+    PitchTrackerSettings settings;
+    CaptureSink sink;
+    std::unique_ptr<PitchTracker> tracker;
+};
+
+int ExpectedNote(double freq) {
+    return static_cast<int>(std::lround(69.0 + 12.0 * std::log2(freq / 442.0)));
+}
+
+// The note of the longest Note-On (0 without one).
+int MainNote(const CaptureSink& sink) {
+    std::map<int, int> slots;
+    for (const auto& e : sink.NoteOns())
+        if (e.data1 != 35) slots[e.data1] += e.length == 32000 ? 1000 : e.length + 1;
+    int best = 0, bestCount = 0;
+    for (auto [note, count] : slots)
+        if (count > bestCount) {
+            best = note;
+            bestCount = count;
+        }
+    return best;
+}
+
+TEST(PitchTrackerTables, PeriodTableFollowsA442InSteps768PerOctave) {
+    for (int rate : {32000, 44100, 48000, 96000}) {
+        PitchTracker t;
+        t.Prepare(rate, 64);
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(t.PeriodOfPitch(4416), static_cast<int32_t>(rate / 442.0 * 100.0));
+        const double step = std::pow(2.0, 1.0 / 768.0);
+        EXPECT_EQ(t.PeriodOfPitch(4415), static_cast<int32_t>(rate / 442.0 * step * 100.0));
+        EXPECT_EQ(t.PeriodOfPitch(4417), static_cast<int32_t>(rate / 442.0 * std::pow(step, 767) * 50.0));
+        // An octave down restarts one step on, so each octave below gains a step.
+        EXPECT_EQ(t.PeriodOfPitch(4416 - 768), static_cast<int32_t>(rate / 442.0 * step * 200.0));
+        EXPECT_EQ(t.PeriodOfPitch(4416 + 768), static_cast<int32_t>(rate / 442.0 * 50.0));
+        for (int i = 1; i < PitchTracker::kPitchTableSize; ++i)
+            ASSERT_LE(t.PeriodOfPitch(i), t.PeriodOfPitch(i - 1)) << i;
+    }
+}
+
+TEST(PitchTrackerTables, NearestNoteRunsOf64AroundA) {
+    PitchTracker t;
+    t.Prepare(44100, 64);
+    const struct {
+        int index;
+        int note;
+    } cases[] = {{4384, 69}, {4416, 69},           {4447, 69},           {4383, 68}, {4448, 70}, {4511, 70},
+                 {4512, 71}, {4416 - 64 * 12, 57}, {4416 + 64 * 12, 81}, {0, 0},     {8191, 127}};
+    for (auto c : cases) {
+        EXPECT_EQ(t.NoteOfPitch(c.index), c.note) << c.index;
+    }
+}
+
+TEST(PitchTrackerTables, FourStrideLookupFindsTheFirstPeriodAtOrBelow) {
+    PitchTracker t;
+    t.Prepare(44100, 64);
+    EXPECT_EQ(t.PitchOfPeriod(0), 0);
+    EXPECT_EQ(t.PitchOfPeriod(-3), -1);
+    EXPECT_EQ(t.PitchOfPeriod(t.PeriodOfPitch(4416)), 4416);
+    EXPECT_EQ(t.PitchOfPeriod(t.PeriodOfPitch(4416) + 1), 4416);
+    EXPECT_EQ(t.PitchOfPeriod(t.PeriodOfPitch(4416) - 1), 4417);
+    for (int i = 1; i < 6000; i += 37) {
+        const int32_t p = t.PeriodOfPitch(i);
+        ASSERT_EQ(t.PeriodOfPitch(t.PitchOfPeriod(p)), p) << i;
+        ASSERT_LE(t.PitchOfPeriod(p), i);
+    }
+}
+
+TEST(PitchTrackerSignals, NeverPreparedTrackerIgnoresBlocks) {
+    PitchTracker t;
+    CaptureSink sink;
+    const auto tone = Tone(44100, 442, 100, 0.5);
+    t.ProcessBlock(tone.data(), 256, 1000, 1, 1, PitchTrackerSettings{}, sink);
+    t.Prepare(0, 64);
+    t.ProcessBlock(tone.data(), 256, 1000, 1, 1, PitchTrackerSettings{}, sink);
+    EXPECT_TRUE(sink.events.empty());
+    EXPECT_EQ(t.SamplesTracked(), 0);
+}
+
+// One table over 55..1500 Hz: the note a steady tone gives, printed for every wave and
+// asserted for sines.
+TEST(PitchTrackerSignals, SteadyTonesGiveTheirNotes) {
+    const double freqs[] = {55,  62,  73,  82,  98,  110, 131, 147, 165, 196, 220,  262,  294,  330,
+                            392, 442, 494, 523, 587, 659, 698, 784, 880, 988, 1047, 1175, 1319, 1500};
+    for (int rate : {44100, 48000}) {
+        for (Wave wave : {Wave::Sine, Wave::Sawtooth, Wave::OddHarmonics}) {
+            std::printf("%s at %d Hz:", WaveName(wave), rate);
+            for (double f : freqs) {
+                Feeder feed(rate, 256);
+                feed.Silence(50);
+                feed.Play(Tone(rate, f, 400, 0.5, wave));
+                feed.Silence(300);
+                const int got = MainNote(feed.sink);
+                const int want = ExpectedNote(f);
+                std::printf(" %g:%d%s", f, got,
+                            got == want        ? ""
+                            : got == want + 12 ? "(+12)"
+                            : got == want - 12 ? "(-12)"
+                                               : "(!)");
+                if (wave == Wave::Sine) {
+                    EXPECT_EQ(got, want) << f << " Hz at " << rate;
+                }
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+TEST(PitchTrackerSignals, A442GivesIndex4416AndCentredBend) {
+    for (int rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        Feeder feed(rate, 64);
+        feed.Silence(30);
+        feed.Play(Tone(rate, 442, 600, 0.5));
+        feed.Silence(300);
+        const auto ons = feed.sink.NoteOns();
+        ASSERT_EQ(ons.size(), 1u);
+        EXPECT_EQ(ons[0].data1, 69);
+        std::vector<int> values;
+        for (const auto& e : feed.sink.events)
+            if (!e.isNote && e.status == 0xE0) values.push_back(e.data2);
+        ASSERT_FALSE(values.empty());
+        // Bends are sent when their value changes: the first one is the note's own.
+        EXPECT_LE(std::abs(values.front()), 1) << "deviation from 4416";
+        EXPECT_EQ(values.front() / 2 + 64, 64);
+        std::printf("%d Hz: %zu bends, deviations", rate, values.size());
+        for (int v : values) std::printf(" %d", v);
+        std::printf("\n");
+    }
+}
+
+TEST(PitchTrackerSignals, LongToneIsQueuedOnceMoreThan20SlotsAreFinal) {
+    Feeder feed(44100, 64);
+    feed.Silence(100);
+    const int32_t onsetSlot = 10;
+    feed.Play(Tone(44100, 330, 250, 0.5));
+    feed.Silence(400);
+    const auto ons = feed.sink.NoteOns();
+    ASSERT_EQ(ons.size(), 1u);
+    const auto on = ons[0];
+    EXPECT_EQ(on.data1, ExpectedNote(330));
+    EXPECT_EQ(on.length, 32000);
+    // Dated at the onset (+75 ticks), 2 ticks a slot; the onset reaches back up to 3 slots.
+    const int32_t onsetTick = Feeder::kTick0 + 75 + onsetSlot * 2;
+    EXPECT_GE(on.due, onsetTick - 8);
+    EXPECT_LE(on.due, onsetTick + 4);
+    EXPECT_GE(on.queuedAt, Feeder::kTick0 + (onsetSlot + 21) * 2);
+    const auto offs = feed.sink.NoteOffs();
+    ASSERT_EQ(offs.size(), 1u);
+    EXPECT_EQ(offs[0].data1, on.data1);
+    const int32_t endTick = Feeder::kTick0 + 75 + (onsetSlot + 25) * 2;
+    EXPECT_GE(offs[0].due, endTick - 4);
+    EXPECT_LE(offs[0].due, endTick + 4);
+    EXPECT_GT(offs[0].queuedAt, on.queuedAt);
+    std::printf("long: on due %+d ticks from onset, queued %+d ticks after onset; off due %+d from end\n",
+                on.due - onsetTick, on.queuedAt - (Feeder::kTick0 + onsetSlot * 2), offs[0].due - endTick);
+}
+
+TEST(PitchTrackerSignals, ShortToneIsQueuedWhenItEnds) {
+    Feeder feed(44100, 64);
+    feed.Silence(100);
+    feed.Play(Tone(44100, 330, 150, 0.5));
+    feed.Silence(400);
+    const auto ons = feed.sink.NoteOns();
+    ASSERT_EQ(ons.size(), 1u);
+    EXPECT_EQ(ons[0].data1, ExpectedNote(330));
+    EXPECT_TRUE(feed.sink.NoteOffs().empty());
+    std::printf("short: length %d, due %+d from onset\n", ons[0].length,
+                ons[0].due - (Feeder::kTick0 + 75 + 20));
+    EXPECT_NEAR(ons[0].length, 28, 8);
+}
+
+TEST(PitchTrackerSignals, BelowThresholdGivesNothing) {
+    Feeder feed(48000, 64);
+    feed.threshold = 4000;
+    feed.Play(Tone(48000, 442, 500, 0.1));
+    feed.Silence(300);
+    EXPECT_TRUE(feed.sink.events.empty());
+}
+
+TEST(PitchTrackerSignals, GapOver200MsResetsTracking) {
+    Feeder feed(44100, 64);
+    feed.Play(Tone(44100, 442, 100, 0.5));
+    EXPECT_EQ(feed.tracker->TickBase(), Feeder::kTick0);
+    feed.gapMs = 150;  // not yet a gap
+    feed.Play(Tone(44100, 442, 20, 0.5));
+    EXPECT_EQ(feed.tracker->TickBase(), Feeder::kTick0);
+    feed.gapMs = 400;
+    feed.Play(std::vector<int16_t>(64, 0));  // skipped, reset requested
+    EXPECT_EQ(feed.tracker->TickBase(), Feeder::kTick0);
+    const int32_t restarted = feed.Tick();
+    feed.Play(std::vector<int16_t>(64, 0));
+    EXPECT_EQ(feed.tracker->TickBase(), restarted);
+    EXPECT_EQ(feed.tracker->SamplesTracked(), 64);
+}
+
+}  // namespace
+}  // namespace zelvo::test
