@@ -626,6 +626,7 @@ void PitchTracker::FollowPeriodBack(int first, int64_t period) {
             byZero > 0 && Abs64(byZero - period) <= Abs64(byPosition - period) ? byZero : byPosition;
         if (d < 25 || d > maxPeriod_) return;
         EnterPeriod(curZero, d, best, cur, 2);
+        InterpolateSlots(SlotOf(extZero_[best] != 0 ? extZero_[best] : extPosition_[best]), SlotOf(curZero));
         period = d;
         cur = best;
     }
@@ -660,7 +661,10 @@ int PitchTracker::FollowPeriod() {
     const int64_t byPosition = extPosition_[best] - extPosition_[cur];
     const int64_t byZero = extZero_[cur] != 0 && extZero_[best] != 0 ? extZero_[best] - extZero_[cur] : -1;
     const int64_t d = byZero > 0 && Abs64(byZero - byPosition) <= tolerance ? byZero : byPosition;
-    EnterPeriod(extZero_[best] != 0 ? extZero_[best] : extPosition_[best], d, cur, best, 1);
+    const int64_t at = extZero_[best] != 0 ? extZero_[best] : extPosition_[best];
+    EnterPeriod(at, d, cur, best, 1);
+    // A period longer than a slot leaves slots between without data; they would read as gaps.
+    InterpolateSlots(SlotOf(extZero_[cur] != 0 ? extZero_[cur] : extPosition_[cur]), SlotOf(at));
     followDrift_ = std::clamp<int64_t>(byPosition - period, -period / 10, period / 10);
     followPeriod_ = byPosition;
     lastPeriod_ = byPosition;

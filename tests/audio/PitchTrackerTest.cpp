@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <map>
 #include <memory>
 #include <numbers>
 #include <vector>
 
+#include "AudioThreadCounters.h"
 #include "PitchTracker.h"
 
 namespace zelvo::test {
@@ -27,9 +29,10 @@ struct TrackedEvent {
     int32_t queuedAt = 0;
 };
 
-// Keeps everything the tracker queues.
+// Keeps everything the tracker queues; room for it is made beforehand.
 class CaptureSink : public PitchEventSink {
 public:
+    CaptureSink() { events.reserve(200000); }
     void QueueTimedNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
                         int32_t length) override {
         EXPECT_EQ(channel, 1);
@@ -134,11 +137,11 @@ int ExpectedNote(double freq) {
     return static_cast<int>(std::lround(69.0 + 12.0 * std::log2(freq / 442.0)));
 }
 
-// The note of the longest Note-On (0 without one).
+// The note of the longest Note-On (0 without one); the reset's marker note does not count.
 int MainNote(const CaptureSink& sink) {
     std::map<int, int> slots;
     for (const auto& e : sink.NoteOns())
-        if (e.data1 != 35) slots[e.data1] += e.length == 32000 ? 1000 : e.length + 1;
+        if (e.length != 400) slots[e.data1] += e.length == 32000 ? 1000 : e.length + 1;
     int best = 0, bestCount = 0;
     for (auto [note, count] : slots)
         if (count > bestCount) {
@@ -238,21 +241,32 @@ TEST(PitchTrackerSignals, A442GivesIndex4416AndCentredBend) {
         SCOPED_TRACE(rate);
         Feeder feed(rate, 64);
         feed.Silence(30);
-        feed.Play(Tone(rate, 442, 600, 0.5));
+        feed.Play(Tone(rate, 442, 500, 0.5));
+        // The slots of the steady part, before they are moved out.
+        int pitched = 0;
+        for (int s = 0; s < PitchTracker::kSlotCapacity; ++s) {
+            const int32_t pitch = feed.tracker->SlotPitch(s);
+            // Measured slots with a decided note; the onset slot holds only part of a slot's periods.
+            if (pitch <= 0 || feed.tracker->SlotNote(s) == 0 || feed.tracker->SlotPeriodSum(s - 1) <= 0 ||
+                feed.tracker->SlotPeriodSum(s - 2) <= 0)
+                continue;
+            ++pitched;
+            EXPECT_NEAR(pitch, 4416, 1) << "slot " << s;
+            EXPECT_EQ(feed.tracker->SlotNote(s), 69) << "slot " << s;
+        }
+        EXPECT_GT(pitched, 20);
         feed.Silence(300);
         const auto ons = feed.sink.NoteOns();
         ASSERT_EQ(ons.size(), 1u);
         EXPECT_EQ(ons[0].data1, 69);
-        std::vector<int> values;
+        const auto offs = feed.sink.NoteOffs();
+        ASSERT_EQ(offs.size(), 1u);
+        // The bend in force over the note's middle; the queue makes a value of the deviation.
+        const int32_t middle = (ons[0].due + offs[0].due) / 2;
+        int deviation = 1000;
         for (const auto& e : feed.sink.events)
-            if (!e.isNote && e.status == 0xE0) values.push_back(e.data2);
-        ASSERT_FALSE(values.empty());
-        // Bends are sent when their value changes: the first one is the note's own.
-        EXPECT_LE(std::abs(values.front()), 1) << "deviation from 4416";
-        EXPECT_EQ(values.front() / 2 + 64, 64);
-        std::printf("%d Hz: %zu bends, deviations", rate, values.size());
-        for (int v : values) std::printf(" %d", v);
-        std::printf("\n");
+            if (!e.isNote && e.status == 0xE0 && e.due <= middle) deviation = e.data2;
+        EXPECT_EQ(deviation / feed.settings.pitchbendRange + 64, 64) << deviation;
     }
 }
 
@@ -283,18 +297,26 @@ TEST(PitchTrackerSignals, LongToneIsQueuedOnceMoreThan20SlotsAreFinal) {
                 on.due - onsetTick, on.queuedAt - (Feeder::kTick0 + onsetSlot * 2), offs[0].due - endTick);
 }
 
+// A short note lasts from its Note-On slot to its end slot less one; its onset reaches back
+// over up to 3 slots without periods, so a tone of 120 ms makes a note of 15 slots.
 TEST(PitchTrackerSignals, ShortToneIsQueuedWhenItEnds) {
-    Feeder feed(44100, 64);
-    feed.Silence(100);
-    feed.Play(Tone(44100, 330, 150, 0.5));
-    feed.Silence(400);
-    const auto ons = feed.sink.NoteOns();
-    ASSERT_EQ(ons.size(), 1u);
-    EXPECT_EQ(ons[0].data1, ExpectedNote(330));
-    EXPECT_TRUE(feed.sink.NoteOffs().empty());
-    std::printf("short: length %d, due %+d from onset\n", ons[0].length,
-                ons[0].due - (Feeder::kTick0 + 75 + 20));
-    EXPECT_NEAR(ons[0].length, 28, 8);
+    const struct {
+        double ms;
+        int32_t length;
+    } cases[] = {{120, 28}, {150, 34}, {100, 24}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.ms);
+        Feeder feed(44100, 64);
+        feed.Silence(100);
+        feed.Play(Tone(44100, 330, c.ms, 0.5));
+        feed.Silence(400);
+        const auto ons = feed.sink.NoteOns();
+        ASSERT_EQ(ons.size(), 1u);
+        EXPECT_EQ(ons[0].data1, ExpectedNote(330));
+        EXPECT_EQ(ons[0].due, Feeder::kTick0 + 75 + (10 - 3) * 2);
+        EXPECT_EQ(ons[0].length, c.length);
+        EXPECT_TRUE(feed.sink.NoteOffs().empty());
+    }
 }
 
 TEST(PitchTrackerSignals, BelowThresholdGivesNothing) {
@@ -319,6 +341,89 @@ TEST(PitchTrackerSignals, GapOver200MsResetsTracking) {
     feed.Play(std::vector<int16_t>(64, 0));
     EXPECT_EQ(feed.tracker->TickBase(), restarted);
     EXPECT_EQ(feed.tracker->SamplesTracked(), 64);
+}
+
+TEST(PitchTrackerSignals, TenSecondsWithoutPeriodsResetTracking) {
+    Feeder feed(44100, 256);
+    feed.Play(Tone(44100, 330, 150, 0.5));
+    feed.Silence(9000);
+    EXPECT_EQ(feed.tracker->TickBase(), Feeder::kTick0);
+    feed.Silence(2000);
+    EXPECT_GT(feed.tracker->TickBase(), Feeder::kTick0 + 2000);
+    EXPECT_EQ(feed.sink.NoteOns().size(), 1u);
+}
+
+// A note longer than 28 s ends, a marker note 35 is queued due at once, and tracking
+// starts afresh.
+TEST(PitchTrackerSignals, LongNoteOver2800SlotsEndsWithMarkerAndReset) {
+    Feeder feed(32000, 256);
+    feed.Silence(50);
+    feed.Play(Tone(32000, 220, 29500, 0.5));
+    const auto ons = feed.sink.NoteOns();
+    ASSERT_GE(ons.size(), 2u);  // the tone goes on after the reset
+    EXPECT_EQ(ons[0].data1, ExpectedNote(220));
+    EXPECT_EQ(ons[0].length, 32000);
+    const auto marker = ons[1];
+    EXPECT_EQ(marker.data1, 35);
+    EXPECT_EQ(marker.data2, 120);
+    EXPECT_EQ(marker.length, 400);
+    EXPECT_EQ(marker.due, marker.queuedAt);
+    EXPECT_GE(marker.queuedAt, Feeder::kTick0 + 2800 * 2);
+    const auto offs = feed.sink.NoteOffs();
+    ASSERT_GE(offs.size(), 1u);
+    EXPECT_EQ(offs[0].data1, ons[0].data1);
+    EXPECT_EQ(offs[0].due, marker.queuedAt + 75);
+    EXPECT_GT(feed.tracker->TickBase(), marker.queuedAt - 1);
+}
+
+// The audio thread's rule, through notes, resets and their clearing.
+TEST(PitchTrackerSignals, BlocksNeverAllocate) {
+    Feeder feed(48000, 64);
+    std::vector<std::vector<int16_t>> parts;
+    for (double f : {220.0, 330.0, 442.0, 587.0, 880.0}) {
+        parts.push_back(Tone(48000, f, 180, 0.5));
+        parts.push_back(Tone(48000, f * 1.5, 350, 0.4));
+        parts.push_back(std::vector<int16_t>(4800, 0));
+    }
+    const std::vector<int16_t> silence(48000 * 11, 0);
+    TakeAudioThreadCounts();
+    WatchThisThread(true);
+    for (const auto& part : parts) feed.Play(part);
+    feed.gapMs += 500;
+    for (const auto& part : parts) feed.Play(part);
+    feed.Play(silence);
+    for (const auto& part : parts) feed.Play(part);
+    WatchThisThread(false);
+    EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
+    EXPECT_GE(feed.sink.NoteOns().size(), 20u);
+}
+
+// Noise, clipped squares, DC and odd block sizes (larger than any buffer, too) at every rate:
+// whatever comes in, nothing is read or written out of bounds.
+TEST(PitchTrackerSignals, ArbitraryInputStaysInBounds) {
+    std::mt19937 random(7);
+    for (int rate : {8000, 32000, 44100, 96000, 192000}) {
+        SCOPED_TRACE(rate);
+        Feeder feed(rate, 64);
+        std::vector<int16_t> noise(rate * 3);
+        for (auto& v : noise) v = static_cast<int16_t>(static_cast<int>(random() % 65536) - 32768);
+        std::vector<int16_t> clipped(rate * 2);
+        for (size_t i = 0; i < clipped.size(); ++i) clipped[i] = (i / 37) % 2 == 0 ? 32767 : -32768;
+        const std::vector<int16_t> dc(rate, 12000);
+        const std::vector<int16_t>* parts[] = {&noise, &clipped, &dc, &noise};
+        for (const auto* part : parts) {
+            for (size_t at = 0; at < part->size();) {
+                const int n = static_cast<int>(std::min<size_t>(1 + random() % 20000, part->size() - at));
+                feed.sink.now = feed.Tick();
+                feed.tracker->ProcessBlock(part->data() + at, n, static_cast<int32_t>(random() % 3000),
+                                           feed.Tick(), feed.NowMs(), feed.settings, feed.sink);
+                feed.played += n;
+                at += n;
+            }
+        }
+        feed.tracker->ProcessBlock(noise.data(), 0, 1000, feed.Tick(), feed.NowMs(), feed.settings, feed.sink);
+        feed.tracker->ProcessBlock(nullptr, 64, 1000, feed.Tick(), feed.NowMs(), feed.settings, feed.sink);
+    }
 }
 
 }  // namespace
