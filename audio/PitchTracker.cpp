@@ -741,14 +741,20 @@ void PitchTracker::FinishSlots(int finalEnd) {
         }
     }
     smoothedTo_ = std::max(smoothedTo_, smoothEnd);
-    // A lone note takes its neighbour's, which needs the next slot's note.
-    const int fixEnd = smoothedTo_ - 1;
+    // A lone note takes its neighbour's. The next slot's note is read ahead from its raw
+    // pitch while it is not smoothed yet, so that decisions lag the final slots by one slot.
+    const int fixEnd = smoothedTo_;
     for (int s = std::max(fixedTo_, 1); s < fixEnd; ++s) {
         const int32_t n = slotNote_[s];
         const int32_t before = slotNote_[s - 1];
-        const int32_t after = slotNote_[s + 1];
+        const bool nextSmoothed = s + 1 < smoothedTo_;
+        const int32_t nextPitch = slotPitch_[s + 1];
+        const int32_t after = nextSmoothed ? slotNote_[s + 1] : nextPitch > 0 ? NoteOfPitch(nextPitch) : 0;
         if (n == before || n == after) continue;
-        const bool sharpNext = slotPitch_[s + 1] <= 0 || std::abs(slotPitchChange_[s + 1]) >= 35;
+        const int32_t nextChange = nextSmoothed        ? slotPitchChange_[s + 1]
+                                   : slotPitch_[s] > 0 ? nextPitch - slotPitch_[s]
+                                                       : 0;
+        const bool sharpNext = nextPitch <= 0 || std::abs(nextChange) >= 35;
         if (before != after && sharpNext) {
             if (before == 0 && after != 0)
                 slotNote_[s] = after;
@@ -780,7 +786,7 @@ void PitchTracker::ProcessRuns(int32_t engineTick, const PitchTrackerSettings& s
                                PitchEventSink& sink) {
     (void)engineTick;
     // The attack test looks one slot ahead.
-    while (runTo_ < fixedTo_ - 1) {
+    while (runTo_ < fixedTo_) {
         const int s = runTo_;
         const int32_t note = slotNote_[s];
         if (!inRun_) {

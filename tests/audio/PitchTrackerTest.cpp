@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "AudioThreadCounters.h"
@@ -285,7 +285,9 @@ TEST(PitchTrackerSignals, LongToneIsQueuedOnceMoreThan20SlotsAreFinal) {
     const int32_t onsetTick = Feeder::kTick0 + 75 + onsetSlot * 2;
     EXPECT_GE(on.due, onsetTick - 8);
     EXPECT_LE(on.due, onsetTick + 4);
+    // Queued while the tone still sounds, once more than 20 of its slots are final.
     EXPECT_GE(on.queuedAt, Feeder::kTick0 + (onsetSlot + 21) * 2);
+    EXPECT_LT(on.queuedAt, Feeder::kTick0 + (onsetSlot + 25) * 2);
     const auto offs = feed.sink.NoteOffs();
     ASSERT_EQ(offs.size(), 1u);
     EXPECT_EQ(offs[0].data1, on.data1);
@@ -421,7 +423,8 @@ TEST(PitchTrackerSignals, ArbitraryInputStaysInBounds) {
                 at += n;
             }
         }
-        feed.tracker->ProcessBlock(noise.data(), 0, 1000, feed.Tick(), feed.NowMs(), feed.settings, feed.sink);
+        feed.tracker->ProcessBlock(noise.data(), 0, 1000, feed.Tick(), feed.NowMs(), feed.settings,
+                                   feed.sink);
         feed.tracker->ProcessBlock(nullptr, 64, 1000, feed.Tick(), feed.NowMs(), feed.settings, feed.sink);
     }
 }
