@@ -54,7 +54,9 @@ void PitchTracker::Prepare(int32_t sampleRate, int32_t framesPerBuffer) {
 
 void PitchTracker::BuildPitchTable(int32_t rate) {
     samplesPerSlot_ = rate / 100;
-    if (rate <= 0) return;
+    // The tables depend on the rate alone; a reset inside the callback keeps them.
+    if (rate <= 0 || rate == tableRate_) return;
+    tableRate_ = rate;
     const double step = std::pow(2.0, 1.0 / 768.0);
     double r[768];
     r[0] = static_cast<double>(rate) / 442.0;

@@ -126,6 +126,7 @@ private:
     int32_t threshold_ = 0;
     int32_t maxPeriod_ = 1100;
 
+    int32_t tableRate_ = 0;                   // the rate the tables were built for
     std::unique_ptr<int32_t[]> periodTable_;  // 1/100 samples by pitch index
     std::unique_ptr<int32_t[]> nearestNote_;  // MIDI note by pitch index
     std::unique_ptr<int16_t[]> history_;      // recent input by absolute sample number
