@@ -686,7 +686,7 @@ void PitchTracker::EmitPitchNotes(bool live, int32_t engineTick, const PitchTrac
     const int finalEnd =
         std::clamp(static_cast<int>(limit / samplesPerSlot_) - 1 - slotBase_, 0, kSlotCapacity);
     FinishSlots(finalEnd);
-    ProcessRuns(engineTick, settings, sink);
+    ProcessRuns(settings, sink);
     const int nowFinal = std::min(pitchedTo_, finalEnd);
     if (resetRequested_) return;
     if (live && !longNote_ && nowFinal > 1000 && slotPeriodSum_[nowFinal - 1] <= 0) resetRequested_ = true;
@@ -784,9 +784,7 @@ void PitchTracker::StartRun(int slot) {
     stepHold_ = 0;
 }
 
-void PitchTracker::ProcessRuns(int32_t engineTick, const PitchTrackerSettings& settings,
-                               PitchEventSink& sink) {
-    (void)engineTick;
+void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventSink& sink) {
     // The attack test looks one slot ahead.
     while (runTo_ < fixedTo_) {
         const int s = runTo_;
@@ -906,6 +904,11 @@ void PitchTracker::EndRun(int endSlot, const PitchTrackerSettings& settings, Pit
     } else {
         int32_t note = MostFrequentNote(onset, endSlot, 4);
         if (note == 0 && endSlot > 0) note = slotNote_[endSlot - 1];
+        // A short octave jump right after a note, one empty slot apart, is the same note.
+        if (endSlot - onset < 4 && onset >= 2 && slotPeriodSum_[onset - 1] == -1) {
+            const int32_t earlier = slotNote_[onset - 2];
+            if (earlier != 0 && earlier != note && std::abs(note - earlier) % 12 == 0) note = earlier;
+        }
         for (int s = onset; s < endSlot; ++s) slotNote_[s] = note;
         const int length = endSlot - onset;
         const int first = ExtendOnsetBack(onset);

@@ -102,7 +102,7 @@ private:
     void EmitPitchNotes(bool live, int32_t engineTick, const PitchTrackerSettings& settings,
                         PitchEventSink& sink);
     void FinishSlots(int finalEnd);
-    void ProcessRuns(int32_t engineTick, const PitchTrackerSettings& settings, PitchEventSink& sink);
+    void ProcessRuns(const PitchTrackerSettings& settings, PitchEventSink& sink);
     void StartRun(int slot);
     void EndRun(int endSlot, const PitchTrackerSettings& settings, PitchEventSink& sink);
     void QueueLongNote(int slot, const PitchTrackerSettings& settings, PitchEventSink& sink);
@@ -116,9 +116,9 @@ private:
     int16_t Sample(int64_t absolute) const;
     int SlotOf(int64_t absolute) const;
 
-    static constexpr int kOutputLag = 75;  // ticks between a slot and its events
-    static constexpr int kHistorySize = 1 << 15;
-    static constexpr int kChunk = 8192;
+    static constexpr int kOutputLag = 75;         // ticks between a slot and its events
+    static constexpr int kHistorySize = 1 << 15;  // recent samples kept for windows reaching back
+    static constexpr int kChunk = 8192;           // larger blocks are tracked in parts
 
     int32_t sampleRate_ = 0;
     int32_t framesPerBuffer_ = 0;
@@ -131,15 +131,15 @@ private:
     std::unique_ptr<int32_t[]> nearestNote_;  // MIDI note by pitch index
     std::unique_ptr<int16_t[]> history_;      // recent input by absolute sample number
 
-    // Extremum arrays: peaks at even indexes, troughs at odd ones; value 0 is cleared.
-    std::unique_ptr<int32_t[]> extPosition_;
-    std::unique_ptr<int16_t[]> extValue_;
-    std::unique_ptr<int32_t[]> extZero_;  // zero crossing before the extremum, 0 = none
-    int extIndex_ = 2;
-    int extHighest_ = 0;
-    int scanDirection_ = 0;  // 0 waiting for a rise, 1 looking for a peak, -1 a trough
+    // Extremum (ext) arrays: peaks at even indexes, troughs at odd ones; value 0 is cleared.
+    std::unique_ptr<int32_t[]> extPosition_;  // absolute sample number
+    std::unique_ptr<int16_t[]> extValue_;     // 16-bit sample value
+    std::unique_ptr<int32_t[]> extZero_;      // zero crossing before the extremum, 0 = none
+    int extIndex_ = 2;                        // the current extremum index
+    int extHighest_ = 0;                      // the highest index written since the arrays were last cleared
+    int scanDirection_ = 0;                   // 0 waiting for a rise, 1 looking for a peak, -1 a trough
     int64_t scanNext_ = 5;
-    int silentScan_ = 2;
+    int silentScan_ = 2;  // first extremum not yet looked at for silent slots
 
     // Slot arrays, 10 ms each.
     std::unique_ptr<int32_t[]> slotPeriodSum_;  // -1 no data yet, 0 silent
@@ -150,7 +150,7 @@ private:
     std::unique_ptr<int32_t[]> slotNote_;
     std::unique_ptr<int32_t[]> slotPitch_;
     std::unique_ptr<int32_t[]> slotPitchChange_;
-    int slotsUsed_ = 0;
+    int slotsUsed_ = 0;  // slots written since the arrays were last cleared
     int32_t slotBase_ = 0;
     int32_t tickBase_ = 0;
 
