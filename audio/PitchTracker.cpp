@@ -190,6 +190,8 @@ void PitchTracker::ProcessBlock(const int16_t* samples, int frames, int32_t thre
 void PitchTracker::TrackBlock(const int16_t* samples, int frames, int32_t engineTick,
                               const PitchTrackerSettings& settings, PitchEventSink& sink) {
     TrackPeriods(samples, frames);
+    // Extremum positions are 32-bit: hours of notes without a pause start afresh in time.
+    if (samplesTracked_ > (int64_t{1} << 30)) resetRequested_ = true;
     if (resetRequested_) return;
     MeasurePeriods(engineTick, settings, sink);
     EmitPitchNotes(true, engineTick, settings, sink);
