@@ -283,8 +283,13 @@ void AudioStretchShift::RewriteShiftMarks(EineAudioNote& note) const {
 }
 
 int AudioStretchShift::RingIndex(int64_t position) const {
-    int64_t index = (int64_t{writeIndex_} - (written_ - position)) % ringSize_;
+    int64_t index = int64_t{writeIndex_} - (written_ - position);
+    // Reads lie within one lap behind the write index; anything else wraps the long way.
     if (index < 0) index += ringSize_;
+    if (index < 0 || index >= ringSize_) {
+        index %= ringSize_;
+        if (index < 0) index += ringSize_;
+    }
     return static_cast<int>(index);
 }
 
