@@ -124,6 +124,12 @@ std::unique_ptr<Table> TableStore::CopyOrRestore(const std::string& name) {
     return out;
 }
 
+int TableStore::Append(std::unique_ptr<Table> table) {
+    assert(std::this_thread::get_id() == guiThread_);
+    tables_.push_back(std::move(table));
+    return static_cast<int>(tables_.size()) - 1;
+}
+
 Table* TableStore::Find(const std::string& name) const {
     const int i = IndexOf(name);
     return i < 0 ? nullptr : tables_[static_cast<size_t>(i)].get();

@@ -32,6 +32,9 @@ public:
     // be reachable by engine threads while it is replaced.
     void RestoreMissingTable(const std::string& name, std::unique_ptr<Table>& out);
 
+    // Appends a table restored elsewhere (a Listener's parameter table); returns its index.
+    int Append(std::unique_ptr<Table> table);
+
     // A copy of the first table of that name, else whatever the restore gives.
     std::unique_ptr<Table> CopyOrRestore(const std::string& name);
 

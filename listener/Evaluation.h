@@ -1,0 +1,260 @@
+#pragma once
+// A Listener's analysis of the notes in its memory: a live block of the last events and
+// two sliding windows (Main and Aux) of averages, maxima and minima, with the settings,
+// tables and running state the analysis keeps.
+//
+// Threads: built, reset and destroyed on the GUI thread (reset while the Listener's
+// input is frozen); Tick and everything it calls on the slow thread, where the memory
+// also sets the note bookkeeping while it takes notes in; the GUI thread reads the blocks
+// and texts (relaxed words; texts under a sequence counter) and writes live word 31 and
+// the settings; Players read NextGroupStart and NotYetWrapped; a linked Metronome reads
+// and writes the tempo words on the timer thread. FindParameterTable and
+// LoadParameterTable: GUI thread.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ListenerOwner.h"
+#include "Relaxed.h"
+#include "SharedText.h"
+
+namespace zelvo {
+
+class Memory;
+class Table;
+struct EineMemoryNote;
+
+inline constexpr int32_t kEvaluationWords = 126;
+inline constexpr int32_t kLiveWords = 32;
+inline constexpr int32_t kGroupRing = 100;
+inline constexpr int32_t kParameterTablePairs = 200;
+inline constexpr int32_t kLoopScores = 4000;
+inline constexpr int32_t kTempoBins = 241;
+inline constexpr int32_t kEvaluationInterval = 25;  // ticks between two cycles
+inline constexpr char kParameterTablePrefix[] = "PT_Li ";
+inline constexpr size_t kSharedTextSize = 32;
+
+// A result block of one window (EvalParsAlteEinzelEvaluation: evaluation parameters, one
+// single evaluation): 126 words, -1 = no value. The slow thread writes, the GUI reads.
+struct EvalParsAlteEinzelEvaluation {
+    EvalParsAlteEinzelEvaluation() { Words[0] = 1; }
+    std::array<Relaxed<int32_t>, kEvaluationWords> Words{};
+    Relaxed<int32_t>& operator[](size_t i) { return Words[i]; }
+    int32_t operator[](size_t i) const { return Words[i]; }
+};
+
+// The live block: the "last events" words. The slow thread writes, the GUI reads (and
+// writes word 31).
+struct LiveBlock {
+    std::array<Relaxed<int32_t>, kLiveWords> Words{};
+    Relaxed<int32_t>& operator[](size_t i) { return Words[i]; }
+    int32_t operator[](size_t i) const { return Words[i]; }
+};
+
+// A value table of the Listener's parameters: its place in the table store and the
+// parameter table number in its name ("PT_Li " + number). Index -1 ends the list.
+struct ParameterTablePair {
+    int32_t Index = -1;
+    int32_t Number = -1;
+};
+
+class Evaluation {
+public:
+    // GUI thread, after the owner's memory exists.
+    explicit Evaluation(ListenerOwner* owner);
+    ~Evaluation();
+    Evaluation(const Evaluation&) = delete;
+    Evaluation& operator=(const Evaluation&) = delete;
+
+    void Reset();        // GUI thread, input frozen
+    void SetDefaults();  // GUI thread
+    // GUI thread: the pair of that number, or null.
+    ParameterTablePair* FindParameterTable(int32_t number);
+    // GUI thread: asks the user to restore the missing "PT_Li " table of that number
+    // and records it; null when nothing could be recorded.
+    ParameterTablePair* LoadParameterTable(int32_t number);
+    // Slow thread: one step along the note ring; -1 past either end before the first wrap.
+    void StepForward(int32_t& i);
+    void StepBack(int32_t& i);
+    // Slow thread, every 25 ticks while the Listener listens: one evaluation cycle.
+    void Tick(int32_t tick);
+    // Slow thread: tells the Listener's window that new values stand.
+    void NotifyModule();
+
+    // The memory's note bookkeeping; slow thread.
+    void EndCurrentRest();
+    void LinkChordNotes(int32_t flag, int32_t index, int32_t heldNotes, int32_t chordCount, int32_t joined);
+    // The slot that started the oldest group is reused: the group leaves the ring.
+    void DropOldestGroup();
+
+    // Pulse and tempo sensor, window evaluation, loop sensor and tonality; slow thread.
+    // They fill in what the cycle calls; until they are built they leave every word as it is.
+    void UpdatePulseSensor(int32_t /*mode*/) {}
+    void ScorePulsePeriods() {}
+    int32_t PeriodToTempo(int32_t /*period*/) { return 0; }
+    void ResetPulseSensor() {}
+    void DeriveTimeSignature() {}
+    void EvaluateWindow(EvalParsAlteEinzelEvaluation& /*block*/, int32_t /*aux*/) {}
+    void UpdateRests(int32_t /*tick*/, EvalParsAlteEinzelEvaluation& /*block*/) {}
+    void UpdateGroups(int32_t /*index*/, int32_t /*tick*/) {}
+    void UpdateLoopSensor() {}
+    void UpdateTonality() {}
+
+    // --- links ---
+    ListenerOwner* const Owner;
+    zelvo::Memory* Memory = nullptr;
+    EineMemoryNote* Notes = nullptr;
+    int32_t CurrentIndex = 0;
+    int32_t LastMelodyIndex = 0;
+    int32_t LastChordIndex = -1;
+    std::unique_ptr<LiveBlock> Live;
+    std::unique_ptr<EvalParsAlteEinzelEvaluation> Aux;
+    std::unique_ptr<EvalParsAlteEinzelEvaluation> Main;
+    int32_t Capacity = 0;
+    int32_t LastIndex = 0;
+    Relaxed<int32_t> NotYetWrapped{1};
+
+    // --- note and group rules (settings; the GUI writes) ---
+    Relaxed<int32_t> MaxIntervalRest{100};      // ticks
+    Relaxed<int32_t> IgnoreRestsBelow{50};      // ms
+    Relaxed<int32_t> MinGroupRest{150};         // ticks
+    Relaxed<int32_t> MinGroupNoteLength{1200};  // ms
+
+    // --- group state ---
+    int32_t NewNote = 0;
+    int32_t PreviousGroupLast = -1;  // the last note of the previous group
+    std::array<Relaxed<int32_t>, kGroupRing + 1> GroupFirst{};
+    std::array<Relaxed<int32_t>, kGroupRing + 1> GroupLast{};
+    int32_t GroupWrite = 0;
+    int32_t GroupRead = 0;
+    Relaxed<int32_t> CurrentGroupStart{1};
+    Relaxed<int32_t> NextGroupStart{1};
+    int32_t GroupCounter = 0;
+    int32_t GroupRest = 0;  // ticks before the current group
+    int32_t PreviousPitchGesture = 64;
+    int32_t PreviousVelocityGesture = 64;
+    int32_t PreviousActivityGesture = 64;
+    Relaxed<int32_t> ActivityRest{1500};  // ms
+    int32_t ActivityStartTick = 0;
+    int32_t LastMelodyOnset = 0;
+    int32_t LastChordOnset = 0;
+
+    // --- pulse, tempo and time signature ---
+    Relaxed<int32_t> PerceivedTempo{0};
+    Relaxed<int32_t> Numerator{4};
+    Relaxed<int32_t> Denominator{4};
+    SharedText<kSharedTextSize> TimeSignatureText;
+    Relaxed<int32_t> TempoStart{0};
+    Relaxed<int32_t> StopRequest{0};
+    Relaxed<int32_t> BeatTolerance{0};
+    Relaxed<int32_t> NextBeat{0};
+    Relaxed<int32_t> OnThreshold{30};
+    Relaxed<int32_t> OffThreshold{16};
+    Relaxed<int32_t> ShortTEval{300};  // ticks
+    Relaxed<int32_t> LongTEval{800};   // ticks
+    int32_t TempoWindow = 200;
+    int32_t TempoHalfWindow = 100;
+    Relaxed<int32_t> TempoConfidence{0};
+    int32_t WinnerVotes = 0;
+    std::array<int32_t, kTempoBins> TempoHistogram{};
+    int32_t WinnerBin = -1;
+    int32_t TempoRelation = 0;
+    int32_t StuckCount = 0;
+    int32_t HesitationCount = 0;
+    int32_t ShortNoteCount = 0;
+    float PeakRatio = 0.0f;
+
+    // --- switches (settings, 0 or 1) ---
+    Relaxed<int32_t> PulseCanSwitchOn{1};
+    Relaxed<int32_t> PitchLoopCanSwitchOn{0};
+    Relaxed<int32_t> RhythmLoopCanSwitchOn{0};
+    Relaxed<int32_t> PulseCanSwitchOff{1};
+    Relaxed<int32_t> LoopCanSwitchOff{0};
+    Relaxed<int32_t> PitchLoopSetsTimeSignature{1};
+    Relaxed<int32_t> RhythmLoopSetsTimeSignature{1};
+
+    // --- loop sensors ---
+    Relaxed<int32_t> MaxLoopLength{5000};  // ms
+    Relaxed<int32_t> PitchLoopLength{0};   // ms, 0 = none
+    Relaxed<int32_t> RhythmLoopLength{0};  // ms, 0 = none
+    int32_t LargestGap = 0;                // ticks
+    int32_t LoopScanStart = 1;
+    std::vector<int32_t> PitchLoopScores;   // kLoopScores
+    std::vector<int32_t> RhythmLoopScores;  // kLoopScores
+
+    // --- tonality and chords ---
+    // Rows: major chord to major key, major chord to minor key, minor chord to minor key,
+    // minor chord to major key; index = key tonic - chord root, modulo 12.
+    std::array<std::array<int32_t, 12>, 4> ChordKeyWeights{};
+    // Rows: major to major, minor to major, minor to minor, major to minor; index = old
+    // tonic - new tonic, modulo 12; 10 = the same key, 0 = far.
+    std::array<std::array<int32_t, 12>, 4> RegionDistance{};
+    std::array<float, 24> KeyStrength{};  // 12 major, then 12 minor
+    int32_t LastGeneralRegion = 0;
+    int32_t SecondLastGeneralRegion = 0;
+    int32_t LastLocalRegion = 0;
+    int32_t SecondLastLocalRegion = 0;
+    Relaxed<int32_t> AvoidChromatics{1};
+    Relaxed<int32_t> DiscardPitchAfter{15};         // notes
+    std::array<int32_t, 12> PresentPitchClasses{};  // heard in the last 2 s
+    // Rows: a major region, a minor region; index = pitch class - tonic, modulo 12.
+    std::array<std::array<int32_t, 12>, 2> ClarityWeights{};
+    SharedText<kSharedTextSize> GeneralTonalRegion;
+    SharedText<kSharedTextSize> LocalTonalRegion;
+    std::array<std::string, 25> KeyNames;  // region r shows name r + 1; set once
+    Relaxed<int32_t> DominantSeventhFlag{-1};
+    Relaxed<int32_t> GeneralRegion{-1};  // 0..11 major, 12..23 minor, -1 none
+    Relaxed<int32_t> LocalRegion{0};
+    Relaxed<int32_t> LastChordRoot{0};
+    Relaxed<int32_t> LastChordBass{0};
+    Relaxed<int32_t> LastChordQuality{0};
+    Relaxed<int32_t> TonalClarity{0};
+    Relaxed<int32_t> HarmonicActivity{0};
+    int32_t NewChordFlag = 0;
+    std::array<std::string, 13> PitchNames;  // pitch class p shows name p + 1; set once
+    SharedText<kSharedTextSize> LastChordTonality;
+    std::array<Relaxed<int32_t>, 12> CurrentScale{};
+    std::array<int32_t, 12> ScaleAges{};
+    int32_t LastMelodicStep = 0;
+    int32_t ScaleAccepted = 0;
+    std::array<int32_t, 12> SavedScale{};
+    int32_t ScaleScanIndex = 0;
+    int32_t LastScannedPitch = 0;
+
+    Relaxed<int32_t> MidiMemoryPosition{0};   // percent
+    Relaxed<int32_t> AudioMemoryPosition{0};  // percent
+
+    // --- note bookkeeping set by the memory ---
+    int32_t NoteStarted = 0;
+    int32_t NoteEnded = 0;
+
+    // Scales delta times; null = none. The parameter window sets it (GUI thread) while
+    // the slow thread reads it.
+    Relaxed<const Table*> DeltaTimesTable{nullptr};
+    std::array<ParameterTablePair, kParameterTablePairs> ParameterTables{};
+
+    // --- chord gathering ---
+    int32_t ChordInProgress = 0;
+    int32_t ChordTop = 0;
+    int32_t LastInserted = 0;
+    int32_t ChordFirst = 0;
+
+private:
+    void RecordParameterTables();
+    ParameterTablePair* AddParameterTablePair(int32_t index, int32_t number);
+    // Closes the chord from ChordFirst whose size is `size`, up to the slot before `end`
+    // (or including `end` when `inclusive`), and marks the melody notes.
+    void CloseChord(int32_t size, int32_t end, bool inclusive);
+    void MarkMelodyFrom(int32_t first);
+    void MarkMelodyBackFrom(int32_t index);
+    void Alert(ListenerAlert alert);
+    EineMemoryNote& Note(int32_t i);
+};
+
+// The parameter table number in a table name: the four digits after "PT_Li "; -1 when
+// the name does not start so. Any thread.
+int32_t ParameterTableNumber(const std::string& name);
+
+}  // namespace zelvo
