@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ListenerRig.h"
+
+namespace zelvo::test {
+namespace {
+
+constexpr int32_t kStart = 2'000'000;
+
+// A Listener's memory on a hand-stepped clock, with debug alerts on so notices show.
+struct MemoryRig : EngineFixture {
+    explicit MemoryRig(int32_t notes = kDefaultMemoryNotes, int32_t samples = 20000,
+                       const Asio_IO_Info* stream = nullptr)
+        : listener(*engine, notes, samples, stream, &dialogs) {
+        clock.Set(kStart);
+        engine->Settings.DebugAlerts = true;
+    }
+    Memory& memory() { return *listener.memory; }
+    const EineMemoryNote& Slot(int32_t i) { return listener.memory->Notes[static_cast<size_t>(i)]; }
+    // Queues the event and takes in what is due by its tick.
+    void Play(const MidiChannelMessage& e) {
+        memory().QueueMidiEvent(e);
+        if (clock.EngineTick() < e.dueTick) clock.Set(e.dueTick);
+        memory().ProcessDueBufferNotes();
+    }
+    TestListener listener;
+};
+
+TEST(Memory, FirstNoteGoesToSlotOneAndSlotZeroBecomesItsStartingPoint) {
+    MemoryRig rig;
+    rig.Play(ListenerEvent(kStart, kNoteOn, 60, 100, 1));
+
+    EXPECT_EQ(rig.memory().WriteIndex, 1);
+    EXPECT_EQ(rig.Slot(1).Pitch, 60);
+    EXPECT_EQ(rig.Slot(1).Onset, kStart);
+    EXPECT_EQ(rig.Slot(1).Length, 0);
+    EXPECT_EQ(rig.Slot(0).Onset, kStart - 37);
+    EXPECT_EQ(rig.Slot(0).TimeMs, (kStart - 37) * 5);
+    EXPECT_EQ(rig.Slot(0).RestBefore, 200);
+    EXPECT_EQ(rig.Slot(0).IsMelody, 1);
+    EXPECT_EQ(rig.Slot(0).TicksToNext, 37);
+    EXPECT_EQ(rig.listener.evaluation->ActivityStartTick, kStart);
+    EXPECT_EQ(rig.memory().HeldNotes, 1);
+    EXPECT_EQ(rig.listener.Posted(kListenerSuspended), 1);  // still suspended: no note completed
+
+    rig.Play(ListenerEvent(kStart + 20, kNoteOff, 60, 0, 1));
+    EXPECT_EQ(rig.Slot(1).Length, 20);
+    EXPECT_EQ(rig.memory().HeldNotes, 0);
+    EXPECT_EQ(rig.memory().LatestEnd, kStart + 20);
+    EXPECT_EQ(rig.memory().Suspended, 0);
+
+    rig.Play(ListenerEvent(kStart + 50, kNoteOn, 62, 90, 2));
+    EXPECT_EQ(rig.Slot(2).RestBefore, 30);
+    EXPECT_EQ(rig.Slot(1).TicksToNext, 50);
+    EXPECT_EQ(rig.Slot(1).MsToNext, 250);
+    EXPECT_EQ(rig.listener.Posted(kListenerSuspended), 2);  // the Note-Off came while suspended
+}
+
+struct DuplicateCase {
+    const char* name;
+    std::vector<MidiChannelMessage> events;  // each 10 ticks after the last
+    int32_t writeIndex;
+    int32_t held;
+};
+
+TEST(Memory, DuplicateRule) {
+    const std::vector<DuplicateCase> cases = {
+        {"note repeated after its own Note-Off",
+         {ListenerEvent(0, kNoteOn, 60, 100, 1), ListenerEvent(0, kNoteOff, 60, 0, 1),
+          ListenerEvent(0, kNoteOn, 60, 100, 2), ListenerEvent(0, kNoteOff, 60, 0, 2)},
+         1,
+         0},
+        // Its Note-Off equals the first one's, two entries back, and is dropped too.
+        {"the repeat with another velocity counts",
+         {ListenerEvent(0, kNoteOn, 60, 100, 1), ListenerEvent(0, kNoteOff, 60, 0, 1),
+          ListenerEvent(0, kNoteOn, 60, 101, 2), ListenerEvent(0, kNoteOff, 60, 0, 2)},
+         2,
+         1},
+        {"Note-On of velocity 0", {ListenerEvent(0, kNoteOn, 60, 0, 1)}, 0, 0},
+        {"negative velocity", {ListenerEvent(0, kNoteOn, 60, -5, 1)}, 0, 0},
+    };
+    for (const DuplicateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryRig rig;
+        rig.listener.chordDelta = 0;
+        int32_t tick = kStart;
+        for (MidiChannelMessage e : c.events) {
+            tick += 10;
+            e.dueTick = tick;
+            e.timeMs = tick * 5;
+            rig.Play(e);
+        }
+        EXPECT_EQ(rig.memory().WriteIndex, c.writeIndex);
+        EXPECT_EQ(rig.memory().HeldNotes, c.held);
+    }
+}
+
+TEST(Memory, The201stHeldNoteIsStoredWithoutAPendingEntry) {
+    MemoryRig rig;
+    rig.listener.chordDelta = 0;
+    for (int32_t k = 0; k < 201; ++k)
+        rig.Play(ListenerEvent(kStart + k, kNoteOn, k % 128, 1 + k / 128, k + 1));
+    EXPECT_EQ(rig.memory().WriteIndex, 201);
+    EXPECT_EQ(rig.memory().HeldNotes, 201);
+    EXPECT_EQ(rig.Slot(201).Length, 0);
+    EXPECT_EQ(rig.listener.Alerted(ListenerAlert::PendingNotesFull), 1);
+    EXPECT_EQ(rig.memory().HighestPending, kPendingEntries - 1);
+
+    // The held notes still end; the 201st has no entry and stays counted.
+    for (int32_t k = 0; k < 200; ++k) rig.Play(ListenerEvent(kStart + 300, kNoteOff, k % 128, 0, k + 1));
+    EXPECT_EQ(rig.memory().HeldNotes, 1);
+    EXPECT_EQ(rig.Slot(1).Length, 300);
+}
+
+TEST(Memory, NoteOffMatchingNothingOnlyEmptiesTheMarkBuffers) {
+    MemoryRig rig;
+    MidiChannelMessage on = ListenerEvent(kStart, kNoteOn, 60, 100, 7);
+    on.fromAudioToMidi = 1;
+    rig.Play(on);
+    for (int32_t k = 1; k <= 3; ++k) {
+        MidiChannelMessage bend = ListenerEvent(kStart + k, kPitchBend, 0, 64 + k);
+        bend.fromAudioToMidi = 1;
+        rig.Play(bend);
+    }
+    rig.Play(ListenerEvent(kStart + 4, kPitchBend, 0, 90));  // not from the tracker: not kept
+    EXPECT_EQ(rig.memory().PitchBendCount, 3);
+
+    MidiChannelMessage off = ListenerEvent(kStart + 10, kNoteOff, 60, 0, 99);
+    off.fromAudioToMidi = 1;
+    rig.Play(off);
+    EXPECT_EQ(rig.memory().PitchBendCount, 0);
+    EXPECT_EQ(rig.memory().HeldNotes, 1);
+    EXPECT_EQ(rig.Slot(1).Length, 0);
+    EXPECT_TRUE(rig.Slot(1).Marks.pitchBends.empty());
+
+    // The real Note-Off ends the note and carries the marks recorded since.
+    MidiChannelMessage bend = ListenerEvent(kStart + 12, kPitchBend, 0, 70);
+    bend.fromAudioToMidi = 1;
+    rig.Play(bend);
+    off.noteId = 7;
+    off.data2 = 1;  // not a copy of the last Note-Off
+    off.dueTick = kStart + 20;
+    rig.Play(off);
+    EXPECT_EQ(rig.Slot(1).Length, 20);
+    ASSERT_EQ(rig.Slot(1).Marks.pitchBends.size(), 1u);
+    EXPECT_EQ(rig.Slot(1).Marks.pitchBends[0].time, -1);
+    EXPECT_EQ(rig.Slot(1).Marks.pitchBends[0].value, 70);
+}
+
+TEST(Memory, AudioNoteRequestWhileAKeyIsHeldIsDropped) {
+    MemoryRig rig;
+    AudioNoteRequest request;
+    request.dueTick = kStart + 5;
+    request.pitch = 64;
+    request.velocity = 80;
+    request.length = 40;
+    int reference = 0;
+    request.sourceReference = &reference;
+
+    rig.Play(ListenerEvent(kStart, kNoteOn, 60, 100, 1));
+    rig.memory().QueueAudioNoteRequest(request);
+    rig.clock.Set(kStart + 5);
+    rig.memory().ProcessDueBufferNotes();
+    EXPECT_EQ(rig.memory().WriteIndex, 1);
+
+    rig.Play(ListenerEvent(kStart + 10, kNoteOff, 60, 0, 1));
+    request.dueTick = kStart + 20;
+    rig.memory().QueueAudioNoteRequest(request);
+    rig.clock.Set(kStart + 20);
+    rig.memory().ProcessDueBufferNotes();
+    EXPECT_EQ(rig.memory().WriteIndex, 2);
+    EXPECT_EQ(rig.Slot(2).Length, 40);
+    EXPECT_EQ(rig.Slot(2).AudioRef, &reference);
+    EXPECT_EQ(rig.memory().LastAudioRef, &reference);  // no input segment kept yet
+    EXPECT_EQ(rig.memory().LatestEnd, kStart + 60);
+}
+
+TEST(Memory, NotListeningQueuesOnlyNoteOffs) {
+    MemoryRig rig;
+    rig.Play(ListenerEvent(kStart, kNoteOn, 60, 100, 1));
+    rig.listener.listening = false;
+    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 5, kNoteOn, 62, 100, 2));
+    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 6, kNoteOff, 60, 0, 1));
+    rig.listener.listening = true;
+    rig.clock.Set(kStart + 10);
+    rig.memory().ProcessDueBufferNotes();
+    EXPECT_EQ(rig.memory().WriteIndex, 1);
+    EXPECT_EQ(rig.Slot(1).Length, 6);
+}
+
+TEST(Memory, ABacklogOf401EntriesForgetsOnce) {
+    MemoryRig rig;
+    rig.listener.chordDelta = 0;
+    for (int32_t k = 0; k < 400; ++k)
+        rig.memory().QueueMidiEvent(ListenerEvent(kStart + k, kNoteOn, k % 128, 1 + k / 128, k));
+    EXPECT_EQ(rig.listener.Posted(kListenerForget), 0);
+    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 400, kNoteOn, 1, 100, 400));
+    EXPECT_EQ(rig.memory().MaxBacklog.load(), 401);
+    for (int32_t k = 0; k < 100; ++k)
+        rig.memory().QueueMidiEvent(ListenerEvent(kStart + 401 + k, kNoteOn, k % 128, 50, 401 + k));
+    EXPECT_EQ(rig.listener.Posted(kListenerForget), 1);
+    EXPECT_EQ(rig.listener.Alerted(ListenerAlert::TooMuchInput), 1);
+}
+
+TEST(Memory, EntriesNotTakenInAreOverwrittenAfter1000Pushes) {
+    MemoryRig rig(2000);
+    rig.listener.chordDelta = 0;
+    for (int32_t k = 0; k < 1001; ++k)
+        rig.memory().QueueMidiEvent(ListenerEvent(kStart + k, kNoteOn, k % 128, 1 + k / 128, k));
+    EXPECT_EQ(rig.memory().QueueWrite(), 1);  // the 1001st push went to slot 1
+    rig.clock.Set(kStart + 2000);
+    rig.memory().ProcessDueBufferNotes();
+    EXPECT_EQ(rig.memory().WriteIndex, 1000);
+    EXPECT_EQ(rig.Slot(1).Pitch, 1);  // the first push was lost
+    EXPECT_EQ(rig.Slot(1000).Pitch, 1000 % 128);
+}
+
+TEST(Memory, EntriesNotYetDueWaitWhileLaterDueOnesAreTakenIn) {
+    MemoryRig rig;
+    rig.listener.chordDelta = 0;
+    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 50, kNoteOn, 60, 100, 1, 10));
+    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 10, kNoteOn, 62, 100, 2));
+    rig.clock.Set(kStart + 20);
+    rig.memory().ProcessDueBufferNotes();
+    EXPECT_EQ(rig.memory().WriteIndex, 1);
+    EXPECT_EQ(rig.Slot(1).Pitch, 62);
+    rig.clock.Set(kStart + 60);
+    rig.memory().ProcessDueBufferNotes();
+    EXPECT_EQ(rig.memory().WriteIndex, 2);
+    EXPECT_EQ(rig.Slot(2).Pitch, 60);
+}
+
+TEST(Memory, NotesCloserThanTheChordDeltaTimeFormAChord) {
+    MemoryRig rig;
+    rig.Play(ListenerEvent(kStart, kNoteOn, 64, 100, 1));
+    rig.Play(ListenerEvent(kStart + 2, kNoteOn, 60, 100, 2));
+    rig.Play(ListenerEvent(kStart + 4, kNoteOn, 67, 100, 3));
+    EXPECT_EQ(rig.memory().ChordCount, 3);
+    EXPECT_EQ(rig.Slot(1).ChordPosition, 1);
+    EXPECT_EQ(rig.Slot(2).ChordPosition, 2);
+    EXPECT_EQ(rig.Slot(3).ChordPosition, 3);
+    // The order entries name the chord's notes from the highest down.
+    EXPECT_EQ(rig.Slot(1).ChordOrder, 3);
+    EXPECT_EQ(rig.Slot(2).ChordOrder, 1);
+    EXPECT_EQ(rig.Slot(3).ChordOrder, 2);
+
+    // A note well after it closes the chord and marks its top as melody.
+    rig.Play(ListenerEvent(kStart + 100, kNoteOn, 72, 100, 4));
+    for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(rig.Slot(i).ChordSize, 3);
+    EXPECT_EQ(rig.Slot(3).IsMelody, 1);
+    EXPECT_EQ(rig.Slot(1).IsMelody, 0);
+    EXPECT_EQ(rig.Slot(4).ChordPosition, 0);
+    EXPECT_EQ(rig.memory().ChordCount, 0);
+}
+
+TEST(Memory, WrappingTheRingClearsTheNotYetWrappedFlag) {
+    MemoryRig rig(10);
+    rig.listener.chordDelta = 0;
+    for (int32_t k = 0; k < 10; ++k) {
+        rig.Play(ListenerEvent(kStart + 20 * k, kNoteOn, 60 + k, 100, k));
+        rig.Play(ListenerEvent(kStart + 20 * k + 10, kNoteOff, 60 + k, 0, k));
+    }
+    EXPECT_EQ(rig.memory().WriteIndex, 0);
+    EXPECT_EQ(rig.listener.evaluation->NotYetWrapped, 0);
+    EXPECT_EQ(rig.Slot(0).Pitch, 69);
+}
+
+}  // namespace
+}  // namespace zelvo::test
