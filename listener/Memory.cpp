@@ -103,22 +103,19 @@ void Memory::PushBufferNote(const EineMemoryBufferNote& e) {
                                                 std::memory_order_acquire))
             break;
     }
-    std::atomic_thread_fence(std::memory_order_release);
     const int64_t words[12] = {
         e.status,  e.timeMs,     e.dueTick,     e.pitch,      e.velocity,
         e.length,  e.noteId,     e.fromTracker, e.fromPlayer, reinterpret_cast<intptr_t>(e.audioRef),
         e.segment, e.sampleCount};
-    for (size_t k = 0; k < 12; ++k) slot.words[k].store(words[k], std::memory_order_relaxed);
+    // Release stores: a reader that sees one of them also sees the slot marked as writing.
+    for (size_t k = 0; k < 12; ++k) slot.words[k].store(words[k], std::memory_order_release);
     uint64_t mine = (ticket << 2) | kWritingBit;
     slot.sequence.compare_exchange_strong(mine, ticket << 2, std::memory_order_release,
                                           std::memory_order_relaxed);
 }
 
 void Memory::CheckBacklog() {
-    const uint64_t written = writeTicket_.load(std::memory_order_acquire);
-    const uint64_t read = readTicket_.Load();
-    const int32_t backlog =
-        written > read ? static_cast<int32_t>(std::min<uint64_t>(written - read, 999)) : 0;
+    const int32_t backlog = Backlog();
     int32_t seen = MaxBacklog.load(std::memory_order_relaxed);
     while (backlog > seen && !MaxBacklog.compare_exchange_weak(seen, backlog, std::memory_order_relaxed)) {
     }
@@ -129,6 +126,12 @@ void Memory::CheckBacklog() {
     }
 }
 
+int32_t Memory::Backlog() const {
+    const uint64_t written = writeTicket_.load(std::memory_order_acquire);
+    const uint64_t read = readTicket_.Load();
+    return written > read ? static_cast<int32_t>(std::min<uint64_t>(written - read, kQueueEntries - 1)) : 0;
+}
+
 // --- the queue's slots ---
 
 bool Memory::ReadSlot(int32_t slot, EineMemoryBufferNote& e, uint64_t& sequence) const {
@@ -136,8 +139,8 @@ bool Memory::ReadSlot(int32_t slot, EineMemoryBufferNote& e, uint64_t& sequence)
     sequence = s.sequence.load(std::memory_order_acquire);
     if ((sequence & kWritingBit) != 0) return false;
     int64_t w[12];
-    for (size_t k = 0; k < 12; ++k) w[k] = s.words[k].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire loads keep the second look at the sequence after them.
+    for (size_t k = 0; k < 12; ++k) w[k] = s.words[k].load(std::memory_order_acquire);
     if (s.sequence.load(std::memory_order_relaxed) != sequence) return false;
     e.status = static_cast<int32_t>(w[0]);
     e.timeMs = static_cast<int32_t>(w[1]);
@@ -183,8 +186,8 @@ void Memory::ProcessDueBufferNotes() {
     const int32_t now = Owner->OwnerEngine().Now();
     const uint64_t newest = writeTicket_.load(std::memory_order_acquire);
     uint64_t read = readTicket_.Load();
-    if (newest > read + (kQueueEntries - 1)) read = newest - (kQueueEntries - 1);  // the rest is overwritten
-    // Past what was taken in (or overwritten); never past an entry still being written.
+    // Past what was taken in or overwritten; never past an entry still being written, even
+    // when more than 1000 pushes came meanwhile: its producer publishes it yet.
     while (read < newest) {
         const auto slot = static_cast<int32_t>(read % kQueueEntries);
         const uint64_t sequence = queue_[static_cast<size_t>(slot)].sequence.load(std::memory_order_acquire);

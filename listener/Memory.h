@@ -125,6 +125,8 @@ public:
     int32_t QueueWrite() const {
         return static_cast<int32_t>(writeTicket_.load(std::memory_order_acquire) % kQueueEntries);
     }
+    // Any thread: entries pushed and not yet passed by the reading index (at most 999).
+    int32_t Backlog() const;
     int32_t QueueRead() const { return static_cast<int32_t>(readTicket_.Load() % kQueueEntries); }
     // Slow thread: a copy of queue entry i as it stands (due tick 0 once taken in).
     EineMemoryBufferNote QueueEntry(int32_t i) const;

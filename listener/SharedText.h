@@ -23,9 +23,9 @@ public:
     void Set(std::string_view text) {
         const uint32_t s = sequence_.load(std::memory_order_relaxed);
         sequence_.store(s + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
         const size_t n = text.size() < N - 1 ? text.size() : N - 1;
-        for (size_t i = 0; i < N; ++i) chars_[i].store(i < n ? text[i] : '\0', std::memory_order_relaxed);
+        // Release stores: a reader that sees one of them also sees the odd count.
+        for (size_t i = 0; i < N; ++i) chars_[i].store(i < n ? text[i] : '\0', std::memory_order_release);
         sequence_.store(s + 2, std::memory_order_release);
     }
 
@@ -35,8 +35,8 @@ public:
             const uint32_t s = sequence_.load(std::memory_order_acquire);
             if ((s & 1u) != 0) continue;
             std::array<char, N> copy{};
-            for (size_t i = 0; i < N; ++i) copy[i] = chars_[i].load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            // Acquire loads keep the second look at the count after them.
+            for (size_t i = 0; i < N; ++i) copy[i] = chars_[i].load(std::memory_order_acquire);
             if (sequence_.load(std::memory_order_relaxed) == s) return std::string(copy.data());
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@ constexpr int kInFlight = 700;  // below the 1000 entries a push may overwrite
 TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
     EngineFixture fixture;
     fixture.clock.Set(kStart + 1000);
+    fixture.engine->Settings.DebugAlerts = true;
     Asio_IO_Info stream;
     PrepareStreamRecord(stream);
     TestListener listener(*fixture.engine, kProducers * kPerProducer + 10, 20000, &stream);
@@ -37,7 +39,9 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
         threads.emplace_back([&, p] {
             std::vector<float> block(2 * 64, 0.0f);
             for (int32_t k = 0; k < kPerProducer; ++k) {
-                while (pushed.load() - memory.WriteIndex.Load() > kInFlight) std::this_thread::yield();
+                // The queue keeps the last 1000 pushes; a producer stalled inside a push holds
+                // the reading index, so waiting on it keeps every entry.
+                while (memory.Backlog() > kInFlight) std::this_thread::yield();
                 const int32_t name = p * kPerProducer + k;
                 MidiChannelMessage e = ListenerEvent(kStart + k % 500, kNoteOn, p, 1 + k % 127, -1, name + 1);
                 e.fromPlayerTrack = 1;
@@ -52,7 +56,14 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
     }
     std::thread slow([&] {
         int32_t tick = kStart + 1000;
+        // A lost entry would keep this loop waiting: give up and say so instead of hanging.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!producersDone.load() || memory.WriteIndex.Load() < pushed.load()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "entries lost: taken in " << memory.WriteIndex.Load() << " of "
+                              << pushed.load();
+                break;
+            }
             memory.ProcessDueBufferNotes();
             evaluation.Tick(tick++);
             evaluation.GeneralTonalRegion.Set(tick % 2 == 0 ? "C Maj " : "Abm   ");
@@ -76,10 +87,11 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
     reader.join();
 
     const int32_t total = kProducers * kPerProducer;
-    ASSERT_EQ(memory.WriteIndex, total);
+    EXPECT_EQ(listener.Alerted(ListenerAlert::DuplicateDropped), 0);
+    EXPECT_EQ(memory.WriteIndex, total);
     std::vector<int> seen(static_cast<size_t>(total), 0);
     int64_t bad = 0;
-    for (int32_t i = 1; i <= total; ++i) {
+    for (int32_t i = 1; i <= memory.WriteIndex; ++i) {
         const EineMemoryNote& note = memory.Notes[static_cast<size_t>(i)];
         const int32_t name = note.Length - 1;
         if (name < 0 || name >= total) {
@@ -90,7 +102,7 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
         if (note.Pitch != name / kPerProducer || note.Velocity != 1 + (name % kPerProducer) % 127) ++bad;
     }
     EXPECT_EQ(bad, 0);
-    for (int32_t name = 0; name < total; ++name) ASSERT_EQ(seen[static_cast<size_t>(name)], 1) << name;
+    for (int32_t name = 0; name < total; ++name) EXPECT_EQ(seen[static_cast<size_t>(name)], 1) << name;
     EXPECT_EQ(torn.load(), 0);
 }
 
