@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioThreadCounters.h"
 #include "ListenerRig.h"
 
 namespace zelvo::test {
@@ -152,6 +153,25 @@ TEST(AudioMemory, AMemoryBuiltBeforeAnyDriverStartedWorksOnceOneIsPrepared) {
     EXPECT_EQ(rig.audio().WritePosition(), 0);
     rig.memory().ProcessDueBufferNotes();
     EXPECT_FALSE(rig.memory().Notes[1].HasAudio());
+}
+
+// Segments kept, discarded and overwritten on every lap of the ring: the audio thread
+// allocates, frees, locks and waits for none of it.
+TEST(AudioMemory, StoreBlockNeitherAllocatesNorFrees) {
+    AudioMemoryRig rig;
+    rig.Feed(0.5f, 40);
+    rig.TrackerNote(60, 2);
+    std::vector<float> loud(2 * kFrames, 0.5f), clipped(2 * kFrames, 0.95f), quiet(2 * kFrames, 0.0f);
+    WatchThisThread(true);
+    for (int lap = 0; lap < 20; ++lap) {
+        for (int b = 0; b < 20; ++b) rig.audio().StoreBlock(loud.data(), 2 * kFrames);
+        rig.audio().StoreBlock(lap % 3 == 0 ? clipped.data() : loud.data(), 2 * kFrames);
+        for (int b = 0; b < 130; ++b) rig.audio().StoreBlock(quiet.data(), 2 * kFrames);
+    }
+    WatchThisThread(false);
+    EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
+    rig.memory().ProcessDueBufferNotes();
+    EXPECT_FALSE(rig.memory().Notes[1].HasAudio());  // long overwritten
 }
 
 struct AllocationCase {
