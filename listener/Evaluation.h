@@ -60,6 +60,7 @@ struct ParameterTablePair {
     int32_t Number = -1;
 };
 
+// A Listener's analysis: the live block, the Main and Aux windows and what they keep.
 class Evaluation {
 public:
     // GUI thread, after the owner's memory exists.

@@ -6,6 +6,7 @@
 
 namespace zelvo {
 
+// The notices of the memory and the evaluation.
 enum class ListenerAlert {
     TooMuchInput,          // the input backlog passed 400 entries
     DuplicateDropped,      // an entry was dropped as a duplicate

@@ -429,7 +429,8 @@ void Memory::AttachSound(int32_t index) {
     const Asio_IO_Info* stream = Owner->AudioStream();
     const int64_t bufferMs = stream != nullptr ? stream->bufferDuration.load(std::memory_order_relaxed) : 0;
     // The arrival time less the tracker's and the driver's latency, from the segment's
-    // start, in samples.
+    // start, counted in samples: the ring holds floats, and an offset in bytes would land
+    // four times too far.
     const int64_t d = (int64_t{note.TimeMs} - 30 - (2 * bufferMs + 5) - s.timeMs) * rate / 1000;
     const int64_t start = int64_t{s.start} + d;
     if (start < 0 || start >= audio.Capacity()) {

@@ -89,6 +89,7 @@ struct PendingNote {
     int32_t noteId = -1;
 };
 
+// A Listener's note memory: the note ring, its marks, the input queue and the audio memory.
 class Memory {
 public:
     // GUI thread. `dialogs` shows the audio allocation retries (null: none shown).
@@ -168,6 +169,7 @@ private:
         std::atomic<uint64_t> sequence{0};  // ticket << 2 | taken << 1 | writing
         std::array<std::atomic<int64_t>, 12> words{};
     };
+    // Where a ticket's slot stands, as the reader sees it.
     enum class SlotState { Empty, Writing, Ready, Taken, Overwritten };
     SlotState StateOf(uint64_t ticket, uint64_t sequence) const;
     bool ReadSlot(int32_t slot, EineMemoryBufferNote& entry, uint64_t& sequence) const;

@@ -47,6 +47,7 @@ struct AudioMemoryRig : EngineFixture {
     std::unique_ptr<TestListener> listener;
 };
 
+// One row: a level held for 640 samples and what becomes of its segment.
 struct SegmentCase {
     const char* name;
     float level;
@@ -174,6 +175,7 @@ TEST(AudioMemory, StoreBlockNeitherAllocatesNorFrees) {
     EXPECT_FALSE(rig.memory().Notes[1].HasAudio());  // long overwritten
 }
 
+// One row: the largest ring that can be had, and the ring and messages that follow.
 struct AllocationCase {
     const char* name;
     int32_t largestThatFits;  // 0: nothing fits

@@ -74,6 +74,7 @@ const char kAsk[] =
 const char kDefaultSaved[] =
     "No Restore-Table found. I try to save a Default Table-File to the 'Tables'- Folder. Parameter-Nr: 1234";
 
+// One row of the restore flow: the user's answers and files, and what is shown and written.
 struct RestoreCase {
     const char* name;
     std::vector<DialogAnswer> answers;
@@ -159,6 +160,7 @@ TEST(Evaluation, RestoresAMissingParameterTable) {
 
 TEST(Evaluation, RingStepsStopAtEitherEndUntilTheMemoryHasWrapped) {
     EvaluationRig rig({}, 10);
+    // One step: from where, which way, before or after the first wrap, and where it lands.
     struct Step {
         bool wrapped;
         bool forward;

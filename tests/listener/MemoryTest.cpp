@@ -59,6 +59,7 @@ TEST(Memory, FirstNoteGoesToSlotOneAndSlotZeroBecomesItsStartingPoint) {
     EXPECT_EQ(rig.listener.Posted(kListenerSuspended), 2);  // the Note-Off came while suspended
 }
 
+// One row: events played 10 ticks apart and what the memory holds then.
 struct DuplicateCase {
     const char* name;
     std::vector<MidiChannelMessage> events;  // each 10 ticks after the last
