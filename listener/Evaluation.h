@@ -254,8 +254,8 @@ private:
     EineMemoryNote& Note(int32_t i);
 };
 
-// The parameter table number in a table name: the four digits after "PT_Li "; -1 when
+// The parameter table number a table name carries: the four digits after "PT_Li "; -1 when
 // the name does not start so. Any thread.
-int32_t ParameterTableNumber(const std::string& name);
+int32_t ParameterTableNumberOfName(const std::string& name);
 
 }  // namespace zelvo

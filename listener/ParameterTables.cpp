@@ -11,7 +11,7 @@
 
 namespace zelvo {
 
-int32_t ParameterTableNumber(const std::string& name) {
+int32_t ParameterTableNumberOfName(const std::string& name) {
     const std::string prefix = kParameterTablePrefix;
     if (name.compare(0, prefix.size(), prefix) != 0) return -1;
     // Four digits, no more, no less: a shorter name or another character names no
@@ -32,7 +32,7 @@ void Evaluation::RecordParameterTables() {
     if (store == nullptr) return;
     size_t next = 0;
     for (int i = 0; i < store->TableCount() && next < ParameterTables.size(); ++i) {
-        const int32_t number = ParameterTableNumber(store->At(i).name);
+        const int32_t number = ParameterTableNumberOfName(store->At(i).name);
         if (number < 0) continue;
         ParameterTables[next++] = {i, number};
     }

@@ -46,7 +46,7 @@ TEST(Evaluation, ParameterTableNumberReadsFourDigitsAfterThePrefix) {
         {"PT_Li 12a4", -1},      {"PT_Li -123", -1}, {"PT_Li ", -1},       {"PT_Li1234", -1},
         {"Other 1234", -1},      {"", -1},
     };
-    for (const auto& [name, number] : cases) EXPECT_EQ(ParameterTableNumber(name), number) << name;
+    for (const auto& [name, number] : cases) EXPECT_EQ(ParameterTableNumberOfName(name), number) << name;
 }
 
 TEST(Evaluation, RecordsTheStoresParameterTablesInStoreOrder) {
