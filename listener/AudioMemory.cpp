@@ -83,7 +83,7 @@ void AudioMemory::Store(float x) {
 
 void AudioMemory::StoreBlock(const float* block, int count) {
     const int32_t rate = sampleRate_;
-    if (!buffer_ || capacity_ < 1 || rate <= 0 || block == nullptr) return;
+    if (!buffer_ || capacity_ < kAudioRecordingMinimum || rate <= 0 || block == nullptr) return;
     const int n = count / 2;
     frames_ = n;
     const int64_t callTime = stream_ != nullptr ? stream_->CallTime() : 0;

@@ -27,9 +27,10 @@ struct EineMemoryNote;
 
 inline constexpr int32_t kAudioSegments = 1000;
 inline constexpr int32_t kAudioCompactAt = 990;
-inline constexpr int32_t kAudioReleaseHold = 8000;     // quiet samples that end a segment
-inline constexpr int32_t kAudioMinimumSamples = 1000;  // the halving on failed allocation stops here
-inline constexpr float kAudioClipPeak = 0.92f;         // a segment this loud is discarded
+inline constexpr int32_t kAudioReleaseHold = 8000;        // quiet samples that end a segment
+inline constexpr int32_t kAudioMinimumSamples = 1000;     // the halving on failed allocation stops here
+inline constexpr int32_t kAudioRecordingMinimum = 10000;  // a smaller ring records nothing
+inline constexpr float kAudioClipPeak = 0.92f;            // a segment this loud is discarded
 
 // One recorded stretch of audio in the sample ring. The audio thread writes it; the slow
 // thread attaches the first note and reads start and time.
@@ -64,7 +65,8 @@ public:
     void PrepareStream(const Asio_IO_Info& stream);
 
     // Audio thread: records the left channel of one interleaved stereo block of `count`
-    // floats.
+    // floats; nothing while no stream was prepared or the ring is below
+    // kAudioRecordingMinimum.
     void StoreBlock(const float* block, int count);
 
     // Slow thread: clears the audio of notes older than the oldest live segment.
