@@ -101,6 +101,23 @@ TEST(AudioMemory, ATrackerNoteGetsTheSoundOfItsOnset) {
     EXPECT_FLOAT_EQ(copy[50], 0.5f);
 }
 
+// A note whose sound starts near the end of the ring is copied up to the end, never past it.
+TEST(AudioMemory, CopyingANotesAudioStopsAtTheEndOfTheRing) {
+    AudioMemoryRig rig;
+    rig.Feed(0.5f, 40);
+    rig.TrackerNote(60, 2);
+    EineMemoryNote& note = rig.memory().Notes[1];
+    ASSERT_TRUE(note.HasAudio());
+    note.Length = 1000;  // far longer than what is left of the ring
+    note.AudioStart = rig.audio().Capacity() - 10;
+    std::vector<float> copy(5000, 0.0f);
+    EXPECT_EQ(rig.memory().CopyNoteAudio(1, copy.data(), 5000), 10);
+    note.AudioStart = rig.audio().Capacity();  // outside: nothing
+    EXPECT_EQ(rig.memory().CopyNoteAudio(1, copy.data(), 5000), 0);
+    EXPECT_EQ(rig.memory().CopyNoteAudio(-1, copy.data(), 5000), 0);
+    EXPECT_EQ(rig.memory().CopyNoteAudio(kDefaultMemoryNotes, copy.data(), 5000), 0);
+}
+
 TEST(AudioMemory, DiscardingASegmentReleasesItsNotesAudio) {
     AudioMemoryRig rig;
     rig.Feed(0.5f, 100);
