@@ -153,8 +153,8 @@ public:
     Relaxed<int32_t> NextBeat{0};
     Relaxed<int32_t> OnThreshold{30};
     Relaxed<int32_t> OffThreshold{16};
-    Relaxed<int32_t> ShortTEval{300};  // ticks
-    Relaxed<int32_t> LongTEval{800};   // ticks
+    Relaxed<int32_t> ShortTEval{300};  // the pulse sensor's short evaluation window (T = time), ticks
+    Relaxed<int32_t> LongTEval{800};   // its long evaluation window, ticks
     int32_t TempoWindow = 200;
     int32_t TempoHalfWindow = 100;
     Relaxed<int32_t> TempoConfidence{0};
