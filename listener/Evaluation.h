@@ -101,7 +101,11 @@ public:
     void UpdateRests(int32_t /*tick*/, EvalParsAlteEinzelEvaluation& /*block*/) {}
     void UpdateGroups(int32_t /*index*/, int32_t /*tick*/) {}
     void UpdateLoopSensor() {}
-    void UpdateTonality() {}
+    // Chord names, scale and tonal regions; slow thread. NameChord names the complete
+    // chord whose chord-position-1 note is at `firstIndex` into the LastChord* fields;
+    // UpdateTonality follows the scale and the regions after a new note.
+    void NameChord(int32_t firstIndex);
+    void UpdateTonality();
 
     // --- links ---
     ListenerOwner* const Owner;
@@ -252,6 +256,11 @@ private:
     void MarkMelodyBackFrom(int32_t index);
     void Alert(ListenerAlert alert);
     EineMemoryNote& Note(int32_t i);
+    // Tonality steps: the scale from the notes not yet scanned; the classes of the latest
+    // notes (returns how many notes count); the classes of the last 2 s (returns how many).
+    void ScanScale();
+    int32_t MarkLatestClasses(std::array<int32_t, 12>& classes, int32_t now);
+    int32_t MarkClarityClasses(int32_t now);
 };
 
 // The parameter table number a table name carries: the four digits after "PT_Li "; -1 when

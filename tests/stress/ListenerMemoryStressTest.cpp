@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,7 +78,10 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
             const int32_t newest = memory.WriteIndex.Load();
             memory.CopyNoteAudio(newest, copy.data(), 256);
             const std::string text = evaluation.GeneralTonalRegion.Get();
-            if (text != "C Maj " && text != "Abm   " && text != " - -") torn.fetch_add(1);
+            // The cycle's tonality writes key names too: any whole one will do.
+            bool whole = text == " - -";
+            for (const std::string& name : evaluation.KeyNames) whole = whole || text == name;
+            if (!whole) torn.fetch_add(1);
             (void)(*evaluation.Main)[4];
         }
     });
