@@ -161,6 +161,9 @@ void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half) {
 
 void AudioEngine::ReadInput(const AsioHostState& host, MidiModul& in, int inputs, int32_t half, int frames) {
     float* block = Stream.inputBlock.data();
+    // The right places are silent: a receiver may have used the block in place during the
+    // last call (the Audio to Midi delay does).
+    for (int i = 0; i < frames; ++i) block[2 * i + 1] = 0.0f;
     // Without an input channel the input is silence.
     float peak = 0.0f;
     if (inputs > 0 && host.bufferInfos[0].isInput != 0) {

@@ -149,6 +149,8 @@ void TSchnappschuss::FormActivate() {
     // The audio input's module number and the Audio to Midi queues follow the room once
     // the audio driver exists; until then there is nothing to flush.
     ZelvoEngine& engine = desktop_.Engine();
+    const int32_t left = engine.ActiveRoom();
+    if (left != tag_ && desktop_.Root().AsioDriverStarted) engine.LeaveRoom(left);
     engine.SetActiveInModule(0);
     desktop_.ActiveRoom = this;
     engine.SetActiveRoom(tag_);

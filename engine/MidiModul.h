@@ -92,6 +92,9 @@ public:
     virtual void FastTick(int32_t /*tick*/) {}
     // The slow thread, about every 20 ms while the module's room is active.
     virtual void SlowTick(int32_t /*tick*/) {}
+    // The timer thread, once at its next pass after the module's room was left
+    // (ZelvoEngine::LeaveRoom), whichever room is active by then.
+    virtual void RoomLeftTick(int32_t /*tick*/) {}
     // The summed audio of one driver buffer; the audio thread: never blocks, allocates or frees.
     virtual void ProcessAudio(float* /*block*/, int /*count*/) {}
     // One chunk of an audio note streamed through the module; the thread that streams it
@@ -309,6 +312,7 @@ private:
     OutputLists wires_;                           // GUI thread only
     std::atomic<const OutputLists*> published_;   // the GUI thread publishes, engine threads read
     std::atomic<bool> publishedToEngine_{false};  // the GUI thread writes, any thread reads
+    std::atomic<bool> roomLeft_{false};           // the GUI thread sets it, the timer pass takes it
     // The table publishes its own lists to the delivering threads.
     const std::unique_ptr<RemoteReceiverTable> receivers_;
     // GUI thread only; engine threads reach a parameter through the receiver table.

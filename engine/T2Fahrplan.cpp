@@ -490,6 +490,18 @@ int T2Fahrplan::ForgetInputNotes() {
     return forgotten;
 }
 
+int T2Fahrplan::TakeTrackerNotes(std::span<NoteIdEntry> ended) {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (auto& entry : notes_) {
+        if (!entry.taken || entry.channel >= 0 || n == ended.size()) continue;
+        ended[n++] = entry;
+        entry.taken = false;
+        entry.pitch = 0;
+    }
+    return static_cast<int>(n);
+}
+
 MidiChannelMessage T2Fahrplan::Slot(int i) const {
     std::lock_guard lock(mutex_);
     return ring_.at(static_cast<size_t>(i));

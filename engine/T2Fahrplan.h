@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 
 #include "AlertRateLimit.h"
 #include "Clock.h"
@@ -77,6 +78,9 @@ public:
     // The MIDI input closed or changed: its held keys can never be released, so their
     // entries are freed and their notes ended. Returns how many there were.
     int ForgetInputNotes();
+    // Frees the entries of pitch-tracker notes (negative channel) and copies them into
+    // `ended`, as many as fit; returns how many. The caller ends them outside the lock.
+    int TakeTrackerNotes(std::span<NoteIdEntry> ended);
 
     // Ends note `noteId` wherever it is still open: a pending note-off is sent now, a
     // waiting Note-On dropped.

@@ -180,6 +180,11 @@ void ZelvoEngine::SetActiveRoom(int32_t tag) {
     activeRoom_.store(tag, std::memory_order_release);
 }
 
+void ZelvoEngine::LeaveRoom(int32_t tag) {
+    for (MidiModul* m : FastModules)
+        if (m->roomNumber == tag) m->roomLeft_.store(true, std::memory_order_release);
+}
+
 void ZelvoEngine::SetActiveInModule(int number) {
     MidiModul* m = Module(number);
     if (publishingHeld_ == 0) activeIn_.store(m, std::memory_order_release);
@@ -204,8 +209,13 @@ void ZelvoEngine::TimerCallback() {
     GracePeriod::ReadSection section;
     const TickLists* lists = ticks_.load(std::memory_order_acquire);
     const int32_t room = ActiveRoom();
-    for (MidiModul* m : lists->fast)
+    for (MidiModul* m : lists->fast) {
+        // A module of a room just left finishes what leaving asked for, ticked or not.
+        if (m->roomLeft_.load(std::memory_order_relaxed) &&
+            m->roomLeft_.exchange(false, std::memory_order_acquire))
+            m->RoomLeftTick(Now());
         if (m->roomNumber == room) m->FastTick(Now());
+    }
     OutputSchedule.ProcessDue();
 }
 

@@ -74,6 +74,9 @@ public:
     // The active room (its window's tag) and its In module. The setters are the GUI
     // thread's; the getters serve any thread (ActiveInForEngine inside a read section).
     void SetActiveRoom(int32_t tag);
+    // Room `tag` is being left while an audio driver has been started: each of its ticked
+    // modules gets one RoomLeftTick at the timer's next pass. GUI thread.
+    void LeaveRoom(int32_t tag);
     int32_t ActiveRoom() const { return activeRoom_.load(std::memory_order_acquire); }
     void SetActiveInModule(int number);
     int ActiveInModule() const { return activeInNumber_.load(std::memory_order_acquire); }
@@ -132,6 +135,9 @@ public:
     AudioStreamFormat StreamFormat() const;
     // The audio stream's call counter: advanced by the audio thread once per driver buffer.
     std::atomic<int32_t> AudioCallCounter{0};
+    // An Audio to Midi module tracked the block just passed on, so a Listener receiving it
+    // stores it instead of tracking it again. The audio thread sets and clears it.
+    std::atomic<bool> AudioAlreadyTracked{false};
     // GUI thread, once a driver has opened and before its stream runs: the record takes the
     // stream's shape and every module (with the modules it keeps for itself) makes its
     // audio blocks and rate-dependent objects for it, so the audio callback never allocates

@@ -20,9 +20,11 @@ public:
     std::vector<uint32_t> sent;
 };
 
+// Data bytes are clamped to 0..127: a value just out of range (a pitch bend of 128) goes
+// out as the nearest one, where a mask would turn it into its opposite (128 into 0).
 inline uint32_t PackShortMessage(int status, int channel, int data1, int data2) {
-    return static_cast<uint32_t>((status + channel - 1) & 0xFF) | (static_cast<uint32_t>(data1 & 0x7F) << 8) |
-           (static_cast<uint32_t>(data2 & 0x7F) << 16);
+    const auto byte = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 127 ? 127 : v); };
+    return static_cast<uint32_t>((status + channel - 1) & 0xFF) | (byte(data1) << 8) | (byte(data2) << 16);
 }
 
 }  // namespace zelvo

@@ -16,13 +16,15 @@ constexpr size_t ChannelMessageLength(uint8_t status) {
 }
 
 // Fills `bytes` and returns how many to send; 0 when the word holds no channel message.
-// Data bytes are masked so a stray high bit can never pose as a status to the device.
+// Data bytes are clamped to 0..127, so a high bit can never pose as a status to the device
+// and a value just out of range keeps its direction (a mask turns 128 into 0).
 constexpr size_t EncodeShortMessage(uint32_t packed, std::array<uint8_t, 3>& bytes) {
     const auto status = static_cast<uint8_t>(packed & 0xFF);
     const size_t n = ChannelMessageLength(status);
+    const auto data = [](uint32_t v) { return static_cast<uint8_t>(v > 0x7F ? 0x7F : v); };
     bytes[0] = status;
-    bytes[1] = static_cast<uint8_t>((packed >> 8) & 0x7F);
-    bytes[2] = static_cast<uint8_t>((packed >> 16) & 0x7F);
+    bytes[1] = data((packed >> 8) & 0xFF);
+    bytes[2] = data((packed >> 16) & 0xFF);
     return n;
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "MidiOutPort.h"
 #include "MidiStreamCases.h"
 
 namespace zelvo {
@@ -14,7 +15,7 @@ struct OutCase {
     std::vector<uint8_t> bytes;  // empty: nothing is sent
 };
 
-TEST(MidiBytes, EncodesTwoByteAndThreeByteMessagesAndMasksData) {
+TEST(MidiBytes, EncodesTwoByteAndThreeByteMessagesAndClampsData) {
     const OutCase cases[] = {
         {0x7F3C90, {0x90, 0x3C, 0x7F}},    // Note-On
         {0x00407F81, {0x81, 0x7F, 0x40}},  // Note-Off, fourth byte ignored
@@ -22,7 +23,11 @@ TEST(MidiBytes, EncodesTwoByteAndThreeByteMessagesAndMasksData) {
         {0x7F40D9, {0xD9, 0x40}},          // channel pressure: two bytes
         {0x402000E0, {0xE0, 0x00, 0x20}},  // pitch bend
         {0xFFFFB0, {0xB0, 0x7F, 0x7F}},    // high data bits never reach the device
-        {0xFF80A5, {0xA5, 0x00, 0x7F}},
+        {0xFF80A5, {0xA5, 0x7F, 0x7F}},    // clamped, not masked: 0x80 is not 0
+        // A pitch bend of 128 (two semitones up, limiter off) leaves as the highest bend,
+        // not as 0, a full bend down.
+        {PackShortMessage(0xE0, 1, 0, 128), {0xE0, 0x00, 0x7F}},
+        {PackShortMessage(0xB0, 3, -1, 200), {0xB2, 0x00, 0x7F}},
         {0x00003C, {}},  // no status
         {0x0000F8, {}},  // system messages are not ours to send
         {0x0000F0, {}},

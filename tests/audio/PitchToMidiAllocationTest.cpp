@@ -1,0 +1,71 @@
+// The audio callback with an Audio to Midi module behind the room's In module, through a
+// melody with restarts of tracking: nothing allocated, freed, locked or waited for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "AudioRig.h"
+#include "AudioThreadCounters.h"
+#include "DatPitchToMidi.h"
+#include "MidiInOut.h"
+
+namespace zelvo::test {
+namespace {
+
+TEST(PitchToMidiAllocationTest, TrackingAMelodyNeitherAllocatesNorFreesNorLocks) {
+    auto setup = AudioRig::DefaultSetup();
+    setup.preferredSize = 64;
+    setup.sampleRate = 48000;
+    setup.capture = false;
+    AudioRig rig(setup);
+    auto* in = rig.Add<MidiInModul>();
+    auto* module = rig.Add<DatPitchToMidi>();
+    auto* out = rig.Add<MidiOutModul>();
+    rig.Wire(in, module, kKindAudioFromIn, kInputSignal);
+    rig.Wire(module, out, kKindAudioFromIn, kInputSignal);
+    rig.Wire(module, out, kKindNotes);
+    rig.Wire(module, out, kKindControl);
+    rig.engine->SetActiveInModule(rig.engine->NumberOf(in));
+
+    // Notes of 200 ms with 30 ms gaps, each buffer's input made beforehand.
+    const double frequencies[] = {220.0, 330.0, 440.0, 392.0, 261.6, 523.3, 110.0, 880.0};
+    const int switches = 3000;
+    std::vector<std::vector<double>> inputs(static_cast<size_t>(switches));
+    double phase = 0.0;
+    for (int k = 0; k < switches; ++k) {
+        const int note = k / 172;  // 230 ms per note and gap
+        const bool gap = k % 172 >= 150;
+        const double f = frequencies[static_cast<size_t>(note) % std::size(frequencies)];
+        auto& block = inputs[static_cast<size_t>(k)];
+        for (int i = 0; i < 64; ++i) {
+            phase += 2.0 * std::numbers::pi * f / 48000.0;
+            block.push_back(gap ? 0.0 : 0.5 * std::sin(phase));
+        }
+    }
+    rig.driver->Step();  // this thread takes its reader slot once
+
+    TakeAudioThreadCounts();
+    for (int k = 0; k < switches; ++k) {
+        // Restarts: a missed call now and then, and once a gap of 300 ms between calls.
+        if (k % 700 == 350) rig.engine->AudioCallCounter.fetch_add(1);
+        if (k == 1500) rig.clock.Advance(60);
+        rig.driver->SetInput(0, std::move(inputs[static_cast<size_t>(k)]));
+        WatchThisThread(true);
+        rig.driver->Step();
+        // What the tracker hands the queue on the audio thread.
+        const int32_t now = rig.clock.EngineTick();
+        module->QueueTimedNote(now + 75, 1, 60, 100, k % 3 == 0 ? 32000 : 20);
+        module->QueueTimedControl(now + 75, kController, 1, 2, k % 128);
+        module->QueueTimedControl(now + 75, kPitchBend, 1, 0, k % 128);
+        module->QueueTimedNote(now + 76, 1, 60, 0, k % 5 == 0 ? -3 : 0);
+        WatchThisThread(false);
+        if (k % 3 == 0) module->FastTick(now);  // the timer thread's work, not counted
+    }
+    EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
+    EXPECT_EQ(module->TrackerResets(), 4);
+}
+
+}  // namespace
+}  // namespace zelvo::test

@@ -1,0 +1,101 @@
+// An Audio to Midi module's queue under its three threads at once: the audio thread
+// queueing a monophonic line with its controllers, the timer dispatching, and the GUI
+// thread flushing and switching rooms. Nothing may race, and every Note-On that reaches
+// the device must be ended by the time everything queued has gone out.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "DatPitchToMidi.h"
+#include "EngineFixture.h"
+#include "MidiInOut.h"
+
+namespace zelvo::test {
+namespace {
+
+TEST(PitchToMidiStress, FlushesAndRoomSwitchesLoseNoNoteOff) {
+    EngineFixture f;
+    ZelvoEngine& engine = *f.engine;
+    engine.SetActiveRoom(1);
+    auto* module = f.Add<DatPitchToMidi>();
+    auto* out = f.Add<MidiOutModul>();
+    f.Wire(module, out, kKindNotes);
+    f.Wire(module, out, kKindControl);
+    engine.AddFastModule(module);
+
+    std::atomic<bool> producing{true};
+    std::atomic<bool> timing{true};
+    std::atomic<int64_t> passes{0};
+
+    // The timer: one tick per pass.
+    std::thread timer([&] {
+        while (timing.load()) {
+            f.clock.Advance();
+            engine.TimerCallback();
+            passes.fetch_add(1);
+            std::this_thread::yield();
+        }
+    });
+
+    // The audio thread: notes one after the other, each ended by its note-off, with
+    // breath and bend values between, now and then lengthened; at most a few events per
+    // timer pass, so the queue never has to overwrite one.
+    std::thread audio([&] {
+        for (int k = 0; k < 3000; ++k) {
+            while (passes.load() * 4 < k) std::this_thread::yield();
+            GracePeriod::ReadSection section;
+            const int32_t now = f.clock.EngineTick();
+            const int32_t pitch = 40 + k % 40;
+            module->QueueTimedNote(now + 2, 1, pitch, 60 + k % 60, 32000);
+            module->QueueTimedControl(now + 3, kController, 1, 2, k % 128);
+            module->QueueTimedControl(now + 3, kPitchBend, 1, 0, k % 64 - 32);
+            if (k % 7 == 0) module->QueueTimedNote(now + 3, 1, 0, 0, -2);
+            module->QueueTimedNote(now + 4 + k % 3, 1, pitch, 0, 0);
+        }
+        producing.store(false);
+    });
+
+    // The GUI thread: flushes asked for, rooms left and entered again.
+    int switches = 0;
+    while (producing.load()) {
+        module->Queue().Flush();
+        std::this_thread::yield();
+        engine.LeaveRoom(1);
+        engine.SetActiveRoom(2);
+        std::this_thread::yield();
+        engine.SetActiveRoom(1);
+        ++switches;
+    }
+    audio.join();
+    // Everything queued is due long before this.
+    const int64_t until = passes.load() + 50;
+    while (passes.load() < until) std::this_thread::yield();
+    timing.store(false);
+    timer.join();
+    f.clock.Advance(100);  // well inside the hour an open note is given
+    engine.OutputSchedule.ProcessDue();
+    EXPECT_GT(switches, 0);
+
+    // Replays what the device received: no key may still sound.
+    std::map<int, int> sounding;
+    int noteOns = 0;
+    for (const uint32_t packed : f.out.sent) {
+        const int status = static_cast<int>(packed & 0xF0);
+        const int key = static_cast<int>((packed >> 8) & 0x7F);
+        const int velocity = static_cast<int>((packed >> 16) & 0x7F);
+        if (status == kNoteOn && velocity > 0) {
+            ++sounding[key];
+            ++noteOns;
+        } else if (status == kNoteOn || status == kNoteOff) {
+            if (sounding[key] > 0) --sounding[key];
+        }
+    }
+    EXPECT_GT(noteOns, 0);
+    for (const auto& [key, count] : sounding) EXPECT_EQ(count, 0) << "key " << key;
+}
+
+}  // namespace
+}  // namespace zelvo::test
