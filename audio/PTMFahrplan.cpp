@@ -68,14 +68,15 @@ void PTMFahrplan::Publish(const ZelvoEngine::PitchNote& e) {
     if (e.dueTick == 0) return;
     const uint64_t n = written_++;
     Slot& slot = ring_[static_cast<size_t>(n % kSize)];
+    // Each field is stored with release after the busy mark: a reader that sees any new
+    // field also sees the mark when it checks the sequence again.
     slot.sequence.store(2 * n + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    slot.status.store(e.status, std::memory_order_relaxed);
-    slot.channel.store(e.channel, std::memory_order_relaxed);
-    slot.data1.store(e.data1, std::memory_order_relaxed);
-    slot.data2.store(e.data2, std::memory_order_relaxed);
-    slot.dueTick.store(e.dueTick, std::memory_order_relaxed);
-    slot.length.store(e.length, std::memory_order_relaxed);
+    slot.status.store(e.status, std::memory_order_release);
+    slot.channel.store(e.channel, std::memory_order_release);
+    slot.data1.store(e.data1, std::memory_order_release);
+    slot.data2.store(e.data2, std::memory_order_release);
+    slot.dueTick.store(e.dueTick, std::memory_order_release);
+    slot.length.store(e.length, std::memory_order_release);
     slot.sequence.store(2 * n + 2, std::memory_order_release);
     published_.store(n + 1, std::memory_order_release);
 }
@@ -91,13 +92,12 @@ void PTMFahrplan::TakeOver() {
         const uint64_t complete = 2 * taken_ + 2;
         if (slot.sequence.load(std::memory_order_acquire) != complete) continue;  // overwritten since
         ZelvoEngine::PitchNote e;
-        e.status = slot.status.load(std::memory_order_relaxed);
-        e.channel = slot.channel.load(std::memory_order_relaxed);
-        e.data1 = slot.data1.load(std::memory_order_relaxed);
-        e.data2 = slot.data2.load(std::memory_order_relaxed);
-        e.dueTick = slot.dueTick.load(std::memory_order_relaxed);
-        e.length = slot.length.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        e.status = slot.status.load(std::memory_order_acquire);
+        e.channel = slot.channel.load(std::memory_order_acquire);
+        e.data1 = slot.data1.load(std::memory_order_acquire);
+        e.data2 = slot.data2.load(std::memory_order_acquire);
+        e.dueTick = slot.dueTick.load(std::memory_order_acquire);
+        e.length = slot.length.load(std::memory_order_acquire);
         if (slot.sequence.load(std::memory_order_relaxed) != complete) continue;  // overwritten meanwhile
         Apply(e);
     }
@@ -145,11 +145,6 @@ void PTMFahrplan::Lengthen(int32_t ticks) {
     } else {
         newest->length = static_cast<int32_t>(std::min<int64_t>(int64_t{newest->length} + ticks, kMaxTick));
     }
-}
-
-const ZelvoEngine::PitchNote& PTMFahrplan::Pending(int i) {
-    TakeOver();
-    return pending_.at(static_cast<size_t>(i));
 }
 
 void PTMFahrplan::DispatchDueEvents() {

@@ -60,12 +60,6 @@ public:
     // 1 after a Note-On was sent, 0 after a Note-Off. Any thread.
     bool NoteSounding() const { return noteSounding_.load(std::memory_order_acquire) != 0; }
 
-    // Tests: the consumer's table after taking over what was published. The timer thread
-    // (or a test standing in for it).
-    const ZelvoEngine::PitchNote& Pending(int i);
-    int ReadIndex() const { return read_; }
-    int WriteIndex() const { return write_; }
-
 private:
     // One place of the hand-over ring. The sequence is 2n + 1 while event n is written
     // and 2n + 2 once it is complete; fields are atomics so a lapped read is only stale.

@@ -70,6 +70,7 @@ struct ModuleRig : AudioRig {
 // left input in the right places. The right input is silence on every call, though the
 // module delays the In module's block in place.
 TEST(PitchToMidiModuleTest, AudioLeavesExactlyItsLagLate) {
+    // A rate and the lag it gives.
     struct Case {
         double rate;
         int32_t lag;

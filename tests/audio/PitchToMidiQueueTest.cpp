@@ -89,6 +89,7 @@ Act RunTo(int32_t at) {
     return {Act::Run, at};
 }
 
+// One edge case: its steps, what each output must have sent, and the settings it runs with.
 struct QueueCase {
     std::string name;
     std::vector<Act> acts;
@@ -258,6 +259,7 @@ TEST(PitchToMidiQueueTest, EventsAreDatedOneBufferLater) {
     QueueRig rig;
     rig.engine->BufferDurationMs = 11;
     std::vector<MidiChannelMessage> seen;
+    // Keeps whole events, dates and all.
     struct Keep : MidiModul {
         explicit Keep(ZelvoEngine& e, std::vector<MidiChannelMessage>& s) : MidiModul(e), seen(s) {}
         void Receive(MidiChannelMessage* e) override { seen.push_back(*e); }

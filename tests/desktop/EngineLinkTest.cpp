@@ -20,13 +20,14 @@ public:
     explicit CountingModule(ZelvoEngine& e) : MidiModul(e) { type = kTypeThru; }
     void FastTick(int32_t) override { ++fast; }
     void SlowTick(int32_t) override { ++slow; }
+    void RoomLeftTick(int32_t) override { ++left; }
     void Receive(MidiChannelMessage* e) override { notes.push_back(e->data1); }
     void HandleNotification(int code) override {
         codes.push_back(code);
         threads.push_back(std::this_thread::get_id());
         ++calls;
     }
-    int fast = 0, slow = 0;
+    int fast = 0, slow = 0, left = 0;
     std::vector<int> notes, codes;
     std::vector<std::thread::id> threads;
     static inline int calls = 0;
@@ -52,6 +53,28 @@ protected:
         desk->Engine().SlowTick();
     }
 };
+
+// Leaving a room (the Audio to Midi modules' flush) reaches its modules at the timer's next
+// pass once an audio driver has been started, and only when another room is activated.
+TEST_F(EngineLinkTest, LeavingARoomReachesItsModulesOnceADriverHasStarted) {
+    CountingModule* p1 = Probe(Room(1), nullptr);
+    Choose("New Room (Ctr+N)");
+    CountingModule* p2 = Probe(Room(2), nullptr);
+    const auto activate = [&](TSchnappschuss* room) {
+        room->FormActivate();
+        Step();
+        return std::pair{p1->left, p2->left};
+    };
+
+    // No driver has started yet.
+    EXPECT_EQ(activate(Room(1)), std::pair(0, 0));
+    EXPECT_EQ(activate(Room(2)), std::pair(0, 0));
+
+    desk->Root().AsioDriverStarted = true;
+    EXPECT_EQ(activate(Room(2)), std::pair(0, 0));  // the same room again: nothing is left
+    EXPECT_EQ(activate(Room(1)), std::pair(0, 1));
+    EXPECT_EQ(activate(Room(2)), std::pair(1, 1));
+}
 
 TEST_F(EngineLinkTest, OnlyTheActiveRoomIsTickedAndFed) {
     Choose("Audio/Midi In");

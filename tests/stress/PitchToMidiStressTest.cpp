@@ -4,6 +4,7 @@
 // the device must be ended by the time everything queued has gone out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -40,20 +41,28 @@ TEST(PitchToMidiStress, FlushesAndRoomSwitchesLoseNoNoteOff) {
         }
     });
 
-    // The audio thread: notes one after the other, each ended by its note-off, with
-    // breath and bend values between, now and then lengthened; at most a few events per
-    // timer pass, so the queue never has to overwrite one.
+    // The audio thread: a monophonic line, each note ended by its note-off before the next
+    // begins, with breath and bend values between, now and then lengthened. Like a tracker
+    // it hears nothing while its room is not active, and it dates no further ahead than a
+    // tracker does, so the queue never has to overwrite an event.
     std::thread audio([&] {
+        int32_t free = 0;  // the first tick the next note may begin at
         for (int k = 0; k < 3000; ++k) {
-            while (passes.load() * 4 < k) std::this_thread::yield();
+            while (passes.load() * 4 < k || engine.ActiveRoom() != 1 || free > f.clock.EngineTick() + 40)
+                std::this_thread::yield();
             GracePeriod::ReadSection section;
-            const int32_t now = f.clock.EngineTick();
             const int32_t pitch = 40 + k % 40;
-            module->QueueTimedNote(now + 2, 1, pitch, 60 + k % 60, 32000);
-            module->QueueTimedControl(now + 3, kController, 1, 2, k % 128);
-            module->QueueTimedControl(now + 3, kPitchBend, 1, 0, k % 64 - 32);
-            if (k % 7 == 0) module->QueueTimedNote(now + 3, 1, 0, 0, -2);
-            module->QueueTimedNote(now + 4 + k % 3, 1, pitch, 0, 0);
+            const int32_t on = std::max(f.clock.EngineTick() + 2, free);
+            int32_t off = on + 2 + k % 3;
+            module->QueueTimedNote(on, 1, pitch, 60 + k % 60, 32000);
+            module->QueueTimedControl(on + 1, kController, 1, 2, k % 128);
+            module->QueueTimedControl(on + 1, kPitchBend, 1, 0, k % 64 - 32);
+            module->QueueTimedNote(off, 1, pitch, 0, 0);
+            if (k % 7 == 0) {
+                module->QueueTimedNote(off, 1, 0, 0, -2);
+                off += 2;
+            }
+            free = off + 1;
         }
         producing.store(false);
     });
@@ -70,13 +79,13 @@ TEST(PitchToMidiStress, FlushesAndRoomSwitchesLoseNoNoteOff) {
         ++switches;
     }
     audio.join();
-    // Everything queued is due long before this.
-    const int64_t until = passes.load() + 50;
-    while (passes.load() < until) std::this_thread::yield();
     timing.store(false);
     timer.join();
-    f.clock.Advance(100);  // well inside the hour an open note is given
-    engine.OutputSchedule.ProcessDue();
+    // Everything queued goes out: the queue's last notes, then the schedule's note-offs.
+    for (int k = 0; k < 200; ++k) {
+        f.clock.Advance();
+        engine.TimerCallback();
+    }
     EXPECT_GT(switches, 0);
 
     // Replays what the device received: no key may still sound.
