@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <vector>
 
 #include "AudioRig.h"
@@ -54,17 +55,18 @@ TEST(PitchToMidiAllocationTest, TrackingAMelodyNeitherAllocatesNorFreesNorLocks)
         rig.driver->SetInput(0, std::move(inputs[static_cast<size_t>(k)]));
         WatchThisThread(true);
         rig.driver->Step();
-        // What the tracker hands the queue on the audio thread.
-        const int32_t now = rig.clock.EngineTick();
-        module->QueueTimedNote(now + 75, 1, 60, 100, k % 3 == 0 ? 32000 : 20);
-        module->QueueTimedControl(now + 75, kController, 1, 2, k % 128);
-        module->QueueTimedControl(now + 75, kPitchBend, 1, 0, k % 128);
-        module->QueueTimedNote(now + 76, 1, 60, 0, k % 5 == 0 ? -3 : 0);
         WatchThisThread(false);
-        if (k % 3 == 0) module->FastTick(now);  // the timer thread's work, not counted
+        // The timer thread's work, not counted.
+        module->FastTick(rig.clock.EngineTick());
+        rig.engine->OutputSchedule.ProcessDue();
     }
     EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
     EXPECT_EQ(module->TrackerResets(), 4);
+    // The melody was tracked: its notes reached the device.
+    std::set<uint32_t> keys;
+    for (const uint32_t packed : rig.out.sent)
+        if ((packed & 0xF0) == kNoteOn && (packed >> 16) > 0) keys.insert((packed >> 8) & 0x7F);
+    EXPECT_GE(keys.size(), 5u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // module made before any driver ran works once a driver starts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,26 @@ SteppingAsioDriver::Setup Driver(double rate, int frames) {
     s.preferredSize = frames;
     s.capture = false;
     return s;
+}
+
+// Keeps the events that reach it, with the tick they came at.
+class EventSink : public MidiModul {
+public:
+    explicit EventSink(ZelvoEngine& engine) : MidiModul(engine) {}
+    void Receive(MidiChannelMessage* e) override {
+        events.push_back(*e);
+        ticks.push_back(Engine().Now());
+    }
+    std::vector<MidiChannelMessage> events;
+    std::vector<int32_t> ticks;
+};
+
+// One driver buffer of a sine of `freq` at half scale, going on from `sample`.
+std::vector<double> SineBuffer(double freq, double rate, int frames, int64_t& sample) {
+    std::vector<double> values(static_cast<size_t>(frames));
+    for (double& v : values)
+        v = 0.5 * std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(sample++) / rate);
+    return values;
 }
 
 // In -> audio wire -> Audio to Midi -> audio wire -> a sink.
@@ -103,6 +125,64 @@ TEST(PitchToMidiModuleTest, AudioLeavesExactlyItsLagLate) {
     }
 }
 
+// A 442 Hz tone played into the room's In module leaves the module as note 69, 75 ticks
+// after its onset and a buffer later, with a centred bend and breath values between its
+// Note-On and its note-off, which the timer sends when they are due.
+TEST(PitchToMidiModuleTest, AToneAtTheInputLeavesAsItsNote) {
+    for (const double rate : {44100.0, 48000.0}) {
+        SCOPED_TRACE(rate);
+        ModuleRig rig(rate, 256);
+        auto* notes = rig.Add<EventSink>();
+        auto* data = rig.Add<EventSink>();
+        rig.Wire(rig.module, notes, kKindNotes);
+        rig.Wire(rig.module, data, kKindControl);
+        int64_t sample = 0;
+        const auto step = [&](int n, double freq) {
+            for (int k = 0; k < n; ++k) {
+                if (freq > 0) {
+                    rig.driver->SetInput(0, SineBuffer(freq, rate, rig.Frames(), sample));
+                } else {
+                    rig.driver->SetInput(0, {0.0});
+                }
+                rig.driver->Step();
+                rig.module->FastTick(rig.clock.EngineTick());
+            }
+        };
+        step(20, 0);
+        const int32_t onset = rig.clock.EngineTick();
+        step(static_cast<int>(0.6 * rate / rig.Frames()), 442.0);
+        step(static_cast<int>(1.0 * rate / rig.Frames()), 0);
+
+        ASSERT_EQ(notes->events.size(), 2u);
+        const MidiChannelMessage& on = notes->events[0];
+        EXPECT_EQ(on.status, kNoteOn);
+        EXPECT_EQ(on.data1, 69);
+        EXPECT_GT(on.data2, 0);
+        const int32_t buffer = rig.engine->BufferDurationMs.load() / kMsPerTick;
+        // The onset reaches back over up to 3 slots (6 ticks) without data before it.
+        EXPECT_NEAR(on.dueTick, onset + 75 + buffer, 8);
+        const MidiChannelMessage& off = notes->events[1];
+        EXPECT_EQ(off.status, kNoteOff);
+        EXPECT_EQ(off.data1, 69);
+        EXPECT_EQ(off.noteId, on.noteId);
+        EXPECT_GT(off.dueTick, on.dueTick + 100);
+
+        // The bend in force over the note's middle, and breath values while it sounds.
+        const int32_t middle = (on.dueTick + off.dueTick) / 2;
+        int bend = -1;
+        int breaths = 0;
+        for (const MidiChannelMessage& e : data->events) {
+            EXPECT_EQ(e.channel, 1);
+            if (e.status == kPitchBend && e.dueTick <= middle) bend = e.data2;
+            if (e.status == kController && e.data1 == 2 && e.dueTick >= on.dueTick - 1 &&
+                e.dueTick < off.dueTick)
+                ++breaths;
+        }
+        EXPECT_EQ(bend, 64);
+        EXPECT_GE(breaths, 1);
+    }
+}
+
 // A call the module did not see (the counter jumps by 2) restarts tracking before the
 // block is tracked; calls in order do not.
 TEST(PitchToMidiModuleTest, AMissedCallRestartsTracking) {
@@ -161,12 +241,36 @@ TEST(PitchToMidiModuleTest, AModuleMadeBeforeAnyDriverRunsOnceOneStarts) {
         EXPECT_EQ(module->DelayPlaces(), 32326);
         SteppingAsioDriver* driver = catalog.Open();
         ASSERT_NE(driver, nullptr);
+        // This driver leaves the clock alone: it moves on by a buffer after each call.
+        const auto step = [&] {
+            driver->Step();
+            clock.AdvanceMicros(128 * 1000000 / 48000);
+        };
         driver->SetInput(0, {0.25});
-        driver->Step(300);
+        for (int k = 0; k < 300; ++k) step();
         EXPECT_EQ(module->TrackerResets(), 0);
         ASSERT_EQ(sink->stream.size(), 300u * 256u);
         EXPECT_EQ(sink->stream[32325], 0.0f);
         EXPECT_EQ(sink->stream[32326], 0.25f);
+
+        // And it tracks at that rate: a 330 Hz tone of 600 ms is note 64.
+        auto* notes = new EventSink(engine);
+        engine.AddModule(notes);
+        MidiModul::ConnectOutput(module, notes, kKindNotes, kInputSignal, 0);
+        int64_t sample = 0;
+        for (int k = 0; k < 600; ++k) {
+            if (k < 225) {
+                driver->SetInput(0, SineBuffer(330.0, 48000.0, 128, sample));
+            } else {
+                driver->SetInput(0, {0.0});
+            }
+            step();
+            module->FastTick(engine.Now());
+        }
+        ASSERT_EQ(notes->events.size(), 2u);
+        EXPECT_EQ(notes->events[0].status, kNoteOn);
+        EXPECT_EQ(notes->events[0].data1, 64);
+        EXPECT_EQ(notes->events[1].status, kNoteOff);
         root.Shutdown();
     }
 }
