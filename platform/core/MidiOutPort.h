@@ -1,6 +1,7 @@
 #pragma once
 // Where packed short messages leave the program. Callers hold the output schedule's
 // mutex, so an implementation needs no lock of its own.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
 // Data bytes are clamped to 0..127: a value just out of range (a pitch bend of 128) goes
 // out as the nearest one, where a mask would turn it into its opposite (128 into 0).
 inline uint32_t PackShortMessage(int status, int channel, int data1, int data2) {
-    const auto byte = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 127 ? 127 : v); };
+    const auto byte = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 127)); };
     return static_cast<uint32_t>((status + channel - 1) & 0xFF) | (byte(data1) << 8) | (byte(data2) << 16);
 }
 

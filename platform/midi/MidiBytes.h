@@ -2,6 +2,7 @@
 // Between the engine's packed short message (status|channel, data1 << 8, data2 << 16) and
 // the bytes a MIDI port carries. Only channel messages cross: the engine makes no others,
 // and drops system messages from the input anyway.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ constexpr size_t ChannelMessageLength(uint8_t status) {
 constexpr size_t EncodeShortMessage(uint32_t packed, std::array<uint8_t, 3>& bytes) {
     const auto status = static_cast<uint8_t>(packed & 0xFF);
     const size_t n = ChannelMessageLength(status);
-    const auto data = [](uint32_t v) { return static_cast<uint8_t>(v > 0x7F ? 0x7F : v); };
+    const auto data = [](uint32_t v) { return static_cast<uint8_t>(std::min<uint32_t>(v, 0x7F)); };
     bytes[0] = status;
     bytes[1] = data((packed >> 8) & 0xFF);
     bytes[2] = data((packed >> 16) & 0xFF);
