@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
@@ -77,6 +78,8 @@ TEST(PitchToMidiStress, FlushesAndRoomSwitchesLoseNoNoteOff) {
         std::this_thread::yield();
         engine.SetActiveRoom(1);
         ++switches;
+        // Between switches the line plays on, so some notes sound before the next flush.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     audio.join();
     timing.store(false);
