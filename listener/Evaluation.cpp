@@ -88,6 +88,11 @@ void Evaluation::Reset() {
 }
 
 void Evaluation::SetDefaults() {
+    // Window lengths in ms and in ticks.
+    (*Main)[1] = 10000;
+    (*Main)[2] = 2000;
+    (*Aux)[1] = 4000;
+    (*Aux)[2] = 800;
     MaxIntervalRest = 100;
     IgnoreRestsBelow = 50;
     MinGroupRest = 150;

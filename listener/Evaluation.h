@@ -97,9 +97,13 @@ public:
     int32_t PeriodToTempo(int32_t /*period*/) { return 0; }
     void ResetPulseSensor() {}
     void DeriveTimeSignature() {}
-    void EvaluateWindow(EvalParsAlteEinzelEvaluation& /*block*/, int32_t /*aux*/) {}
-    void UpdateRests(int32_t /*tick*/, EvalParsAlteEinzelEvaluation& /*block*/) {}
-    void UpdateGroups(int32_t /*index*/, int32_t /*tick*/) {}
+    // Window evaluation: `aux` 1 for the Aux block, 0 for the Main block, which alone
+    // writes live words. Aux first, then Main.
+    void EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux);
+    // In silence: the rest words of a block and the current rest.
+    void UpdateRests(int32_t tick, EvalParsAlteEinzelEvaluation& block);
+    // Every cycle: the input activity, and whether the group ends at note `index`.
+    void UpdateGroups(int32_t index, int32_t tick);
     void UpdateLoopSensor() {}
     // Chord names, scale and tonal regions; slow thread. NameChord names the complete
     // chord whose chord-position-1 note is at `firstIndex` into the LastChord* fields;
@@ -256,6 +260,13 @@ private:
     void MarkMelodyBackFrom(int32_t index);
     void Alert(ListenerAlert alert);
     EineMemoryNote& Note(int32_t i);
+    // Window evaluation helpers.
+    int32_t NowTick() const;
+    // Moves the block's first note up to the window start; returns that start, in ticks.
+    int32_t WindowStart(EvalParsAlteEinzelEvaluation& block, int32_t nowMs);
+    int32_t ChordDissonance(int32_t first, int32_t size);
+    void UpdateCurrentLegato(int32_t nowMs);
+    int32_t PitchContour(int32_t first, int32_t last);
     // Tonality steps: the scale from the notes not yet scanned; the classes of the latest
     // notes (returns how many notes count); the classes of the last 2 s (returns how many).
     void ScanScale();
