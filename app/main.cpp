@@ -27,6 +27,7 @@
 #ifdef ZELVO_WITH_AUDIO
 #include "AudioHookUp.h"
 #include "AudioModuleTypes.h"
+#include "AudioPanels.h"
 #include "JoinedDriverCatalog.h"
 #include "RtAudioDriver.h"
 #endif
@@ -116,6 +117,9 @@ int Run(zelvo::QtUserDialogs& dialogs) {
     zelvo::RegisterAudioModuleTypes(types);
 #endif
     zelvo::RegisterDesktopPanels(types);
+#ifdef ZELVO_WITH_AUDIO
+    zelvo::RegisterAudioPanels(types);
+#endif
 
     zelvo::TZelvoDesktop desktop(root, types, dialogs);
     notifier.SetTarget(&desktop);

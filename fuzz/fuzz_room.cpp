@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "AudioModuleTypes.h"
 #include "FuzzMaxLen.h"
 #include "InOutSaveImage.h"
 #include "MidiModul.h"
@@ -42,7 +43,7 @@ void CheckPanelImage(const zelvo::RoomModuleImage& m) {
         if (!InReach(s.top) || !InReach(s.left) || !InReach(s.leftBeforeGroup) || !InReach(s.topBeforeGroup))
             __builtin_trap();
         if (!(zelvo::InOutSaveImage::Read(s.Write()) == s)) __builtin_trap();
-    } else if (m.type == zelvo::kTypeThru) {
+    } else if (m.type == zelvo::kTypeThru || m.type == zelvo::kTypePitchToMidi) {
         const auto s = zelvo::ThruSaveImage::Read(Over(zelvo::ThruSaveImage{7, 9}.Write(), m.image));
         if (!InReach(s.top) || !InReach(s.left)) __builtin_trap();
         if (!(zelvo::ThruSaveImage::Read(s.Write()) == s)) __builtin_trap();
@@ -65,6 +66,7 @@ void Check(std::span<const uint8_t> bytes, const zelvo::RoomImageRules& rules) {
 zelvo::RoomImageRules ProgramRules() {
     zelvo::ModuleTypeRegistry types;
     zelvo::RegisterEngineModuleTypes(types);
+    zelvo::RegisterAudioModuleTypes(types);
     return types.ImageRules(false);
 }
 
@@ -74,6 +76,7 @@ zelvo::RoomImageRules ProgramRules() {
 zelvo::RoomImageRules StrictRules() {
     zelvo::ModuleTypeRegistry types;
     zelvo::RegisterEngineModuleTypes(types);
+    zelvo::RegisterAudioModuleTypes(types);
     types.Find(zelvo::kTypeThru)->ownParameters = 2;
     const auto none = [](zelvo::ZelvoEngine&) -> zelvo::MidiModul* { return nullptr; };
     zelvo::ModuleTypeInfo deciding;

@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrderWithItsEnabledStateAndNoShortcut) 
           {"Metronome", false},
           {"Audio/Midi In", true},
           {"Audio/Midi Out", true},
-          {"Audio to Midi", false},
+          {"Audio to Midi", true},
           {"Midi Chords", false},
           {"Control Manager", false},
           {"Harmony", false},

@@ -1,7 +1,8 @@
 #pragma once
 // A main window composed the way app/main.cpp composes the program: the engine root, the
 // module types every built subsystem registers (plus any a test adds), then the window,
-// with the notifier pointed at it. Tests, benchmarks and tools build theirs here.
+// with the notifier pointed at it. The audio engine's types come with its panels, in the
+// programs that link them. Tests, benchmarks and tools build theirs here.
 #include <QTest>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,10 @@
 #include "QtGuiNotifier.h"
 #include "TZelvoDesktop.h"
 #include "TempBaseFolder.h"
+#ifdef ZELVO_WITH_AUDIO_PANELS
+#include "AudioModuleTypes.h"
+#include "AudioPanels.h"
+#endif
 
 namespace zelvo::test {
 
@@ -26,6 +31,8 @@ struct DesktopSetup {
     MidiDevices* devices = nullptr;  // required
     std::filesystem::path base;      // the program's base folder
     bool startEngineTimer = false;   // tests step the engine by hand
+    // The audio engine and its driver host, as an AudioHookUp fills them.
+    std::function<std::unique_ptr<AudioOutputLink>(ZelvoEngine&)> makeAudioEngine;
     EngineRoot::StartAudioDriver startAudioDriver;
     std::function<void()> stopAudioDriver;
     std::function<std::vector<std::string>()> listAudioDrivers;  // none listed when empty
@@ -55,12 +62,17 @@ public:
         o.devices = s.devices;
         o.base = s.base;
         o.startEngineTimer = s.startEngineTimer;
+        o.makeAudioEngine = s.makeAudioEngine;
         o.startAudioDriver = s.startAudioDriver;
         o.stopAudioDriver = s.stopAudioDriver;
         o.listAudioDrivers = s.listAudioDrivers;
         root_ = std::make_unique<EngineRoot>(std::move(o));
         RegisterEngineModuleTypes(types_);
         RegisterDesktopPanels(types_);
+#ifdef ZELVO_WITH_AUDIO_PANELS
+        RegisterAudioModuleTypes(types_);
+        RegisterAudioPanels(types_);
+#endif
         if (s.registerTypes) s.registerTypes(types_);
         desktop_ = std::make_unique<TZelvoDesktop>(*root_, types_, *s.dialogs);
         notifier_.SetTarget(desktop_.get());
@@ -73,8 +85,12 @@ public:
     DesktopRig(const DesktopRig&) = delete;
     DesktopRig& operator=(const DesktopRig&) = delete;
 
-    TZelvoDesktop& Desktop() { return *desktop_; }
-    ModuleTypeRegistry& Types() { return types_; }
+    TZelvoDesktop& Desktop() {
+        return *desktop_;
+    }
+    ModuleTypeRegistry& Types() {
+        return types_;
+    }
 
 private:
     QtGuiNotifier notifier_;
