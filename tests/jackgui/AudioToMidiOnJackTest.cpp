@@ -480,6 +480,12 @@ protected:
         return -1;
     }
 
+    bool OutputSounded() const {
+        for (size_t k = 0; k < listener->Recorded(); ++k)
+            if (listener->ValueAt(0, k) != 0.0f) return true;
+        return false;
+    }
+
     // Where the recorded output first sounds, for the failure message.
     std::string FirstSound() const {
         size_t first = 0;
@@ -535,8 +541,11 @@ TEST_F(AudioToMidiOnJack, ASineMelodyComesOutNoteForNoteWithBendsBreathAndTheDel
     Report("sine", s);
     const int xruns = xrunsWhileSinging;
     const int lag = AudioLag();
-    if ((s.matched != melody.size() || lag < 0) && xruns > 0)
-        GTEST_SKIP() << "the server reported " << xruns << " xruns while the melody played";
+    // A late cycle that lost sound shows in the delayed input; while it comes out whole,
+    // the tracker heard every sample. Silence is no lost cycle.
+    if (lag < 0 && xruns > 0 && OutputSounded())
+        GTEST_SKIP() << "the server reported " << xruns
+                     << " xruns while the melody played, and sound was lost";
 
     // Every note, in order, each ended by its note-off before the next one begins, with
     // pitch bends and breath controllers while it sounds.
@@ -592,9 +601,9 @@ TEST_P(RenderedMelodyOnJack, ReachesThePrecisionAndRecallFloor) {
     const Score s = Match(melody, notes, static_cast<double>(DelayFrames()) / rate, kEarly, kLate);
     Report(instrument.name, s);
     const int lag = AudioLag();
-    if ((s.Precision() < kRenderedPrecisionFloor || s.Recall() < kRenderedRecallFloor || lag < 0) &&
-        xrunsWhileSinging > 0)
-        GTEST_SKIP() << "the server reported " << xrunsWhileSinging << " xruns while the melody played";
+    if (lag < 0 && xrunsWhileSinging > 0 && OutputSounded())
+        GTEST_SKIP() << "the server reported " << xrunsWhileSinging
+                     << " xruns while the melody played, and sound was lost";
     EXPECT_GE(s.Precision(), kRenderedPrecisionFloor) << "heard" << Describe(notes);
     EXPECT_GE(s.Recall(), kRenderedRecallFloor) << "heard" << Describe(notes);
     EXPECT_EQ(lag, DelayFrames() + period) << FirstSound();
