@@ -44,6 +44,8 @@ namespace {
 
 // The tracker is tuned to A = 442 Hz.
 constexpr double kTrackerA = 442.0;
+// The tracker dates its notes 75 ticks of 5 ms after their onset.
+constexpr double kNoteLag = 75 * 0.005;
 // The tracker's audio delay, in interleaved places per sample of rate.
 constexpr double kDelayPlacesPerRate = 0.6734696076635454;
 // The tracker marks its reset after a long run with this note; it is no note of the melody.
@@ -285,8 +287,8 @@ std::vector<HeardNote> NotesOf(const std::vector<TimedMessage>& heard) {
 
 // Each melody note, in order, takes the first heard note after the last one taken that
 // has its pitch and begins between `early` before and `late` after its onset plus the
-// tracker's delay.
-Score Match(const std::vector<MelodyNote>& melody, const std::vector<HeardNote>& heard, double delay,
+// tracker's lag.
+Score Match(const std::vector<MelodyNote>& melody, const std::vector<HeardNote>& heard, double lag,
             double early, double late) {
     Score s;
     s.heard = heard.size();
@@ -294,7 +296,7 @@ Score Match(const std::vector<MelodyNote>& melody, const std::vector<HeardNote>&
     for (const MelodyNote& e : melody) {
         int found = -1;
         for (size_t k = next; k < heard.size(); ++k) {
-            const double error = heard[k].on - (e.onset + delay);
+            const double error = heard[k].on - (e.onset + lag);
             if (error > late) break;
             if (error >= -early && heard[k].pitch == e.pitch) {
                 found = static_cast<int>(k);
@@ -325,6 +327,11 @@ struct Instrument {
     const char* name;
     int program;
     std::vector<int> pitches;
+    // The floors, set from what the tracker achieves on the render: every note but one
+    // found, and at least this share of the heard notes in the melody (the tracker splits
+    // some notes of vibrato and breathy sounds and adds short ones at attacks).
+    double precisionFloor;
+    double recallFloor = 0.875;
 };
 
 std::vector<MelodyNote> Phrase(const std::vector<int>& pitches) {
@@ -424,7 +431,7 @@ protected:
     // Sings `sound` into the program's audio input while another client records its left
     // audio output (one client doing both would close a loop in the server's graph, which
     // costs a buffer), until kTail after the sound; the MIDI messages that came meanwhile,
-    // timed from the sound's first sample.
+    // timed from the cycle that played the sound's first sample.
     void Sing(const std::vector<float>& sound) {
         const auto capacity = sound.size() + static_cast<size_t>((kTail + 0.5) * rate);
         singer = std::make_unique<JackSoundClient>("zelvo-test-singer", 0, 0);
@@ -441,13 +448,29 @@ protected:
         singer->Play(sound);
         ASSERT_TRUE(QTest::qWaitFor([&] { return listener->Full(); }, 60000));
         xrunsWhileSinging = Xruns() - xrunsBefore;
-        const jack_nframes_t start = singer->StartFrame();
+        // The tracker dates its notes by the system clock, so they are timed by it too: a
+        // server that falls behind the clock under load counts fewer frames meanwhile.
+        const auto start = static_cast<int64_t>(singer->StartUsecs());
         heard.clear();
         for (size_t i = before; i < synth->ReceivedCount(); ++i) {
             const StampedMidi& m = synth->Received(i);
-            heard.push_back({m.message, static_cast<double>(static_cast<int32_t>(m.frame - start)) / rate});
+            heard.push_back({m.message, static_cast<double>(static_cast<int64_t>(m.usecs) - start) * 1e-6});
         }
         notes = NotesOf(heard);
+    }
+
+    // The received messages from `first` to `last` and a few around, for failure messages.
+    std::string Messages(size_t first, size_t last) const {
+        std::string text;
+        char line[48];
+        for (size_t i = first >= 6 ? first - 6 : 0; i <= last + 3 && i < heard.size(); ++i) {
+            const RawMidi& m = heard[i].message;
+            std::snprintf(line, sizeof line, "\n  %s%02X %d %d at %.3f",
+                          i == first || i == last ? "> " : "  ", m.bytes[0], m.bytes[1], m.bytes[2],
+                          heard[i].at);
+            text += line;
+        }
+        return text;
     }
 
     int Xruns() const { return singer->Xruns() + listener->Xruns() + synth->Xruns(); }
@@ -506,6 +529,16 @@ protected:
             "median %.1f ms p90 %.1f ms (signed median %+.1f ms)\n",
             name, s.Precision(), s.Recall(), s.matched, s.heardOf.size(), s.heard, s.AbsErrorMs(0.5),
             s.AbsErrorMs(0.9), s.MedianSignedMs());
+        std::string extra;
+        char note[32];
+        for (size_t k = 0; k < notes.size(); ++k) {
+            if (std::find(s.heardOf.begin(), s.heardOf.end(), static_cast<int>(k)) != s.heardOf.end())
+                continue;
+            std::snprintf(note, sizeof note, " %d@%.3f-%.3f", notes[k].pitch, notes[k].on, notes[k].off);
+            extra += note;
+        }
+        if (!extra.empty())
+            std::printf("[ audio-to-midi ] %-10s heard besides the melody:%s\n", name, extra.c_str());
         std::fflush(stdout);
     }
 
@@ -529,15 +562,14 @@ protected:
     std::vector<HeardNote> notes;
 };
 
-// How far a heard onset may lie from the melody's onset plus the tracker's delay.
+// How far a heard onset may lie from the melody's onset plus the tracker's lag.
 constexpr double kEarly = 0.1;
-constexpr double kLate = 0.3;
+constexpr double kLate = 0.25;
 
 TEST_F(AudioToMidiOnJack, ASineMelodyComesOutNoteForNoteWithBendsBreathAndTheDelayedInput) {
     const std::vector<MelodyNote> melody = SineMelody();
     ASSERT_NO_FATAL_FAILURE(Sing(RenderSines(melody, rate)));
-    const double delay = static_cast<double>(DelayFrames()) / rate;
-    const Score s = Match(melody, notes, delay, kEarly, kLate);
+    const Score s = Match(melody, notes, kNoteLag, kEarly, kLate);
     Report("sine", s);
     const int xruns = xrunsWhileSinging;
     const int lag = AudioLag();
@@ -548,7 +580,7 @@ TEST_F(AudioToMidiOnJack, ASineMelodyComesOutNoteForNoteWithBendsBreathAndTheDel
                      << " xruns while the melody played, and sound was lost";
 
     // Every note, in order, each ended by its note-off before the next one begins, with
-    // pitch bends and breath controllers while it sounds.
+    // pitch bends and breath controllers between one note's end and the next one's.
     for (size_t i = 0; i < melody.size(); ++i) {
         const int k = s.heardOf[i];
         EXPECT_GE(k, 0) << "note " << i << " (" << melody[i].pitch << " at " << melody[i].onset
@@ -559,15 +591,18 @@ TEST_F(AudioToMidiOnJack, ASineMelodyComesOutNoteForNoteWithBendsBreathAndTheDel
         if (i + 1 < melody.size() && s.heardOf[i + 1] >= 0) {
             EXPECT_LT(n.offIndex, notes[static_cast<size_t>(s.heardOf[i + 1])].onIndex) << "note " << i;
         }
+        // The tracker sends a note's first bend and breath value just before its Note-On,
+        // and while it sounds only the changes.
         bool bend = false;
         bool breath = false;
-        for (size_t j = n.onIndex + 1; j < n.offIndex; ++j) {
+        const size_t from = k > 0 ? notes[static_cast<size_t>(k - 1)].offIndex + 1 : 0;
+        for (size_t j = from; j < n.offIndex; ++j) {
             const RawMidi& m = heard[j].message;
             bend = bend || m.bytes[0] == 0xE0;
             breath = breath || (m.bytes[0] == 0xB0 && m.bytes[1] == kBreathController);
         }
-        EXPECT_TRUE(bend) << "no pitch bend during note " << i;
-        EXPECT_TRUE(breath) << "no breath controller during note " << i;
+        EXPECT_TRUE(bend) << "no pitch bend with note " << i << Messages(from, n.offIndex);
+        EXPECT_TRUE(breath) << "no breath controller with note " << i << Messages(from, n.offIndex);
     }
     EXPECT_EQ(s.matched, melody.size());
     EXPECT_GE(s.Precision(), 0.9) << "heard" << Describe(notes);
@@ -579,10 +614,6 @@ TEST_F(AudioToMidiOnJack, ASineMelodyComesOutNoteForNoteWithBendsBreathAndTheDel
     // every input takes to the output later.
     EXPECT_EQ(lag, DelayFrames() + period) << FirstSound() << "; xruns " << xruns;
 }
-
-// The floors of the rendered instruments, set from what the tracker achieves on them.
-constexpr double kRenderedPrecisionFloor = 0.5;
-constexpr double kRenderedRecallFloor = 0.5;
 
 void PrintTo(const Instrument& i, std::ostream* os) {
     *os << i.name;
@@ -598,25 +629,25 @@ TEST_P(RenderedMelodyOnJack, ReachesThePrecisionAndRecallFloor) {
         RenderWithSynth(folder.Path(), instrument.name, instrument.program, melody, rate, why);
     ASSERT_FALSE(sound.empty()) << why;
     ASSERT_NO_FATAL_FAILURE(Sing(sound));
-    const Score s = Match(melody, notes, static_cast<double>(DelayFrames()) / rate, kEarly, kLate);
+    const Score s = Match(melody, notes, kNoteLag, kEarly, kLate);
     Report(instrument.name, s);
     const int lag = AudioLag();
     if (lag < 0 && xrunsWhileSinging > 0 && OutputSounded())
         GTEST_SKIP() << "the server reported " << xrunsWhileSinging
                      << " xruns while the melody played, and sound was lost";
-    EXPECT_GE(s.Precision(), kRenderedPrecisionFloor) << "heard" << Describe(notes);
-    EXPECT_GE(s.Recall(), kRenderedRecallFloor) << "heard" << Describe(notes);
+    EXPECT_GE(s.Precision(), instrument.precisionFloor) << "heard" << Describe(notes);
+    EXPECT_GE(s.Recall(), instrument.recallFloor) << "heard" << Describe(notes);
     EXPECT_EQ(lag, DelayFrames() + period) << FirstSound();
 }
 
 // Monophonic phrases between about 200 and 900 Hz, each in its instrument's range.
 INSTANTIATE_TEST_SUITE_P(Instruments, RenderedMelodyOnJack,
-                         ::testing::Values(Instrument{"flute", 73, {72, 74, 76, 79, 77, 74, 81, 72}},
-                                           Instrument{"clarinet", 71, {60, 62, 64, 67, 65, 62, 59, 60}},
-                                           Instrument{"alto_sax", 65, {61, 65, 68, 66, 63, 70, 68, 61}},
-                                           Instrument{"violin", 40, {67, 71, 74, 72, 69, 76, 74, 67}},
-                                           Instrument{"trumpet", 56, {62, 65, 69, 67, 64, 70, 69, 62}},
-                                           Instrument{"voice", 53, {57, 60, 64, 62, 59, 65, 64, 57}}),
+                         ::testing::Values(Instrument{"flute", 73, {72, 74, 76, 79, 77, 74, 81, 72}, 0.85},
+                                           Instrument{"clarinet", 71, {60, 62, 64, 67, 65, 62, 59, 60}, 0.6},
+                                           Instrument{"alto_sax", 65, {61, 65, 68, 66, 63, 70, 68, 61}, 0.55},
+                                           Instrument{"violin", 40, {67, 71, 74, 72, 69, 76, 74, 67}, 0.6},
+                                           Instrument{"trumpet", 56, {62, 65, 69, 67, 64, 70, 69, 62}, 0.65},
+                                           Instrument{"voice", 53, {57, 60, 64, 62, 59, 65, 64, 57}, 0.45}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

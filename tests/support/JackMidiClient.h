@@ -21,6 +21,9 @@ namespace zelvo::test {
 struct StampedMidi {
     RawMidi message;
     jack_nframes_t frame = 0;  // absolute frame time of the event
+    // The system time of the event in microseconds (jack_get_time), from when its cycle
+    // ran: unlike frames, it keeps step with the system clock on a server running late.
+    jack_time_t usecs = 0;
 };
 
 inline void QuietJackErrors(const char*) {}
@@ -175,6 +178,8 @@ private:
         if (in_ != nullptr) {
             void* buffer = jack_port_get_buffer(in_, frames);
             const uint32_t events = jack_midi_get_event_count(buffer);
+            const jack_time_t now = jack_get_time();
+            const jack_nframes_t rate = jack_get_sample_rate(client_);
             size_t count = count_.load(std::memory_order_relaxed);
             for (uint32_t e = 0; e < events && count < received_.size(); ++e) {
                 jack_midi_event_t event;
@@ -183,6 +188,7 @@ private:
                 s.message.size = static_cast<uint8_t>(std::min(event.size, sizeof s.message.bytes));
                 std::memcpy(s.message.bytes, event.buffer, s.message.size);
                 s.frame = base + event.time;
+                s.usecs = now + jack_time_t{event.time} * 1000000u / rate;
             }
             count_.store(count, std::memory_order_release);
         }

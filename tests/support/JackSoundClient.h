@@ -63,6 +63,8 @@ public:
     bool DonePlaying() const { return !start_.load(std::memory_order_acquire) && !playing_.load(); }
     // The frame time of the sound's first sample, once it began.
     jack_nframes_t StartFrame() const { return startFrame_.load(std::memory_order_acquire); }
+    // The system time (jack_get_time) its cycle ran at.
+    jack_time_t StartUsecs() const { return startUsecs_.load(std::memory_order_relaxed); }
     bool Full() const { return count_.load(std::memory_order_acquire) == frames_.size(); }
     size_t Recorded() const { return count_.load(std::memory_order_acquire); }
     // Valid for k < Recorded().
@@ -83,6 +85,7 @@ private:
         auto* out = static_cast<float*>(jack_port_get_buffer(out_, frames));
         std::fill(out, out + frames, 0.0f);
         if (start_.load(std::memory_order_acquire)) {
+            startUsecs_.store(jack_get_time(), std::memory_order_relaxed);
             startFrame_.store(base, std::memory_order_release);
             playing_.store(true);
             recording_ = true;
@@ -119,6 +122,7 @@ private:
     std::atomic<bool> playing_{false};
     bool recording_ = false;  // the process thread's alone once the first sound began
     std::atomic<jack_nframes_t> startFrame_{0};
+    std::atomic<jack_time_t> startUsecs_{0};
     std::atomic<size_t> played_{0};
     std::atomic<size_t> count_{0};
     std::atomic<int> xruns_{0};
