@@ -1,0 +1,303 @@
+#include "DatListener.h"
+
+#include <algorithm>
+
+#include "AudioEngine.h"
+#include "GracePeriod.h"
+#include "NumericHelpers.h"
+#include "ReceiveParameter.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr int32_t kHintCaptionLength = 11;
+constexpr float kInputLevelFloor = 0.014f;
+
+}  // namespace
+
+void ListenerParameterOutput::UpdateHintString() {
+    hint = name + "\nChannel " + (channelText.empty() ? std::to_string(channel) : channelText) +
+           ", Controller " + (controllerText.empty() ? std::to_string(controller) : controllerText);
+    if (!lastValueText.empty()) hint += "\nLast value " + lastValueText;
+}
+
+DatListener::DatListener(ZelvoEngine& engine, int32_t notes, int32_t samples) : MidiModul(engine) {
+    evaluationDeadline_.store(engine.Now() + kEvaluationInterval, std::memory_order_relaxed);
+    // The two real-time control parameters: listening (channel 1, controller 64) and forget
+    // (channel 1, controller 1). Owned, so values reach SetRemoteParameter.
+    Parameters().push_back(std::make_unique<AReceiveParameter>("", &boundWords_[0], 0, 1, 64, "", -1, 0, 1,
+                                                               kListeningParameter, this));
+    Parameters().push_back(std::make_unique<AReceiveParameter>("", &boundWords_[1], 1, 1, 1, "", -1, 0, 1,
+                                                               kForgetParameter, this));
+    ProbeMemory(sizeof(Memory));
+    memory_.store(new Memory(this, notes, samples, AudioStream(), &engine.Dialogs()),
+                  std::memory_order_release);
+    parameterMap_.fill(-1);
+    surpriseDeadline_.store(engine.Now() + kEvaluationInterval, std::memory_order_relaxed);
+    ProbeMemory(sizeof(Evaluation));
+    evaluation_ = std::make_unique<Evaluation>(this);
+    type = kTypeListener;
+    forwardAudio = 0;
+}
+
+DatListener::~DatListener() {
+    // The engine frees a module only after no engine thread can reach it.
+    evaluation_.reset();
+    delete memory_.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+const Asio_IO_Info* DatListener::AudioStream() const {
+    if (auto* audio = dynamic_cast<AudioEngine*>(engine_.AudioOutput.load(std::memory_order_acquire)))
+        return &audio->Stream;
+    return &ownStream_;
+}
+
+// --- input: the delivering threads and the audio thread ---
+
+void DatListener::Receive(MidiChannelMessage* event) {
+    if (event == nullptr || frozen_.load(std::memory_order_acquire) != 0) return;
+    GracePeriod::ReadSection section;
+    if (Memory* memory = CurrentMemory()) memory->QueueMidiEvent(*event);
+}
+
+void DatListener::ReceiveAudioNoteRequest(AudioNoteRequest* request) {
+    if (request == nullptr || frozen_.load(std::memory_order_acquire) != 0) return;
+    GracePeriod::ReadSection section;
+    if (Memory* memory = CurrentMemory()) memory->QueueAudioNoteRequest(*request);
+}
+
+void DatListener::ReceiveAudio(float* block, int count) {
+    // Until the Listener tracks pitch itself, every block is stored as one already tracked.
+    ReceiveAudioMixed(block, count);
+    engine_.AudioAlreadyTracked.store(false, std::memory_order_relaxed);
+}
+
+void DatListener::ProcessAudio(float* block, int count) {
+    if (block == nullptr || count <= 0) return;
+    if (rebuilding_.load(std::memory_order_acquire) == 0) {
+        GracePeriod::ReadSection section;
+        Memory* memory = CurrentMemory();
+        if (memory != nullptr && memory->Audio->Capacity() >= kAudioRecordingMinimum)
+            memory->Audio->StoreBlock(block, count);
+    }
+    MidiModul* in = engine_.ActiveInForEngine();
+    float level = in != nullptr ? in->inputLevel.load(std::memory_order_relaxed) : 0.0f;
+    if (!(level >= kInputLevelFloor)) level = 0.0f;
+    if (level != 0.0f) QueueInputMeter(static_cast<int32_t>(level * 128.0f), engine_.Now() + 50, 3);
+}
+
+void DatListener::QueueInputMeter(int32_t target, int32_t deadline, int32_t steps) {
+    QueueMeter(kMeterSignalInput, target, deadline, steps);
+}
+
+// --- the slow thread ---
+
+void DatListener::SlowTick(int32_t tick) {
+    if (!Listening()) return;
+    // Forget holds the lock while it replaces the memory and resets the evaluation.
+    std::unique_lock lock(slowWork_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    GracePeriod::ReadSection section;
+    Memory* memory = CurrentMemory();
+    if (memory == nullptr || frozen_.load(std::memory_order_acquire) != 0) return;
+    memory->ProcessDueBufferNotes();
+    EvaluateIfDue(tick);
+}
+
+void DatListener::EvaluateIfDue(int32_t tick) {
+    if (tick > evaluationDeadline_.load(std::memory_order_relaxed)) {
+        evaluation_->Tick(tick);
+        evaluations_.fetch_add(1, std::memory_order_relaxed);
+        evaluationDeadline_.store(engine_.Now() + kEvaluationInterval, std::memory_order_relaxed);
+    }
+    const int32_t surprise = surpriseDeadline_.load(std::memory_order_relaxed);
+    // One step of 25 ticks per slow tick, so a lagging deadline catches up gradually. The
+    // parameter window's surprise measure follows it.
+    if (tick > surprise) surpriseDeadline_.store(surprise + kEvaluationInterval, std::memory_order_relaxed);
+}
+
+// --- real-time control: the delivering thread ---
+
+void DatListener::SetRemoteParameter(int id, int value) {
+    if (id == kListeningParameter) {
+        if (value >= 1 && !Listening()) PostNotification(kListenerStartListening);
+        if (value == 0 && Listening()) PostNotification(kListenerStopListening);
+    } else if (id == kForgetParameter && value >= 1) {
+        PostNotification(kListenerForget);
+    }
+}
+
+// --- the GUI thread ---
+
+void DatListener::PostAlert(ListenerAlert alert) {
+    PostNotification(kListenerAlertBase + static_cast<int>(alert));
+}
+
+void DatListener::ShowAlert(int code) {
+    if (!engine_.Settings.DebugAlerts.load(std::memory_order_relaxed)) return;
+    const ListenerAlertText t = TextOfListenerAlert(static_cast<ListenerAlert>(code - kListenerAlertBase),
+                                                    "Listener " + std::to_string(engine_.NumberOf(this)));
+    engine_.Dialogs().MessageBox(t.text, t.title);
+}
+
+void DatListener::ShowActiveState(bool down) {
+    // The parameter window's listening button comes with the window; meanwhile the state
+    // is applied here.
+    SetActive(down);
+}
+
+void DatListener::HandleNotification(int code) {
+    switch (code) {
+        case kListenerEvaluated:  // the parameter window refreshes; it comes with the window
+            break;
+        case kListenerStartListening:
+            ShowActiveState(true);
+            break;
+        case kListenerStopListening:
+            ShowActiveState(false);
+            break;
+        case kListenerForget:
+            Forget();
+            if (Memory* memory = CurrentMemory()) memory->Suspended = 1;
+            break;
+        case kListenerSuspended:  // the panel's Forget button shows "Forget" again
+            break;
+        default:
+            if (code >= kListenerAlertBase &&
+                code <= kListenerAlertBase + static_cast<int>(ListenerAlert::WrapProblemBack))
+                ShowAlert(code);
+            break;
+    }
+}
+
+void DatListener::Forget() {
+    const Memory* old = CurrentMemory();
+    if (old == nullptr) return;
+    ReplaceMemory(old->RequestedCapacity, old->Audio->Capacity());
+}
+
+void DatListener::ResizeMemory(int32_t notes, int32_t samples) {
+    ReplaceMemory(IMax(notes, 2), IMax(samples, 0));
+}
+
+void DatListener::ReplaceMemory(int32_t notes, int32_t samples) {
+    // The slow thread finishes its tick first and skips ticks until the evaluation is reset.
+    std::lock_guard lock(slowWork_);
+    frozen_.store(1, std::memory_order_release);
+    const int32_t listening = active.exchange(0, std::memory_order_acq_rel);
+    rebuilding_.store(1, std::memory_order_release);
+
+    // Threads already past the frozen check may still hold the old memory: it is freed
+    // once every one has left its read section.
+    auto* fresh = new Memory(this, notes, samples, AudioStream(), &engine_.Dialogs());
+    memoryGeneration_.fetch_add(1, std::memory_order_acq_rel);
+    Memory* old = memory_.exchange(fresh, std::memory_order_acq_rel);
+    GracePeriod::Instance().Retire([old] { delete old; });
+
+    evaluation_->Reset();
+    for (size_t i = 0; i < evaluation_->GroupFirst.size(); ++i) {
+        evaluation_->GroupFirst[i] = -1;
+        evaluation_->GroupLast[i] = -1;
+    }
+    evaluation_->GroupWrite = 0;
+    evaluation_->GroupRead = 0;
+
+    active.store(listening, std::memory_order_release);
+    rebuilding_.store(0, std::memory_order_release);
+    frozen_.store(0, std::memory_order_release);
+}
+
+void DatListener::PrepareAudioStream(const AudioStreamFormat& format) {
+    MidiModul::PrepareAudioStream(format);
+    ownStream_.frames.store(format.framesPerBuffer, std::memory_order_relaxed);
+    ownStream_.samplesPerBlock.store(format.samplesPerBlock, std::memory_order_relaxed);
+    ownStream_.sampleRate.store(format.sampleRate, std::memory_order_relaxed);
+    ownStream_.bufferDuration.store(format.bufferDurationMs, std::memory_order_relaxed);
+    if (Memory* memory = CurrentMemory()) memory->PrepareAudioStream(*AudioStream());
+}
+
+// --- parameter outputs: the GUI thread ---
+
+int32_t DatListener::AddParameterOutput(int32_t n, const std::string& name, int32_t channel,
+                                        int32_t controller) {
+    if (n < 0 || n >= kParameterMapSize) return -1;
+    int32_t i = 0;
+    for (; i < kParameterOutputs && outputs_[static_cast<size_t>(i)] != nullptr; ++i) {
+        ListenerParameterOutput& o = *outputs_[static_cast<size_t>(i)];
+        if (o.parameter == n) {
+            o.switchedOff = false;
+            return i;
+        }
+    }
+    // Every output taken: refused rather than written past the last.
+    if (i >= kParameterOutputs) return -1;
+    auto out = std::make_unique<ListenerParameterOutput>();
+    out->parameter = n;
+    out->slot = i;
+    out->name = name;
+    const size_t first = name.find_first_not_of(' ');
+    out->caption =
+        (first == std::string::npos ? std::string() : name.substr(first, kHintCaptionLength)) + "...>";
+    out->channel = channel;
+    out->controller = controller;
+    out->UpdateHintString();
+    outputs_[static_cast<size_t>(i)] = std::move(out);
+    parameterMap_[static_cast<size_t>(n)] = i;
+    outputCount_ = i + 1;
+    return i;
+}
+
+void DatListener::SwitchOffParameterOutput(int32_t n) {
+    if (n < 0 || n >= kParameterMapSize) return;
+    const int32_t i = parameterMap_[static_cast<size_t>(n)];
+    if (i >= 0) outputs_[static_cast<size_t>(i)]->switchedOff = true;
+}
+
+const ListenerParameterOutput* DatListener::ParameterOutput(int32_t slot) const {
+    if (slot < 0 || slot >= kParameterOutputs) return nullptr;
+    return outputs_[static_cast<size_t>(slot)].get();
+}
+
+const ListenerParameterOutput* DatListener::ParameterOutputOf(int32_t n) const {
+    if (n < 0 || n >= kParameterMapSize) return nullptr;
+    return ParameterOutput(parameterMap_[static_cast<size_t>(n)]);
+}
+
+void DatListener::SetParameterOutputHint(int32_t n, const std::string& text, bool isChannel) {
+    auto* out = const_cast<ListenerParameterOutput*>(ParameterOutputOf(n));
+    if (out == nullptr) return;
+    (isChannel ? out->channelText : out->controllerText) = text;
+    out->UpdateHintString();
+}
+
+void DatListener::SendParameterValue(const MidiChannelMessage& event, int32_t n) {
+    auto* out = const_cast<ListenerParameterOutput*>(ParameterOutputOf(n));
+    if (out == nullptr) return;
+    // The meter shows the value at once; the panel's meters queue it.
+    out->meter.target.store(event.data2, std::memory_order_relaxed);
+    out->meter.deadline.store(-1, std::memory_order_relaxed);
+    out->meter.steps.store(0, std::memory_order_relaxed);
+    out->lastValueText = std::to_string(event.data2);
+    out->UpdateHintString();
+    GracePeriod::ReadSection section;
+    MidiChannelMessage e = event;
+    if (!PublishedWires().Indexed(out->slot).empty())
+        SendToIndexedOutput(&e, out->slot);
+    else
+        SendToDataOutput(&e);  // a Listener panel has no connector for it: nothing goes out
+}
+
+int32_t DatListener::OutputNumberOfList(int list) const {
+    const ListenerParameterOutput* out = ParameterOutput(list);
+    return out != nullptr ? out->parameter : list;
+}
+
+std::vector<int> DatListener::ListsOfOutputNumber(int32_t number) const {
+    const ListenerParameterOutput* out = ParameterOutputOf(number);
+    if (out == nullptr) return {};
+    return {out->slot};
+}
+
+}  // namespace zelvo

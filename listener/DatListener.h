@@ -1,0 +1,161 @@
+#pragma once
+// The Listener module's engine object: it remembers what reaches it in its Memory,
+// evaluates the memory every 125 ms, forgets on request and sends chosen evaluation
+// parameters as controllers through its parameter outputs.
+//
+// Threads: built, destroyed, forgotten and resized on the GUI thread. Receive and
+// ReceiveAudioNoteRequest: any delivering thread; ReceiveAudio and ProcessAudio: the audio
+// thread; SlowTick: the slow thread; notifications and the parameter outputs: the GUI
+// thread. The memory is published through an atomic pointer: every engine thread loads it
+// inside its read section, and a replaced memory is freed only after a grace period. The
+// evaluation is reset under the slow-work lock, which the slow thread only tries: it skips
+// a tick rather than wait for the GUI thread.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Asio_IO_Info.h"
+#include "Evaluation.h"
+#include "ListenerOwner.h"
+#include "Memory.h"
+#include "MidiModul.h"
+#include "WireKinds.h"
+
+namespace zelvo {
+
+inline constexpr int32_t kParameterMapSize = 1000;
+inline constexpr int32_t kParameterOutputs = kIndexedLists;  // 300
+inline constexpr int32_t kDefaultChordDeltaTime = 40;        // ms
+inline constexpr int32_t kListenerStartListening = 4;        // notification: listening on
+inline constexpr int32_t kListenerStopListening = 5;         // notification: listening off
+inline constexpr int32_t kListenerAlertBase = 100;           // notification: alert code + this
+inline constexpr int32_t kListeningParameter = 0;            // real-time parameter id
+inline constexpr int32_t kForgetParameter = 1;               // real-time parameter id
+
+// One parameter output of a Listener: which evaluation parameter it sends and what its
+// connector shows (caption, hint, meter). GUI thread; the meter request as any meter's.
+struct ListenerParameterOutput {
+    int32_t parameter = -1;  // the evaluation parameter it sends
+    int32_t slot = -1;       // its index, the indexed output list it sends on
+    std::string name;        // the parameter's name as the window gave it
+    std::string caption;     // the name without leading blanks, cut to 11, then "...>"
+    int32_t channel = 1;
+    int32_t controller = 1;
+    bool switchedOff = false;  // the window stopped sending it; re-used when switched on
+    std::string channelText;
+    std::string controllerText;
+    std::string lastValueText;
+    std::string hint;
+    MeterRequest meter;  // the output's meter: the last value sent, shown at once
+
+    // The hint its connector shows.
+    void UpdateHintString();
+};
+
+// The Listener module (Dat = data, the engine half of a module): memory, evaluation,
+// listening and forgetting, parameter outputs.
+class DatListener : public MidiModul, public ListenerOwner {
+public:
+    // GUI thread. A memory of `notes` notes and `samples` samples of audio.
+    explicit DatListener(ZelvoEngine& engine, int32_t notes = kDefaultMemoryNotes,
+                         int32_t samples = kDefaultAudioSamples);
+    ~DatListener() override;
+
+    // --- MidiModul ---
+    void Receive(MidiChannelMessage* event) override;
+    void ReceiveAudio(float* block, int count) override;
+    // Audio notes are not taken: the sender keeps them.
+    bool ReceiveAudioNote(EineAudioNote* /*note*/) override { return false; }
+    void ReceiveAudioNoteRequest(AudioNoteRequest* request) override;
+    void SlowTick(int32_t tick) override;
+    void ProcessAudio(float* block, int count) override;
+    void ShowActiveState(bool down) override;
+    void SetRemoteParameter(int id, int value) override;
+    void HandleNotification(int code) override;
+    void PrepareAudioStream(const AudioStreamFormat& format) override;
+    bool ServesOnSlowThread() const override { return true; }
+    int32_t SyncOutputKind() const override { return kKindListenerSync; }
+    int32_t OutputNumberOfList(int list) const override;
+    std::vector<int> ListsOfOutputNumber(int32_t number) const override;
+
+    // --- ListenerOwner ---
+    ZelvoEngine& OwnerEngine() override { return engine_; }
+    bool Listening() const override { return active.load(std::memory_order_relaxed) != 0; }
+    void PostToListener(int code) override { PostNotification(code); }
+    void PostAlert(ListenerAlert alert) override;
+    int32_t ChordDeltaTime() const override { return chordDeltaTime_.load(std::memory_order_relaxed); }
+    void QueueInputMeter(int32_t target, int32_t deadline, int32_t steps) override;
+    // The published memory: engine threads call it inside their read section and keep
+    // the pointer no longer than that section.
+    Memory* CurrentMemory() override { return memory_.load(std::memory_order_acquire); }
+    Evaluation* Analysis() override { return evaluation_.get(); }
+    const Asio_IO_Info* AudioStream() const override;
+
+    // --- forgetting (GUI thread) ---
+    // Replaces the memory by an empty one of the same sizes; the listening state stays.
+    void Forget();
+    // Replaces the memory by an empty one of these sizes (the memory-size editor).
+    void ResizeMemory(int32_t notes, int32_t samples);
+    // Raised with every replaced memory: a remembered note named by (Listener id,
+    // generation, index) is the same note only while the generation matches. Any thread.
+    uint64_t MemoryGeneration() const { return memoryGeneration_.load(std::memory_order_acquire); }
+
+    // --- evaluation timing (slow thread) ---
+    void EvaluateIfDue(int32_t tick);
+    int32_t EvaluationDeadline() const { return evaluationDeadline_.load(std::memory_order_relaxed); }
+    int32_t SurpriseDeadline() const { return surpriseDeadline_.load(std::memory_order_relaxed); }
+    int32_t EvaluationCount() const { return evaluations_.load(std::memory_order_relaxed); }
+
+    // --- settings ---
+    // GUI thread writes, any thread reads; 0 switches chord gathering off.
+    void SetChordDeltaTime(int32_t ms) { chordDeltaTime_.store(ms, std::memory_order_relaxed); }
+    int32_t ValueTableCopies = 0;  // the parameter window's value-table copies; GUI thread
+    int32_t CopySerial = 0;        // the serial of the next parameter copy; GUI thread
+
+    // --- parameter outputs (GUI thread) ---
+    // Creates the output of evaluation parameter n, or switches its existing one on again;
+    // returns its slot, -1 when n is out of range or all 300 outputs are taken.
+    int32_t AddParameterOutput(int32_t n, const std::string& name, int32_t channel, int32_t controller);
+    // The parameter window stopped sending parameter n; its output stays for re-use.
+    void SwitchOffParameterOutput(int32_t n);
+    // Stores the channel (isChannel) or controller text of parameter n's output and
+    // rebuilds its hint; nothing when n has no output.
+    void SetParameterOutputHint(int32_t n, const std::string& text, bool isChannel);
+    // Sends one Control Change on parameter n's output: its meter and hint always, the
+    // event only when the output has wires.
+    void SendParameterValue(const MidiChannelMessage& event, int32_t n);
+    // The output of parameter n; null when none.
+    const ListenerParameterOutput* ParameterOutputOf(int32_t n) const;
+    const ListenerParameterOutput* ParameterOutput(int32_t slot) const;
+    int32_t ParameterOutputCount() const { return outputCount_; }
+
+protected:
+    std::atomic<int32_t> rebuilding_{0};  // 1 while the memory is replaced: audio is not stored
+    std::atomic<int32_t> frozen_{0};      // 1 while the memory is replaced: input is dropped
+
+private:
+    void ReplaceMemory(int32_t notes, int32_t samples);
+    void ShowAlert(int code);
+
+    std::atomic<int32_t> chordDeltaTime_{kDefaultChordDeltaTime};
+    std::array<int32_t, kParameterMapSize> parameterMap_{};  // parameter -> output slot, -1 none; GUI thread
+    std::array<std::unique_ptr<ListenerParameterOutput>, kParameterOutputs> outputs_;  // GUI thread
+    int32_t outputCount_ = 0;                                                          // GUI thread
+    std::atomic<int32_t> surpriseDeadline_{0};                                         // slow thread
+    std::atomic<int32_t> evaluationDeadline_{0};                                       // slow thread
+    std::atomic<int32_t> evaluations_{0};                                              // slow thread
+    std::atomic<Memory*> memory_{nullptr};  // owned; replaced on the GUI thread
+    std::atomic<uint64_t> memoryGeneration_{1};
+    // The words the listening and forget parameters are bound to: markers only, as the
+    // Listener applies their values itself.
+    std::array<int, 2> boundWords_{};
+    std::unique_ptr<Evaluation> evaluation_;
+    std::mutex slowWork_;  // the slow tick holds it; Forget waits for it
+    // The stream record when the program has no audio engine: sized by PrepareAudioStream.
+    Asio_IO_Info ownStream_;
+};
+
+}  // namespace zelvo

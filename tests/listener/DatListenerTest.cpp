@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DatListener.h"
+#include "GracePeriod.h"
+#include "ListenerRig.h"
+#include "ReceiveParameter.h"
+
+namespace zelvo::test {
+namespace {
+
+constexpr int32_t kStart = 2'000'000;
+
+// A Listener whose input can be frozen from outside, as the memory replacement freezes it.
+class FreezableListener : public DatListener {
+public:
+    using DatListener::DatListener;
+    void Freeze(bool on) { frozen_.store(on ? 1 : 0); }
+};
+
+// A Listener in a headless engine on a hand-stepped clock, its notifications delivered by hand.
+struct ListenerModuleRig : EngineFixture {
+    ListenerModuleRig() {
+        clock.Set(kStart);
+        listener = Add<FreezableListener>(200, 20000);
+    }
+    ~ListenerModuleRig() { GracePeriod::Instance().Synchronize(); }
+    // The GUI thread's turn: every posted notification reaches its module.
+    void DeliverPosted() {
+        notifier.Drain([&](const Notification& n) { engine->DeliverNotification(n); });
+    }
+    void Play(int32_t tick, int32_t status, int32_t pitch, int32_t velocity, int32_t noteId) {
+        MidiChannelMessage e = ListenerEvent(tick, status, pitch, velocity, noteId);
+        listener->Receive(&e);
+    }
+    // The slow thread's turn at `tick`, with the clock there.
+    void Tick(int32_t tick) {
+        clock.Set(tick);
+        listener->SlowTick(tick);
+    }
+    Memory& memory() { return *listener->CurrentMemory(); }
+    FreezableListener* listener = nullptr;
+};
+
+TEST(DatListener, RealTimeControlSwitchesListeningAndForgets) {
+    struct Case {
+        const char* name;
+        bool listening;
+        int controller;
+        int value;
+        bool listeningAfter;
+        bool forgotten;
+    };
+    const std::vector<Case> cases = {
+        {"127 while listening does nothing", true, 64, 127, true, false},
+        {"0 while listening stops listening", true, 64, 0, false, false},
+        {"127 while deaf starts listening", false, 64, 127, true, false},
+        {"0 while deaf does nothing", false, 64, 0, false, false},
+        {"forget keeps listening", true, 1, 127, true, true},
+        {"forget keeps deafness", false, 1, 127, false, true},
+        {"forget 0 does nothing", true, 1, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListenerModuleRig rig;
+        rig.listener->AddReceiverAt(kListeningParameter);
+        rig.listener->AddReceiverAt(kForgetParameter);
+        rig.listener->SetActive(c.listening);
+        const uint64_t generation = rig.listener->MemoryGeneration();
+        MidiChannelMessage cc = ListenerEvent(kStart, kController, c.controller, c.value);
+        cc.channel = 1;
+        {
+            GracePeriod::ReadSection section;
+            rig.listener->ReceiveControl(&cc);
+        }
+        rig.DeliverPosted();
+        EXPECT_EQ(rig.listener->Listening(), c.listeningAfter);
+        EXPECT_EQ(rig.listener->MemoryGeneration() != generation, c.forgotten);
+    }
+}
+
+TEST(DatListener, FrozenInputIsDropped) {
+    ListenerModuleRig rig;
+    rig.listener->Freeze(true);
+    rig.Play(kStart + 1, kNoteOn, 60, 100, 7);
+    AudioNoteRequest request;
+    request.dueTick = kStart + 1;
+    request.pitch = 62;
+    request.velocity = 90;
+    request.length = 20;
+    rig.listener->ReceiveAudioNoteRequest(&request);
+    rig.listener->Freeze(false);
+    rig.Tick(kStart + 5);
+    EXPECT_EQ(rig.memory().WriteIndex, 0);
+    EXPECT_EQ(rig.memory().Backlog(), 0);
+    // The same input once thawed is taken in.
+    rig.Play(kStart + 6, kNoteOn, 60, 100, 7);
+    rig.Tick(kStart + 10);
+    EXPECT_EQ(rig.memory().WriteIndex, 1);
+}
+
+TEST(DatListener, ForgetStartsAnEmptyMemoryAndKeepsListening) {
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening);
+        ListenerModuleRig rig;
+        rig.engine->Settings.DebugAlerts = true;
+        rig.Play(kStart + 1, kNoteOn, 60, 100, 7);
+        rig.Play(kStart + 2, kNoteOn, 64, 100, 8);
+        rig.Tick(kStart + 20);
+        ASSERT_EQ(rig.memory().HeldNotes, 2);
+        rig.listener->SetActive(listening);
+        const Memory* before = rig.listener->CurrentMemory();
+        const uint64_t generation = rig.listener->MemoryGeneration();
+
+        rig.listener->Forget();
+        EXPECT_NE(rig.listener->CurrentMemory(), before);
+        EXPECT_GT(rig.listener->MemoryGeneration(), generation);
+        EXPECT_EQ(rig.listener->Listening(), listening);
+        EXPECT_EQ(rig.memory().HeldNotes, 0);
+        EXPECT_EQ(rig.memory().RequestedCapacity, 200);
+        EXPECT_EQ(rig.listener->Analysis()->Memory, rig.listener->CurrentMemory());
+        EXPECT_EQ(rig.listener->Analysis()->GroupFirst[0], -1);
+
+        // The held notes' Note-Offs find nothing to end in the new memory.
+        rig.listener->SetActive(true);
+        rig.Play(kStart + 30, kNoteOff, 60, 0, 7);
+        rig.Play(kStart + 31, kNoteOff, 64, 0, 8);
+        rig.Tick(kStart + 40);
+        EXPECT_EQ(rig.memory().WriteIndex, 0);
+        EXPECT_EQ(rig.memory().HeldNotes, 0);
+        EXPECT_EQ(rig.memory().Notes[1].Length, 0);
+    }
+}
+
+TEST(DatListener, ResizingReplacesTheMemoryWithTheNewSizes) {
+    ListenerModuleRig rig;
+    rig.listener->ResizeMemory(50, 12000);
+    GracePeriod::Instance().Synchronize();
+    EXPECT_EQ(rig.memory().RequestedCapacity, 50);
+    EXPECT_EQ(rig.memory().Audio->Capacity(), 12000);
+    EXPECT_EQ(rig.listener->Analysis()->Capacity, rig.memory().Capacity);
+}
+
+TEST(DatListener, EvaluatesEvery25TicksAndTheSurpriseDeadlineCatchesUpStepByStep) {
+    ListenerModuleRig rig;  // both deadlines start at kStart + 25
+    struct Step {
+        int32_t tick;
+        bool listening;
+        int evaluations;
+        int32_t evaluationDeadline;
+        int32_t surpriseDeadline;
+    };
+    const std::vector<Step> steps = {
+        {kStart + 10, true, 0, kStart + 25, kStart + 25},
+        {kStart + 25, true, 0, kStart + 25, kStart + 25},  // due only after the deadline
+        {kStart + 26, true, 1, kStart + 51, kStart + 50},
+        {kStart + 40, true, 1, kStart + 51, kStart + 50},
+        {kStart + 200, true, 2, kStart + 225, kStart + 75},  // a late tick: one step only
+        {kStart + 201, true, 2, kStart + 225, kStart + 100},
+        {kStart + 202, true, 2, kStart + 225, kStart + 125},
+        {kStart + 300, false, 2, kStart + 225, kStart + 125},  // deaf: nothing moves
+        {kStart + 301, true, 3, kStart + 326, kStart + 150},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.tick - kStart);
+        rig.listener->SetActive(s.listening);
+        rig.Tick(s.tick);
+        EXPECT_EQ(rig.listener->EvaluationCount(), s.evaluations);
+        EXPECT_EQ(rig.listener->EvaluationDeadline(), s.evaluationDeadline);
+        EXPECT_EQ(rig.listener->SurpriseDeadline(), s.surpriseDeadline);
+    }
+}
+
+TEST(DatListener, ParameterOutputsAreReusedAndUnwiredOnesOnlyShowTheValue) {
+    ListenerModuleRig rig;
+    auto* probe = rig.Add<ProbeModule>();
+    EXPECT_EQ(rig.listener->AddParameterOutput(5, "  Pitch average long", 1, 20), 0);
+    EXPECT_EQ(rig.listener->AddParameterOutput(7, "Velocity", 2, 21), 1);
+    EXPECT_EQ(rig.listener->ParameterOutputOf(5)->caption, "Pitch avera...>");
+    ASSERT_EQ(rig.Wire(rig.listener, probe, kKindIndexedBase + 0), WireResult::Done);
+
+    // Switched off and on again: the same slot, the same wire.
+    rig.listener->SwitchOffParameterOutput(5);
+    EXPECT_TRUE(rig.listener->ParameterOutputOf(5)->switchedOff);
+    EXPECT_EQ(rig.listener->AddParameterOutput(5, "  Pitch average long", 1, 20), 0);
+    EXPECT_FALSE(rig.listener->ParameterOutputOf(5)->switchedOff);
+    EXPECT_EQ(rig.listener->ParameterOutputCount(), 2);
+
+    rig.listener->SetParameterOutputHint(7, "Ch. 2", true);
+    rig.listener->SendParameterValue(ListenerEvent(kStart, kController, 20, 99), 5);
+    rig.listener->SendParameterValue(ListenerEvent(kStart, kController, 21, 42), 7);
+    ASSERT_EQ(probe->signal.size(), 1u);
+    EXPECT_EQ(probe->signal[0].data2, 99);
+    const ListenerParameterOutput& unwired = *rig.listener->ParameterOutputOf(7);
+    EXPECT_EQ(unwired.meter.target.load(), 42);
+    EXPECT_EQ(unwired.meter.deadline.load(), -1);
+    EXPECT_EQ(unwired.lastValueText, "42");
+    EXPECT_NE(unwired.hint.find("Ch. 2"), std::string::npos);
+    EXPECT_NE(unwired.hint.find("42"), std::string::npos);
+}
+
+TEST(DatListener, RefusesAParameterOutputBeyondThe300th) {
+    ListenerModuleRig rig;
+    for (int32_t n = 0; n < kParameterOutputs; ++n)
+        ASSERT_EQ(rig.listener->AddParameterOutput(n, "p", 1, 1), n);
+    const std::vector<int32_t> refused = {kParameterOutputs, 999, kParameterMapSize, -1};
+    for (const int32_t n : refused) {
+        EXPECT_EQ(rig.listener->AddParameterOutput(n, "p", 1, 1), -1) << n;
+        EXPECT_EQ(rig.listener->ParameterOutputOf(n), nullptr) << n;
+    }
+    EXPECT_EQ(rig.listener->ParameterOutputCount(), kParameterOutputs);
+    // An existing one is still switched on again.
+    EXPECT_EQ(rig.listener->AddParameterOutput(299, "p", 1, 1), 299);
+}
+
+}  // namespace
+}  // namespace zelvo::test
