@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "DatListener.h"
+#include "GracePeriod.h"
 #include "ListenerRig.h"
 
 namespace zelvo::test {
@@ -108,6 +110,105 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
     EXPECT_EQ(bad, 0);
     for (int32_t name = 0; name < total; ++name) EXPECT_EQ(seen[static_cast<size_t>(name)], 1) << name;
     EXPECT_EQ(torn.load(), 0);
+}
+
+// The GUI thread forgets and resizes a Listener's memory again and again while producers
+// push notes and audio-note requests, the audio thread records, the slow thread takes
+// input in and evaluates, and a Player reads remembered notes and their audio: every
+// thread reaches the memory only through the published pointer inside its read section,
+// so nothing is read after it was freed and nothing races.
+TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
+    EngineFixture fixture;
+    fixture.clock.Set(kStart);
+    auto* listener = fixture.Add<DatListener>(300, 20000);
+    listener->PrepareAudioStream(AudioStreamFormat::FromDriver(64, 44100.0));
+    constexpr int kReplacements = 200;
+
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> pushes{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < 3; ++p) {  // MIDI-in, timer and slow-side producers
+        threads.emplace_back([&, p] {
+            int32_t id = p * 1'000'000;
+            while (!done.load()) {
+                const int32_t tick = fixture.clock.EngineTick();
+                MidiChannelMessage on = ListenerEvent(tick, kNoteOn, 40 + id % 40, 90, id);
+                listener->Receive(&on);
+                MidiChannelMessage off = ListenerEvent(tick + 1, kNoteOff, 40 + id % 40, 0, id);
+                listener->Receive(&off);
+                if (p == 2) {
+                    AudioNoteRequest request;
+                    request.dueTick = tick;
+                    request.pitch = 60;
+                    request.velocity = 80;
+                    request.length = 10;
+                    listener->ReceiveAudioNoteRequest(&request);
+                }
+                ++id;
+                pushes.fetch_add(1);
+                std::this_thread::yield();
+            }
+        });
+    }
+    threads.emplace_back([&] {  // the audio thread
+        std::vector<float> block(2 * 64, 0.0f);
+        int32_t k = 0;
+        while (!done.load()) {
+            for (size_t f = 0; f < block.size(); f += 2) block[f] = (k / 40) % 2 == 0 ? 0.4f : 0.0f;
+            GracePeriod::ReadSection section;
+            listener->ReceiveAudio(block.data(), static_cast<int>(block.size()));
+            ++k;
+        }
+    });
+    threads.emplace_back([&] {  // the slow thread
+        while (!done.load()) {
+            fixture.clock.Advance(1);
+            listener->SlowTick(fixture.clock.EngineTick());
+            // The slow thread rests between its ticks, which is when a forget gets its turn.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    std::atomic<int64_t> reads{0};
+    threads.emplace_back([&] {  // a Player reading remembered notes and their audio
+        std::vector<float> copy(512);
+        while (!done.load()) {
+            GracePeriod::ReadSection section;
+            Memory* memory = listener->CurrentMemory();
+            const uint64_t generation = memory->Generation();
+            // A search walks the ring from the newest note back, copying what it finds.
+            int32_t slot = memory->WriteIndex.Load();
+            for (int k = 0; k < 50; ++k) {
+                slot = slot <= 0 || slot > memory->LastIndex ? memory->LastIndex : slot - 1;
+                (void)memory->Notes[static_cast<size_t>(slot)].Pitch.Load();
+                memory->CopyNoteAudio(slot, copy.data(), static_cast<int32_t>(copy.size()));
+            }
+            if (memory->Generation() == generation) reads.fetch_add(1);
+        }
+    });
+
+    // The GUI thread: forget, resize, deliver what was posted, free what no thread holds.
+    const uint64_t firstGeneration = listener->MemoryGeneration();
+    for (int r = 0; r < kReplacements; ++r) {
+        while (pushes.load() < (r + 1) * 5) std::this_thread::yield();
+        if (r % 2 == 0)
+            listener->Forget();
+        else
+            listener->ResizeMemory(r % 4 == 1 ? 200 : 400, r % 4 == 1 ? 12000 : 24000);
+        fixture.notifier.Drain([&](const Notification& n) { fixture.engine->DeliverNotification(n); });
+        fixture.engine->Reclaim();
+    }
+    done.store(true);
+    for (std::thread& t : threads) t.join();
+    fixture.notifier.Drain([&](const Notification& n) { fixture.engine->DeliverNotification(n); });
+    GracePeriod::Instance().Synchronize();
+
+    EXPECT_GE(listener->MemoryGeneration(), firstGeneration + kReplacements);
+    EXPECT_TRUE(listener->Listening());
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_GT(listener->EvaluationCount(), 0);
+    // The last resize (400 notes) or a later forget keeps its sizes.
+    EXPECT_EQ(listener->CurrentMemory()->RequestedCapacity, 400);
+    EXPECT_EQ(listener->CurrentMemory()->Audio->Capacity(), 24000);
 }
 
 }  // namespace
