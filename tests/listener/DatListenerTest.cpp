@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioThreadCounters.h"
 #include "DatListener.h"
 #include "GracePeriod.h"
 #include "ListenerRig.h"
@@ -141,6 +142,25 @@ TEST(DatListener, ResizingReplacesTheMemoryWithTheNewSizes) {
     EXPECT_EQ(rig.memory().RequestedCapacity, 50);
     EXPECT_EQ(rig.memory().Audio->Capacity(), 12000);
     EXPECT_EQ(rig.listener->Analysis()->Capacity, rig.memory().Capacity);
+}
+
+// The audio thread's way into the Listener, through a memory replaced after the driver
+// started: it allocates, frees, locks and waits for nothing, and the sound is recorded.
+TEST(DatListener, ReceivingAudioNeitherAllocatesNorFrees) {
+    ListenerModuleRig rig;
+    rig.listener->PrepareAudioStream(AudioStreamFormat::FromDriver(64, 44100.0));
+    rig.listener->Forget();
+    std::vector<float> loud(128, 0.5f), quiet(128, 0.0f);
+    WatchThisThread(true);
+    for (int b = 0; b < 400; ++b) {
+        GracePeriod::ReadSection section;
+        rig.engine->AudioAlreadyTracked.store(true);
+        rig.listener->ReceiveAudio(b % 200 < 50 ? loud.data() : quiet.data(), 128);
+    }
+    WatchThisThread(false);
+    EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
+    EXPECT_FALSE(rig.engine->AudioAlreadyTracked.load());
+    EXPECT_GT(rig.memory().Audio->WritePosition(), 0);
 }
 
 TEST(DatListener, EvaluatesEvery25TicksAndTheSurpriseDeadlineCatchesUpStepByStep) {
