@@ -135,6 +135,7 @@ TEST(AudioStretchShiftTest, TablesHoldPeriodsFromA440AndSpeedDeviationsPerStep) 
 // A stretch counts 44.1 samples per ms at any rate; a target not longer than the note
 // only shortens it, and a note too short to stretch keeps its length.
 TEST(AudioStretchShiftTest, StretchGivesTheTargetCountAtAnyRateOrOnlyShortens) {
+    // One row of the table of cases below.
     struct Case {
         const char* name;
         int rate;
@@ -187,6 +188,7 @@ TEST(AudioStretchShiftTest, StretchGivesTheTargetCountAtAnyRateOrOnlyShortens) {
 // A stretched note keeps a quarter of itself (at most 2000 samples) unstretched at either
 // end: its first samples come out as they went in, and its last ones in one run.
 TEST(AudioStretchShiftTest, StretchKeepsHeadAndTailUnstretched) {
+    // One row of the table of cases below.
     struct Case {
         int samples;
         int32_t targetMs;
@@ -218,6 +220,7 @@ TEST(AudioStretchShiftTest, StretchKeepsHeadAndTailUnstretched) {
 // in: the output lags the input by as many samples as were primed, and so does the place
 // it is written to. A sample of the end mark's value does not end it.
 TEST(AudioStretchShiftTest, UnshiftedNoteComesOutUnchanged) {
+    // One row of the table of cases below.
     struct Case {
         int rate;
         int samples;
@@ -270,6 +273,7 @@ TEST(AudioStretchShiftTest, ShiftMovesTheFundamentalBySemitonesWithoutClicks) {
 // Percent keeps that much of the recorded pitch deviation: a tone recorded a quarter tone
 // sharp of its note (mark 96, range 1) comes out at the note with 0 %, halfway with 50 %.
 TEST(AudioStretchShiftTest, PercentKeepsThatMuchOfTheRecordedDeviation) {
+    // One row of the table of cases below.
     struct Case {
         int32_t percent;
         double steps;  // of 1/768 octave above the note, as heard
@@ -293,6 +297,7 @@ TEST(AudioStretchShiftTest, PercentKeepsThatMuchOfTheRecordedDeviation) {
 // semitone, otherwise it keeps percent of its deviation and gains that part; the note's
 // pitch gains the whole semitones, both with the sign of the shift.
 TEST(AudioStretchShiftTest, ShiftRewritesMarksAndPitch) {
+    // One row of the table of cases below.
     struct Case {
         int32_t percent;
         int32_t shift;  // 1/768 octave; none when below -10000
@@ -345,6 +350,7 @@ TEST(AudioStretchShiftTest, StretchMovesMarksWithTheSamples) {
 // The same note fed in chunks of any size gives what it gives whole, and an object used
 // for other notes before gives what a new one gives.
 TEST(AudioStretchShiftTest, ChunksAndReuseDoNotChangeTheOutput) {
+    // One row of the table of cases below.
     struct Case {
         const char* name;
         int32_t pitch;
@@ -395,6 +401,7 @@ TEST(AudioStretchShiftTest, ChunksAndReuseDoNotChangeTheOutput) {
 // Whatever a note holds and however far it is asked to go, nothing is read or written
 // outside the note and the counts stay within it.
 TEST(AudioStretchShiftTest, ExtremeRequestsAndTinyNotesAreSafe) {
+    // One row of the table of cases below.
     struct Case {
         const char* name;
         int rate;

@@ -46,6 +46,7 @@ struct ListenerModuleRig : EngineFixture {
 };
 
 TEST(DatListener, RealTimeControlSwitchesListeningAndForgets) {
+    // One row of the table of cases below.
     struct Case {
         const char* name;
         bool listening;
