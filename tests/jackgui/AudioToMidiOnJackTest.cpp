@@ -159,7 +159,7 @@ void PutBig(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 // A standard MIDI file of one track: the program, then the notes on channel 1 at 960
 // ticks a second.
 std::vector<uint8_t> MidiFile(int program, const std::vector<MelodyNote>& notes) {
-    // One note-on or note-off as it was heard, for pairing.
+    // One event of the MIDI file, at its tick.
     struct Event {
         uint32_t tick;
         uint8_t status, data1, data2;
