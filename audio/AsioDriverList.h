@@ -44,6 +44,7 @@ public:
     int CloseDriver(int index);
 
 protected:
+    // One listed driver: its name, its place in the catalog and, while open, the driver.
     struct Entry {
         std::string name;                    // at most kDriverNameLongest bytes
         int catalogIndex = -1;               // in the catalog's last list; -1 when no longer listed

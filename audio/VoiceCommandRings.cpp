@@ -11,6 +11,7 @@ std::atomic<uint64_t> nextSerial{1};
 // The rings this thread has taken, one per set of rings it pushed into. When the thread
 // ends its rings are given back; a set that is gone by then is left alone.
 struct ProducerRings {
+    // One ring this thread took, with the serial of its set and a watch on the set.
     struct Entry {
         uint64_t serial = 0;
         VoiceCommandRing* ring = nullptr;

@@ -6,8 +6,8 @@
 
 namespace zelvo {
 
-// A relaxed atomic with the look of a plain variable.
 template <class T>
+// A relaxed atomic with the look of a plain variable.
 class Relaxed {
 public:
     Relaxed(T value = T{}) : value_(value) {}  // NOLINT(google-explicit-constructor)

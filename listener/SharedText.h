@@ -11,8 +11,8 @@
 
 namespace zelvo {
 
-// A fixed-size text, written by one thread, read by any.
 template <size_t N>
+// A fixed-size text, written by one thread, read by any.
 class SharedText {
 public:
     explicit SharedText(std::string_view text = {}) { Set(text); }

@@ -97,6 +97,7 @@ public:
     std::unique_ptr<AsioDriver> OpenDriver(int index) override;
 
 private:
+    // One listed device: its audio API, its device name and the name shown.
     struct Entry {
         int api = 0;
         std::string device;

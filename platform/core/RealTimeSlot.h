@@ -14,6 +14,7 @@
 namespace zelvo {
 
 template <class T>
+// A callback's pointer that another thread swaps, waiting only for a call that may hold the old one.
 class RealTimeSlot {
 public:
     // The callback thread: calls f with the pointer of this moment (possibly null).

@@ -39,6 +39,7 @@ public:
         OutputReady,
     };
 
+    // What the driver reports of itself and which sizes and rates it offers.
     struct Setup {
         std::string name = "Stepping Driver";
         int32_t version = 1;
@@ -247,6 +248,7 @@ public:
     bool running = false;
 
 private:
+    // The two halves of one channel's double buffer, in the channel's sample type.
     struct Buffer {
         std::vector<uint8_t> halves[2];
     };

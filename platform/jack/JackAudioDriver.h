@@ -52,6 +52,7 @@ public:
     int SkippedCycles() const { return skipped_.load(std::memory_order_relaxed); }
 
 private:
+    // The two halves of one channel's double buffer.
     struct Channel {
         float* halves[2] = {nullptr, nullptr};
     };

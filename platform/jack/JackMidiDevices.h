@@ -76,6 +76,7 @@ public:
 
 private:
     enum class Kind { OwnJack, Jack, Alsa };
+    // One listed MIDI device: where it comes from, its name and whether it has gone.
     struct Entry {
         Kind kind = Kind::OwnJack;
         std::string name;  // as listed: the JACK port name, or RtMidi's list entry

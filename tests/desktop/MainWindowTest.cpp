@@ -41,6 +41,7 @@ TEST_F(MainWindowTest, ClosingWithANoteHeldEndsItBeforeTheOutputCloses) {
 }
 
 TEST_F(MainWindowTest, MenuHasEveryItemInOrderWithItsEnabledStateAndNoShortcut) {
+    // One menu item: its caption and whether it is enabled.
     struct Entry {
         const char* caption;
         bool enabled;

@@ -19,6 +19,7 @@ class SteppingDriverCatalog final : public AsioDriverCatalog {
 public:
     using Op = SteppingAsioDriver::Op;
 
+    // One driver of the catalog: its name, its setup, the operations that fail and whether it opens.
     struct Entry {
         std::string name;
         SteppingAsioDriver::Setup setup{};
