@@ -46,6 +46,14 @@ struct Tally {
     int32_t RootMeanSquare() const {
         return count != 0 ? static_cast<int32_t>(std::sqrt(static_cast<double>(squares / count))) : 0;
     }
+    // Average, maximum and minimum into three consecutive words, each times `scale` (the
+    // average scaled before it is divided).
+    template <class Block>
+    void Put(Block& block, int at, int32_t scale = 1) const {
+        block[at] = count != 0 ? static_cast<int32_t>(sum * scale / count) : 0;
+        block[at + 1] = max * scale;
+        block[at + 2] = min * scale;
+    }
 };
 
 int32_t Mod12(int32_t v) {
@@ -417,25 +425,17 @@ void Evaluation::EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux
     const int32_t m = n - nonMelody;
     const int32_t c = n - singles;
 
-    block[4] = pitch.Average();
-    block[5] = pitch.max;
-    block[6] = pitch.min;
-    block[19] = velocity.Average();
-    block[20] = velocity.max;
-    block[21] = velocity.min;
+    pitch.Put(block, 4);
+    velocity.Put(block, 19);
     if (interval.count <= 0) {
         block[25] = 0;
         block[26] = 0;
         block[27] = 0;
     } else {
-        block[25] = interval.Average();
-        block[26] = interval.max;
-        block[27] = interval.min;
+        interval.Put(block, 25);
     }
     if (length.count != 0) {
-        block[22] = static_cast<int32_t>(length.sum * 5 / length.count);
-        block[23] = length.max * 5;
-        block[24] = length.min * 5;
+        length.Put(block, 22, 5);
     }
     if (restCount == 0) {
         block[28] = -1;
@@ -474,29 +474,21 @@ void Evaluation::EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux
         block[60] = -1;
         block[63] = 0;
     } else {
-        block[39] = melodyPitch.Average();
-        block[40] = melodyPitch.max;
-        block[41] = melodyPitch.min;
-        block[54] = melodyVelocity.Average();
-        block[55] = melodyVelocity.max;
-        block[56] = melodyVelocity.min;
+        melodyPitch.Put(block, 39);
+        melodyVelocity.Put(block, 54);
         if (melodyInterval.count == 0) {
             block[60] = 0;
             block[61] = 0;
             block[62] = 0;
         } else {
-            block[60] = melodyInterval.Average();
-            block[61] = melodyInterval.max;
-            block[62] = melodyInterval.min;
+            melodyInterval.Put(block, 60);
         }
         if (lastPeak >= 0 && Note(lastPeak).Pitch < current.Pitch)
             tension += current.Pitch - Note(lastPeak).Pitch;
         block[63] = tension;
         block[64] = peaks;
         if (melodyLength.count != 0) {
-            block[57] = static_cast<int32_t>(melodyLength.sum * 5 / melodyLength.count);
-            block[58] = melodyLength.max * 5;
-            block[59] = melodyLength.min * 5;
+            melodyLength.Put(block, 57, 5);
         }
         if (delta.count == 0) {
             block[65] = -1;
@@ -532,39 +524,23 @@ void Evaluation::EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux
         block[93] = -1;
         block[96] = -1;
     } else {
-        block[75] = chordPitch.Average();
-        block[76] = chordPitch.max;
-        block[77] = chordPitch.min;
-        block[90] = chordVelocity.Average();
-        block[91] = chordVelocity.max;
-        block[92] = chordVelocity.min;
+        chordPitch.Put(block, 75);
+        chordVelocity.Put(block, 90);
         if (inner.count == 0) {
             block[96] = -1;
         } else {
-            block[96] = inner.Average();
-            block[97] = inner.max;
-            block[98] = inner.min;
+            inner.Put(block, 96);
         }
         if (chordLength.count != 0) {
-            block[93] = static_cast<int32_t>(chordLength.sum * 5 / chordLength.count);
-            block[94] = chordLength.max * 5;
-            block[95] = chordLength.min * 5;
+            chordLength.Put(block, 93, 5);
         }
     }
     if (inGroup) block[99] = Activity(c - std::max<int32_t>(1, current.ChordPosition), span, chords >= 2);
     if (chords > 0) {
-        block[100] = chordSize.Average();
-        block[101] = chordSize.max;
-        block[102] = chordSize.min;
-        block[103] = chordWidth.Average();
-        block[104] = chordWidth.max;
-        block[105] = chordWidth.min;
-        block[106] = chordTop.Average();
-        block[107] = chordTop.max;
-        block[108] = chordTop.min;
-        block[109] = dissonance.Average();
-        block[110] = dissonance.max;
-        block[111] = dissonance.min;
+        chordSize.Put(block, 100);
+        chordWidth.Put(block, 103);
+        chordTop.Put(block, 106);
+        dissonance.Put(block, 109);
         if (chordDelta.count == 0) {
             block[112] = -1;
             block[113] = -1;
@@ -573,9 +549,7 @@ void Evaluation::EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux
             block[116] = -1;
             block[117] = -1;
         } else {
-            block[112] = static_cast<int32_t>(chordDelta.sum * 5 / chordDelta.count);
-            block[113] = chordDelta.max * 5;
-            block[114] = chordDelta.min * 5;
+            chordDelta.Put(block, 112, 5);
             block[115] = deltaTable == nullptr ? -1 : chordScaledDelta.Average();
             block[116] = chordScaledDelta.max;
             block[117] = chordScaledDelta.min;
