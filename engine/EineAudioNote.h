@@ -13,8 +13,6 @@
 
 namespace zelvo {
 
-class DatOnePlayerTrack;  // one track of a Player (the player subsystem)
-
 // The marks recorded with a note: its pitch bends and its controllers.
 struct NoteInfo {
     std::vector<NoteMark> pitchBends;
@@ -82,8 +80,8 @@ struct AudioNoteRequest {
     int32_t fadeOut = 1;
     int32_t pitchOffset = 0;
     int32_t percent = 100;
-    DatOnePlayerTrack* sourceTrack = nullptr;  // the track whose Listener's memory is searched
-    int32_t memoryIndex = -1;                  // a specific remembered note; -1: search
+    StableId sourceTrack = 0;  // the track whose Listener's memory is searched; 0: none
+    int32_t memoryIndex = -1;  // a specific remembered note; -1: search
     int32_t owner = 0;
 };
 

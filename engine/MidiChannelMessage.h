@@ -4,9 +4,10 @@
 // on its own copy.
 #include <cstdint>
 
+#include "StableId.h"
+
 namespace zelvo {
 
-class DatOnePlayerTrack;
 class NoteCurve;
 
 inline constexpr int kNoteOff = 0x80;
@@ -18,6 +19,17 @@ inline constexpr int kChannelPressure = 0xD0;
 inline constexpr int kPitchBend = 0xE0;
 inline constexpr int kAudioNoteStatus = 253;
 inline constexpr int32_t kOpenLength = -1;
+
+// Names a remembered note of a Listener's memory: the same note only while that Listener
+// exists and its memory still has this generation (a forgotten or resized memory has a new
+// one). Checked before every use.
+struct RememberedNoteRef {
+    StableId listener = 0;  // 0: no note
+    uint64_t generation = 0;
+    int32_t index = -1;
+
+    bool Names() const { return listener != 0 && index >= 0; }
+};
 
 struct MidiChannelMessage {
     int32_t packed = 0;   // 0: status|channel, data1, data2, fourth byte
@@ -34,8 +46,8 @@ struct MidiChannelMessage {
     int32_t fromPlayerTrack = 0;
     int32_t markController = 0;
     int32_t memoryIndex = -1;
-    DatOnePlayerTrack* sourceTrack = nullptr;
-    const NoteCurve* rememberedNote = nullptr;
+    StableId sourceTrack = 0;  // the player track it comes from; 0: none
+    RememberedNoteRef rememberedNote;
     int32_t perNotePitchBend = 0;  // 64 steps per semitone
     int32_t markDepthPercent = 100;
     int32_t sendAsMidi = 0;

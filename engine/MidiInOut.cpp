@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GracePeriod.h"
 #include "Modifier.h"
 #include "NumericHelpers.h"
 #include "ZelvoEngine.h"
@@ -109,11 +110,14 @@ void MidiOutModul::SlowTick(int32_t /*tick*/) {
 }
 
 void MidiOutModul::ServeRequest(const AudioNoteRequest& request) {
+    GracePeriod::ReadSection section;  // a memory replaced meanwhile outlives the copy
     if (AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire))
         audio->SetAudioOutModule(this);
     RememberedNoteLookup* lookup = engine_.RememberedNotes.load(std::memory_order_acquire);
     RememberedNoteAudio found;
     if (lookup == nullptr || !lookup->FindBestMemorySample(request, found)) return;
+    // A forgotten or deleted memory plays nothing.
+    if (found.note.Names() && !engine_.NoteSources.IsCurrent(found.note)) return;
     PlayRecordedNote(found, request);
 }
 
@@ -178,12 +182,9 @@ std::vector<MidiModul*> MidiOutModul::OwnModules() const {
 }
 
 void MidiOutModul::Receive(MidiChannelMessage* event) {
-    // A player track names the remembered note whose marks go with the event; until
-    // players exist no event carries one.
-    const NoteCurve* remembered = nullptr;
+    // A player track names the remembered note whose marks go with the event.
     const int32_t steps = IClamp(1, 3, event->length / 20);
     if (event->sendAsMidi != 0) {
-        event->rememberedNote = remembered;
         engine_.OutputSchedule.Add(*event);
         const bool quiet = (event->status == kNoteOff || event->status > kNoteOn) &&
                            engine_.HeldInputNotes.load(std::memory_order_relaxed) > 0;
@@ -194,7 +195,7 @@ void MidiOutModul::Receive(MidiChannelMessage* event) {
     }
     if (event->replayControllerMarks != 0 && event->sendAsMidi == 0)
         QueueMeter(kMeterSignalInput, 64, event->dueTick + event->length, steps);
-    if (remembered != nullptr) engine_.OutputSchedule.ScheduleNoteCurves(*event, remembered, true);
+    if (event->rememberedNote.Names()) engine_.OutputSchedule.ScheduleRememberedNote(*event, true);
 }
 
 MidiThruModul::MidiThruModul(ZelvoEngine& engine) : MidiModul(engine) {

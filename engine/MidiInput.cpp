@@ -50,7 +50,7 @@ bool ZelvoEngine::ParseMidiShortMessage(MidiChannelMessage& event, uint32_t pack
 
     const int32_t now = Now();
     event.sendAsMidi = 1;
-    event.rememberedNote = nullptr;
+    event.rememberedNote = {};
     event.dueTick = now;
     event.timeMs = now * kMsPerTick;
     event.channel = (byte0 & 0x0F) + 1;

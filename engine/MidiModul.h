@@ -293,10 +293,6 @@ protected:
     // Called by the engine on the GUI thread when the module is taken out of the engine,
     // before it is freed: the place for effects on the outside (closing devices).
     virtual void Unpublishing() {}
-    // True when a schedule slot points into memory this module owns (a track or a
-    // remembered note); such pointers are cleared before the module is freed. GUI thread,
-    // once no engine thread can reach the module, under the schedule's lock.
-    virtual bool OwnsReferenceIn(const MidiChannelMessage& /*slot*/) const { return false; }
 
     // Delivers an event along one wire with the loop guard; the delivering thread.
     void Deliver(const AusgangSystem& wire, MidiChannelMessage* event);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "EineAudioNote.h"
+#include "MidiChannelMessage.h"
 
 namespace zelvo {
 
@@ -18,6 +19,9 @@ struct RememberedNoteAudio {
     int32_t length = 0;               // in ticks
     int32_t link = -1;                // the sample count recorded with the note; negative: none
     const NoteInfo* marks = nullptr;  // null: none
+    // The note in its Listener's memory: the Out module plays it only while that memory is
+    // still in use. No handle: a note the lookup keeps alive itself.
+    RememberedNoteRef note;
 
     // Sample i of the note (0 <= i < count), wherever it lies in the ring.
     float At(int32_t i) const {

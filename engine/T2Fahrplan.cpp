@@ -155,16 +155,6 @@ void T2Fahrplan::EndNoteLocked(int32_t noteId) {
     }
 }
 
-void T2Fahrplan::ForgetReferences(const std::function<bool(const MidiChannelMessage&)>& owned) {
-    std::lock_guard lock(mutex_);
-    for (MidiChannelMessage& slot : ring_) {
-        if (slot.dueTick == 0 || (slot.sourceTrack == nullptr && slot.rememberedNote == nullptr)) continue;
-        if (!owned(slot)) continue;
-        slot.sourceTrack = nullptr;
-        slot.rememberedNote = nullptr;
-    }
-}
-
 void T2Fahrplan::ProcessDue() {
     std::lock_guard lock(mutex_);
     ProcessDueLocked();
@@ -173,6 +163,18 @@ void T2Fahrplan::ProcessDue() {
 void T2Fahrplan::ScheduleNoteCurves(MidiChannelMessage& event, const NoteCurve* curve, bool initial) {
     std::lock_guard lock(mutex_);
     ScheduleNoteCurvesLocked(event, curve, initial);
+}
+
+void T2Fahrplan::ScheduleRememberedNote(MidiChannelMessage& event, bool initial) {
+    std::lock_guard lock(mutex_);
+    ScheduleRememberedNoteLocked(event, initial);
+}
+
+void T2Fahrplan::ScheduleRememberedNoteLocked(MidiChannelMessage event, bool initial) {
+    if (!event.rememberedNote.Names() || sources_ == nullptr) return;
+    CopiedNoteCurve curve;
+    if (!sources_->CopyCurve(event.rememberedNote, curve)) return;
+    ScheduleNoteCurvesLocked(event, &curve, initial);
 }
 
 void T2Fahrplan::AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
@@ -259,7 +261,7 @@ void T2Fahrplan::NoteOffSearchLocked(const MidiChannelMessage& noteOff) {
     off.status = kNoteOn;
     off.data2 = 0;
     off.length = 0;
-    off.rememberedNote = nullptr;
+    off.rememberedNote = {};
     off.dueTick = std::max(off.dueTick, 1);
     off.packed = static_cast<int32_t>(PackEvent(off));
     ring_[static_cast<size_t>(NextWriteSlotLocked())] = off;
@@ -273,14 +275,11 @@ void T2Fahrplan::SendNowLocked(const MidiChannelMessage& event) {
     off.data2 = 0;
     off.dueTick = TickAfter(event.dueTick, event.length);
     off.length = 0;
-    off.rememberedNote = nullptr;
+    off.rememberedNote = {};
     off.packed = static_cast<int32_t>(PackEvent(off));
     ring_[static_cast<size_t>(NextWriteSlotLocked())] = off;
 
-    if (event.rememberedNote != nullptr) {
-        MidiChannelMessage copy = event;
-        ScheduleNoteCurvesLocked(copy, event.rememberedNote, false);
-    }
+    ScheduleRememberedNoteLocked(event, false);
 }
 
 void T2Fahrplan::ProcessDueLocked() {
@@ -299,12 +298,9 @@ void T2Fahrplan::ProcessDueLocked() {
                 slot.dueTick = TickAfter(note.dueTick, note.length);
                 slot.data2 = 0;
                 slot.length = 0;
-                slot.rememberedNote = nullptr;
+                slot.rememberedNote = {};
                 slot.packed = static_cast<int32_t>(PackEvent(slot));
-                if (note.rememberedNote != nullptr) {
-                    MidiChannelMessage copy = note;
-                    ScheduleNoteCurvesLocked(copy, note.rememberedNote, false);
-                }
+                ScheduleRememberedNoteLocked(note, false);
             } else {
                 Send(PackEvent(slot));
                 EmptySlot(slot);

@@ -5,7 +5,6 @@
 // never the audio thread.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <span>
 
@@ -15,6 +14,7 @@
 #include "GuiNotifier.h"
 #include "MidiChannelMessage.h"
 #include "MidiOutPort.h"
+#include "RememberedNotes.h"
 
 namespace zelvo {
 
@@ -63,6 +63,9 @@ public:
     void Add(const MidiChannelMessage& event);
     void ProcessDue();
     void ScheduleNoteCurves(MidiChannelMessage& event, const NoteCurve* curve, bool initial);
+    // The same for the remembered note the event names: its marks are copied now, and a
+    // note whose memory is gone replays none.
+    void ScheduleRememberedNote(MidiChannelMessage& event, bool initial);
     void AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
     // Before the output closes (shutdown, the In module deleted): pending note-offs go out
     // at once and waiting Note-Ons are dropped; then every channel gets its sustain pedal
@@ -86,9 +89,9 @@ public:
     // waiting Note-On dropped.
     void EndNote(int32_t noteId);
 
-    // Clears the track and remembered-note pointers of every slot for which `owned` is
-    // true, so nothing in the schedule points into a module that is about to be freed.
-    void ForgetReferences(const std::function<bool(const MidiChannelMessage&)>& owned);
+    // Where the remembered notes that waiting events name are looked up; set once, before
+    // any event names one. Null: their marks are not replayed.
+    void SetRememberedNoteSources(const RememberedNoteSources* sources) { sources_ = sources; }
 
     // The output port; swapped under the same mutex as every send. Null = nowhere.
     void SetOutput(MidiOutPort* out);
@@ -112,6 +115,7 @@ private:
     void SendNowLocked(const MidiChannelMessage& event);
     void ProcessDueLocked();
     void ScheduleNoteCurvesLocked(MidiChannelMessage& event, const NoteCurve* curve, bool initial);
+    void ScheduleRememberedNoteLocked(MidiChannelMessage event, bool initial);
     void AddRawLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
                       int32_t noteId);
     void AddCurvePointLocked(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
@@ -131,6 +135,7 @@ private:
     // Everything from here on is guarded by mutex_.
     mutable std::mutex mutex_;
     MidiOutPort* out_ = nullptr;
+    const RememberedNoteSources* sources_ = nullptr;
     std::array<MidiChannelMessage, kSize> ring_;
     // Walks run from the read index to the write index (the slot written last), both
     // included, and every occupied slot lies in that stretch. When the stretch is the

@@ -11,7 +11,9 @@ ZelvoEngine::ZelvoEngine(const Clock& clock, GuiNotifier& notifier, UserDialogs&
       clock_(clock),
       notifier_(notifier),
       dialogs_(dialogs),
-      ticks_(new TickLists) {}
+      ticks_(new TickLists) {
+    OutputSchedule.SetRememberedNoteSources(&NoteSources);
+}
 
 ZelvoEngine::~ZelvoEngine() {
     StopSlowThread();
@@ -134,12 +136,8 @@ void ZelvoEngine::DeleteModule(int number) {
     m->publishedToEngine_.store(false, std::memory_order_release);
 
     // A pass or delivery that began before the unpublishing may still be inside it: free
-    // it after the grace period, and first clear what the schedule still points at in it.
-    const auto free = [this, m] {
-        OutputSchedule.ForgetReferences(
-            [m](const MidiChannelMessage& slot) { return m->OwnsReferenceIn(slot); });
-        delete m;
-    };
+    // it after the grace period. Waiting events name what they need of it by handle.
+    const auto free = [m] { delete m; };
     // Such a pass may also have made it the audio engine's current output module after it
     // was forgotten here: once no pass can reach it, it is forgotten again, and one more
     // grace period covers the audio thread that read it meanwhile.

@@ -23,6 +23,7 @@
 #include "MeterFahrplan.h"
 #include "MidiModul.h"
 #include "RememberedNoteLookup.h"
+#include "RememberedNotes.h"
 #include "T2Fahrplan.h"
 #include "TableEditRequest.h"
 #include "UserDialogs.h"
@@ -149,6 +150,9 @@ public:
     // Where Midi Out modules find the remembered notes requests ask for; null: none is
     // found. Set before anything sends a request; outlives every engine thread.
     std::atomic<RememberedNoteLookup*> RememberedNotes{nullptr};
+    // The Listeners alive now, by id: waiting events and requests name remembered notes
+    // through them. Listeners register on the GUI thread; any thread but audio looks up.
+    RememberedNoteSources NoteSources;
 
     // Engine notices, shown only while DebugAlerts is on. Any engine thread but the audio
     // thread, which posts nothing.

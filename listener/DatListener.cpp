@@ -40,9 +40,12 @@ DatListener::DatListener(ZelvoEngine& engine, int32_t notes, int32_t samples) : 
     evaluation_ = std::make_unique<Evaluation>(this);
     type = kTypeListener;
     forwardAudio = 0;
+    engine.NoteSources.Register(noteSourceId_, this);
 }
 
 DatListener::~DatListener() {
+    // A lookup that found this Listener has returned once this returns.
+    engine_.NoteSources.Unregister(noteSourceId_);
     // The engine frees a module only after no engine thread can reach it.
     evaluation_.reset();
     delete memory_.exchange(nullptr, std::memory_order_acq_rel);
@@ -52,6 +55,30 @@ const Asio_IO_Info* DatListener::AudioStream() const {
     if (auto* audio = dynamic_cast<AudioEngine*>(engine_.AudioOutput.load(std::memory_order_acquire)))
         return &audio->Stream;
     return &ownStream_;
+}
+
+// --- remembered notes by handle ---
+
+RememberedNoteRef DatListener::NoteRef(int32_t index) {
+    GracePeriod::ReadSection section;
+    const Memory* memory = CurrentMemory();
+    if (memory == nullptr) return {};
+    return {.listener = noteSourceId_, .generation = memory->Generation(), .index = index};
+}
+
+bool DatListener::CopyRememberedCurve(const RememberedNoteRef& note, CopiedNoteCurve& out) {
+    GracePeriod::ReadSection section;
+    const Memory* memory = CurrentMemory();
+    if (memory == nullptr || note.listener != noteSourceId_ || memory->Generation() != note.generation)
+        return false;
+    return memory->CopyNoteCurve(note.index, out);
+}
+
+bool DatListener::IsCurrent(const RememberedNoteRef& note) const {
+    GracePeriod::ReadSection section;
+    const Memory* memory = memory_.load(std::memory_order_acquire);
+    return memory != nullptr && note.listener == noteSourceId_ && memory->Generation() == note.generation &&
+           note.index >= 0 && note.index <= memory->LastIndex;
 }
 
 // --- input: the delivering threads and the audio thread ---

@@ -22,6 +22,7 @@
 #include "ListenerOwner.h"
 #include "Memory.h"
 #include "MidiModul.h"
+#include "RememberedNotes.h"
 #include "WireKinds.h"
 
 namespace zelvo {
@@ -57,7 +58,7 @@ struct ListenerParameterOutput {
 
 // The Listener module (Dat = data, the engine half of a module): memory, evaluation,
 // listening and forgetting, parameter outputs.
-class DatListener : public MidiModul, public ListenerOwner {
+class DatListener : public MidiModul, public ListenerOwner, public RememberedNoteSource {
 public:
     // GUI thread. A memory of `notes` notes and `samples` samples of audio.
     explicit DatListener(ZelvoEngine& engine, int32_t notes = kDefaultMemoryNotes,
@@ -102,6 +103,12 @@ public:
     // Raised with every replaced memory: a remembered note named by (Listener id,
     // generation, index) is the same note only while the generation matches. Any thread.
     uint64_t MemoryGeneration() const { return memoryGeneration_.load(std::memory_order_acquire); }
+
+    // --- remembered notes by handle (any thread but audio) ---
+    // The handle of note `index` of the memory in use now.
+    RememberedNoteRef NoteRef(int32_t index);
+    bool CopyRememberedCurve(const RememberedNoteRef& note, CopiedNoteCurve& out) override;
+    bool IsCurrent(const RememberedNoteRef& note) const override;
 
     // --- evaluation timing (slow thread) ---
     void EvaluateIfDue(int32_t tick);
@@ -149,6 +156,7 @@ private:
     std::atomic<int32_t> evaluations_{0};                                              // slow thread
     std::atomic<Memory*> memory_{nullptr};  // owned; replaced on the GUI thread
     std::atomic<uint64_t> memoryGeneration_{1};
+    const StableId noteSourceId_ = NewStableId();  // names this Listener in note handles
     // The words the listening and forget parameters are bound to: markers only, as the
     // Listener applies their values itself.
     std::array<int, 2> boundWords_{};

@@ -408,6 +408,7 @@ void Memory::TakeInNoteOff(const EineMemoryBufferNote& e) {
     if (matched != -1) {
         NoteInfo& marks = Notes[static_cast<size_t>(matched)].Marks;
         const int32_t onset = Notes[static_cast<size_t>(matched)].Onset;
+        std::lock_guard lock(MarksLock);
         CopyMarks(marks.pitchBends, PitchBendMarks, PitchBendCount, onset, ListenerAlert::PitchBendNotFound);
         CopyMarks(marks.controllers, ControllerMarks, ControllerCount, onset,
                   ListenerAlert::ControllerNotFound);
@@ -486,6 +487,7 @@ void Memory::ClearNoteAudio(int32_t i) {
     EineMemoryNote& note = Notes[static_cast<size_t>(i)];
     note.AudioStart = -1;
     note.Reserved = 0;
+    std::lock_guard lock(MarksLock);
     std::vector<NoteMark>().swap(note.Marks.pitchBends);
     std::vector<NoteMark>().swap(note.Marks.controllers);
 }
@@ -507,6 +509,16 @@ int32_t Memory::CopyNoteAudio(int32_t index, float* out, int32_t max) const {
     if (audio.OverwriteCount() != overwrites || time < audio.HorizonTimeMs() || note.AudioStart != start)
         return 0;
     return static_cast<int32_t>(count);
+}
+
+bool Memory::CopyNoteCurve(int32_t index, CopiedNoteCurve& out) const {
+    if (index < 0 || index > LastIndex) return false;
+    const EineMemoryNote& note = Notes[static_cast<size_t>(index)];
+    out.referenceLength = note.Length;
+    std::lock_guard lock(MarksLock);
+    out.pitchBends = note.Marks.pitchBends;
+    out.controllers = note.Marks.controllers;
+    return true;
 }
 
 }  // namespace zelvo

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "AudioMemory.h"
@@ -21,6 +22,7 @@
 #include "ListenerAlerts.h"
 #include "MidiChannelMessage.h"
 #include "Relaxed.h"
+#include "RememberedNotes.h"
 
 namespace zelvo {
 
@@ -54,7 +56,9 @@ struct EineMemoryNote {
     Relaxed<int32_t> GroupNumber;    // the number of the group this note starts, else 0
     // Where the note's sound begins in the audio ring, in samples; -1 = no audio.
     Relaxed<int32_t> AudioStart{-1};
-    NoteInfo Marks;  // pitch-bend and controller marks recorded with the note; slow thread
+    // Pitch-bend and controller marks recorded with the note: the slow thread writes them
+    // under the memory's marks lock, other threads copy them under it.
+    NoteInfo Marks;
     Relaxed<const void*> AudioRef{nullptr};  // an audio note's reference, else null
 
     bool HasAudio() const { return AudioStart.Load() >= 0; }
@@ -118,6 +122,9 @@ public:
     // Any thread: copies up to `max` samples of note `index`'s recorded sound into `out`
     // and returns how many; 0 when the note has no audio or it was overwritten meanwhile.
     int32_t CopyNoteAudio(int32_t index, float* out, int32_t max) const;
+    // Any thread but audio: copies note `index`'s length and recorded marks; false when
+    // the index is out of range.
+    bool CopyNoteCurve(int32_t index, CopiedNoteCurve& out) const;
 
     // Any thread. Unique per memory in a run: whatever names a remembered note by index
     // also names the memory by this, and a rebuilt memory never matches.
@@ -147,6 +154,7 @@ public:
     std::unique_ptr<EineMemoryNote[]> Notes;
     std::vector<MemoryMark> PitchBendMarks;   // kMarkCapacity; slow thread
     std::vector<MemoryMark> ControllerMarks;  // kMarkCapacity; slow thread
+    mutable std::mutex MarksLock;             // guards every note's Marks; never the audio thread
     int32_t PitchBendCount = 0;
     int32_t ControllerCount = 0;
     ListenerOwner* const Owner;

@@ -6,6 +6,7 @@
 
 #include "AudioRig.h"
 #include "ClickSounds.h"
+#include "FixedNoteSource.h"
 #include "MidiInOut.h"
 
 namespace zelvo::test {
@@ -53,6 +54,8 @@ public:
         found = note_;
         return true;
     }
+    // The Listener memory note the lookup says it found.
+    void Names(const RememberedNoteRef& note) { note_.note = note; }
     int searches = 0;
     int onAudioThread = 0;
 
@@ -121,6 +124,27 @@ TEST(AudioNotePlaybackTest, ARequestPlaysEverySampleOfItsRememberedNoteOnce) {
         rig.engine->NextMeterRefresh.store(0);
         rig.engine->SlowTick();
         EXPECT_TRUE(rig.audio->ParkedAudioNotes.Empty());
+        EXPECT_EQ(EineAudioNote::Alive(), before);
+    }
+}
+
+// A note found in a Listener's memory plays only while that memory is still in use: a
+// forgotten memory, or a deleted Listener, gives silence and no note.
+TEST(AudioNotePlaybackTest, ANoteOfAForgottenMemoryIsNotPlayed) {
+    for (const bool current : {true, false}) {
+        SCOPED_TRACE(current);
+        OneRememberedNote memory(4000, 0, 4000, -1);
+        RequestRig rig(memory);
+        FixedNoteSource listener(rig.engine->NoteSources);
+        listener.current = current;
+        memory.Names(FixedNoteSource::Note());
+        const int64_t before = EineAudioNote::Alive();
+        AudioNoteRequest request = rig.Request(1000);
+        rig.out->ReceiveAudioNoteRequest(&request);
+        rig.driver->Step(4000 / rig.Frames() + 3);
+        EXPECT_EQ(rig.audio->ParkedAudioNotes.Empty(), !current);
+        rig.engine->NextMeterRefresh.store(0);
+        rig.engine->SlowTick();
         EXPECT_EQ(EineAudioNote::Alive(), before);
     }
 }

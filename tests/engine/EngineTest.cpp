@@ -301,37 +301,5 @@ TEST_F(EngineTest, DeletingAModuleBelowTheInModuleMovesTheInNumberWithIt) {
     EXPECT_EQ(probe->signal.size(), 1u);
 }
 
-// A curve of recorded marks that belongs to a module: its memory goes with the module.
-class OwnedCurve final : public NoteCurve {
-public:
-    int32_t ReferenceLength() const override { return 100; }
-    int PitchBendMarkCount() const override { return 0; }
-    NoteMark PitchBendMark(int) const override { return {}; }
-    int ControllerMarkCount() const override { return 0; }
-    NoteMark ControllerMark(int) const override { return {}; }
-};
-
-class CurveOwner : public ProbeModule {
-public:
-    using ProbeModule::ProbeModule;
-    bool OwnsReferenceIn(const MidiChannelMessage& slot) const override {
-        return slot.rememberedNote == &curve;
-    }
-    OwnedCurve curve;
-};
-
-TEST_F(EngineTest, TheScheduleForgetsWhatItHeldOfADeletedModule) {
-    auto* owner = Add<CurveOwner>();
-    MidiChannelMessage e(clock.EngineTick() + 100, kNoteOn, 1, 60, 100, 50);
-    e.rememberedNote = &owner->curve;
-    engine->OutputSchedule.Add(e);
-    const int slot = engine->OutputSchedule.WriteIndex();
-    ASSERT_EQ(engine->OutputSchedule.Slot(slot).rememberedNote, &owner->curve);
-    engine->DeleteModule(engine->NumberOf(owner));
-    GracePeriod::Instance().Synchronize();
-    EXPECT_EQ(engine->OutputSchedule.Slot(slot).rememberedNote, nullptr);
-    EXPECT_EQ(engine->OutputSchedule.Slot(slot).data1, 60);  // the note itself still plays
-}
-
 }  // namespace
 }  // namespace zelvo::test

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "FixedNoteSource.h"
 #include "MidiMessages.h"
 
 namespace zelvo::test {
@@ -26,19 +27,6 @@ MidiChannelMessage NoteOffEvent(int32_t tick, int ch, int pitch, int32_t id) {
     e.noteId = id;
     return e;
 }
-
-class FakeCurve final : public NoteCurve {
-public:
-    int32_t reference = 100;
-    std::vector<NoteMark> bends;
-    std::vector<NoteMark> controllers;
-
-    int32_t ReferenceLength() const override { return reference; }
-    int PitchBendMarkCount() const override { return static_cast<int>(bends.size()); }
-    NoteMark PitchBendMark(int i) const override { return bends[static_cast<size_t>(i)]; }
-    int ControllerMarkCount() const override { return static_cast<int>(controllers.size()); }
-    NoteMark ControllerMark(int i) const override { return controllers[static_cast<size_t>(i)]; }
-};
 
 class T2FahrplanTest : public ::testing::Test {
 protected:
@@ -441,18 +429,21 @@ class NoteCurvesTest : public T2FahrplanTest {
 protected:
     MidiChannelMessage NoteWithCurve(int32_t length) {
         MidiChannelMessage e = NoteOnEvent(t0 + 10, 6, 60, 100, length, 77);
-        e.rememberedNote = &curve;
+        e.rememberedNote = FixedNoteSource::Note();
         e.replayPitchBendMarks = 1;
         e.replayControllerMarks = 1;
         e.markController = 74;
         return e;
     }
-    FakeCurve curve;
+    void SetUp() override { schedule.SetRememberedNoteSources(&sources); }
+    RememberedNoteSources sources;
+    FixedNoteSource memory{sources};
+    CopiedNoteCurve& curve = memory.curve;
 };
 
 TEST_F(NoteCurvesTest, InitialCallSendsEarlyPointsAndLaterCallSchedulesTheRest) {
-    curve.reference = 100;  // note of 200 ticks: scale 2
-    curve.bends = {{0, 0, 64}, {1, 5, 74}, {3, 0, 84}, {-2, 0, 54}, {150, 0, 44}};
+    curve.referenceLength = 100;  // note of 200 ticks: scale 2
+    curve.pitchBends = {{0, 0, 64}, {1, 5, 74}, {3, 0, 84}, {-2, 0, 54}, {150, 0, 44}};
     curve.controllers = {{0, 0, 100}, {1, 0, 100}, {3, 0, 100}, {50, 0, 100}};
     MidiChannelMessage e = NoteWithCurve(200);
     e.markDepthPercent = 50;
@@ -480,8 +471,8 @@ TEST_F(NoteCurvesTest, ReferenceLengthOfZeroOrLessKeepsRecordedTimes) {
         RecordingMidiOutput localOut;
         T2Fahrplan s(localClock, settings, nullptr);
         s.SetOutput(&localOut);
-        curve.reference = reference;
-        curve.bends = {{1, 0, 64}, {3, 0, 64}, {2000000000, 0, 64}};
+        curve.referenceLength = reference;
+        curve.pitchBends = {{1, 0, 64}, {3, 0, 64}, {2000000000, 0, 64}};
         MidiChannelMessage e = NoteWithCurve(5000);
         e.replayControllerMarks = 0;
 
@@ -494,16 +485,16 @@ TEST_F(NoteCurvesTest, ReferenceLengthOfZeroOrLessKeepsRecordedTimes) {
 }
 
 TEST_F(NoteCurvesTest, HugeScaleSaturatesInsteadOfOverflowing) {
-    curve.reference = 1;
-    curve.bends = {{1, 0, 64}};
+    curve.referenceLength = 1;
+    curve.pitchBends = {{1, 0, 64}};
     MidiChannelMessage e = NoteWithCurve(std::numeric_limits<int32_t>::max());
     schedule.ScheduleNoteCurves(e, &curve, false);
     EXPECT_EQ(schedule.CurveSlot(1).dueTick, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(NoteCurvesTest, HeldLengthReplaysFourCappedControllersUnscaledAndCentredBends) {
-    curve.reference = 10;
-    curve.bends = {{1, 0, 100}, {500, 0, 20}};
+    curve.referenceLength = 10;
+    curve.pitchBends = {{1, 0, 100}, {500, 0, 20}};
     curve.controllers = {{0, 0, 127}, {5, 0, 127}, {10, 0, 60}, {20, 0, 127}, {30, 0, 127}};
     MidiChannelMessage e = NoteWithCurve(T2Fahrplan::kHeldNoteTicks);
     e.perNotePitchBend = 256;
@@ -520,8 +511,8 @@ TEST_F(NoteCurvesTest, HeldLengthReplaysFourCappedControllersUnscaledAndCentredB
 
 TEST_F(NoteCurvesTest, PerNoteBendShiftsReplayedBendsOnceAcrossBothCalls) {
     settings.PitchbendRange = 2;
-    curve.reference = 100;
-    curve.bends = {{0, 0, 64}, {10, 0, 64}};
+    curve.referenceLength = 100;
+    curve.pitchBends = {{0, 0, 64}, {10, 0, 64}};
     MidiChannelMessage e = NoteWithCurve(100);
     e.perNotePitchBend = 20;  // 10 steps at a range of 2 semitones
 
@@ -532,7 +523,7 @@ TEST_F(NoteCurvesTest, PerNoteBendShiftsReplayedBendsOnceAcrossBothCalls) {
 }
 
 TEST_F(NoteCurvesTest, NoteOnWithRememberedNoteSchedulesItsMarksWhenSent) {
-    curve.reference = 40;  // note of 40 ticks: scale 1
+    curve.referenceLength = 40;  // note of 40 ticks: scale 1
     curve.controllers = {{1, 0, 10}, {5, 0, 10}, {30, 0, 90}};
     MidiChannelMessage e = NoteWithCurve(40);
     e.replayPitchBendMarks = 0;
@@ -546,10 +537,33 @@ TEST_F(NoteCurvesTest, NoteOnWithRememberedNoteSchedulesItsMarksWhenSent) {
                                                   {t0 + 50, NoteEnd(6, 60)}}));
 }
 
+// A waiting note whose memory is forgotten, or whose Listener is gone, before it is sent:
+// the note plays, its marks do not.
+TEST_F(NoteCurvesTest, WaitingNoteOfAGoneMemoryGoesOutWithoutMarks) {
+    curve.referenceLength = 40;
+    curve.controllers = {{5, 0, 10}, {30, 0, 90}};
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "Listener deleted" : "memory forgotten");
+        const int32_t base = deleted ? t0 + 100 : t0;
+        MidiChannelMessage e = NoteWithCurve(40);
+        e.dueTick = base + 10;
+        e.timeMs = e.dueTick * 5;
+        e.replayPitchBendMarks = 0;
+        if (deleted)
+            e.rememberedNote.listener = 12345;  // no source under that id any more
+        else
+            memory.current = false;
+        schedule.Add(e);
+        EXPECT_EQ(RunTo(base + 60),
+                  (std::vector<Timed>{{base + 10, NoteOn(6, 60, 100)}, {base + 50, NoteEnd(6, 60)}}));
+        memory.current = true;
+    }
+}
+
 TEST_F(NoteCurvesTest, FullPointRingIsClearedAndAlerts) {
     settings.DebugAlerts = true;
-    curve.reference = 1000000;
-    for (int i = 0; i < ControlPBFahrplan::kSize + 1; ++i) curve.bends.push_back({3 + i, 0, 64});
+    curve.referenceLength = 1000000;
+    for (int i = 0; i < ControlPBFahrplan::kSize + 1; ++i) curve.pitchBends.push_back({3 + i, 0, 64});
     MidiChannelMessage e = NoteWithCurve(1000000);
     e.replayControllerMarks = 0;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,55 @@ TEST(DatListener, ForgetStartsAnEmptyMemoryAndKeepsListening) {
         EXPECT_EQ(rig.memory().WriteIndex, 0);
         EXPECT_EQ(rig.memory().HeldNotes, 0);
         EXPECT_EQ(rig.memory().Notes[1].Length, 0);
+    }
+}
+
+// A player note waiting in the output schedule names a remembered note by handle: its
+// recorded marks replay while that memory is in use, and not once it is forgotten or its
+// Listener deleted, and nothing freed is read meanwhile.
+TEST(DatListener, WaitingEventsNameRememberedNotesByHandle) {
+    enum class Then { Keep, Forget, Delete };
+    for (const Then then : {Then::Keep, Then::Forget, Then::Delete}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        ListenerModuleRig rig;
+        rig.Play(kStart + 1, kNoteOn, 60, 100, 7);
+        rig.Play(kStart + 40, kNoteOff, 60, 0, 7);
+        rig.Tick(kStart + 60);
+        int32_t index = -1;
+        for (int32_t i = 0; i <= rig.memory().LastIndex; ++i)
+            if (rig.memory().Notes[static_cast<size_t>(i)].Pitch == 60) index = i;
+        ASSERT_GE(index, 0);
+        {
+            // Marks as a pitch tracker's controllers leave them with the note.
+            std::lock_guard lock(rig.memory().MarksLock);
+            rig.memory().Notes[static_cast<size_t>(index)].Marks.controllers = {{-1, 74, 90}, {10, 74, 30}};
+        }
+
+        MidiChannelMessage note(kStart + 100, kNoteOn, 2, 62, 100, 39);
+        note.rememberedNote = rig.listener->NoteRef(index);
+        note.replayControllerMarks = 1;
+        note.markController = 11;
+        rig.engine->OutputSchedule.Add(note);
+        if (then == Then::Forget) rig.listener->Forget();
+        if (then == Then::Delete) {
+            rig.engine->DeleteModule(rig.engine->NumberOf(rig.listener));
+            GracePeriod::Instance().Synchronize();
+        }
+
+        for (int32_t t = kStart + 61; t <= kStart + 200; ++t) {
+            rig.clock.Set(t);
+            rig.engine->OutputSchedule.ProcessDue();
+        }
+        int notes = 0, marks = 0;
+        for (uint32_t m : rig.out.sent) {
+            notes += (m & 0xFF) == 0x91 && ((m >> 16) & 0x7F) != 0;
+            marks += (m & 0xFF) == 0xB1 && ((m >> 8) & 0x7F) == 11;
+        }
+        EXPECT_EQ(notes, 1);
+        if (then == Then::Keep)
+            EXPECT_GT(marks, 0);
+        else
+            EXPECT_EQ(marks, 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "FixedNoteSource.h"
 #include "MidiMessages.h"
 #include "T2Fahrplan.h"
 
@@ -19,22 +20,17 @@ constexpr int kNotesEach = 2000;
 constexpr int kDirectChannel = 16;
 constexpr int kDirectCount = 500;
 
-class MarksCurve final : public NoteCurve {
-public:
-    int32_t ReferenceLength() const override { return 20; }
-    int PitchBendMarkCount() const override { return 0; }
-    NoteMark PitchBendMark(int) const override { return {}; }
-    int ControllerMarkCount() const override { return 2; }
-    NoteMark ControllerMark(int i) const override { return {4 + 4 * i, 0, 20}; }
-};
-
 TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     ManualClock clock;
     EngineSettings settings;
     RecordingMidiOutput out;
     T2Fahrplan schedule(clock, settings, nullptr);
     schedule.SetOutput(&out);
-    const MarksCurve curve;
+    RememberedNoteSources sources;
+    FixedNoteSource memory(sources);
+    memory.curve.referenceLength = 20;
+    memory.curve.controllers = {{4, 0, 20}, {8, 0, 20}};
+    schedule.SetRememberedNoteSources(&sources);
 
     std::atomic<int> running{kProducers + 1};
     std::atomic<int> idMismatches{0};
@@ -81,7 +77,7 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
                 } else if (k % 4 == 1) {
                     // A note of 20 ticks that replays two controller marks.
                     note.length = 20;
-                    note.rememberedNote = &curve;
+                    note.rememberedNote = FixedNoteSource::Note();
                     note.replayControllerMarks = 1;
                     note.markController = 100 + p;
                     schedule.Add(note);
