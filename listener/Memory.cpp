@@ -347,7 +347,8 @@ void Memory::TakeInNoteOn(EineMemoryBufferNote& e) {
         slot.GroupNumber = 0;
     }
     EineMemoryNote& first = Notes[0];
-    if (first.Onset == 0) {
+    const bool veryFirst = first.Onset == 0;
+    if (veryFirst) {
         // The very first note: slot 0 becomes the starting point it is measured from.
         first.Onset = IMax(0, e.dueTick - 37);
         first.TimeMs = first.Onset * 5;
@@ -362,7 +363,9 @@ void Memory::TakeInNoteOn(EineMemoryBufferNote& e) {
 
     const int32_t chordDelta = Owner->ChordDeltaTime();
     int32_t joined = 0;
-    if (chordDelta != 0 && prev.MsToNext < chordDelta) {
+    // The starting point lies 185 ms before the first note and sounds nothing: a chord
+    // delta time above that must not make the two a chord.
+    if (chordDelta != 0 && prev.MsToNext < chordDelta && !veryFirst) {
         joined = 1;
         if (ChordCount == 0) {
             ChordCount = 2;

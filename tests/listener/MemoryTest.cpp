@@ -257,6 +257,19 @@ TEST(Memory, NotesCloserThanTheChordDeltaTimeFormAChord) {
     EXPECT_EQ(rig.memory().ChordCount, 0);
 }
 
+TEST(Memory, TheFirstNoteNeverJoinsAChordWithTheStartingPoint) {
+    MemoryRig rig;
+    rig.listener.chordDelta = 1000;  // wider than the starting point's 185 ms
+    rig.Play(ListenerEvent(kStart, kNoteOn, 64, 100, 1));
+    EXPECT_EQ(rig.memory().ChordCount, 0);
+    EXPECT_EQ(rig.Slot(0).ChordPosition, 0);
+    EXPECT_EQ(rig.Slot(1).ChordPosition, 0);
+    rig.Play(ListenerEvent(kStart + 100, kNoteOn, 67, 100, 2));
+    EXPECT_EQ(rig.memory().ChordCount, 2);
+    EXPECT_EQ(rig.Slot(1).ChordPosition, 1);
+    EXPECT_EQ(rig.Slot(2).ChordPosition, 2);
+}
+
 TEST(Memory, WrappingTheRingClearsTheNotYetWrappedFlag) {
     MemoryRig rig(10);
     rig.listener.chordDelta = 0;
