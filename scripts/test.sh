@@ -29,7 +29,12 @@ fi
 failed=()
 
 echo "== clang-format"
-if ! find app bench desktop engine fuzz platform tables tests \( -name '*.cpp' -o -name '*.h' \) -print0 |
+# Every source folder that exists (module folders join as they are added).
+folders=()
+for d in app audio bench desktop engine fuzz listener metronome modifier platform tables tests tools; do
+  [[ -d $d ]] && folders+=("$d")
+done
+if ! find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run -Werror; then
   failed+=("format")
 fi
