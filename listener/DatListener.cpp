@@ -140,9 +140,11 @@ void DatListener::EvaluateIfDue(int32_t tick) {
         evaluationDeadline_.store(engine_.Now() + kEvaluationInterval, std::memory_order_relaxed);
     }
     const int32_t surprise = surpriseDeadline_.load(std::memory_order_relaxed);
-    // One step of 25 ticks per slow tick, so a lagging deadline catches up gradually. The
-    // parameter window's surprise measure follows it.
-    if (tick > surprise) surpriseDeadline_.store(surprise + kEvaluationInterval, std::memory_order_relaxed);
+    // One step of 25 ticks per slow tick, so a lagging deadline catches up gradually.
+    if (tick > surprise) {
+        surpriseDeadline_.store(surprise + kEvaluationInterval, std::memory_order_relaxed);
+        if (Surprise.Enabled.Load() != 0) Surprise.UpdateSurprise(*evaluation_->Live);
+    }
 }
 
 // --- real-time control: the delivering thread ---
@@ -170,14 +172,17 @@ void DatListener::ShowAlert(int code) {
 }
 
 void DatListener::ShowActiveState(bool down) {
-    // The parameter window's listening button comes with the window; meanwhile the state
-    // is applied here.
-    SetActive(down);
+    // The window's listening switch writes the flag as its own click does.
+    if (ParameterWindow != nullptr)
+        ParameterWindow->ShowListening(down);
+    else
+        SetActive(down);
 }
 
 void DatListener::HandleNotification(int code) {
     switch (code) {
-        case kListenerEvaluated:  // the parameter window refreshes; it comes with the window
+        case kListenerEvaluated:
+            if (ParameterWindow != nullptr) ParameterWindow->Refresh();
             break;
         case kListenerStartListening:
             ShowActiveState(true);

@@ -20,9 +20,11 @@
 #include "Asio_IO_Info.h"
 #include "Evaluation.h"
 #include "ListenerOwner.h"
+#include "ListenerWindowLink.h"
 #include "Memory.h"
 #include "MidiModul.h"
 #include "RememberedNotes.h"
+#include "SurpriseMeasure.h"
 #include "WireKinds.h"
 
 namespace zelvo {
@@ -121,6 +123,10 @@ public:
     void SetChordDeltaTime(int32_t ms) { chordDeltaTime_.store(ms, std::memory_order_relaxed); }
     int32_t ValueTableCopies = 0;  // the parameter window's value-table copies; GUI thread
     int32_t CopySerial = 0;        // the serial of the next parameter copy; GUI thread
+    // The parameter window, once built; it clears this before it goes. GUI thread.
+    ListenerWindowLink* ParameterWindow = nullptr;
+    // The window's surprise measure: the slow thread updates it while the window exists.
+    SurpriseMeasure Surprise;
 
     // --- parameter outputs (GUI thread) ---
     // Creates the output of evaluation parameter n, or switches its existing one on again;

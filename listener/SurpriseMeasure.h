@@ -1,0 +1,53 @@
+#pragma once
+// The surprise measure of a Listener: how suddenly the parameters marked "Can Surprise" move.
+// The parameter window marks the parameters and publishes their compared values here; the
+// slow thread folds them into the evaluation's SURPRISE word every 25 ticks.
+//
+// Threads: the GUI thread writes the switches, factors and compared values of the records
+// and the attack and decay; the slow thread alone runs UpdateSurprise, which reads them and
+// keeps the rings, the position and the target. The records are a fixed array of the
+// window's original parameters, so the copies the window adds never move what the slow
+// thread reads.
+#include <array>
+#include <cstdint>
+
+#include "ParameterCatalogue.h"
+#include "Relaxed.h"
+
+namespace zelvo {
+
+struct LiveBlock;
+
+inline constexpr int32_t kSurpriseRing = 8;     // steps of 125 ms a change is measured over
+inline constexpr int32_t kSurpriseAttack = 20;  // most the measure rises per step
+inline constexpr int32_t kSurpriseDecay = 4;    // what the target falls per step
+inline constexpr int32_t kSurpriseWord = 31;    // the live word of SURPRISE
+
+// One parameter as the surprise measure sees it.
+struct SurpriseRecord {
+    Relaxed<int32_t> CanSurprise{0};
+    Relaxed<double> SurpriseFactor{1.0};
+    Relaxed<int32_t> Compared{0};               // the scaled value comparisons and surprise look at
+    std::array<int32_t, kSurpriseRing> Ring{};  // slow thread only
+};
+
+// The window's surprise fields and one record per original parameter.
+class SurpriseMeasure {
+public:
+    // GUI thread: the window exists, so the slow thread updates the measure.
+    Relaxed<int32_t> Enabled{0};
+    Relaxed<int32_t> Attack{kSurpriseAttack};
+    Relaxed<int32_t> Decay{kSurpriseDecay};
+    std::array<SurpriseRecord, kEvalParameterSlots> Records{};
+
+    // Slow thread: one step; writes the new measure into live word 31.
+    void UpdateSurprise(LiveBlock& live);
+    // Slow thread: the measure one step would move towards.
+    int32_t Target() const { return target_; }
+
+private:
+    int32_t position_ = 0;  // slow thread
+    int32_t target_ = 0;    // slow thread
+};
+
+}  // namespace zelvo

@@ -1,0 +1,669 @@
+#include "EineEvalParameterGruppe.h"
+
+#include <QLocale>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cmath>
+#include <cstdlib>
+
+#include "DatListener.h"
+#include "Evaluation.h"
+#include "TViewAssignListener.h"
+#include "Table.h"
+#include "TableStore.h"
+#include "WaitCursor.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr TColor kMainGrey = 0x808080;
+constexpr TColor kLastCream = 0xF0FBFF;
+constexpr TColor kAuxSilver = 0xC0C0C0;
+constexpr int kBoxMargin = 25;
+constexpr int kMaxValueFields = 1000;
+constexpr int kMaxTextDisplays = 10;
+constexpr size_t kTableCopySlots = 250;
+constexpr int kSignedIntervalSlot = 64;
+constexpr int kSizeOnlyIntervalType = 26;
+constexpr int kSignedIntervalType = 25;
+constexpr int kSurpriseType = 1;
+constexpr int kMillisecondsAbove = 1000;
+
+void Fill(QWidget* w, TColor colour) {
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, ToQColor(colour));
+    w->setPalette(p);
+}
+
+// v x 0.1 to two significant digits, one decimal: 37 as 3.7, 123 as 12.0.
+QString TenthsText(int32_t v) {
+    double x = v * 0.1;
+    if (x != 0.0) {
+        const double step = std::pow(10.0, std::floor(std::log10(std::fabs(x))) - 1.0);
+        x = std::round(x / step) * step;
+    }
+    return QLocale().toString(x, 'f', 1);
+}
+
+}  // namespace
+
+Relaxed<int32_t>* EvaluationWord(Evaluation& e, const EvalValueRef& ref, int offset) {
+    const int w = ref.word + offset;
+    const auto in = [w](int size) { return w >= 0 && w < size; };
+    switch (ref.source) {
+        case EvalSource::Main:
+            return in(kEvaluationWords) ? &(*e.Main)[static_cast<size_t>(w)] : nullptr;
+        case EvalSource::Aux:
+            return in(kEvaluationWords) ? &(*e.Aux)[static_cast<size_t>(w)] : nullptr;
+        case EvalSource::Live:
+            return in(kLiveWords) ? &(*e.Live)[static_cast<size_t>(w)] : nullptr;
+        case EvalSource::CurrentScale:
+            return in(12) ? &e.CurrentScale[static_cast<size_t>(w)] : nullptr;
+        default:
+            break;
+    }
+    if (offset != 0) return nullptr;
+    switch (ref.source) {
+        case EvalSource::MidiMemoryPosition:
+            return &e.MidiMemoryPosition;
+        case EvalSource::AudioMemoryPosition:
+            return &e.AudioMemoryPosition;
+        case EvalSource::PerceivedTempo:
+            return &e.PerceivedTempo;
+        case EvalSource::TempoConfidence:
+            return &e.TempoConfidence;
+        case EvalSource::PitchLoopLength:
+            return &e.PitchLoopLength;
+        case EvalSource::RhythmLoopLength:
+            return &e.RhythmLoopLength;
+        case EvalSource::HarmonicActivity:
+            return &e.HarmonicActivity;
+        case EvalSource::TonalClarity:
+            return &e.TonalClarity;
+        default:
+            return nullptr;
+    }
+}
+
+// --- rows ---
+
+void EinEvalEinzelParameter::ShowReal(int32_t v) {
+    const EineEvalParameterGruppe& g = *Group;
+    QString t;
+    if (g.DisplayKind == kDisplayTenths)
+        t = TenthsText(v);
+    else if (g.ParameterType == kSizeOnlyIntervalType)
+        t = QString::number(std::abs(v - 64));
+    else if (g.Max > kMillisecondsAbove)
+        t = QLocale().toString(v * 0.001, 'f', 3);
+    else
+        t = QString::number(v);
+    RealField->ShowText(t);
+    RealField->LastShownValue = v;
+}
+
+void EinEvalEinzelParameter::SetScaled(int32_t s) {
+    Scaled = s;
+    // The surprise measure reads the compared value from the Listener's fixed record.
+    if (Group->ComparedRow == this) Group->PublishCompared();
+}
+
+int32_t EinEvalEinzelParameter::ScaledOf(int32_t v) const {
+    const EineEvalParameterGruppe& g = *Group;
+    if (g.DisplayKind == kDisplayMilliseconds) {
+        const Relaxed<int32_t>* w = EvaluationWord(*g.Listener.Analysis(), g.Value, WordOffset + 3);
+        return w != nullptr ? w->Load() : Scaled.Load();
+    }
+    const Table* t = g.OwnTable();
+    if (t == nullptr) return Scaled;
+    if (g.DisplayKind == kDisplayTenths) return t->IndexOfTrueValue(static_cast<float>(v * 0.1));
+    if (g.ParameterType == kSizeOnlyIntervalType) return t->IndexOfScaled(std::abs(v - 64));
+    return t->IndexOfScaled(v);
+}
+
+void EinEvalEinzelParameter::Recompute() {
+    const int32_t v = RealValue();
+    EineEvalParameterGruppe& g = *Group;
+    RealField->LastShownValue = v;
+    if (g.ParameterType == kSignedIntervalType && SignedField != nullptr) SignedInterval = v - 64;
+    SetScaled(ScaledOf(v));
+    if (g.IsCopy == 0 && (RealSend.Load() != 0 || ScaledSend.Load() != 0)) g.Window.SendList.push_back(this);
+}
+
+void EinEvalEinzelParameter::ShowTexts() {
+    ShowReal(RealField->LastShownValue);
+    ScaledField->ShowText(QString::number(Scaled.Load()));
+    ScaledField->LastShownValue = Scaled;
+    Meter->SetLevel(Scaled);
+    if (SignedField != nullptr) SignedField->ShowText(QString::number(SignedInterval.Load()));
+}
+
+// --- box, heading, list ---
+
+EinEvalParameterFeld::EinEvalParameterFeld(QWidget* list, EineEvalParameterGruppe* group, int width,
+                                           int height, TColor colour, const QString& caption)
+    : QGroupBox(caption, list), Group(group), Colour(colour) {
+    setFont(EvalFont(font().pointSize(), true));
+    Fill(this, colour);
+    setGeometry(0, 0, width, height);
+    hide();
+}
+
+EvalPanelSortier::EvalPanelSortier(QWidget* list, const QString& name, int top, int width)
+    : QLabel(QStringLiteral(" - - - - - - - -    ") + name + QStringLiteral(":   - - - - - - - - - - -  "),
+             list),
+      Name(name) {
+    setFont(EvalFont(18, true));
+    Fill(this, kBlack);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, ToQColor(kRed));
+    setPalette(p);
+    setGeometry(0, top, width, 30);
+    show();
+}
+
+EvalParScroller::EvalParScroller(QWidget* window, int top, int left, int height) : QScrollArea(window) {
+    setGeometry(left, top, kWidth, height);
+    setMouseTracking(true);
+    inner_ = new QWidget(this);
+    inner_->resize(kWidth - kBoxMargin, 0);
+    inner_->setMouseTracking(true);
+    setWidget(inner_);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setTracking(true);
+}
+
+int EvalParScroller::ScrollPosition() const {
+    return verticalScrollBar()->value();
+}
+
+void EvalParScroller::SetScrollPosition(int y) {
+    verticalScrollBar()->setValue(y);
+}
+
+void EvalParScroller::mouseMoveEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
+    QScrollArea::mouseMoveEvent(e);
+}
+
+void EvalParScroller::wheelEvent(QWheelEvent* e) {
+    const int step = verticalScrollBar()->singleStep();
+    const int dy = e->angleDelta().y();
+    if (dy < 0)
+        SetScrollPosition(ScrollPosition() + step);
+    else if (dy > 0)
+        SetScrollPosition(ScrollPosition() - step);
+    if (Scrolled) Scrolled(ScrollPosition());
+    e->accept();
+}
+
+// --- the group ---
+
+EineEvalParameterGruppe::EineEvalParameterGruppe(TViewAssignListener& window, const std::string& extraName,
+                                                 const ParameterDescriptor& d, int slot, int tableCopyIndex)
+    : Name(extraName),
+      DisplayKind(d.DisplayKind),
+      EvalKind(d.EvalKind),
+      ParameterType(d.ParameterType),
+      EventType(d.EventType),
+      Value(d.Value),
+      Min(d.Min),
+      Max(d.Max),
+      LiveValue(d.LiveValue),
+      Slot(slot),
+      TableNumber(ParameterTableNumber(d)),
+      IsSpecial(IsSpecialParameterType(d.ParameterType) ? 2 : 0),
+      SerialId(window.Listener.CopySerial++),
+      surprise_(slot < kEvalParameterSlots ? window.Listener.Surprise.Records[static_cast<size_t>(slot)]
+                                           : ownSurprise_),
+      CanSurprise(surprise_.CanSurprise),
+      SurpriseFactor(surprise_.SurpriseFactor),
+      Window(window),
+      Listener(window.Listener) {
+    CanSurprise = 0;
+    SurpriseFactor = 1.0;
+    surprise_.Compared = 0;
+    Caption = ParameterCaption(Descriptor());
+    EvalParScroller& list = *window.EvalParScrollerList;
+    list.Count += 1;
+    TColor colour = EvalKind == kEvalMain ? kMainGrey : EvalKind == kEvalAux ? kAuxSilver : kLastCream;
+    if (IsSpecial != 0) colour = kGreen;
+    if (slot >= kEvalParameterSlots) colour = kYellow;
+    boxHeight_ = DisplayKind == kDisplayAverageMaxMin || DisplayKind == kDisplayMilliseconds ? 98
+                 : DisplayKind == kDisplayScale                                              ? 78
+                                                                                             : 58;
+    Field = new EinEvalParameterFeld(list.Inner(), this, EvalParScroller::kWidth - kBoxMargin, boxHeight_,
+                                     colour, QString::fromStdString(Caption));
+    Field->Number = list.Count;
+    TakeTable(tableCopyIndex);
+    switch (DisplayKind) {
+        case kDisplayAverageMaxMin:
+        case kDisplayMilliseconds:
+            BuildAverageMaxMin();
+            break;
+        case kDisplaySingle:
+        case kDisplayTenths:
+            BuildSingle();
+            break;
+        case kDisplayText:
+            BuildText();
+            break;
+        case kDisplayScale:
+            BuildScale();
+            break;
+        default:
+            break;
+    }
+    if (EvalKind == kEvalMain) BuildComparePanel();
+}
+
+EineEvalParameterGruppe::~EineEvalParameterGruppe() = default;
+
+ParameterDescriptor EineEvalParameterGruppe::Descriptor() const {
+    return {Name, DisplayKind, EvalKind, ParameterType, EventType, Value, Min, Max, LiveValue};
+}
+
+void EineEvalParameterGruppe::PublishCompared() {
+    if (ComparedScaled != nullptr) surprise_.Compared = ComparedScaled->Load();
+}
+
+Table* EineEvalParameterGruppe::OwnTable() const {
+    if (TableCopyIndex < 0 || static_cast<size_t>(TableCopyIndex) >= kTableCopySlots) return nullptr;
+    return Listener.tables1[static_cast<size_t>(TableCopyIndex)].get();
+}
+
+void EineEvalParameterGruppe::TakeTable(int tableCopyIndex) {
+    if (!HasParameterTable(Descriptor())) return;
+    if (tableCopyIndex >= 0) {
+        TableCopyIndex = tableCopyIndex;
+        return;
+    }
+    Evaluation& e = *Listener.Analysis();
+    ParameterTablePair* pair = e.FindParameterTable(TableNumber);
+    if (pair == nullptr) pair = e.LoadParameterTable(TableNumber);
+    const TableStore* store = Listener.Engine().Tables.get();
+    if (pair == nullptr || store == nullptr || pair->Index < 0 || pair->Index >= store->TableCount()) return;
+    const auto index = static_cast<size_t>(Listener.ValueTableCopies);
+    if (index >= kTableCopySlots) return;
+    Listener.tables1[index] = std::make_unique<Table>(store->At(pair->Index));
+    Listener.ValueTableCopies += 1;
+    TableCopyIndex = static_cast<int>(index);
+    // The last DELTA TIMES group built decides the table the evaluation scales with.
+    if (ParameterType == 50) e.DeltaTimesTable = Listener.tables1[index].get();
+}
+
+std::unique_ptr<EinEvalEinzelParameter> EineEvalParameterGruppe::BuildRow(int rowIndex, int wordOffset) {
+    auto row = std::make_unique<EinEvalEinzelParameter>();
+    EinEvalEinzelParameter& r = *row;
+    QWidget* box = Field;
+    UserDialogs& dialogs = Window.Dialogs();
+    r.Group = this;
+    r.RowIndex = rowIndex;
+    r.WordOffset = wordOffset;
+    r.IsAverageRow = rowIndex == 1 ? 1 : 0;
+    r.IsSingleRow = rowIndex < 0 ? 1 : 0;
+    r.Min = Min;
+    r.Max = Max;
+    r.RealOutputId = Listener.CopySerial++;
+    r.ScaledOutputId = Listener.CopySerial++;
+    r.Value = EvaluationWord(*Listener.Analysis(), Value, wordOffset);
+    if (r.Value == nullptr) r.Value = &r.NoValue;
+    const int top = rowIndex >= 0 ? 33 + 20 * rowIndex : 33;
+    static const char* const kNames[] = {"Max", "Average", "Min"};
+    static const char* const kShort[] = {"Max", "Avg", "Min"};
+    if (rowIndex >= 0)
+        r.NameLabel = new EvalLabel(box, 50, 20, top + 2, 10, QString::fromLatin1(kNames[rowIndex]));
+    if (DisplayKind == kDisplayTenths)
+        r.RealField = new EvalTEdit(box, 0, this, Max, Min, &r.ShownTenths, top, 60, dialogs);
+    else
+        r.RealField = new EvalTEdit(box, this, Max, Min, r.Value, top, 60, dialogs);
+    r.RealChannelField = new EvalTEdit(box, this, 16, 1, &r.RealChannel, top, 140, dialogs);
+    r.RealControllerField = new EvalTEdit(box, this, 127, 0, &r.RealController, top, 160, dialogs);
+    r.RealSendButton =
+        new ContrOnKnopf(box, this, r.RealControllerField, r.RealChannelField, &r.RealSend, top + 3, 110);
+    r.ScaledField = new EvalTEdit(box, this, 127, 0, &r.Scaled, top, 235, dialogs);
+    r.Meter = new EvalMeter(box, top, 270);
+    r.ScaledChannelField = new EvalTEdit(box, this, 16, 1, &r.ScaledChannel, top, 355, dialogs);
+    r.ScaledControllerField = new EvalTEdit(box, this, 127, 0, &r.ScaledController, top, 375, dialogs);
+    r.ScaledSendButton = new ContrOnKnopf(box, this, r.ScaledControllerField, r.ScaledChannelField,
+                                          &r.ScaledSend, top + 3, 325);
+    const std::string shortName = rowIndex >= 0 ? kShort[rowIndex] : "";
+    r.RealSendButton->ShortName = shortName;
+    r.RealSendButton->OutputNumber = r.RealOutputId;
+    r.RealSendButton->KindTextSelector = 1;
+    r.ScaledSendButton->ShortName = shortName;
+    r.ScaledSendButton->OutputNumber = r.ScaledOutputId;
+    r.ScaledSendButton->KindTextSelector = 2;
+    r.RealChannelField->OutputNumber = r.RealOutputId;
+    r.RealControllerField->OutputNumber = r.RealOutputId;
+    r.ScaledChannelField->OutputNumber = r.ScaledOutputId;
+    r.ScaledControllerField->OutputNumber = r.ScaledOutputId;
+    if (Slot == kSignedIntervalSlot || (Slot >= kEvalParameterSlots && ParameterType == kSignedIntervalType))
+        r.SignedField = new EvalTEdit(box, this, 127, -127, &r.SignedInterval, top, 10, dialogs);
+    // The scaled value from the moment the box is built; a duration row reads the
+    // evaluation's own scaled word.
+    const int32_t v = r.RealValue();
+    if (v >= 0) {
+        if (ParameterType == kSignedIntervalType && r.SignedField != nullptr) r.SignedInterval = v - 64;
+        r.Scaled = r.ScaledOf(v);
+    }
+    r.RealField->LastShownValue = v;
+    if (v >= 0) r.ShowTexts();
+    if (static_cast<int>(Window.ValueFields.size()) < kMaxValueFields) Window.ValueFields.push_back(&r);
+    return row;
+}
+
+void EineEvalParameterGruppe::BuildAverageMaxMin() {
+    QWidget* box = Field;
+    UserDialogs& dialogs = Window.Dialogs();
+    new EvalLabel(box, 100, 20, 16, 108, QStringLiteral("Send Chan Cntr-Nr"));
+    new EvalLabel(box, 220, 20, 16, 235, QStringLiteral("Scaled Values      Send Chan Cntr-Nr"));
+    // Output numbers are drawn maximum, average, minimum.
+    rows_[0] = BuildRow(0, 1);
+    rows_[1] = BuildRow(1, 0);
+    rows_[2] = BuildRow(2, 2);
+    MaxRow = rows_[0].get();
+    AverageRow = rows_[1].get();
+    MinRow = rows_[2].get();
+    auto* surpriseLabel = new EvalLabel(box, 40, 20, 25, 427, QStringLiteral("Average Can Surprise:"));
+    surpriseLabel->setWordWrap(true);
+    SurpriseFactorField = new EvalTEdit(box, 0, this, 127, 0, &SurpriseFactor, 73, 479, dialogs);
+    SurpriseButton = new ContrOnKnopf(box, this, kSwitchSurprise, nullptr, nullptr, &CanSurprise, 53, 480);
+    SurpriseButton->resize(SurpriseFactorField->width(), SurpriseButton->height());
+    new EvalLabel(box, 40, 20, 76, 427, QStringLiteral("Factor:"));
+    auto* brace = new EvalLabel(box, 50, 70, 20, 525, QStringLiteral("}"));
+    QFont braceFont(QStringLiteral("TimesNew Roman"));
+    braceFont.setPointSize(40);
+    brace->setFont(braceFont);
+    new EvalLabel(box, 220, 20, 26, 555, QStringLiteral("Scld. V.-Diffusion"));
+    new EvalLabel(box, 220, 20, 46, 555, QStringLiteral("(Max-Min):"));
+    new EvalLabel(box, 220, 20, 26, 652, QStringLiteral("Send Chan Cntr-Nr:"));
+    const int diffusionLeft = AverageRow->RightEdge + 234;
+    DiffusionField = new EvalTEdit(box, this, 127, 0, &Diffusion, 43, diffusionLeft, dialogs);
+    DiffusionChannelField = new EvalTEdit(box, this, 16, 1, &DiffusionChannel, 43, 684, dialogs);
+    DiffusionControllerField = new EvalTEdit(box, this, 127, 0, &DiffusionController, 43, 704, dialogs);
+    DiffusionSendButton =
+        new ContrOnKnopf(box, this, DiffusionControllerField, DiffusionChannelField, &DiffusionSend, 45, 654);
+    DiffusionSendButton->OutputNumber = SerialId;
+    DiffusionSendButton->KindTextSelector = 3;
+    DiffusionChannelField->OutputNumber = SerialId;
+    DiffusionControllerField->OutputNumber = SerialId;
+    TableButton = new EvalTableEditKnopf(box, Window.Desktop, OwnTable(), 0, 41, 199);
+    if (AverageRow->RealValue() >= 0) UpdateDiffusionValue();
+}
+
+void EineEvalParameterGruppe::BuildSingle() {
+    QWidget* box = Field;
+    UserDialogs& dialogs = Window.Dialogs();
+    if (ParameterType == kSignedIntervalType)
+        new EvalLabel(box, 100, 20, 16, 10, QStringLiteral("Semitones: + 64: >>>"));
+    if (DisplayKind == kDisplayTenths) {
+        new EvalLabel(box, 70, 15, 18, 10, QStringLiteral("Notes per"));
+        new EvalLabel(box, 70, 15, 35, 10, QStringLiteral("Second:"));
+    }
+    new EvalLabel(box, 100, 20, 16, 108, QStringLiteral("Send Chan Cntr-Nr"));
+    new EvalLabel(box, 220, 20, 16, 235, QStringLiteral("Scaled Value        Send Chan Cntr-Nr"));
+    rows_[0] = BuildRow(-1, 0);
+    MinRow = rows_[0].get();
+    if (ParameterType != kSurpriseType) {
+        auto* surpriseLabel = new EvalLabel(box, 40, 20, 25, 427, QStringLiteral("Can Surprise:"));
+        surpriseLabel->setWordWrap(true);
+        SurpriseFactorField = new EvalTEdit(box, 0, this, 127, 0, &SurpriseFactor, 33, 510, dialogs);
+        SurpriseButton =
+            new ContrOnKnopf(box, this, kSwitchSurprise, nullptr, nullptr, &CanSurprise, 36, 480);
+        SurpriseButton->resize(SurpriseFactorField->width(), SurpriseButton->height());
+        new EvalLabel(box, 40, 20, 16, 510, QStringLiteral("Factor"));
+    }
+    TableButton = new EvalTableEditKnopf(box, Window.Desktop, OwnTable(),
+                                         DisplayKind == kDisplayTenths ? 1 : 0, 35, 199);
+}
+
+const SharedText<kSharedTextSize>* EineEvalParameterGruppe::Text() const {
+    const Evaluation& e = *Listener.Analysis();
+    switch (Value.source) {
+        case EvalSource::TimeSignatureText:
+            return &e.TimeSignatureText;
+        case EvalSource::GeneralTonalRegion:
+            return &e.GeneralTonalRegion;
+        case EvalSource::LocalTonalRegion:
+            return &e.LocalTonalRegion;
+        case EvalSource::LastChordTonality:
+            return &e.LastChordTonality;
+        default:
+            return nullptr;
+    }
+}
+
+void EineEvalParameterGruppe::BuildText() {
+    TextLabel = new EvalLabel(Field, 100, 40, 20, 58, QString());
+    TextLabel->setFont(EvalFont(12));
+    if (Window.TextDisplays.size() < kMaxTextDisplays) Window.TextDisplays.push_back({this, std::string()});
+}
+
+void EineEvalParameterGruppe::BuildScale() {
+    QWidget* box = Field;
+    static constexpr std::array<int, 5> kBlackLefts = {71, 92, 134, 155, 176};
+    // Pitch class -> white key index (0..6) or black key index (10..14).
+    static constexpr std::array<int, 12> kKeyOfClass = {0, 10, 1, 11, 2, 3, 12, 4, 13, 5, 14, 6};
+    for (int i = 0; i < 7; ++i) {
+        auto* key = new QLabel(box);
+        key->setGeometry(58 + 21 * i, 20, 20, 50);
+        Fill(key, kWhite);
+    }
+    for (int left : kBlackLefts) {
+        auto* key = new QLabel(box);
+        key->setGeometry(left, 20, 15, 30);
+        Fill(key, kBlack);
+    }
+    for (size_t c = 0; c < 12; ++c) {
+        const int k = kKeyOfClass[c];
+        auto* marker = new QLabel(box);
+        if (k < 10) {
+            marker->setGeometry(58 + 21 * k + 6, 59, 7, 7);
+            Fill(marker, kWhite);
+            WhiteKey[c] = 1;
+        } else {
+            marker->setGeometry(kBlackLefts[static_cast<size_t>(k - 10)] + 4, 39, 7, 7);
+            Fill(marker, kBlack);
+            WhiteKey[c] = 0;
+        }
+        marker->raise();
+        ScaleMarkers[c] = marker;
+    }
+    Evaluation& e = *Listener.Analysis();
+    new EvalLabel(box, 100, 20, 32, 220, QStringLiteral("Avoid Chromatics"));
+    DiscardPitchField = new EvalTEdit(box, this, 999, 0, &e.DiscardPitchAfter, 50, 325, Window.Dialogs());
+    AvoidChromaticsButton =
+        new ContrOnKnopf(box, this, kSwitchAvoidChromatics, nullptr, nullptr, &e.AvoidChromatics, 30, 325);
+    AvoidChromaticsButton->resize(DiscardPitchField->width(), AvoidChromaticsButton->height());
+    new EvalLabel(box, 120, 20, 52, 220, QStringLiteral("Discard Pitch After"));
+    new EvalLabel(box, 120, 20, 52, 365, QStringLiteral("Notes"));
+    Window.ScaleGroup = this;
+}
+
+void EineEvalParameterGruppe::BuildComparePanel() {
+    const int width = Field->width() - 762;
+    const int height = Field->height() - 12;
+    ComparePanel = new EvalPanel(Field, width, height, 10, 760, QString());
+    Fill(ComparePanel, kWhite);
+    const bool three = DisplayKind == kDisplayAverageMaxMin || DisplayKind == kDisplayMilliseconds;
+    const int h = three ? 20 : 0;
+    auto small = [](QLabel* l) {
+        l->setFont(EvalFont(6));
+        return l;
+    };
+    if (three) {
+        small(new EvalLabel(ComparePanel, width - 10, 20, 7, 3, QStringLiteral("COMP./REPLACE       NOW")));
+        small(new EvalLabel(ComparePanel, width - 10, 20, 18, 3, QStringLiteral("AVERG. WITH:      USING:")));
+    } else {
+        small(new EvalLabel(ComparePanel, width - 10, 20, 0, 3, QStringLiteral("COMP. WITH:    USING:")));
+    }
+    AuxButton = new ContrOnKnopf(ComparePanel, this, nullptr, nullptr, &CompareWithAux, h + 12, 35);
+    AuxButton->resize(AuxButton->width(), 15);
+    small(new EvalLabel(ComparePanel, 22, 20, h + 16, 3, QStringLiteral("AUX")));
+    auto* auxFrame = new QLabel(ComparePanel);
+    auxFrame->setGeometry(69, h + 12, 17, 14);
+    Fill(auxFrame, kBlack);
+    AuxMark = new QLabel(ComparePanel);
+    AuxMark->setGeometry(70, h + 13, 15, 12);
+    Fill(AuxMark, kWhite);
+    int lowestFrameBottom = auxFrame->geometry().bottom() + 1;
+    if (LiveValue.source != EvalSource::None) {
+        LastButton = new ContrOnKnopf(ComparePanel, this, nullptr, nullptr, &CompareWithLast, h + 27, 35);
+        LastButton->resize(LastButton->width(), 15);
+        small(new EvalLabel(ComparePanel, 22, 15, h + 31, 3, QStringLiteral("LAST")));
+        auto* lastFrame = new QLabel(ComparePanel);
+        lastFrame->setGeometry(69, h + 27, 17, 14);
+        Fill(lastFrame, kBlack);
+        LastMark = new QLabel(ComparePanel);
+        LastMark->setGeometry(70, h + 28, 15, 12);
+        Fill(LastMark, kWhite);
+        lowestFrameBottom = lastFrame->geometry().bottom() + 1;
+    }
+    const int top = lowestFrameBottom + 5;
+    CompareLabel = new EvalLabel(ComparePanel, width - 5, height - top, top, 2, QString());
+    CompareLabel->setFont(EvalFont(6));
+    CompareLabel->setWordWrap(true);
+}
+
+void EineEvalParameterGruppe::PaintAuxMark(TColor c) {
+    AuxMarkColour = c;
+    if (AuxMark != nullptr) Fill(AuxMark, c);
+}
+
+void EineEvalParameterGruppe::PaintLastMark(TColor c) {
+    LastMarkColour = c;
+    if (LastMark != nullptr) Fill(LastMark, c);
+}
+
+void EineEvalParameterGruppe::UpdateDiffusionValue() {
+    if (!HasDiffusion() || MaxRow == nullptr || MinRow == nullptr) return;
+    Diffusion = std::max(0, MaxRow->Scaled.Load() - MinRow->Scaled.Load());
+    DiffusionField->ShowText(QString::number(Diffusion.Load()));
+    DiffusionField->LastShownValue = Diffusion;
+}
+
+void EineEvalParameterGruppe::UpdateDiffusion() {
+    if (!HasDiffusion()) return;
+    UpdateDiffusionValue();
+    if (IsCopy == 0 && DiffusionSend.Load() != 0) Window.DiffusionSendList.push_back(this);
+}
+
+bool EineEvalParameterGruppe::AnySendOn() const {
+    for (const EinEvalEinzelParameter* r : Rows())
+        if (r != nullptr && (r->RealSend.Load() != 0 || r->ScaledSend.Load() != 0)) return true;
+    return DiffusionSend.Load() != 0;
+}
+
+void EineEvalParameterGruppe::SwitchClicked(ContrOnKnopf& b) {
+    if (b.Kind == kSwitchAvoidChromatics) return;
+    const bool valueSend = b.Kind == kSwitchSend && b.ChannelField != nullptr;
+    if (!valueSend) {
+        // Surprise and comparison switches only reach the copy.
+        if (CopyPartner != nullptr && Syncing == 0) Window.SyncParameterCopy(this, CopyPartner);
+        return;
+    }
+    const bool on = b.Bound->Load() != 0;
+    {
+        WaitCursor wait;
+        if (on) {
+            const int32_t slot = Listener.AddParameterOutput(b.OutputNumber, b.OutputName(),
+                                                             b.ChannelField->BoundInt()->Load(),
+                                                             b.ControllerField->BoundInt()->Load());
+            if (slot >= 0 && Window.ParameterOutputAdded) Window.ParameterOutputAdded(b.OutputNumber, slot);
+            if (CopyPartner == nullptr) Window.CreateParameterCopy(Slot);
+        }
+    }
+    if (CopyPartner != nullptr && Syncing == 0) Window.SyncParameterCopy(this, CopyPartner);
+    if (!on && !AnySendOn() && CopyPartner != nullptr && IsCopy == 0) {
+        Listener.SwitchOffParameterOutput(b.OutputNumber);
+        if (Window.ParameterOutputSwitchedOff) Window.ParameterOutputSwitchedOff(b.OutputNumber);
+    }
+}
+
+void EineEvalParameterGruppe::OutputTextChanged(int32_t n, const std::string& text, bool isChannel) {
+    Listener.SetParameterOutputHint(n, text, isChannel);
+}
+
+void EineEvalParameterGruppe::FieldTyped() {
+    if (CopyPartner != nullptr && Syncing == 0) Window.SyncParameterCopy(this, CopyPartner);
+}
+
+namespace {
+// Rows in the save image's order: Min, Max, Average.
+std::array<EinEvalEinzelParameter*, 3> StoredRows(const EineEvalParameterGruppe& g) {
+    return {g.MinRow, g.MaxRow, g.AverageRow};
+}
+}  // namespace
+
+EvalParameterSettings EineEvalParameterGruppe::Settings() const {
+    EvalParameterSettings s;
+    const auto rows = StoredRows(*this);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == nullptr) continue;
+        const EinEvalEinzelParameter& r = *rows[i];
+        s.Rows[i] = {r.RealSend,   r.RealChannel,   r.RealController,
+                     r.ScaledSend, r.ScaledChannel, r.ScaledController};
+    }
+    s.CanSurprise = CanSurprise;
+    s.SurpriseFactor = SurpriseFactor;
+    s.DiffusionSend = DiffusionSend;
+    s.DiffusionChannel = DiffusionChannel;
+    s.DiffusionController = DiffusionController;
+    s.CompareWithAux = CompareWithAux;
+    s.CompareWithLast = CompareWithLast;
+    return s;
+}
+
+namespace {
+void ShowNumber(EvalTEdit* f, Relaxed<int32_t>& bound, int32_t v, int lo, int hi) {
+    bound = std::clamp(v, lo, hi);
+    if (f != nullptr) f->SetTextAsTyped(QString::number(bound.Load()));
+}
+// A switch takes a stored state; switching on acts as a click does.
+void SetSwitch(ContrOnKnopf* b, int32_t v) {
+    if (b == nullptr) return;
+    const int32_t want = v != 0 ? 1 : 0;
+    if (b->Bound->Load() == want) {
+        b->ShowState();
+        return;
+    }
+    b->setChecked(want == 1);
+    b->Click();
+}
+}  // namespace
+
+void EineEvalParameterGruppe::ApplySettings(const EvalParameterSettings& s) {
+    const auto rows = StoredRows(*this);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == nullptr) continue;
+        EinEvalEinzelParameter& r = *rows[i];
+        const EvalRowSettings& v = s.Rows[i];
+        ShowNumber(r.RealChannelField, r.RealChannel, v.RealChannel, 1, 16);
+        ShowNumber(r.RealControllerField, r.RealController, v.RealController, 0, 127);
+        ShowNumber(r.ScaledChannelField, r.ScaledChannel, v.ScaledChannel, 1, 16);
+        ShowNumber(r.ScaledControllerField, r.ScaledController, v.ScaledController, 0, 127);
+        SetSwitch(r.RealSendButton, v.RealSend);
+        SetSwitch(r.ScaledSendButton, v.ScaledSend);
+    }
+    if (SurpriseFactorField != nullptr && std::isfinite(s.SurpriseFactor) && s.SurpriseFactor >= 0.0 &&
+        s.SurpriseFactor <= 127.0) {
+        SurpriseFactor = s.SurpriseFactor;
+        SurpriseFactorField->ShowText(EvalTEdit::GeneralText(s.SurpriseFactor));
+    }
+    if (HasDiffusion()) {
+        ShowNumber(DiffusionChannelField, DiffusionChannel, s.DiffusionChannel, 1, 16);
+        ShowNumber(DiffusionControllerField, DiffusionController, s.DiffusionController, 0, 127);
+    }
+    SetSwitch(SurpriseButton, s.CanSurprise);
+    SetSwitch(DiffusionSendButton, s.DiffusionSend);
+    SetSwitch(AuxButton, s.CompareWithAux);
+    SetSwitch(LastButton, s.CompareWithLast);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,60 @@
+#include "EvalLabels.h"
+
+#include <algorithm>
+
+#include "TColor.h"
+
+namespace zelvo {
+
+QFont EvalFont(int pointSize, bool bold) {
+    QFont f(QString::fromLatin1(kPanelFontFamily));
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+namespace {
+void Fill(QLabel* l, TColor colour) {
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, ToQColor(colour));
+    l->setPalette(p);
+}
+}  // namespace
+
+EvalLabel::EvalLabel(QWidget* parent, int width, int height, int top, int left, const QString& caption)
+    : QLabel(caption, parent) {
+    setFont(EvalFont(font().pointSize()));
+    setGeometry(left, top, width, height);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+EvalPanel::EvalPanel(QWidget* parent, int width, int height, int top, int left, const QString& caption)
+    : QLabel(caption, parent) {
+    setFont(EvalFont(8));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAlignment(Qt::AlignCenter);
+    setGeometry(left, top, width, height);
+}
+
+EvalMeter::EvalMeter(QWidget* parent, int top, int left) : Meter1(parent) {
+    scale_ = new QLabel(QStringLiteral("0             127"), parent);
+    scale_->setFont(EvalFont(6));
+    scale_->setGeometry(left, top + 1, 43, 7);
+    frame_ = new QLabel(parent);
+    frame_->setGeometry(left, top + 13, 43, 7);
+    Fill(frame_, kBlack);
+    background_ = new QLabel(parent);
+    background_->setGeometry(left + 1, top + 14, kBarPixels, 5);
+    Fill(background_, kWhite);
+    setGeometry(left + 1, top + 14, 0, 5);
+    NeuSetColor(kRed);
+    raise();
+}
+
+void EvalMeter::SetLevel(int value) {
+    level_ = value;
+    resize(std::clamp(value / 3, 0, kBarPixels), 5);
+}
+
+}  // namespace zelvo

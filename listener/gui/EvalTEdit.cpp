@@ -1,0 +1,171 @@
+#include "EvalTEdit.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "EineEvalParameterGruppe.h"
+#include "EvalLabels.h"
+#include "FloatTEdit.h"
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+namespace {
+constexpr int kDefaultHeight = 21;
+constexpr int kFloatLeftEdge = 100;  // float fields right of it store what is typed
+constexpr int kNoRangeCheck = 1000;  // fields up to this maximum check their range
+}  // namespace
+
+QString EvalTEdit::GeneralText(double v) {
+    const QString t = QLocale().toString(v, 'g', 15);
+    return t == QStringLiteral("1") ? QStringLiteral("1,0") : t;
+}
+
+bool EvalTEdit::TruncatedInt(const QString& text, int32_t& value) {
+    bool ok = false;
+    const double d = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || std::isnan(d)) return false;
+    // Saturated: a typed 1e20 must not overflow the conversion.
+    const double t = std::trunc(d);
+    value = t >= static_cast<double>(INT32_MAX)   ? INT32_MAX
+            : t <= static_cast<double>(INT32_MIN) ? INT32_MIN
+                                                  : static_cast<int32_t>(t);
+    return true;
+}
+
+EvalTEdit::EvalTEdit(QWidget* parent, EineEvalParameterGruppe* group, int max, int min,
+                     Relaxed<int32_t>* bound, int top, int left, UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(parent, min, max), group_(group), boundInt_(bound), dialogs_(dialogs) {
+    int32_t v = bound->Load();
+    if (v == -1) {
+        lastAcceptedText_ = QStringLiteral(" - ");
+    } else {
+        v = Clamped(v);
+        bound->Store(v);
+        lastAcceptedText_ = QString::number(v);
+    }
+    LastShownValue = v;
+    Init(top, left);
+}
+
+EvalTEdit::EvalTEdit(QWidget* parent, int /*unused*/, EineEvalParameterGruppe* group, int max, int min,
+                     Relaxed<double>* bound, int top, int left, UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(parent, min, max), group_(group), boundDouble_(bound), dialogs_(dialogs) {
+    double v = bound->Load();
+    if (!(v >= min)) v = min;
+    if (v > max) v = max;
+    bound->Store(v);
+    lastAcceptedText_ = GeneralText(v);
+    LastShownValue = static_cast<int32_t>(v);
+    Init(top, left);
+}
+
+void EvalTEdit::Init(int top, int left) {
+    setFont(EvalFont(8));
+    if (min_ > -1 && max_ < 100)
+        widthAtConstruction_ = 20;
+    else if (min_ > -1 && max_ < kNoRangeCheck)
+        widthAtConstruction_ = 33;
+    else
+        widthAtConstruction_ = 45;
+    setGeometry(left, top, widthAtConstruction_, kDefaultHeight);
+    setToolTip(RangeText(min_, max_));
+    ShowText(lastAcceptedText_);
+    connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+}
+
+void EvalTEdit::ShowText(const QString& text) {
+    quiet_ = true;
+    setText(text);
+    quiet_ = false;
+}
+
+void EvalTEdit::SetTextAsTyped(const QString& text) {
+    if (text == this->text())
+        TextChanged();
+    else
+        setText(text);
+}
+
+void EvalTEdit::Refuse() {
+    quiet_ = true;
+    setText(lastAcceptedText_);
+    quiet_ = false;
+}
+
+void EvalTEdit::TextChanged() {
+    if (quiet_) return;
+    const QString t = text();
+    if (t.isEmpty()) return;
+    if (max_ < kNoRangeCheck) {
+        setCursorPosition(static_cast<int>(t.size()));
+        if (!IsFloat()) {
+            bool ok = false;
+            const int v = t.toInt(&ok, 10);
+            if (ok && InRange(v)) {
+                boundInt_->Store(v);
+                lastAcceptedText_ = t;
+                if (group_ != nullptr && OutputNumber >= 0 && !group_->IsCopy)
+                    group_->OutputTextChanged(OutputNumber, t.toStdString(), max_ == 16);
+                if (AfterStore) AfterStore();
+            } else {
+                Refuse();
+            }
+        } else {
+            double d = 0.0;
+            if (!FloatTEdit::ParseFinite(t, d)) {
+                dialogs_.MessageBox("This is for numbers", "", DialogButtons::Ok);
+                Refuse();
+            } else {
+                // The NOTE ACTIVITY values left of the edge only display.
+                if (x() > kFloatLeftEdge) boundDouble_->Store(d);
+                lastAcceptedText_ = t;
+                if (AfterStore) AfterStore();
+            }
+        }
+    } else {
+        int32_t v = 0;
+        if (TruncatedInt(t, v)) {
+            boundInt_->Store(v);
+            lastAcceptedText_ = t;
+            if (AfterStore) AfterStore();
+        } else {
+            dialogs_.MessageBox("This is for numbers", "", DialogButtons::Ok);
+            Refuse();
+        }
+    }
+    AfterTyping();
+}
+
+void EvalTEdit::AfterTyping() {
+    resize(std::max(widthAtConstruction_, static_cast<int>(text().size()) * 6 + 14), height());
+    if (group_ != nullptr) group_->FieldTyped();
+}
+
+void EvalTEdit::FieldExit() {
+    ShowText(lastAcceptedText_);
+}
+
+void EvalTEdit::CaptureValue() {
+    if (IsFloat()) {
+        double d = 0.0;
+        if (FloatTEdit::ParseFinite(text(), d)) floatBase_ = d;
+    } else {
+        int32_t v = 0;
+        if (TruncatedInt(text(), v)) intBase_ = v;
+    }
+}
+
+void EvalTEdit::ApplyDragDelta(int change) {
+    if (IsFloat()) {
+        const double v =
+            std::clamp(floatBase_ + change * 0.1, static_cast<double>(min_), static_cast<double>(max_));
+        setText(QLocale().toString(v, 'f', 1));
+    } else {
+        setText(QString::number(Clamped(static_cast<long long>(intBase_) + change)));
+    }
+}
+
+}  // namespace zelvo
