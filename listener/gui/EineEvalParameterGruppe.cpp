@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -180,6 +181,13 @@ EvalParScroller::EvalParScroller(QWidget* window, int top, int left, int height)
 
 int EvalParScroller::ScrollPosition() const {
     return verticalScrollBar()->value();
+}
+
+void EvalParScroller::SetContentHeight(int height) {
+    inner_->resize(inner_->width(), height);
+    const int view = this->height() - 2 * frameWidth();
+    verticalScrollBar()->setRange(0, std::max(0, height - view));
+    verticalScrollBar()->setPageStep(view);
 }
 
 void EvalParScroller::SetScrollPosition(int y) {

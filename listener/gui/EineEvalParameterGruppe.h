@@ -105,6 +105,9 @@ public:
     QWidget* Inner() const { return inner_; }
     int ScrollPosition() const;
     void SetScrollPosition(int y);
+    // The boxes and headings fill this many pixels; the scroll range follows at once, shown
+    // or not.
+    void SetContentHeight(int height);
     int Count = 0;                               // boxes shown in the current arrangement
     std::function<void(int position)> Scrolled;  // the wheel moved the list
 

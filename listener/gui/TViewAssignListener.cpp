@@ -160,8 +160,9 @@ void TViewAssignListener::resizeEvent(QResizeEvent* e) {
 }
 
 void TViewAssignListener::FitListToHeight() {
-    if (EvalParScrollerList != nullptr)
-        EvalParScrollerList->resize(EvalParScrollerList->width(), std::max(0, height() - kBelowList));
+    if (EvalParScrollerList == nullptr) return;
+    EvalParScrollerList->resize(EvalParScrollerList->width(), std::max(0, height() - kBelowList));
+    EvalParScrollerList->SetContentHeight(EvalParScrollerList->Inner()->height());
 }
 
 void TViewAssignListener::RememberScroll() {
@@ -506,7 +507,7 @@ void TViewAssignListener::ArrangeFields(int order) {
         }
     }
 
-    list.Inner()->resize(list.Inner()->width(), y);
+    list.SetContentHeight(y);
     list.SetScrollPosition(scroll);
     RememberScroll();
     for (const auto& g : Groups)
