@@ -315,6 +315,9 @@ void DatListener::SendParameterValue(const MidiChannelMessage& event, int32_t n)
     out->UpdateHintString();
     GracePeriod::ReadSection section;
     MidiChannelMessage e = event;
+    // Real values run past 127 (durations in ms): the output sends the nearest byte, never
+    // a masked one, while the meter and hint above show the value itself.
+    e.data2 = IClamp(0, 127, e.data2);
     if (!PublishedWires().Indexed(out->slot).empty())
         SendToIndexedOutput(&e, out->slot);
     else
