@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "EvalParLists.h"
 #include "InOutPanels.h"
@@ -316,6 +318,35 @@ TEST_F(ParameterWindowTest, PlayedNotesReachTheWindowAfterTheEvaluation) {
     EXPECT_GT(listener->EvaluationCount(), before);
     EXPECT_EQ(lastPitch.RealField->LastShownValue, 67);
     EXPECT_EQ(lastPitch.Scaled.Load(), 67);
+}
+
+}  // namespace
+}  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+// The slow thread's surprise update runs while the window makes copies of sending
+// parameters and the user switches "Can Surprise": the list grows, the records stay.
+TEST_F(ParameterWindowTest, SurpriseUpdateRunsWhileCopiesAreMade) {
+    std::atomic<bool> done{false};
+    LiveBlock& live = *Eval().Live;
+    std::thread slow([&] {
+        while (!done.load()) listener->Surprise.UpdateSurprise(live);
+    });
+    for (int slot = 0; slot < 34; ++slot) {
+        EineEvalParameterGruppe& g = G(slot);
+        EinEvalEinzelParameter& row = g.AverageRow != nullptr ? *g.AverageRow : *g.MinRow;
+        row.ScaledSendButton->click();
+        if (g.SurpriseButton != nullptr) g.SurpriseButton->click();
+        Word(slot, 0) = slot * 3;
+        Evaluated();
+    }
+    done.store(true);
+    slow.join();
+    EXPECT_EQ(window->Groups.size(), 108u + 34u);
+    EXPECT_EQ(listener->Surprise.Records[0].CanSurprise.Load(), 1);
+    EXPECT_EQ(listener->Surprise.Records[0].Compared.Load(), G(0).AverageRow->Scaled.Load());
 }
 
 }  // namespace

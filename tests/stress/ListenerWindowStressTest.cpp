@@ -1,0 +1,126 @@
+// The Listener's parameter window meets the engine threads: its controllers go out from the
+// GUI thread while the MIDI-in and timer threads deliver to the same Out module, and the slow
+// thread's surprise update reads the parameters' switches while the GUI changes them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "DatListener.h"
+#include "EngineFixture.h"
+#include "GracePeriod.h"
+#include "MidiInOut.h"
+#include "MidiMessages.h"
+
+namespace zelvo::test {
+namespace {
+
+constexpr int32_t kStart = 2'000'000;
+
+// Every controller the window sends and every note played arrives at the device once.
+TEST(ListenerWindowStress, ParameterSendsMeetMidiAndTimerAtTheOutModule) {
+    EngineFixture f;
+    f.clock.Set(kStart);
+    auto* in = f.Add<MidiInModul>();
+    auto* out = f.Add<MidiOutModul>();
+    auto* listener = f.Add<DatListener>(200, 20000);
+    ASSERT_EQ(f.Wire(in, out), WireResult::Done);
+    f.engine->SetActiveInModule(f.engine->NumberOf(in));
+    constexpr int32_t kParameter = 5;
+    const int32_t slot = listener->AddParameterOutput(kParameter, "Avg PITCH", 2, 7);
+    ASSERT_EQ(slot, 0);
+    ASSERT_EQ(f.Wire(listener, out, kKindIndexedBase + slot), WireResult::Done);
+
+    constexpr int kSends = 3000;
+    constexpr int kNotes = 3000;
+    std::atomic<bool> done{false};
+    std::thread gui([&] {
+        for (int k = 0; k < kSends; ++k) {
+            const MidiChannelMessage e(f.clock.EngineTick(), kController, 2, 7, k % 300, 0);
+            listener->SendParameterValue(e, kParameter);
+        }
+    });
+    std::thread midi([&] {
+        for (int k = 0; k < kNotes; ++k) {
+            f.engine->MidiInCallback(NoteOn(1, 40 + k % 40, 100));
+            f.engine->MidiInCallback(NoteOff(1, 40 + k % 40));
+        }
+    });
+    std::thread timer([&] {
+        while (!done.load()) {
+            f.engine->TimerCallback();
+            std::this_thread::yield();
+        }
+    });
+    gui.join();
+    midi.join();
+    done.store(true);
+    timer.join();
+    f.engine->TimerCallback();
+
+    int controllers = 0, above = 0, notes = 0;
+    for (uint32_t packed : f.out.sent) {
+        const uint32_t status = packed & 0xFF;
+        const uint32_t value = (packed >> 16) & 0xFF;
+        if (status == (kController | 1)) {
+            ++controllers;
+            if (value == 127) ++above;
+        }
+        if (status == kNoteOn && value != 0) ++notes;
+    }
+    EXPECT_EQ(controllers, kSends);
+    EXPECT_EQ(above, kSends / 300 * 173) << "values 127..299 go out as 127";
+    EXPECT_EQ(notes, kNotes);
+    GracePeriod::Instance().Synchronize();
+}
+
+// The slow thread folds the marked parameters into the surprise word while the GUI switches
+// them, types factors and publishes compared values, and builds copies meanwhile: it reads
+// only the Listener's fixed records, never the window's growing list.
+TEST(ListenerWindowStress, SurpriseUpdateRunsWhileParametersChangeAndCopiesGrow) {
+    EngineFixture f;
+    f.clock.Set(kStart);
+    auto* listener = f.Add<DatListener>(200, 20000);
+    listener->Surprise.Enabled = 1;
+    LiveBlock& live = *listener->Analysis()->Live;
+
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> outOfRange{0};
+    std::thread slow([&] {
+        int32_t tick = kStart;
+        while (!done.load()) {
+            tick += kEvaluationInterval;
+            f.clock.Set(tick);
+            listener->SlowTick(tick);
+            const int32_t s = live[kSurpriseWord];
+            if (s < 0 || s > 127) outOfRange.fetch_add(1);
+        }
+    });
+    // The window's own list: copies are appended and the vector reallocates under way.
+    struct CopyRecord {
+        SurpriseRecord surprise;
+        int32_t slot = 0;
+    };
+    std::vector<std::unique_ptr<CopyRecord>> copies;
+    for (int round = 0; round < 20000; ++round) {
+        SurpriseRecord& r = listener->Surprise.Records[static_cast<size_t>(round % kEvalParameterSlots)];
+        r.CanSurprise = round % 3 == 0 ? 1 : 0;
+        r.SurpriseFactor = (round % 50) * 0.5;
+        r.Compared = round % 128;
+        if (round % 100 == 0) {
+            copies.push_back(std::make_unique<CopyRecord>());
+            copies.back()->slot = kEvalParameterSlots + static_cast<int32_t>(copies.size());
+            copies.back()->surprise.CanSurprise = 1;
+        }
+    }
+    done.store(true);
+    slow.join();
+    EXPECT_EQ(outOfRange.load(), 0);
+    EXPECT_EQ(copies.size(), 200u);
+    GracePeriod::Instance().Synchronize();
+}
+
+}  // namespace
+}  // namespace zelvo::test
