@@ -23,6 +23,7 @@ inline void SeedParameterTables(TableStore& store) {
     }
 }
 
+// A shown desktop with one Listener and its parameter window.
 class ListenerWindowFixture : public DesktopFixture {
 protected:
     void SetUp() override {

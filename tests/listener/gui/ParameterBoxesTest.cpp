@@ -13,6 +13,7 @@
 namespace zelvo::test {
 namespace {
 
+// The window's boxes, counted and named as the list shows them.
 class ParameterBoxesTest : public ListenerWindowFixture {
 protected:
     int Shown() const {

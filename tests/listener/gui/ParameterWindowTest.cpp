@@ -16,6 +16,7 @@
 namespace zelvo::test {
 namespace {
 
+// The window with an Out module to send to.
 class ParameterWindowTest : public ListenerWindowFixture {
 protected:
     // An Out module on the room, wired to the Listener's parameter output in `slot`.
