@@ -12,6 +12,7 @@
 #include "Clock.h"
 #include "DatListener.h"
 #include "DesktopRig.h"
+#include "Evaluation.h"
 #include "GUIModul.h"
 #include "GracePeriod.h"
 #include "MidiDevices.h"
@@ -67,6 +68,12 @@ public:
     void ChangeAll(int round) {
         for (EinEvalEinzelParameter* row : window_->ValueFields)
             row->Value->Store(1 + (round + row->RealOutputId) % 120);
+        Evaluation& e = *listener_->Analysis();
+        const char* text = round % 2 == 0 ? "C Maj" : "Abm";
+        for (SharedText<kSharedTextSize>* t :
+             {&e.TimeSignatureText, &e.GeneralTonalRegion, &e.LocalTonalRegion, &e.LastChordTonality})
+            t->Set(text);
+        for (size_t c = 0; c < 12; ++c) e.CurrentScale[c] = (round + static_cast<int>(c)) % 2;
     }
     size_t Sent() const { return devices_.LastOutput()->sent.size(); }
     DatListener& Listener() { return *listener_; }
