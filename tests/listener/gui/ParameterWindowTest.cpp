@@ -352,3 +352,19 @@ TEST_F(ParameterWindowTest, SurpriseUpdateRunsWhileCopiesAreMade) {
 
 }  // namespace
 }  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+// The module can go before its window (its panel is freed a message later): the window
+// then leaves the freed Listener alone.
+TEST_F(ParameterWindowTest, AWindowOutlivingItsListenerLeavesItAlone) {
+    desk->Engine().DeleteModule(desk->Engine().NumberOf(listener));
+    GracePeriod::Instance().Synchronize();
+    desk->Engine().Reclaim();
+    window.reset();
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace zelvo::test
