@@ -33,13 +33,6 @@ constexpr int kSignedIntervalType = 25;
 constexpr int kSurpriseType = 1;
 constexpr int kMillisecondsAbove = 1000;
 
-void Fill(QWidget* w, TColor colour) {
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, ToQColor(colour));
-    w->setPalette(p);
-}
-
 // v x 0.1 to two significant digits, one decimal: 37 as 3.7, 123 as 12.0.
 QString TenthsText(int32_t v) {
     double x = v * 0.1;
@@ -149,7 +142,7 @@ EinEvalParameterFeld::EinEvalParameterFeld(QWidget* list, EineEvalParameterGrupp
                                            int height, TColor colour, const QString& caption)
     : QGroupBox(caption, list), Group(group), Colour(colour) {
     setFont(EvalFont(font().pointSize(), true));
-    Fill(this, colour);
+    FillBackground(this, colour);
     setGeometry(0, 0, width, height);
     hide();
 }
@@ -159,7 +152,7 @@ EvalPanelSortier::EvalPanelSortier(QWidget* list, const QString& name, int top, 
              list),
       Name(name) {
     setFont(EvalFont(18, true));
-    Fill(this, kBlack);
+    FillBackground(this, kBlack);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, ToQColor(kRed));
     setPalette(p);
@@ -461,23 +454,23 @@ void EineEvalParameterGruppe::BuildScale() {
     for (int i = 0; i < 7; ++i) {
         auto* key = new QLabel(box);
         key->setGeometry(58 + 21 * i, 20, 20, 50);
-        Fill(key, kWhite);
+        FillBackground(key, kWhite);
     }
     for (int left : kBlackLefts) {
         auto* key = new QLabel(box);
         key->setGeometry(left, 20, 15, 30);
-        Fill(key, kBlack);
+        FillBackground(key, kBlack);
     }
     for (size_t c = 0; c < 12; ++c) {
         const int k = kKeyOfClass[c];
         auto* marker = new QLabel(box);
         if (k < 10) {
             marker->setGeometry(58 + 21 * k + 6, 59, 7, 7);
-            Fill(marker, kWhite);
+            FillBackground(marker, kWhite);
             WhiteKey[c] = 1;
         } else {
             marker->setGeometry(kBlackLefts[static_cast<size_t>(k - 10)] + 4, 39, 7, 7);
-            Fill(marker, kBlack);
+            FillBackground(marker, kBlack);
             WhiteKey[c] = 0;
         }
         marker->raise();
@@ -498,7 +491,7 @@ void EineEvalParameterGruppe::BuildComparePanel() {
     const int width = Field->width() - 762;
     const int height = Field->height() - 12;
     ComparePanel = new EvalPanel(Field, width, height, 10, 760, QString());
-    Fill(ComparePanel, kWhite);
+    FillBackground(ComparePanel, kWhite);
     const bool three = DisplayKind == kDisplayAverageMaxMin || DisplayKind == kDisplayMilliseconds;
     const int h = three ? 20 : 0;
     auto small = [](QLabel* l) {
@@ -511,28 +504,26 @@ void EineEvalParameterGruppe::BuildComparePanel() {
     } else {
         small(new EvalLabel(ComparePanel, width - 10, 20, 0, 3, QStringLiteral("COMP. WITH:    USING:")));
     }
-    AuxButton = new ContrOnKnopf(ComparePanel, this, nullptr, nullptr, &CompareWithAux, h + 12, 35);
-    AuxButton->resize(AuxButton->width(), 15);
-    small(new EvalLabel(ComparePanel, 22, 20, h + 16, 3, QStringLiteral("AUX")));
-    auto* auxFrame = new QLabel(ComparePanel);
-    auxFrame->setGeometry(69, h + 12, 17, 14);
-    Fill(auxFrame, kBlack);
-    AuxMark = new QLabel(ComparePanel);
-    AuxMark->setGeometry(70, h + 13, 15, 12);
-    Fill(AuxMark, kWhite);
-    int lowestFrameBottom = auxFrame->geometry().bottom() + 1;
-    if (LiveValue.source != EvalSource::None) {
-        LastButton = new ContrOnKnopf(ComparePanel, this, nullptr, nullptr, &CompareWithLast, h + 27, 35);
-        LastButton->resize(LastButton->width(), 15);
-        small(new EvalLabel(ComparePanel, 22, 15, h + 31, 3, QStringLiteral("LAST")));
-        auto* lastFrame = new QLabel(ComparePanel);
-        lastFrame->setGeometry(69, h + 27, 17, 14);
-        Fill(lastFrame, kBlack);
-        LastMark = new QLabel(ComparePanel);
-        LastMark->setGeometry(70, h + 28, 15, 12);
-        Fill(LastMark, kWhite);
-        lowestFrameBottom = lastFrame->geometry().bottom() + 1;
-    }
+    // A comparison switch with its label, its black frame and the mark inside; returns the
+    // frame's bottom.
+    const auto comparison = [&](ContrOnKnopf*& button, Relaxed<int32_t>* flag, QLabel*& mark,
+                                const QString& name, int top, int labelTop, int labelHeight) {
+        button = new ContrOnKnopf(ComparePanel, this, nullptr, nullptr, flag, top, 35);
+        button->resize(button->width(), 15);
+        small(new EvalLabel(ComparePanel, 22, labelHeight, labelTop, 3, name));
+        auto* frame = new QLabel(ComparePanel);
+        frame->setGeometry(69, top, 17, 14);
+        FillBackground(frame, kBlack);
+        mark = new QLabel(ComparePanel);
+        mark->setGeometry(70, top + 1, 15, 12);
+        FillBackground(mark, kWhite);
+        return frame->geometry().bottom() + 1;
+    };
+    int lowestFrameBottom =
+        comparison(AuxButton, &CompareWithAux, AuxMark, QStringLiteral("AUX"), h + 12, h + 16, 20);
+    if (LiveValue.source != EvalSource::None)
+        lowestFrameBottom =
+            comparison(LastButton, &CompareWithLast, LastMark, QStringLiteral("LAST"), h + 27, h + 31, 15);
     const int top = lowestFrameBottom + 5;
     CompareLabel = new EvalLabel(ComparePanel, width - 5, height - top, top, 2, QString());
     CompareLabel->setFont(EvalFont(6));
@@ -541,12 +532,12 @@ void EineEvalParameterGruppe::BuildComparePanel() {
 
 void EineEvalParameterGruppe::PaintAuxMark(TColor c) {
     AuxMarkColour = c;
-    if (AuxMark != nullptr) Fill(AuxMark, c);
+    if (AuxMark != nullptr) FillBackground(AuxMark, c);
 }
 
 void EineEvalParameterGruppe::PaintLastMark(TColor c) {
     LastMarkColour = c;
-    if (LastMark != nullptr) Fill(LastMark, c);
+    if (LastMark != nullptr) FillBackground(LastMark, c);
 }
 
 void EineEvalParameterGruppe::UpdateDiffusionValue() {

@@ -13,14 +13,12 @@ QFont EvalFont(int pointSize, bool bold) {
     return f;
 }
 
-namespace {
-void Fill(QLabel* l, TColor colour) {
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
+void FillBackground(QWidget* w, TColor colour) {
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
     p.setColor(QPalette::Window, ToQColor(colour));
-    l->setPalette(p);
+    w->setPalette(p);
 }
-}  // namespace
 
 EvalLabel::EvalLabel(QWidget* parent, int width, int height, int top, int left, const QString& caption)
     : QLabel(caption, parent) {
@@ -43,10 +41,10 @@ EvalMeter::EvalMeter(QWidget* parent, int top, int left) : Meter1(parent) {
     scale_->setGeometry(left, top + 1, 43, 7);
     frame_ = new QLabel(parent);
     frame_->setGeometry(left, top + 13, 43, 7);
-    Fill(frame_, kBlack);
+    FillBackground(frame_, kBlack);
     background_ = new QLabel(parent);
     background_->setGeometry(left + 1, top + 14, kBarPixels, 5);
-    Fill(background_, kWhite);
+    FillBackground(background_, kWhite);
     setGeometry(left + 1, top + 14, 0, 5);
     NeuSetColor(kRed);
     raise();

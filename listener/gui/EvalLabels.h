@@ -4,11 +4,14 @@
 #include <QLabel>
 
 #include "Meter.h"
+#include "TColor.h"
 
 namespace zelvo {
 
 // The panel face in the given size, bold or plain.
 QFont EvalFont(int pointSize, bool bold = false);
+// Paints a widget's background in a colour.
+void FillBackground(QWidget* w, TColor colour);
 
 // A label of the parameter window: plain, placed and sized by its arguments.
 class EvalLabel : public QLabel {

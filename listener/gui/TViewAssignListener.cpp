@@ -60,10 +60,7 @@ TViewAssignListener::TViewAssignListener(QWidget* owner, TZelvoDesktop& desktop,
 
     HeadingLabel = new QLabel(QStringLiteral("                      LISTENER PARAMETERS:"), this);
     HeadingLabel->setFont(EvalFont(font().pointSize(), true));
-    HeadingLabel->setAutoFillBackground(true);
-    QPalette white = HeadingLabel->palette();
-    white.setColor(QPalette::Window, ToQColor(kWhite));
-    HeadingLabel->setPalette(white);
+    FillBackground(HeadingLabel, kWhite);
     HeadingLabel->setGeometry(1, kControlsTop, 336, kSpeedButtonHeight);
     int left = HeadingLabel->geometry().right() + 1;
     AuxButton = new EvalEditKnopf(this, 1, QStringLiteral("Hiding Aux Eval."),
@@ -202,11 +199,9 @@ void TViewAssignListener::Refresh() {
         for (size_t c = 0; c < 12; ++c) {
             const int32_t v = e.CurrentScale[c];
             if (v == ScaleShown[c]) continue;
-            QLabel* m = ScaleGroup->ScaleMarkers[c];
-            const TColor colour = v != 0 ? kRed : ScaleGroup->WhiteKey[c] != 0 ? kWhite : kBlack;
-            QPalette p = m->palette();
-            p.setColor(QPalette::Window, ToQColor(colour));
-            m->setPalette(p);
+            FillBackground(ScaleGroup->ScaleMarkers[c], v != 0                         ? kRed
+                                                        : ScaleGroup->WhiteKey[c] != 0 ? kWhite
+                                                                                       : kBlack);
             ScaleShown[c] = v;
         }
     }
