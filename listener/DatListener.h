@@ -96,6 +96,7 @@ public:
     Memory* CurrentMemory() override { return memory_.load(std::memory_order_acquire); }
     Evaluation* Analysis() override { return evaluation_.get(); }
     const Asio_IO_Info* AudioStream() const override;
+    MidiModul* OwnerModule() override { return this; }
 
     // --- forgetting (GUI thread) ---
     // Replaces the memory by an empty one of the same sizes; the listening state stays.

@@ -190,7 +190,7 @@ void Evaluation::Tick(int32_t tick) {
         if ((PitchLoopLength > 0 || RhythmLoopLength > 0) && live[0] > LargestGap) {
             PitchLoopLength = 0;
             RhythmLoopLength = 0;
-            if (PerceivedTempo != 0 && LoopCanSwitchOff == 1) ResetPulseSensor();
+            if (PerceivedTempo != 0 && LoopCanSwitchOff == 1) DropTempoNow();
         }
     } else {
         // A note sounds.

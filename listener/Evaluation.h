@@ -11,6 +11,7 @@
 // and writes the tempo words on the timer thread. FindParameterTable and
 // LoadParameterTable: GUI thread.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,7 +33,11 @@ inline constexpr int32_t kGroupRing = 100;
 inline constexpr int32_t kParameterTablePairs = 200;
 inline constexpr int32_t kLoopScores = 4000;
 inline constexpr int32_t kTempoBins = 241;
-inline constexpr int32_t kEvaluationInterval = 25;  // ticks between two cycles
+inline constexpr int32_t kIntervalEntries = 1000;      // per interval list, the end mark included
+inline constexpr int32_t kFirstPulsePeriod = 300;      // tenths of a tick
+inline constexpr int32_t kPulsePeriods = 300;          // periods 300..599
+inline constexpr int32_t kTempoSyncMarker = -1111111;  // TempoStart while linked Metronomes start
+inline constexpr int32_t kEvaluationInterval = 25;     // ticks between two cycles
 inline constexpr char kParameterTablePrefix[] = "PT_Li ";
 inline constexpr size_t kSharedTextSize = 32;
 
@@ -90,13 +95,27 @@ public:
     // The slot that started the oldest group is reused: the group leaves the ring.
     void DropOldestGroup();
 
-    // Pulse and tempo sensor, window evaluation, loop sensor and tonality; slow thread.
-    // They fill in what the cycle calls; until they are built they leave every word as it is.
-    void UpdatePulseSensor(int32_t /*mode*/) {}
-    void ScorePulsePeriods() {}
-    int32_t PeriodToTempo(int32_t /*period*/) { return 0; }
-    void ResetPulseSensor() {}
-    void DeriveTimeSignature() {}
+    // Pulse and tempo sensor; slow thread. UpdatePulseSensor(0) is the update after a new
+    // note; a positive window (ticks) is a loop update over it with the result forced on.
+    void UpdatePulseSensor(int32_t fixedWindow);
+    // The best beat period (tenths of a tick, 300..599) of the intervals within `window`
+    // ticks of the newest note, or -1; `longList` picks the long or the short list.
+    int32_t ScorePulsePeriods(int32_t window, int32_t longList, int32_t fixed);
+    // A period's tempo in bpm folded into the tempo window, or -1 for period -1; writes
+    // the deviation from the perceived tempo (1000 when it is not related to it).
+    int32_t PeriodToTempo(int32_t period, int32_t& deviation);
+    // Drops the perceived tempo. Any thread but the audio thread (the slow thread, a linked
+    // Metronome on the timer thread or on a producer's): the three hand-over words are
+    // written at once, and the histogram and the tempo window are cleared by the slow
+    // thread before its next update, as only it reads them.
+    void ResetPulseSensor();
+    // After a loop of `loopTicks` found behind note `before`: a loop update, the beat
+    // tolerance and the next beat, and with `setsTimeSignature` 1 the time signature.
+    void DeriveTimeSignature(int32_t before, int32_t loopTicks, int32_t setsTimeSignature);
+    // The time signature of a loop of `loopTicks` at the perceived tempo (with
+    // `setsTimeSignature` 1), and a bar no longer than the loop; the last steps of
+    // DeriveTimeSignature.
+    void TimeSignatureOfLoop(int32_t loopTicks, int32_t setsTimeSignature);
     // Window evaluation: `aux` 1 for the Aux block, 0 for the Main block, which alone
     // writes live words. Aux first, then Main.
     void EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux);
@@ -104,7 +123,9 @@ public:
     void UpdateRests(int32_t tick, EvalParsAlteEinzelEvaluation& block);
     // Every cycle: the input activity, and whether the group ends at note `index`.
     void UpdateGroups(int32_t index, int32_t tick);
-    void UpdateLoopSensor() {}
+    // Loop sensor: pitch and rhythm ostinati among the notes of the last
+    // 2 x MaxLoopLength; slow thread.
+    void UpdateLoopSensor();
     // Chord names, scale and tonal regions; slow thread. NameChord names the complete
     // chord whose chord-position-1 note is at `firstIndex` into the LastChord* fields;
     // UpdateTonality follows the scale and the regions after a new note.
@@ -151,6 +172,9 @@ public:
     int32_t LastChordOnset = 0;
 
     // --- pulse, tempo and time signature ---
+    // The hand-over words (PerceivedTempo, Numerator, Denominator, TempoStart, StopRequest,
+    // BeatTolerance, NextBeat) are also read and written by linked Metronomes on other
+    // threads; TempoStart changes from an armed deadline only by compare-and-swap.
     Relaxed<int32_t> PerceivedTempo{0};
     Relaxed<int32_t> Numerator{4};
     Relaxed<int32_t> Denominator{4};
@@ -174,6 +198,14 @@ public:
     int32_t HesitationCount = 0;
     int32_t ShortNoteCount = 0;
     float PeakRatio = 0.0f;
+    // The pulse sensor's interval lists (onset differences in ticks, ended by -1) and, per
+    // period 300..599, each list's scores and smallest hit multiples; slow thread.
+    std::array<int32_t, kIntervalEntries> LongIntervals{};
+    std::array<int32_t, kIntervalEntries> ShortIntervals{};
+    std::array<int32_t, kPulsePeriods> LongScores{};
+    std::array<int32_t, kPulsePeriods> LongMultiples{};
+    std::array<int32_t, kPulsePeriods> ShortScores{};
+    std::array<int32_t, kPulsePeriods> ShortMultiples{};
 
     // --- switches (settings, 0 or 1) ---
     Relaxed<int32_t> PulseCanSwitchOn{1};
@@ -272,6 +304,16 @@ private:
     void ScanScale();
     int32_t MarkLatestClasses(std::array<int32_t, 12>& classes, int32_t now);
     int32_t MarkClarityClasses(int32_t now);
+    // Pulse sensor steps on the slow thread: a reset right away; the reset requests of
+    // other threads; the prediction of the next beat from winner bin `winner`.
+    void DropTempoNow();
+    void ApplyPulseReset();
+    void PredictNextBeat(int32_t winner);
+    // Loop sensor steps: one lag's scores; the loop length a score table selects.
+    void ScoreLoopLag(int32_t lag, int32_t current, int32_t before);
+    int32_t SelectLoop(const std::vector<int32_t>& scores, int32_t lower, int32_t end, int32_t closeness);
+    // What ResetPulseSensor asks of the slow thread: bit 1 the tempo window, bit 2 the histogram.
+    std::atomic<int32_t> pulseResetRequest_{0};
 };
 
 // The parameter table number a table name carries: the four digits after "PT_Li "; -1 when

@@ -8,6 +8,7 @@
 namespace zelvo {
 
 class ZelvoEngine;
+class MidiModul;
 class Memory;
 class Evaluation;
 struct Asio_IO_Info;
@@ -41,6 +42,9 @@ public:
     virtual Evaluation* Analysis() = 0;
     // The audio stream record; null when the program has no audio engine. Any thread.
     virtual const Asio_IO_Info* AudioStream() const = 0;
+    // The module whose sync output leads to the linked Metronomes; null when the Listener
+    // is no module. Any engine thread, inside its read section.
+    virtual MidiModul* OwnerModule() { return nullptr; }
 };
 
 }  // namespace zelvo

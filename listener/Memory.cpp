@@ -1,11 +1,16 @@
 #include "Memory.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "Asio_IO_Info.h"
+#include "AudioOutputLink.h"
 #include "Evaluation.h"
 #include "ListenerOwner.h"
+#include "MidiModul.h"
 #include "NumericHelpers.h"
+#include "SerialFastTick.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
@@ -45,7 +50,7 @@ void Memory::QueueMidiEvent(const MidiChannelMessage& event) {
     if (event.status != kNoteOff) {
         if (!Owner->Listening()) return;
         if (event.fromPlayerTrack != 0 && HeldNotes != 0) return;
-        // The tempo start of linked Metronomes comes with the pulse sensor.
+        StartLinkedMetronomes();
     }
     EineMemoryBufferNote e;
     e.status = event.status;
@@ -76,6 +81,7 @@ void Memory::QueueMeterOf(const MidiChannelMessage& event) {
 
 void Memory::QueueAudioNoteRequest(const AudioNoteRequest& request) {
     if (!Owner->Listening() || HeldNotes != 0) return;
+    StartLinkedMetronomes();
     EineMemoryBufferNote e;
     e.status = kAudioNoteStatus;
     e.timeMs = request.dueTick * 5;
@@ -89,6 +95,44 @@ void Memory::QueueAudioNoteRequest(const AudioNoteRequest& request) {
     Owner->QueueInputMeter(request.velocity, request.dueTick + request.length,
                            IClamp(1, 3, request.length / 20));
     CheckBacklog();
+}
+
+void Memory::StartLinkedMetronomes() {
+    Evaluation* evaluation = Owner->Analysis();
+    // The audio thread never waits for a Metronome's tick: its events leave the start armed.
+    if (evaluation == nullptr || OnAudioThread()) return;
+    const int32_t seen = evaluation->TempoStart;
+    if (seen == 0 || seen == kTempoSyncMarker) return;
+    // Every linked Metronome's tick lock is held from the claim until the start word is
+    // back at 0, so no tick but the fired one ever sees the start marker. Producers take
+    // the locks in wire order; the timer takes one at a time.
+    std::vector<std::unique_lock<std::recursive_mutex>> locks;
+    if (MidiModul* listener = Owner->OwnerModule()) {
+        for (int n = 0; MidiModul* target = listener->SyncTarget(n); ++n)
+            if (auto* serial = dynamic_cast<SerialFastTick*>(target)) locks.emplace_back(serial->TickLock());
+    }
+    int32_t armed = evaluation->TempoStart;
+    if (armed == 0 || armed == kTempoSyncMarker) return;
+    if (!evaluation->TempoStart.CompareExchange(armed, kTempoSyncMarker)) return;
+    FireLinkedMetronomes();
+    int32_t marker = kTempoSyncMarker;
+    evaluation->TempoStart.CompareExchange(marker, 0);
+}
+
+void Memory::FireLinkedMetronomes() {
+    MidiModul* listener = Owner->OwnerModule();
+    if (listener == nullptr) return;
+    const int32_t now = Owner->OwnerEngine().Now();
+    for (int n = 0;; ++n) {
+        MidiModul* target = listener->SyncTarget(n);
+        if (target == nullptr) break;
+        if (auto* serial = dynamic_cast<SerialFastTick*>(target)) {
+            std::lock_guard lock(serial->TickLock());
+            target->FastTick(now);
+        } else {
+            target->FastTick(now);
+        }
+    }
 }
 
 void Memory::PushBufferNote(const EineMemoryBufferNote& e) {

@@ -107,8 +107,10 @@ public:
     void QueueMidiEvent(const MidiChannelMessage& event);
     void QueueAudioNoteRequest(const AudioNoteRequest& request);
     void PushBufferNote(const EineMemoryBufferNote& entry);
-    // Starts the Metronomes linked to the Listener; comes with the pulse sensor.
-    void FireLinkedMetronomes() {}
+    // Runs the fast tick of every module on the Listener's sync output at once, each under
+    // its tick lock (SerialFastTick). Any engine thread but the audio thread, inside its
+    // read section.
+    void FireLinkedMetronomes();
 
     // Slow thread.
     void ProcessDueBufferNotes();
@@ -183,6 +185,9 @@ private:
     bool ReadSlot(int32_t slot, EineMemoryBufferNote& entry, uint64_t& sequence) const;
     void MarkTaken(int32_t slot, uint64_t sequence);
     void CheckBacklog();
+    // An event arrived while a linked Metronome's start is armed: the one producer that
+    // claims the start fires the Metronomes.
+    void StartLinkedMetronomes();
     void QueueMeterOf(const MidiChannelMessage& event);
     void StoreMark(std::vector<MemoryMark>& marks, int32_t& count, const EineMemoryBufferNote& e,
                    ListenerAlert fullAlert);

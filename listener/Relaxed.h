@@ -25,6 +25,12 @@ public:
     T Load() const { return value_.load(std::memory_order_relaxed); }
     void Store(T value) { value_.store(value, std::memory_order_relaxed); }
     T Exchange(T value) { return value_.exchange(value, std::memory_order_relaxed); }
+    // One atomic step: stores `desired` when the word holds `expected`; otherwise loads the
+    // word into `expected`. Any thread.
+    bool CompareExchange(T& expected, T desired) {
+        return value_.compare_exchange_strong(expected, desired, std::memory_order_acq_rel,
+                                              std::memory_order_relaxed);
+    }
 
     // The owning thread only.
     Relaxed& operator+=(T d) {

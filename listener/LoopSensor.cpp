@@ -1,0 +1,239 @@
+// The loop sensor: a lag at which the recent melody notes recur, with their pitches (a
+// pitch ostinato) or only at their times (a rhythm ostinato).
+#include <cmath>
+#include <cstdlib>
+
+#include "Evaluation.h"
+#include "Memory.h"
+#include "NumericHelpers.h"
+
+namespace zelvo {
+
+namespace {
+constexpr int32_t kPassedOver = -888888;  // a lag the coarse scan skipped
+constexpr int32_t kTooFewMatches = -111111;
+constexpr int32_t kLastLag = 1999;  // lags stay below it
+}  // namespace
+
+void Evaluation::UpdateLoopSensor() {
+    const int32_t current = CurrentIndex;
+    const int32_t now = NowTick();
+
+    // The scanned range: the notes of the last 2 x MaxLoopLength.
+    const int32_t oldest = now - MaxLoopLength * 2 / 5;
+    for (int32_t steps = 0;
+         steps < Capacity && LoopScanStart != current && Note(LoopScanStart).Onset < oldest; ++steps) {
+        int32_t next = LoopScanStart;
+        StepForward(next);
+        if (next < 0) break;
+        LoopScanStart = next;
+    }
+    int32_t start = LoopScanStart;
+    int32_t before = start;
+    StepBack(before);
+
+    // Calls visit(index) for the notes from `from` up to the current note, excluded.
+    const auto forEachScanned = [this, current](int32_t from, auto&& visit) {
+        int32_t k = from;
+        for (int32_t steps = 0; steps < Capacity && k >= 0 && k != current; ++steps) {
+            visit(k);
+            StepForward(k);
+        }
+    };
+
+    // A clear pause starts the scan behind it.
+    for (int32_t rounds = 0; rounds < Capacity; ++rounds) {
+        int32_t widest = -1;
+        int32_t widestGap = -1;
+        forEachScanned(start, [&](int32_t k) {
+            if (Note(k).TicksToNext > widestGap) {
+                widestGap = Note(k).TicksToNext;
+                widest = k;
+            }
+        });
+        if (widestGap < 51) break;
+        int32_t second = 0;
+        forEachScanned(start, [&](int32_t k) {
+            if (k != widest) second = IMax(second, Note(k).TicksToNext);
+        });
+        const float ratio = second == 0 ? 0.0f : static_cast<float>(widestGap) / static_cast<float>(second);
+        if (ratio <= 1.3f) break;
+        before = widest;
+        start = widest;
+        StepForward(start);
+        if (start == current || start < 0) return;
+    }
+
+    // The gaps between the scanned notes.
+    const int32_t chordDelta = Owner->ChordDeltaTime();
+    int32_t maxGap = 0;
+    int32_t minGap = 100000;
+    forEachScanned(start, [&](int32_t k) {
+        const EineMemoryNote& note = Note(k);
+        maxGap = IMax(maxGap, note.TicksToNext);
+        if (note.MsToNext > chordDelta) minGap = IMin(minGap, note.TicksToNext);
+    });
+    // Dense notes without chords would give a lag below 1.
+    const int32_t lower = IMax(1, IMax(2 * minGap, maxGap) - 10);
+    const int32_t tolerance = maxGap > 100 ? IMin(50, (maxGap - 100) / 2 + 25) : 25;
+    const bool irregular = minGap + tolerance < maxGap;
+    LargestGap = maxGap;
+
+    // The melody and its pitch changes.
+    int32_t melodyNotes = 0;
+    int32_t changes = 0;
+    int32_t lastPitch = -1;
+    int32_t k = current;
+    for (int32_t steps = 0; steps < Capacity && k >= 0 && k != before; ++steps) {
+        const EineMemoryNote& note = Note(k);
+        if (note.IsMelody != 0) {
+            if (melodyNotes > 0 && std::abs(note.Pitch - lastPitch) > 1) ++changes;
+            lastPitch = note.Pitch;
+            ++melodyNotes;
+        }
+        StepBack(k);
+    }
+    if (melodyNotes < 5) return;
+    const bool pitchPossible = changes > 3;
+
+    if (!pitchPossible && !irregular) {
+        if (LoopCanSwitchOff == 1 && PerceivedTempo != 0) DropTempoNow();
+        PitchLoopLength = 0;
+        RhythmLoopLength = 0;
+        return;
+    }
+    const int32_t upper = PitchLoopLength < 1 ? (Note(current).Onset - Note(start).Onset) / 2 + maxGap
+                                              : PitchLoopLength / 5 + 21;
+    if (upper <= lower) {
+        PitchLoopLength = 0;
+        return;
+    }
+
+    // Coarse every tenth lag, fine near acceptance, until 19 lags past the last accepted one.
+    const int32_t limit = IMin(kLastLag, upper);
+    int32_t end = limit;
+    int32_t fine = 0;
+    int32_t stop = -1;
+    for (int32_t lag = lower; lag < limit; ++lag) {
+        const auto at = static_cast<size_t>(lag);
+        if (fine < 1 && lag % 10 != 0 && stop < 0) {
+            PitchLoopScores[at] = kPassedOver;
+            RhythmLoopScores[at] = kPassedOver;
+            continue;
+        }
+        ScoreLoopLag(lag, current, before);
+        --fine;
+        const int32_t pitch = PitchLoopScores[at];
+        const int32_t rhythm = RhythmLoopScores[at];
+        if ((pitchPossible && pitch > -6) || (irregular && rhythm > -3)) stop = 20;
+        if (fine < 0 && ((pitchPossible && pitch > -15) || (irregular && rhythm > -15))) {
+            lag = IMax(0, lag - 10);
+            fine = 20;
+        }
+        if (stop >= 0 && --stop == 0) {
+            end = lag;
+            break;
+        }
+    }
+
+    if (pitchPossible) {
+        int32_t b = SelectLoop(PitchLoopScores, lower, end, 5);
+        const int32_t acceptance = PitchLoopLength != 0 ? -5 : 0;
+        if (b > 0 && PitchLoopScores[static_cast<size_t>(b)] < acceptance - 7) b = 0;
+        if (PerceivedTempo == 0 && PitchLoopLength < 1 && b > 0 && PitchLoopCanSwitchOn == 1)
+            DeriveTimeSignature(before, b, PitchLoopSetsTimeSignature);
+        PitchLoopLength = b * 5;
+    }
+    if (irregular && PitchLoopLength < 1) {
+        int32_t b = SelectLoop(RhythmLoopScores, lower, end, 3);
+        const int32_t activity = (*Main)[73];
+        int32_t acceptance = activity / 20;
+        if (activity < 10) acceptance -= 10 - activity;
+        if (RhythmLoopLength != 0) acceptance -= 5;
+        if (b < 100) acceptance += 4;
+        if (b > 0 && RhythmLoopScores[static_cast<size_t>(b)] < acceptance - 7) b = 0;
+        if (PerceivedTempo == 0 && RhythmLoopLength < 1 && b > 0 && RhythmLoopCanSwitchOn == 1)
+            DeriveTimeSignature(before, b, RhythmLoopSetsTimeSignature);
+        RhythmLoopLength = b * 5;
+    } else {
+        RhythmLoopLength = 0;
+    }
+    if (RhythmLoopLength == 0) RhythmLoopLength = PitchLoopLength.Load();
+    if (!irregular && PitchLoopLength == 0) RhythmLoopLength = 0;
+    if (PerceivedTempo != 0 && PitchLoopLength == 0 && RhythmLoopLength == 0 && LoopCanSwitchOff == 1)
+        DropTempoNow();
+}
+
+void Evaluation::ScoreLoopLag(int32_t lag, int32_t current, int32_t before) {
+    int32_t pitchScore = 0;
+    int32_t matches = 0;
+    int32_t near = 0;
+    int32_t sum = 0;
+    bool firstMatch = true;
+    int32_t i = current;
+    int32_t j = current;
+    StepBack(j);
+    int32_t p = j;
+    for (int32_t steps = 0; steps < Capacity && i >= 0 && j >= 0 && i != j && j != before; ++steps) {
+        const EineMemoryNote& noteI = Note(i);
+        if (noteI.IsMelody == 0) {
+            StepBack(i);
+            continue;
+        }
+        const int32_t onset = noteI.Onset;
+        const int32_t d1 = std::abs(lag - (onset - Note(j).Onset));
+        const int32_t d2 = p >= 0 ? std::abs(lag - (onset - Note(p).Onset)) : d1;
+        bool isNear = false;
+        if (d2 < d1) {
+            j = p;
+            isNear = true;
+        }
+        // The melody note whose distance comes nearest the lag.
+        int32_t best = 1000000;
+        int32_t penalty = 0;
+        for (int32_t walk = 0; walk < Capacity && j >= 0 && j != before; ++walk) {
+            const EineMemoryNote& noteJ = Note(j);
+            if (noteJ.IsMelody != 0) {
+                const int32_t e = std::abs(lag - (onset - noteJ.Onset));
+                if (e > best) break;
+                p = j;
+                best = e;
+                const int32_t step = std::abs(noteI.Pitch - noteJ.Pitch);
+                penalty = step > 1 ? 50 : step;
+                sum = firstMatch ? e : sum + e;
+            }
+            StepBack(j);
+        }
+        firstMatch = false;
+        ++matches;
+        if (isNear) ++near;
+        pitchScore -= penalty;
+        StepBack(i);
+    }
+    const auto at = static_cast<size_t>(lag);
+    if (matches < 4) {
+        PitchLoopScores[at] = kTooFewMatches;
+        RhythmLoopScores[at] = kTooFewMatches;
+        return;
+    }
+    PitchLoopScores[at] = (pitchScore * 10 - sum / 2) / matches;
+    RhythmLoopScores[at] = -sum / IMax(1, matches - near);
+}
+
+int32_t Evaluation::SelectLoop(const std::vector<int32_t>& scores, int32_t lower, int32_t end,
+                               int32_t closeness) {
+    if (end <= lower) return 0;
+    const auto score = [&scores](int32_t lag) { return scores[static_cast<size_t>(lag)]; };
+    int32_t b = lower;
+    for (int32_t lag = lower + 1; lag < end; ++lag)
+        if (score(lag) > score(b)) b = lag;
+    int32_t plateau = 0;
+    for (int32_t lag = b; lag < end && score(lag) == score(b); ++lag) ++plateau;
+    b += plateau / 2;
+    // The shortest loop that scores nearly as well.
+    while (b > 2 * lower && score(b) >= -9 && score(b / 2) > score(b) - closeness) b /= 2;
+    while (b > 3 * lower && score(b) >= -9 && score(b / 3) > score(b) - closeness) b /= 3;
+    return b;
+}
+
+}  // namespace zelvo

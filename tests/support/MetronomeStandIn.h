@@ -1,0 +1,89 @@
+#pragma once
+// A Metronome as a Listener's sync output sees it, until the real one exists: a module of
+// type 4 ticked by the engine's fast pass whose fast tick takes the Listener's start words
+// in exactly the Metronome's four steps, and records what it took and when.
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "Evaluation.h"
+#include "ListenerOwner.h"
+#include "MidiModul.h"
+#include "SerialFastTick.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo::test {
+
+// What the stand-in took from the Listener at one fast tick.
+struct MetronomeStart {
+    int32_t tick = 0;
+    int32_t tempo = 0;
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+};
+
+// A Metronome stand-in: the four start-word steps of its fast tick, recorded.
+class MetronomeStandIn : public MidiModul, public SerialFastTick {
+public:
+    explicit MetronomeStandIn(ZelvoEngine& engine) : MidiModul(engine) { type = kTypeTempo; }
+    int32_t SyncOutputKind() const override { return kKindMetronomeSync; }
+
+    void FastTick(int32_t tick) override {
+        std::lock_guard lock(TickLock());
+        if (inside_.fetch_add(1) != 0) overlaps.fetch_add(1);
+        Steps(tick);
+        inside_.fetch_sub(1);
+        ticks.fetch_add(1);
+    }
+
+    // Recorded under the tick lock; read them once no thread ticks any more.
+    std::vector<int32_t> armedAt;    // ticks at which the start window was armed
+    std::vector<int32_t> deadlines;  // the deadlines armed
+    std::vector<MetronomeStart> starts;
+    std::vector<int32_t> expiredAt;  // ticks at which an armed window expired
+    std::vector<int32_t> stopsAt;    // ticks at which a stop request was taken
+    bool running = false;
+    int32_t tempo = 120;
+    int32_t numerator = 4;
+    int32_t denominator = 4;
+    std::atomic<int> overlaps{0};  // fast ticks that began while another ran
+    std::atomic<int> ticks{0};
+
+private:
+    void Steps(int32_t tick) {
+        auto* listener = dynamic_cast<ListenerOwner*>(linkedListener.load(std::memory_order_acquire));
+        Evaluation* e = listener != nullptr ? listener->Analysis() : nullptr;
+        if (e == nullptr) return;
+        if (e->NextBeat != 0) {
+            if (tick < e->NextBeat) return;
+            const int32_t deadline = tick + 2 * e->BeatTolerance + 10;
+            e->TempoStart = deadline;
+            e->NextBeat = 0;
+            armedAt.push_back(tick);
+            deadlines.push_back(deadline);
+        } else if (int32_t start = e->TempoStart; start == 0) {
+            if (e->StopRequest == 1) {
+                e->StopRequest = 0;
+                running = false;
+                stopsAt.push_back(tick);
+            }
+        } else if (start != kTempoSyncMarker) {
+            // A producer may claim the start meanwhile: only an unclaimed deadline expires.
+            if (tick > start && e->TempoStart.CompareExchange(start, 0)) {
+                e->ResetPulseSensor();
+                expiredAt.push_back(tick);
+            }
+        } else {
+            const MetronomeStart taken{tick, e->PerceivedTempo, e->Numerator, e->Denominator};
+            denominator = taken.denominator;
+            numerator = taken.numerator;
+            tempo = taken.tempo;
+            if (taken.tempo != 0) running = true;
+            starts.push_back(taken);
+        }
+    }
+
+    std::atomic<int> inside_{0};
+};
+
+}  // namespace zelvo::test
