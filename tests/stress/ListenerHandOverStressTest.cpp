@@ -92,10 +92,18 @@ TEST(ListenerHandOverStress, ResetsFromOtherThreadsWhileTheSlowThreadVotesTearNo
     for (std::thread& t : resetters) t.join();
     EXPECT_EQ(badWords.load(), 0);
 
-    // The last reset is applied before the next update: its votes start from nothing.
-    e.ResetPulseSensor();
-    stage.Play(EvenNotes(stage.Now() + 100, 1, 100, {69}));
-    EXPECT_LE(e.TempoHistogram[120], 3);
+    // A reset from another thread while a tempo stands is applied before the next update:
+    // its votes start from an empty histogram.
+    for (const PlayedNote& n : EvenNotes(stage.Now() + 100, 30, 100, {60, 62, 64, 65, 67})) {
+        if (e.PerceivedTempo == 120) break;
+        stage.Play({n});
+    }
+    ASSERT_EQ(e.PerceivedTempo, 120);
+    std::thread([&] { e.ResetPulseSensor(); }).join();
+    EXPECT_EQ(e.PerceivedTempo, 0);
+    EXPECT_EQ(e.StopRequest, 1);
+    stage.Play(EvenNotes(stage.Now() + 50, 1, 100, {69}));
+    EXPECT_EQ(e.TempoHistogram[120], 3);
     EXPECT_EQ(e.PerceivedTempo, 0);
     EXPECT_EQ(e.TempoWindow, 200);
 }
