@@ -49,6 +49,9 @@ void Evaluation::Reset() {
         CurrentIndex = Memory->WriteIndex;
         Capacity = Memory->Capacity;
         LastIndex = Memory->LastIndex;
+        loopOnsets_.assign(static_cast<size_t>(Capacity), 0);
+        loopPitches_.assign(static_cast<size_t>(Capacity), 0);
+        loopMelody_.assign(static_cast<size_t>(Capacity), 0);
     }
     NotYetWrapped = 1;
     LastChordIndex = -1;

@@ -310,10 +310,18 @@ private:
     void ApplyPulseReset();
     void PredictNextBeat(int32_t winner);
     // Loop sensor steps: one lag's scores; the loop length a score table selects.
-    void ScoreLoopLag(int32_t lag, int32_t current, int32_t before);
+    // ScoreLoopLag reads the scanned notes as CollectLoopNotes copied them, newest first.
+    void ScoreLoopLag(int32_t lag);
+    void CollectLoopNotes(int32_t current, int32_t before);
     int32_t SelectLoop(const std::vector<int32_t>& scores, int32_t lower, int32_t end, int32_t closeness);
     // What ResetPulseSensor asks of the slow thread: bit 1 the tempo window, bit 2 the histogram.
     std::atomic<int32_t> pulseResetRequest_{0};
+    // The notes the loop sensor scans, from the current note back to the one before the
+    // scan (excluded): onset, pitch and melody flag. Sized with the memory (GUI thread).
+    std::vector<int32_t> loopOnsets_;
+    std::vector<int32_t> loopPitches_;
+    std::vector<uint8_t> loopMelody_;
+    int32_t loopNotes_ = 0;
 };
 
 // The parameter table number a table name carries: the four digits after "PT_Li "; -1 when

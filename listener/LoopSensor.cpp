@@ -80,18 +80,16 @@ void Evaluation::UpdateLoopSensor() {
     LargestGap = maxGap;
 
     // The melody and its pitch changes.
+    CollectLoopNotes(current, before);
     int32_t melodyNotes = 0;
     int32_t changes = 0;
     int32_t lastPitch = -1;
-    int32_t k = current;
-    for (int32_t steps = 0; steps < Capacity && k >= 0 && k != before; ++steps) {
-        const EineMemoryNote& note = Note(k);
-        if (note.IsMelody != 0) {
-            if (melodyNotes > 0 && std::abs(note.Pitch - lastPitch) > 1) ++changes;
-            lastPitch = note.Pitch;
-            ++melodyNotes;
-        }
-        StepBack(k);
+    for (int32_t k = 0; k < loopNotes_; ++k) {
+        if (loopMelody_[static_cast<size_t>(k)] == 0) continue;
+        const int32_t pitch = loopPitches_[static_cast<size_t>(k)];
+        if (melodyNotes > 0 && std::abs(pitch - lastPitch) > 1) ++changes;
+        lastPitch = pitch;
+        ++melodyNotes;
     }
     if (melodyNotes < 5) return;
     const bool pitchPossible = changes > 3;
@@ -121,7 +119,7 @@ void Evaluation::UpdateLoopSensor() {
             RhythmLoopScores[at] = kPassedOver;
             continue;
         }
-        ScoreLoopLag(lag, current, before);
+        ScoreLoopLag(lag);
         --fine;
         const int32_t pitch = PitchLoopScores[at];
         const int32_t rhythm = RhythmLoopScores[at];
@@ -164,25 +162,43 @@ void Evaluation::UpdateLoopSensor() {
         DropTempoNow();
 }
 
-void Evaluation::ScoreLoopLag(int32_t lag, int32_t current, int32_t before) {
+void Evaluation::CollectLoopNotes(int32_t current, int32_t before) {
+    loopNotes_ = 0;
+    const auto size = static_cast<int32_t>(loopOnsets_.size());
+    int32_t k = current;
+    while (k >= 0 && k != before && loopNotes_ < size) {
+        const EineMemoryNote& note = Note(k);
+        const auto at = static_cast<size_t>(loopNotes_++);
+        loopOnsets_[at] = note.Onset;
+        loopPitches_[at] = note.Pitch;
+        loopMelody_[at] = note.IsMelody != 0 ? 1 : 0;
+        StepBack(k);
+    }
+}
+
+void Evaluation::ScoreLoopLag(int32_t lag) {
+    // Positions in the collected notes: 0 is the current note, loopNotes_ the note before
+    // the scan (or the ring's start).
+    const int32_t* onsets = loopOnsets_.data();
+    const int32_t* pitches = loopPitches_.data();
+    const uint8_t* melody = loopMelody_.data();
+    const int32_t end = loopNotes_;
     int32_t pitchScore = 0;
     int32_t matches = 0;
     int32_t near = 0;
     int32_t sum = 0;
     bool firstMatch = true;
-    int32_t i = current;
-    int32_t j = current;
-    StepBack(j);
-    int32_t p = j;
-    for (int32_t steps = 0; steps < Capacity && i >= 0 && j >= 0 && i != j && j != before; ++steps) {
-        const EineMemoryNote& noteI = Note(i);
-        if (noteI.IsMelody == 0) {
-            StepBack(i);
+    int32_t i = 0;
+    int32_t j = 1;
+    int32_t p = 1;
+    while (i != j && j < end) {
+        if (melody[i] == 0) {
+            ++i;
             continue;
         }
-        const int32_t onset = noteI.Onset;
-        const int32_t d1 = std::abs(lag - (onset - Note(j).Onset));
-        const int32_t d2 = p >= 0 ? std::abs(lag - (onset - Note(p).Onset)) : d1;
+        const int32_t onset = onsets[i];
+        const int32_t d1 = std::abs(lag - (onset - onsets[j]));
+        const int32_t d2 = std::abs(lag - (onset - onsets[p]));
         bool isNear = false;
         if (d2 < d1) {
             j = p;
@@ -191,24 +207,21 @@ void Evaluation::ScoreLoopLag(int32_t lag, int32_t current, int32_t before) {
         // The melody note whose distance comes nearest the lag.
         int32_t best = 1000000;
         int32_t penalty = 0;
-        for (int32_t walk = 0; walk < Capacity && j >= 0 && j != before; ++walk) {
-            const EineMemoryNote& noteJ = Note(j);
-            if (noteJ.IsMelody != 0) {
-                const int32_t e = std::abs(lag - (onset - noteJ.Onset));
-                if (e > best) break;
-                p = j;
-                best = e;
-                const int32_t step = std::abs(noteI.Pitch - noteJ.Pitch);
-                penalty = step > 1 ? 50 : step;
-                sum = firstMatch ? e : sum + e;
-            }
-            StepBack(j);
+        for (; j < end; ++j) {
+            if (melody[j] == 0) continue;
+            const int32_t e = std::abs(lag - (onset - onsets[j]));
+            if (e > best) break;
+            p = j;
+            best = e;
+            const int32_t step = std::abs(pitches[i] - pitches[j]);
+            penalty = step > 1 ? 50 : step;
+            sum = firstMatch ? e : sum + e;
         }
         firstMatch = false;
         ++matches;
         if (isNear) ++near;
         pitchScore -= penalty;
-        StepBack(i);
+        ++i;
     }
     const auto at = static_cast<size_t>(lag);
     if (matches < 4) {
