@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "DatListener.h"
+#include "JackMidiClient.h"
+#include "JackRig.h"
+#include "JackTestServer.h"
+#include "MetronomeStandIn.h"
+#include "MidiMessages.h"
+#include "Performance.h"
+
+namespace zelvo::test {
+namespace {
+
+// A figure in 3/4 at 120 bpm, played into the program's input by a JACK client as a
+// sequencer would, into a room In -> Listener with a Metronome on the Listener's sync
+// output, on the engine's real timer and slow threads.
+TEST(ListenerOnJack, ThePlayedPulseStartsTheLinkedMetronomeNearTheBeat) {
+    ZELVO_REQUIRE_JACK_SERVER();
+    JackRig rig;
+    ZelvoEngine& engine = rig.Engine();
+    auto* listener = new DatListener(engine, kDefaultMemoryNotes, 20000);
+    auto* metronome = new MetronomeStandIn(engine);
+    listener->roomNumber = engine.ActiveRoom();
+    metronome->roomNumber = engine.ActiveRoom();
+    Evaluation& e = *listener->Analysis();
+    e.PulseCanSwitchOn = 0;
+    e.PitchLoopCanSwitchOn = 1;
+    engine.AddModule(listener);
+    engine.AddModule(metronome);
+    engine.AddFastModule(metronome);
+    engine.PublishTickLists();
+    MidiModul* in = engine.Module(engine.ActiveInModule());
+    ASSERT_NE(in, nullptr);
+    MidiModul::ConnectOutput(in, listener, kKindNotes, kInputSignal, 0);
+    MidiModul::ConnectOutput(listener, metronome, kKindListenerSync, kInputListenerSync, 0);
+
+    PerformanceShape shape;
+    shape.bpm = 120;
+    shape.numerator = 3;
+    shape.denominator = 4;
+    shape.bars = 8;
+    shape.ostinato = {60, 64, 67};
+    shape.jitterMs = 10;
+    const std::vector<PlayedNote> notes = GeneratePerformance(shape, 0);
+    JackMidiClient sender("zelvo-test-performer", true, false);
+    ASSERT_TRUE(sender.Ok());
+    ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
+    // Each note's events at their frames, Note-Offs first where both fall together.
+    std::vector<std::pair<int32_t, RawMidi>> timed;
+    for (const PlayedNote& n : notes) {
+        timed.emplace_back(n.onset * 5, Bytes(NoteOn(1, n.pitch, n.velocity)));
+        timed.emplace_back((n.onset + n.length) * 5 - 1, Bytes(NoteOff(1, n.pitch, 64)));
+    }
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<RawMidi> messages;
+    std::vector<jack_nframes_t> frames;
+    const jack_nframes_t rate = sender.SampleRate();
+    for (const auto& [ms, message] : timed) {
+        messages.push_back(message);
+        frames.push_back(static_cast<jack_nframes_t>(int64_t{ms} * rate / 1000));
+    }
+    sender.PlayAt(messages, frames);
+    ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        WaitFor([&] { return metronome->ticks.load() > 0 && e.TempoStart == 0; }, std::chrono::seconds(2)));
+    rig.Shutdown();
+
+    EXPECT_NEAR(e.PerceivedTempo, 120, 2);
+    EXPECT_EQ(e.TimeSignatureText.Get(), "3/4");
+    // Armed once at the predicted beat, then started once by a played note inside the
+    // window around it, with the Listener's tempo and meter.
+    ASSERT_EQ(metronome->armedAt.size(), 1u);
+    ASSERT_EQ(metronome->starts.size(), 1u);
+    EXPECT_TRUE(metronome->expiredAt.empty());
+    const int32_t tolerance = e.BeatTolerance;
+    const int32_t beat = metronome->armedAt[0] + tolerance;
+    const MetronomeStart& start = metronome->starts[0];
+    EXPECT_GE(start.tick, metronome->armedAt[0]);
+    EXPECT_LE(start.tick, metronome->deadlines[0]);
+    EXPECT_LE(std::abs(start.tick - beat), tolerance + 5);
+    EXPECT_EQ(start.tempo, e.PerceivedTempo);
+    EXPECT_EQ(start.numerator, 3);
+    EXPECT_EQ(start.denominator, 4);
+    EXPECT_TRUE(metronome->running);
+}
+
+}  // namespace
+}  // namespace zelvo::test
