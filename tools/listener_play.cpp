@@ -1,9 +1,11 @@
 // Plays a note list into a Listener on a hand-stepped clock and prints, after each
-// evaluation cycle, the Main, Aux and live blocks and the evaluation's texts.
+// evaluation cycle, the Main, Aux and live blocks, the evaluation's texts and what its
+// pulse and loop sensors perceive.
 //
-// Usage: listener_play [notes.txt]
+// Usage: listener_play [--loops] [notes.txt]
 // Each line of the list: onset in ms, pitch, velocity, length in ms ('#' starts a comment).
-// Without a file a short C-major phrase with chords is played.
+// Without a file a short C-major phrase with chords is played. --loops lets a found pitch
+// or rhythm loop switch the tempo on and set the time signature.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -79,12 +81,15 @@ void PrintWords(const char* name, const auto& block, size_t count) {
 
 int main(int argc, char** argv) {
     std::vector<ListedNote> notes;
-    if (argc > 2) {
-        std::cerr << "usage: listener_play [notes.txt]\n";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool loops = !args.empty() && args[0] == "--loops";
+    if (loops) args.erase(args.begin());
+    if (args.size() > 1 || (!args.empty() && args[0].starts_with("--"))) {
+        std::cerr << "usage: listener_play [--loops] [notes.txt]\n";
         return 2;
     }
-    if (argc == 2) {
-        if (!ReadNotes(argv[1], notes)) return 1;
+    if (!args.empty()) {
+        if (!ReadNotes(args[0], notes)) return 1;
     } else {
         notes = DemoPhrase();
     }
@@ -98,6 +103,10 @@ int main(int argc, char** argv) {
     ZelvoEngine engine(clock, notifier, dialogs);
     auto* listener = new DatListener(engine);
     engine.AddModule(listener);
+    if (loops) {
+        listener->Analysis()->PitchLoopCanSwitchOn = 1;
+        listener->Analysis()->RhythmLoopCanSwitchOn = 1;
+    }
 
     // A Note-On and a Note-Off per note, in tick order.
     struct Due {
@@ -144,6 +153,13 @@ int main(int argc, char** argv) {
         std::printf("General region \"%s\", local region \"%s\", last chord \"%s\", time signature \"%s\"\n",
                     ev.GeneralTonalRegion.Get().c_str(), ev.LocalTonalRegion.Get().c_str(),
                     ev.LastChordTonality.Get().c_str(), ev.TimeSignatureText.Get().c_str());
+        const int32_t nextBeat = ev.NextBeat;
+        std::printf(
+            "Tempo %d bpm, confidence %d %%, next beat %s%d ms, time signature %d/%d, pitch ostinato %d ms, "
+            "rhythm ostinato %d ms\n",
+            ev.PerceivedTempo.Load(), ev.TempoConfidence.Load(), nextBeat == 0 ? "none " : "at ",
+            nextBeat == 0 ? 0 : (nextBeat - kStart) * 5, ev.Numerator.Load(), ev.Denominator.Load(),
+            ev.PitchLoopLength.Load(), ev.RhythmLoopLength.Load());
     }
     return 0;
 }
