@@ -1,7 +1,7 @@
 // The pulse and tempo sensor: beat grids scored against the recent inter-onset intervals,
 // a histogram of tempo votes, the perceived tempo with its confidence, the next beat, and
 // the time signature of a loop.
-#include <cmath>
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -89,6 +89,14 @@ int32_t Evaluation::ScorePulsePeriods(int32_t window, int32_t longList, int32_t 
     }
 
     int32_t best = -1;
+    // The entries up to the first negative one (the end mark, or a placeholder never
+    // replaced), as floats.
+    std::array<float, kIntervalEntries> entries;
+    int32_t valid = 0;
+    while (valid < n && list[static_cast<size_t>(valid)] >= 0) {
+        entries[static_cast<size_t>(valid)] = static_cast<float>(list[static_cast<size_t>(valid)]);
+        ++valid;
+    }
     int32_t bestScore = 0;
     int64_t sum = 0;
     for (int32_t p = 0; p < kPulsePeriods; ++p) {
@@ -96,11 +104,10 @@ int32_t Evaluation::ScorePulsePeriods(int32_t window, int32_t longList, int32_t 
         const float grid = 0.1f * static_cast<float>(period);
         int32_t score = 0;
         int32_t smallest = 100;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t x = list[static_cast<size_t>(k)];
-            if (x < 0) break;
-            const float q = static_cast<float>(x) / grid;
-            const auto d = static_cast<int32_t>((q - std::floor(q)) * 100.0f);
+        for (int32_t k = 0; k < valid; ++k) {
+            const float q = entries[static_cast<size_t>(k)] / grid;
+            // q is not negative: truncation is its floor.
+            const auto d = static_cast<int32_t>((q - static_cast<float>(static_cast<int32_t>(q))) * 100.0f);
             if (d >= 10 && d <= 90) continue;
             score += d < 10 ? 10 - d : d - 90;
             const auto multiple = static_cast<int32_t>(q + 0.5f);
