@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "EineAudioNote.h"
@@ -13,7 +14,8 @@ namespace {
 constexpr int32_t kFirst = ListenerStage::kStageStart + 100;
 
 // What the hand-over tests read of a Metronome. A Metronome type joins the typed tests
-// below with a view of its own.
+// below with a view of its own: whether it runs, the tempo and meter it took, how often it
+// took a start and at which tick the last one.
 template <class M>
 struct MetronomeView;
 
@@ -141,16 +143,21 @@ TYPED_TEST(MetronomeHandOver, ANoteOffStartsNothingAndAnExpiredWindowDropsTheTem
     const int32_t deadline = kFirst + 1710;
     ASSERT_EQ(rig.eval().TempoStart, deadline);
     EXPECT_EQ(View::Starts(*rig.metronome), 0u);
+    rig.stage.RunTo(deadline);
+    EXPECT_EQ(rig.eval().PerceivedTempo, 120);
     rig.stage.RunTo(deadline + 1);
-    EXPECT_EQ(rig.metronome->expiredAt, std::vector<int32_t>{deadline + 1});
     // The reset: no tempo, and a stop request that the next fast tick takes, once.
     EXPECT_EQ(rig.eval().PerceivedTempo, 0);
     EXPECT_EQ(rig.eval().TempoStart, 0);
     EXPECT_EQ(rig.eval().StopRequest, 1);
     rig.stage.RunTo(deadline + 20);
-    EXPECT_EQ(rig.metronome->stopsAt, std::vector<int32_t>{deadline + 2});
     EXPECT_EQ(rig.eval().StopRequest, 0);
     EXPECT_FALSE(View::Running(*rig.metronome));
+    EXPECT_EQ(View::Starts(*rig.metronome), 0u);
+    if constexpr (std::is_same_v<TypeParam, MetronomeStandIn>) {
+        EXPECT_EQ(rig.metronome->expiredAt, std::vector<int32_t>{deadline + 1});
+        EXPECT_EQ(rig.metronome->stopsAt, std::vector<int32_t>{deadline + 2});
+    }
 }
 
 TYPED_TEST(MetronomeHandOver, AnAudioNoteRequestStartsItToo) {
