@@ -33,6 +33,7 @@ EngineRoot::EngineRoot(Options options)
 
     Sounds = LoadMetronomeSounds(accessories, dialogs);
     Clicks.Fill(Sounds);
+    engine_->Clicks.store(&Clicks, std::memory_order_release);
     const NameFileResult asio = ReadAsioString(accessories);
     SayUnreadable(accessories, kAsioStringFile, asio.status);
     AsioDriverName = asio.name;

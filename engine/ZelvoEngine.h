@@ -31,6 +31,7 @@
 namespace zelvo {
 
 class TableStore;
+struct ClickNotes;
 
 class ZelvoEngine {
 public:
@@ -153,6 +154,9 @@ public:
     // The Listeners alive now, by id: waiting events and requests name remembered notes
     // through them. Listeners register on the GUI thread; any thread but audio looks up.
     RememberedNoteSources NoteSources;
+    // The Metronome's two click notes, once loaded; null: no audio click. Set at start-up;
+    // outlives every engine thread.
+    std::atomic<ClickNotes*> Clicks{nullptr};
 
     // Engine notices, shown only while DebugAlerts is on. Any engine thread but the audio
     // thread, which posts nothing.
