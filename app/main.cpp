@@ -31,6 +31,10 @@
 #include "JoinedDriverCatalog.h"
 #include "RtAudioDriver.h"
 #endif
+#ifdef ZELVO_WITH_METRONOME
+#include "MetronomeModuleTypes.h"
+#include "MetronomePanels.h"
+#endif
 
 namespace {
 
@@ -119,6 +123,10 @@ int Run(zelvo::QtUserDialogs& dialogs) {
     zelvo::RegisterDesktopPanels(types);
 #ifdef ZELVO_WITH_AUDIO
     zelvo::RegisterAudioPanels(types);
+#endif
+#ifdef ZELVO_WITH_METRONOME
+    zelvo::RegisterMetronomeModuleTypes(types);
+    zelvo::RegisterMetronomePanels(types);
 #endif
 
     zelvo::TZelvoDesktop desktop(root, types, dialogs);

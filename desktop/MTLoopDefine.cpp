@@ -14,6 +14,15 @@ MTLoopDefine::MTLoopDefine(QWidget* owner, int left, int top, int* bound, int mi
     show();
 }
 
+MTLoopDefine* MTLoopDefine::CreateIntEdit(QWidget* owner, int max, int min, int* bound, int top, int left) {
+    auto* field = new MTLoopDefine(owner, left, top, bound, min, max);
+    QFont f = owner->font();
+    f.setPointSize(8);
+    field->setFont(f);
+    field->setToolTip(QStringLiteral("OFF,  ") + RangeText(min + 1, max));
+    return field;
+}
+
 bool MTLoopDefine::ValueOfText(const QString& text, int& value) const {
     if (text == QStringLiteral("OFF")) {
         value = 0;

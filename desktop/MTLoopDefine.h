@@ -9,6 +9,9 @@ namespace zelvo {
 class MTLoopDefine : public JK_TEdit_MausFunktion {
 public:
     MTLoopDefine(QWidget* owner, int left, int top, int* bound, int min, int max);
+    // The master-track editor's variant: the parent's font at size 8, and the hint
+    // "OFF,  " then the range above 0.
+    static MTLoopDefine* CreateIntEdit(QWidget* owner, int max, int min, int* bound, int top, int left);
 
     void ApplyDragDelta(int change) override;
 

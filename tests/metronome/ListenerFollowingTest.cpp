@@ -64,6 +64,7 @@ struct MarkerCase {
     int32_t tempoAfter, numeratorAfter, denominatorAfter;
 };
 
+// The marker cases, one test each.
 class MarkerTest : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(MarkerTest, ContinuesWithTheListenersTempo) {

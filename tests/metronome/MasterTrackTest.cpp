@@ -33,6 +33,7 @@ struct CheckCase {
     std::vector<int32_t> after;
 };
 
+// The check's cases, one test each.
 class MasterTrackCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(MasterTrackCheckTest, SortsOrRefuses) {
@@ -95,6 +96,7 @@ struct BadFileCase {
     std::vector<int32_t> words;
 };
 
+// The refused files, one test each.
 class BadMasterTrackFileTest : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(BadMasterTrackFileTest, Refused) {
@@ -143,6 +145,7 @@ struct SanitiseCase {
     DATEinMtEintrag read;
 };
 
+// The stored entries, one test each.
 class SanitiseTest : public ::testing::TestWithParam<SanitiseCase> {};
 
 TEST_P(SanitiseTest, Entry) {

@@ -98,6 +98,7 @@ struct RuleCase {
     size_t extra;
 };
 
+// The image rules' cases, one test each.
 class MetronomeImageRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(MetronomeImageRuleTest, ProblemAndExtraBytes) {

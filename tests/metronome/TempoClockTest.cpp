@@ -23,6 +23,7 @@ std::vector<std::pair<int32_t, int32_t>> EveryBeat(int32_t bar, int32_t beat) {
     return out;
 }
 
+// The signatures, one test each.
 class SignatureTest : public ::testing::TestWithParam<SignatureCase> {};
 
 // Each click sounds at the first fast tick after its clock tick is due, with the bar's
@@ -90,6 +91,7 @@ struct GridCase {
     int32_t previous;  // -1: not checked
 };
 
+// The grid points, one test each.
 class GridTest : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(GridTest, PointsByGridIndex) {
@@ -230,6 +232,7 @@ struct ChangeCase {
     int32_t numeratorAfter, denominatorAfter;
 };
 
+// The signature changes, one test each.
 class ChangeTest : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangeTest, PendingSignature) {
@@ -282,6 +285,7 @@ struct TempoCase {
     int32_t inForce;
 };
 
+// The tempi asked for, one test each.
 class TempoChangeTest : public ::testing::TestWithParam<TempoCase> {};
 
 TEST_P(TempoChangeTest, AppliedAndClamped) {
@@ -309,6 +313,7 @@ struct ContinueCase {
     int32_t resumesAt;
 };
 
+// The positions Continue starts from, one test each.
 class ContinueTest : public ::testing::TestWithParam<ContinueCase> {};
 
 TEST_P(ContinueTest, NextQuarter) {

@@ -1,0 +1,84 @@
+// Writes the value tables the repository ships, as ".tbl" files through the table
+// library's own writer. Each module lists its tables below; a module added later adds its
+// list to kSets. Run by scripts/make-tables.sh.
+//
+//   make_tables OUTPUT_FOLDER
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Table.h"
+
+namespace {
+
+// One shipped table: its file name (the table's name before ".tbl") and what controller
+// value v gives.
+struct ShippedTable {
+    std::string name;
+    std::function<int(int v)> value;
+};
+
+// A module's tables.
+struct TableSet {
+    const char* module;
+    std::vector<ShippedTable> tables;
+};
+
+int Clamp(int lo, int hi, int v) {
+    return std::max(lo, std::min(hi, v));
+}
+
+// The Metronome's seven parameters, "PT_ME P" + number + a blank + what it is.
+std::vector<ShippedTable> MetronomeTables() {
+    return {
+        // Start/Stop and Cont./Stop: the lower half of the controller stops, the upper starts.
+        {"PT_ME P1 Start-Stop", [](int v) { return v >= 64 ? 1 : 0; }},
+        {"PT_ME P2 Cont-Stop", [](int v) { return v >= 64 ? 1 : 0; }},
+        // Tempo: 40 BPM at 0, 2 BPM a step, 294 BPM at 127.
+        {"PT_ME P3 Tempo", [](int v) { return 40 + 2 * v; }},
+        // Numerator: the value itself, 1 to 16 beats.
+        {"PT_ME P4 Numerator", [](int v) { return Clamp(1, 16, v); }},
+        // Denominator: the value itself within 1..64; the clock moves it to a power of two.
+        {"PT_ME P5 Denominator", [](int v) { return Clamp(1, 64, v); }},
+        // Swing rate: the value itself.
+        {"PT_ME P6 Swing-Rate", [](int v) { return v; }},
+        // Master-track loop: the value itself in bars, 0 = no loop.
+        {"PT_ME P7 Loop-Length", [](int v) { return v; }},
+    };
+}
+
+const std::vector<TableSet>& Sets() {
+    static const std::vector<TableSet> sets = {{"Metronome", MetronomeTables()}};
+    return sets;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_tables OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    for (const TableSet& set : Sets()) {
+        for (const ShippedTable& t : set.tables) {
+            zelvo::Table table;
+            table.name = t.name;
+            for (int v = 0; v < zelvo::kTableSize; ++v) {
+                const int value = t.value(v);
+                table.SetTrueValue(v, static_cast<float>(value));
+                table.SetScaled(v, value);
+            }
+            const std::filesystem::path file = folder / (t.name + ".tbl");
+            if (!zelvo::WriteTblFile(file, table, std::string(set.module) + ": " + t.name)) {
+                std::fprintf(stderr, "make_tables: could not write %s\n", file.c_str());
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
