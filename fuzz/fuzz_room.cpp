@@ -14,6 +14,10 @@
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
 #include "RoomImage.h"
+#ifdef ZELVO_WITH_METRONOME
+#include "MetronomeModuleTypes.h"
+#include "MetronomeSaveImage.h"
+#endif
 
 // A room file may hold up to kMaxRoomFileBytes, far more than a fuzzer can grow into. A
 // full room of over a hundred wired modules with a long note saves to about 22 KB; a bound of
@@ -34,7 +38,7 @@ std::vector<uint8_t> Over(std::vector<uint8_t> own, const std::vector<uint8_t>& 
     return own;
 }
 
-void CheckPanelImage(const zelvo::RoomModuleImage& m) {
+void CheckPanelImage(const zelvo::RoomModuleImage& m, bool program) {
     if (m.type == zelvo::kTypeIn || m.type == zelvo::kTypeOut) {
         zelvo::InOutSaveImage fresh;
         fresh.top = 155;
@@ -43,6 +47,21 @@ void CheckPanelImage(const zelvo::RoomModuleImage& m) {
         if (!InReach(s.top) || !InReach(s.left) || !InReach(s.leftBeforeGroup) || !InReach(s.topBeforeGroup))
             __builtin_trap();
         if (!(zelvo::InOutSaveImage::Read(s.Write()) == s)) __builtin_trap();
+#ifdef ZELVO_WITH_METRONOME
+    } else if (m.type == zelvo::kTypeTempo && program) {
+        // Checked before it was taken: its master-track records follow it whole.
+        if (!zelvo::MetronomeSaveImage::Problem(m.image).empty()) __builtin_trap();
+        const auto own = zelvo::MetronomeSaveImage{}.Write();
+        const auto s = zelvo::MetronomeSaveImage::Read(Over(own, m.image));
+        if (!InReach(s.top) || !InReach(s.left) || !InReach(s.leftBeforeGroup) || !InReach(s.topBeforeGroup))
+            __builtin_trap();
+        // Compared as bytes: a table's true value may be NaN.
+        if (zelvo::MetronomeSaveImage::Read(s.Write()).Write() != s.Write()) __builtin_trap();
+        const auto extra = zelvo::MetronomeSaveImage::ExtraBytes(m.image);
+        if (!extra || *extra != m.extra.size()) __builtin_trap();
+        zelvo::ByteReader r(m.extra);
+        (void)zelvo::ReadMasterTrackRecords(r, s.entries);
+#endif
     } else if (m.type == zelvo::kTypeThru || m.type == zelvo::kTypePitchToMidi) {
         const auto s = zelvo::ThruSaveImage::Read(Over(zelvo::ThruSaveImage{7, 9}.Write(), m.image));
         if (!InReach(s.top) || !InReach(s.left)) __builtin_trap();
@@ -50,13 +69,13 @@ void CheckPanelImage(const zelvo::RoomModuleImage& m) {
     }
 }
 
-void Check(std::span<const uint8_t> bytes, const zelvo::RoomImageRules& rules) {
+void Check(std::span<const uint8_t> bytes, const zelvo::RoomImageRules& rules, bool program) {
     const zelvo::RoomImageResult read = zelvo::ParseRoomImage(bytes, rules);
     if (!read.image) {
         if (read.problem.empty()) __builtin_trap();
         return;
     }
-    for (const zelvo::RoomModuleImage& m : read.image->modules) CheckPanelImage(m);
+    for (const zelvo::RoomModuleImage& m : read.image->modules) CheckPanelImage(m, program);
     const std::vector<uint8_t> again = zelvo::RoomImageBytes(*read.image);
     const zelvo::RoomImageResult back = zelvo::ParseRoomImage(again, rules);
     if (!back.image || !(*back.image == *read.image)) __builtin_trap();
@@ -67,6 +86,9 @@ zelvo::RoomImageRules ProgramRules() {
     zelvo::ModuleTypeRegistry types;
     zelvo::RegisterEngineModuleTypes(types);
     zelvo::RegisterAudioModuleTypes(types);
+#ifdef ZELVO_WITH_METRONOME
+    zelvo::RegisterMetronomeModuleTypes(types);
+#endif
     return types.ImageRules(false);
 }
 
@@ -101,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const zelvo::RoomImageRules all = ProgramRules();
     static const zelvo::RoomImageRules strict = StrictRules();
     const std::span<const uint8_t> bytes(data, size);
-    Check(bytes, all);
-    Check(bytes, strict);
+    Check(bytes, all, true);
+    Check(bytes, strict, false);
     return 0;
 }

@@ -330,8 +330,9 @@ void TMetronomeEdit::ShowSettings() {
         if (LoopField->text() != loop) LoopField->setText(loop);
     }
     const bool running = t->Running.load() != 0;
+    // While running both read "Stop", as on the panel.
     StartButton->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    ContinueButton->setText(running ? QStringLiteral("Pause") : QStringLiteral("Cont."));
+    ContinueButton->setText(running ? QStringLiteral("Stop") : QStringLiteral("Cont."));
     for (TempoFlagKnopf* b : {SwingButton, ClickButton, MarkOneButton, MasterTrackButton})
         if (b != nullptr) b->ShowFlag();
 }

@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrderWithItsEnabledStateAndNoShortcut) 
          {{"Player", false},
           {"Listener", false},
           {"Modifier (Ctr+M)", false},
-          {"Metronome", false},
+          {"Metronome", true},
           {"Audio/Midi In", true},
           {"Audio/Midi Out", true},
           {"Audio to Midi", true},

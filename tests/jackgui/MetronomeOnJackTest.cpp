@@ -1,0 +1,133 @@
+// A Metronome's MIDI click on JACK: the program's window over the real devices with its
+// engine timer running, a Metronome wired with the mouse to an Out module whose device is
+// a JACK client. At 240 BPM in 3/4 the client hears Control Change 1 as 127, 64, 64, bar
+// after bar; "Pause" stops the clicks and "Cont." resumes them on the next quarter.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "Clock.h"
+#include "DesktopRig.h"
+#include "GUIMetronome.h"
+#include "InOutPanels.h"
+#include "JackMidiClient.h"
+#include "JackMidiDevices.h"
+#include "JackTestServer.h"
+#include "MidiMessages.h"
+#include "TZelvoDesktop.h"
+#include "UserDialogs.h"
+#include "WireGestures.h"
+#include "ZahlEingabeFeld.h"
+
+namespace zelvo::test {
+namespace {
+
+// The program on JACK with a client that hears its output.
+class MetronomeOnJack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZELVO_REQUIRE_JACK_SERVER();
+        folder.SeedAsInstalled(ZELVO_ACCESSORIES_DIR, dialogs);
+        hearer = std::make_unique<JackMidiClient>("zelvo-test-clicks", false, true);
+        ASSERT_TRUE(hearer->Ok());
+        devices = std::make_unique<JackMidiDevices>();
+        DesktopSetup o = DesktopSetup::On(clock, dialogs, *devices, folder.Path());
+        o.startEngineTimer = true;
+        desk = MakeDesktop(o);
+        ASSERT_TRUE(ShowWithFirstRoom(*desk));
+    }
+    void TearDown() override {
+        desk.reset();
+        devices.reset();
+        hearer.reset();
+    }
+    void Choose(const QString& caption) {
+        QAction* a = desk->MenuItem(caption);
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+    }
+    static void ChooseInList(QComboBox* list, int index) {
+        list->showPopup();
+        QAbstractItemView* view = list->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        const QRect r = view->visualRect(view->model()->index(index, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->view()->isVisible(); }, 5000));
+    }
+    static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+    // The values of the clicks heard from `from` on; every message must be a click.
+    std::vector<int> ClickValues(size_t from = 0) const {
+        std::vector<int> values;
+        const std::vector<uint32_t> heard = hearer->ReceivedPacked();
+        for (size_t i = from; i < heard.size(); ++i) {
+            const uint32_t p = heard[i];
+            EXPECT_EQ(p & 0xffff, 0x01B0u) << "not a click: " << std::hex << p;
+            values.push_back(static_cast<int>((p >> 16) & 0x7f));
+        }
+        return values;
+    }
+
+    TempBaseFolder folder{"zelvo-jackclick"};
+    SystemClock clock;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<JackMidiClient> hearer;
+    std::unique_ptr<JackMidiDevices> devices;
+    DesktopPtr desk;
+};
+
+// 127 on the bar's first beat, 64 on the other two, in order, nothing lost.
+void ExpectBars(const std::vector<int>& values, int firstBeat) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int beat = (firstBeat + static_cast<int>(i)) % 3;
+        EXPECT_EQ(values[i], beat == 0 ? 127 : 64) << "click " << i;
+    }
+}
+
+TEST_F(MetronomeOnJack, ClicksBarAfterBarPauseAndContinue) {
+    Choose("Metronome");
+    Choose("Audio/Midi Out");
+    auto* m = dynamic_cast<GUIMetronome*>(desk->PanelOf(1));
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(2));
+    ASSERT_TRUE(m != nullptr && out != nullptr);
+    m->move(20, 20);
+    out->move(450, 150);
+    DragWire(m->ControlOutput, out->SignalInput);
+    ASSERT_EQ(m->Module()->Wires().data.size(), 1u);
+    const int device = out->DeviceList->findText(QString::fromStdString(hearer->InputPort()));
+    ASSERT_GE(device, 1);
+    ChooseInList(out->DeviceList, device);
+
+    m->TempoField->setText(QStringLiteral("240"));
+    m->NumeratorField->setText(QStringLiteral("3"));
+    ASSERT_TRUE(WaitUntil([m] { return m->Tempo()->Settings().numerator == 3; }));
+    ASSERT_EQ(m->Tempo()->Settings().tempo, 240);
+    QTest::mouseClick(m->StartButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([this] { return hearer->ReceivedCount() >= 9; }));
+
+    QTest::mouseClick(m->ContinueButton, Qt::LeftButton);  // "Pause" while running
+    EXPECT_EQ(m->Tempo()->Running.load(), 0);
+    QTest::qWait(100);  // a click sent just before the pause may still be on its way
+    const size_t paused = hearer->ReceivedCount();
+    const std::vector<int> before = ClickValues();
+    ExpectBars(before, 0);
+    QTest::qWait(400);  // more than a beat at 240 BPM
+    EXPECT_EQ(hearer->ReceivedCount(), paused);
+
+    // "Cont.": on the next quarter of the bar, the beats where they belong.
+    QTest::mouseClick(m->ContinueButton, Qt::LeftButton);
+    EXPECT_EQ(m->Tempo()->Running.load(), 1);
+    const int position = m->Tempo()->Settings().position;
+    ASSERT_EQ(position % 120, 0);
+    ASSERT_TRUE(WaitUntil([this, paused] { return hearer->ReceivedCount() >= paused + 7; }));
+    QTest::mouseClick(m->StartButton, Qt::LeftButton);  // "Stop"
+    QTest::qWait(100);
+    ExpectBars(ClickValues(paused), position / 120);
+}
+
+}  // namespace
+}  // namespace zelvo::test
