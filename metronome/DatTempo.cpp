@@ -351,10 +351,9 @@ bool DatTempo::FollowListener(Evaluation& e, int32_t now) {
         return true;
     }
     if (start != kTempoSyncMarker) {
-        if (now > start) {
-            e.TempoStart = 0;
-            e.ResetPulseSensor();
-        }
+        // A note may claim the start meanwhile: only a window still unclaimed closes.
+        int32_t expected = start;
+        if (now > start && e.TempoStart.CompareExchange(expected, 0)) e.ResetPulseSensor();
         return true;
     }
     PendingDenominator.store(e.Denominator, kRelaxed);
@@ -373,6 +372,8 @@ void DatTempo::FastTick(int32_t tick) {
     for (bool more = true; more;) {
         int count = 0;
         {
+            std::unique_lock<std::recursive_mutex> tickLock(TickLock(), std::defer_lock);
+            if (first) tickLock.lock();
             std::lock_guard lock(mutex_);
             if (first) {
                 first = false;

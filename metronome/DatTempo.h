@@ -22,6 +22,7 @@
 #include "BeatGrid.h"
 #include "MasterTrack.h"
 #include "MidiModul.h"
+#include "SerialFastTick.h"
 
 namespace zelvo {
 
@@ -74,7 +75,7 @@ public:
 };
 
 // The Metronome's engine object.
-class DatTempo : public MidiModul, public BeatGrid {
+class DatTempo : public MidiModul, public BeatGrid, public SerialFastTick {
 public:
     // GUI thread: a clock stopped at `startTick`, tempo T, signature n/d.
     DatTempo(ZelvoEngine& engine, int32_t startTick, int32_t tempo = 120, int32_t numerator = 4,

@@ -115,6 +115,12 @@ TEST_F(RoomFileTest, RoomsOfTheFuzzCorpusOpenAndSaveUnchanged) {
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
         "room";
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    // The value tables the repository ships are installed, as the seed script installs them.
+    const std::filesystem::path tables = corpus.parent_path().parent_path().parent_path() / "Tables";
+    if (std::filesystem::is_directory(tables)) {
+        std::filesystem::copy(tables, base / "Tables", std::filesystem::copy_options::recursive);
+        Restart();
+    }
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(corpus)) {
         Choose("New Room (Ctr+N)");

@@ -172,6 +172,20 @@ TEST_F(MetronomePanelTest, WiredStartedSavedAndOpenedAgain) {
     Run(10);
 }
 
+// The room of the fuzz corpus that holds a Metronome opens and saves unchanged, asking nothing.
+TEST_F(MetronomePanelTest, TheCorpusRoomOpensAndSavesUnchanged) {
+    const fs::path corpus = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+                            "fuzz" / "corpus" / "room" / "in_metronome_out.room";
+    dialogs.files.push_back({corpus.string(), false});
+    Choose("Open Room (Ctr+O)");
+    ASSERT_EQ(desk->PanelsOfRoom(desk->ActiveRoom).size(), 3u);
+    const fs::path again = RoomPath("Again.room");
+    dialogs.files.push_back({again.string(), false});
+    Choose("Save Room as...  (Ctr+S)");
+    EXPECT_EQ(FileBytes(again), FileBytes(corpus));
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+}
+
 // Pressing Start with two entries of one bar: the message, and the clock stays stopped.
 TEST_F(MetronomePanelTest, StartRefusedByTheMasterTrackCheck) {
     GUIMetronome* m = NewMetronome();
