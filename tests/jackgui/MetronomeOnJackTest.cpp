@@ -118,8 +118,9 @@ TEST_F(MetronomeOnJack, ClicksBarAfterBarPauseAndContinue) {
     QTest::qWait(400);  // more than a beat at 240 BPM
     EXPECT_EQ(hearer->ReceivedCount(), paused);
 
-    // "Cont.": on the next quarter of the bar, the beats where they belong.
-    QTest::mouseClick(m->ContinueButton, Qt::LeftButton);
+    // "Cont.": on the next quarter of the bar, the beats where they belong. (A second
+    // press of the same button soon after the first would count as a double click.)
+    QTest::mouseClick(m->ContinueButton, Qt::LeftButton, Qt::NoModifier, QPoint(), 1000);
     EXPECT_EQ(m->Tempo()->Running.load(), 1);
     const int position = m->Tempo()->Settings().position;
     ASSERT_EQ(position % 120, 0);
