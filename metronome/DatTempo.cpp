@@ -350,7 +350,7 @@ bool DatTempo::FollowListener(Evaluation& e, int32_t now) {
         }
         return true;
     }
-    if (start != kTempoSyncMarker) {
+    if (start != kStartMarker) {
         // A note may claim the start meanwhile: only a window still unclaimed closes.
         int32_t expected = start;
         if (now > start && e.TempoStart.CompareExchange(expected, 0)) e.ResetPulseSensor();

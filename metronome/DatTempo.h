@@ -29,7 +29,6 @@ namespace zelvo {
 class Evaluation;
 
 inline constexpr int32_t kMaxBarTicks = 1920;  // 16/4
-inline constexpr int32_t kTempoSyncMarker = -1111111;
 inline constexpr int kTempoParameters = 7;
 inline constexpr char kTempoTablePrefix[] = "PT_ME P";
 
@@ -77,6 +76,9 @@ public:
 // The Metronome's engine object.
 class DatTempo : public MidiModul, public BeatGrid, public SerialFastTick {
 public:
+    // The Listener's start word while a note starts its linked Metronomes (TempoSyncMarker).
+    static constexpr int32_t kStartMarker = -1111111;
+
     // GUI thread: a clock stopped at `startTick`, tempo T, signature n/d.
     DatTempo(ZelvoEngine& engine, int32_t startTick, int32_t tempo = 120, int32_t numerator = 4,
              int32_t denominator = 4);
