@@ -361,7 +361,10 @@ bool DatTempo::FollowListener(Evaluation& e, int32_t now) {
     const int32_t tempo = e.PerceivedTempo;
     if (tempo != 0) {
         PendingTempo.store(IClamp(1, 999, tempo), kRelaxed);
-        ContinueLocked(now);
+        if (ContinueLocked(now)) {
+            ListenerStarts.fetch_add(1, kRelaxed);
+            LastListenerStart.store(now, kRelaxed);
+        }
     }
     return true;
 }

@@ -23,6 +23,7 @@
 #include "MasterTrack.h"
 #include "MidiModul.h"
 #include "SerialFastTick.h"
+#include "ZelvoEngine.h"
 
 namespace zelvo {
 
@@ -82,6 +83,8 @@ public:
     // GUI thread: a clock stopped at `startTick`, tempo T, signature n/d.
     DatTempo(ZelvoEngine& engine, int32_t startTick, int32_t tempo = 120, int32_t numerator = 4,
              int32_t denominator = 4);
+    // GUI thread: a clock stopped at the current engine tick, 120 BPM in 4/4.
+    explicit DatTempo(ZelvoEngine& engine) : DatTempo(engine, engine.Now()) {}
     ~DatTempo() override;
 
     // --- MidiModul ---
@@ -154,6 +157,10 @@ public:
     std::atomic<int32_t> BarCounter{0};
     std::atomic<int32_t> QuarterCounter{0};
     std::atomic<int32_t> EighthCounter{0};
+    // How often a Listener's start marker continued the clock, and the engine tick of the
+    // last time. Written under the mutex, read by any thread.
+    std::atomic<int32_t> ListenerStarts{0};
+    std::atomic<int32_t> LastListenerStart{0};
 
     // The editor window is open (the GUI keeps the window itself). GUI thread.
     bool EditorOpen = false;

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "DatTempo.h"
 #include "EineAudioNote.h"
 #include "ListenerStage.h"
 #include "MetronomeStandIn.h"
@@ -30,6 +31,17 @@ struct MetronomeView<MetronomeStandIn> {
     static int32_t StartTick(const MetronomeStandIn& m) {
         return m.starts.empty() ? 0 : m.starts.back().tick;
     }
+};
+
+// The Metronome's view: its clock in force and its count of the Listener's starts.
+template <>
+struct MetronomeView<DatTempo> {
+    static bool Running(const DatTempo& m) { return m.Running.load() != 0; }
+    static int32_t Tempo(DatTempo& m) { return m.Settings().tempo; }
+    static int32_t Numerator(DatTempo& m) { return m.Settings().numerator; }
+    static int32_t Denominator(DatTempo& m) { return m.Settings().denominator; }
+    static size_t Starts(const DatTempo& m) { return static_cast<size_t>(m.ListenerStarts.load()); }
+    static int32_t StartTick(const DatTempo& m) { return m.LastListenerStart.load(); }
 };
 
 // How the Listener found its tempo before the hand-over.
@@ -82,7 +94,7 @@ template <class M>
 // The hand-over tests, for each Metronome type.
 class MetronomeHandOver : public ::testing::Test {};
 
-using MetronomeTypes = ::testing::Types<MetronomeStandIn>;
+using MetronomeTypes = ::testing::Types<MetronomeStandIn, DatTempo>;
 TYPED_TEST_SUITE(MetronomeHandOver, MetronomeTypes);
 
 TYPED_TEST(MetronomeHandOver, TheFirstNoteInsideTheWindowStartsItOnceWithTheListenersTempoAndMeter) {
