@@ -24,6 +24,12 @@
 #else
 #include "MidiDevices.h"
 #endif
+#ifdef ZELVO_WITH_MODIFIER
+#include "ModifierModuleTypes.h"
+#endif
+#ifdef ZELVO_WITH_MODIFIER_PANELS
+#include "ModifierPanels.h"
+#endif
 #ifdef ZELVO_WITH_AUDIO
 #include "AudioHookUp.h"
 #include "AudioModuleTypes.h"
@@ -114,6 +120,10 @@ int Run(zelvo::QtUserDialogs& dialogs) {
     audio.Into(options);
 #endif
     zelvo::EngineRoot root(options);
+#ifdef ZELVO_WITH_MODIFIER
+    // Before the first room: every Midi Out module it makes owns a Modifier.
+    zelvo::InstallOutModifier(root.Engine());
+#endif
 
     zelvo::ModuleTypeRegistry types;
     zelvo::RegisterEngineModuleTypes(types);
@@ -127,6 +137,10 @@ int Run(zelvo::QtUserDialogs& dialogs) {
 #ifdef ZELVO_WITH_METRONOME
     zelvo::RegisterMetronomeModuleTypes(types);
     zelvo::RegisterMetronomePanels(types);
+#endif
+#ifdef ZELVO_WITH_MODIFIER_PANELS
+    zelvo::RegisterModifierModuleTypes(types);
+    zelvo::RegisterModifierPanels(types);
 #endif
 
     zelvo::TZelvoDesktop desktop(root, types, dialogs);

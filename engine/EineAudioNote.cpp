@@ -16,6 +16,9 @@ EineAudioNote::EineAudioNote(const EineAudioNote& other)
       pitchOffset(other.pitchOffset),
       percent(other.percent),
       madeFromRequest(other.madeFromRequest),
+      recordedPitch(other.recordedPitch),
+      recordedVelocity(other.recordedVelocity),
+      recordedLength(other.recordedLength),
       owner(other.owner) {
     alive_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -58,6 +58,10 @@ struct EineAudioNote {
     int32_t pitchOffset = 0;  // in 1/768 octave
     int32_t percent = 100;    // how much of the recorded pitch deviation a Modifier keeps
     int32_t madeFromRequest = 0;
+    // The remembered note a request's note is made from, as recorded; -1: not known.
+    int32_t recordedPitch = -1;
+    int32_t recordedVelocity = -1;
+    int32_t recordedLength = -1;
     int32_t owner = 0;  // the player track that asked for it; its voices are released together
 
     // The next parked note; the park list's link, so parking never allocates.

@@ -6,15 +6,6 @@
 
 namespace zelvo {
 
-namespace {
-
-struct PositionField {
-    const char* name;
-    size_t offset;
-};
-
-// Names the first stored position out of reach, or the one a short image ends inside.
-// A position the image does not reach stays the new panel's own.
 std::string PositionProblem(std::span<const uint8_t> stored, std::initializer_list<PositionField> fields) {
     for (const PositionField& f : fields) {
         if (stored.size() <= f.offset) continue;
@@ -26,8 +17,6 @@ std::string PositionProblem(std::span<const uint8_t> stored, std::initializer_li
     }
     return {};
 }
-
-}  // namespace
 
 std::vector<uint8_t> InOutSaveImage::Write() const {
     ByteWriter w;

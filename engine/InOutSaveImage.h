@@ -6,6 +6,7 @@
 // the GUI thread).
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,16 @@ inline constexpr int32_t kMaxPanelPosition = 10000;
 inline int32_t StoredPanelPosition(int v) {
     return std::clamp<int32_t>(v, -kMaxPanelPosition, kMaxPanelPosition);
 }
+
+// A stored panel position: its name for the message and its offset in the image.
+struct PositionField {
+    const char* name;
+    size_t offset;
+};
+
+// Names the first stored position out of reach, or the one a short image ends inside.
+// A position the image does not reach stays the new panel's own.
+std::string PositionProblem(std::span<const uint8_t> stored, std::initializer_list<PositionField> fields);
 
 // In and Out panels: 228 bytes.
 struct InOutSaveImage {

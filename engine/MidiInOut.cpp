@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "GracePeriod.h"
-#include "Modifier.h"
 #include "NumericHelpers.h"
 #include "ZelvoEngine.h"
 
@@ -15,19 +14,6 @@ namespace {
 // streaming thread reads it instead of the note, which may be gone by then.
 thread_local bool tlsNotePublished = false;
 }  // namespace
-
-Modifier::Modifier(ZelvoEngine& engine) : MidiModul(engine) {
-    type = kTypeModifier;
-}
-
-Modifier::~Modifier() = default;
-
-void Modifier::ReceiveControl(MidiChannelMessage* event) {
-    MidiModul::ReceiveControl(event);
-    if (event->status != kController || event->data1 != 6) return;
-    lastController6.store(event->data2, std::memory_order_relaxed);
-    PostNotification(1);
-}
 
 MidiInModul::MidiInModul(ZelvoEngine& engine) : MidiModul(engine) {
     engine.OpenMidiDevices();
@@ -43,8 +29,9 @@ void MidiInModul::Unpublishing() {
 MidiOutModul::MidiOutModul(ZelvoEngine& engine) : MidiModul(engine) {
     engine.OpenMidiDevices();
     type = kTypeOut;
-    ProbeMemory(sizeof(Modifier));
-    modifier_ = std::make_unique<Modifier>(engine);  // not one of the room's modules
+    // Its own Modifier, made by the factory the program installs; not one of the room's
+    // modules. Without a factory audio notes pass unchanged, as through an inactive one.
+    if (engine.MakeOutModifier) modifier_ = engine.MakeOutModifier(engine);
     auxiliary = modifier_.get();
 }
 
@@ -149,6 +136,10 @@ void MidiOutModul::PlayRecordedNote(const RememberedNoteAudio& remembered, const
     note->pitchOffset = request.pitchOffset;
     note->percent = request.percent;
     note->madeFromRequest = 1;
+    // What was recorded, so the own Modifier shapes the sound from it to what was asked.
+    note->recordedPitch = remembered.pitch;
+    note->recordedVelocity = remembered.velocity;
+    note->recordedLength = remembered.length;
     note->owner = request.owner;
     if (remembered.marks != nullptr) {
         const auto within = [&](const NoteMark& m) { return m.time <= note->length; };
@@ -178,6 +169,7 @@ void MidiOutModul::PlayRecordedNote(const RememberedNoteAudio& remembered, const
 }
 
 std::vector<MidiModul*> MidiOutModul::OwnModules() const {
+    if (modifier_ == nullptr) return {};
     return {modifier_.get()};
 }
 

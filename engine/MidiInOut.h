@@ -12,8 +12,6 @@
 
 namespace zelvo {
 
-class Modifier;
-
 // The Audio/Midi In module: passes what the MIDI input plays on to its wires.
 class MidiInModul final : public MidiModul {
 public:
@@ -65,13 +63,14 @@ public:
     // adds the later ones. The audio thread.
     void MixIntoOutputBuffer(const float* block, int count);
 
-    Modifier& OwnModifier() { return *modifier_; }
+    // The module's own Modifier; null when the program installed no factory for it.
+    MidiModul* OwnModifier() { return modifier_.get(); }
     std::vector<MidiModul*> OwnModules() const override;
 
 private:
     void ServeRequest(const AudioNoteRequest& request);
 
-    std::unique_ptr<Modifier> modifier_;
+    std::unique_ptr<MidiModul> modifier_;
     // Requests from the audio thread (its only producer) for the slow thread.
     boost::lockfree::spsc_queue<AudioNoteRequest, boost::lockfree::capacity<kDeferredRequests>> deferred_;
 };

@@ -17,6 +17,8 @@ struct RememberedNoteAudio {
     int32_t first = 0;
     int32_t count = 0;                // samples stored for the note
     int32_t length = 0;               // in ticks
+    int32_t pitch = -1;               // as recorded; -1: not known
+    int32_t velocity = -1;            // as recorded; -1: not known
     int32_t link = -1;                // the sample count recorded with the note; negative: none
     const NoteInfo* marks = nullptr;  // null: none
     // The note in its Listener's memory: the Out module plays it only while that memory is

@@ -165,6 +165,11 @@ public:
     // The delivering thread.
     void ReportWiringLoop();
 
+    // Makes the panel-less Modifier every Midi Out module owns. The program installs it at
+    // start-up (the room core does not know the Modifier); none: Out modules own none.
+    // GUI thread only.
+    std::function<std::unique_ptr<MidiModul>(ZelvoEngine&)> MakeOutModifier;
+
     // MIDI devices: the root that owns them installs these; In and Out modules call them.
     // GUI thread only.
     std::function<void()> OpenMidiDevicesHook;

@@ -3,6 +3,7 @@
 // and must read back the same, and each panel image it takes reads as its panel reads it:
 // over the new panel's own image, with every position in reach.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,6 +18,10 @@
 #ifdef ZELVO_WITH_METRONOME
 #include "MetronomeModuleTypes.h"
 #include "MetronomeSaveImage.h"
+#endif
+#ifdef ZELVO_WITH_MODIFIER
+#include "ModifierModuleTypes.h"
+#include "ModifierSaveImage.h"
 #endif
 
 // A room file may hold up to kMaxRoomFileBytes, far more than a fuzzer can grow into. A
@@ -62,6 +67,24 @@ void CheckPanelImage(const zelvo::RoomModuleImage& m, bool program) {
         zelvo::ByteReader r(m.extra);
         (void)zelvo::ReadMasterTrackRecords(r, s.entries);
 #endif
+#ifdef ZELVO_WITH_MODIFIER
+    } else if (m.type == zelvo::kTypeModifier) {
+        // Every value used as an index comes back in range, and the image reads back as written.
+        const auto s = zelvo::ModifierSaveImage::Read(Over(zelvo::ModifierSaveImage().Write(), m.image));
+        if (!InReach(s.top) || !InReach(s.left) || !InReach(s.leftBeforeGroup) || !InReach(s.topBeforeGroup))
+            __builtin_trap();
+        for (size_t i = 0; i < zelvo::kModifierSlots; ++i) {
+            const zelvo::EinModifierParameter& p = s.slotRecords[i];
+            if (p.Operation < 0 || p.Operation > 11 || p.UseSource < 0 || p.UseSource > 12 ||
+                p.StatusItem < 0 || p.StatusItem > 7 || !std::isfinite(p.LegacyFactor) ||
+                !std::isfinite(p.LegacyDivisor))
+                __builtin_trap();
+        }
+        if (s.filterGrid < 0 || s.filterGrid > 19 || s.softQuantizeGrid < 0 || s.softQuantizeGrid > 19)
+            __builtin_trap();
+        const std::vector<uint8_t> written = s.Write();
+        if (zelvo::ModifierSaveImage::Read(written).Write() != written) __builtin_trap();
+#endif
     } else if (m.type == zelvo::kTypeThru || m.type == zelvo::kTypePitchToMidi) {
         const auto s = zelvo::ThruSaveImage::Read(Over(zelvo::ThruSaveImage{7, 9}.Write(), m.image));
         if (!InReach(s.top) || !InReach(s.left)) __builtin_trap();
@@ -88,6 +111,9 @@ zelvo::RoomImageRules ProgramRules() {
     zelvo::RegisterAudioModuleTypes(types);
 #ifdef ZELVO_WITH_METRONOME
     zelvo::RegisterMetronomeModuleTypes(types);
+#endif
+#ifdef ZELVO_WITH_MODIFIER
+    zelvo::RegisterModifierModuleTypes(types);
 #endif
     return types.ImageRules(false);
 }

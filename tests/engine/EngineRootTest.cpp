@@ -115,6 +115,8 @@ TEST_F(EngineRootTest, AStartingDriverSizesTheModulesAudioBlocksBeforeItsStreamR
     };
     EngineRoot root(o);
     ZelvoEngine& engine = root.Engine();
+    // An own module as the program's Modifier would be, sized with the Out module.
+    engine.MakeOutModifier = [](ZelvoEngine& e) { return std::make_unique<MidiModul>(e); };
     auto* out = new MidiOutModul(engine);  // its own Modifier is in no module list
     engine.AddModule(out);
     EXPECT_EQ(out->mixBlock.size(), 128u);  // built while the driver runs

@@ -5,7 +5,6 @@
 #include "EngineFixture.h"
 #include "MidiInOut.h"
 #include "MidiMessages.h"
-#include "Modifier.h"
 
 namespace zelvo::test {
 namespace {
@@ -113,6 +112,9 @@ TEST_F(EngineTest, NotificationForADeletedModuleReachesNobody) {
 }
 
 TEST_F(EngineTest, TypeCountsAndTheOutModulesOwnModifier) {
+    engine->MakeOutModifier = [](ZelvoEngine& e) -> std::unique_ptr<MidiModul> {
+        return std::make_unique<ProbeModule>(e, kTypeModifier);
+    };
     Add<MidiInModul>();
     auto* outModule = Add<MidiOutModul>();
     Add<MidiThruModul>();
@@ -120,7 +122,9 @@ TEST_F(EngineTest, TypeCountsAndTheOutModulesOwnModifier) {
     EXPECT_EQ(engine->ModuleTypeCount(kTypeOut), 1);
     EXPECT_EQ(engine->ModuleTypeCount(kTypeThru), 1);
     EXPECT_EQ(engine->ModuleTypeCount(kTypeModifier), 0);
-    EXPECT_EQ(outModule->auxiliary, static_cast<MidiModul*>(&outModule->OwnModifier()));
+    ASSERT_NE(outModule->OwnModifier(), nullptr);
+    EXPECT_EQ(outModule->auxiliary, outModule->OwnModifier());
+    EXPECT_EQ(outModule->OwnModules(), std::vector<MidiModul*>{outModule->OwnModifier()});
     EXPECT_EQ(engine->NumberOf(outModule->auxiliary), 0);  // not one of the room's modules
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
-#include "Modifier.h"
 
 namespace zelvo::test {
 namespace {
@@ -186,23 +185,6 @@ TEST_F(WiringTest, WiringLoopDropsTheEventInsteadOfOverflowingTheStack) {
     MidiChannelMessage e3(clock.EngineTick(), kNoteOn, 1, 62, 100, -1);
     a->SendToOutput(&e3);
     EXPECT_EQ(loopAlerts(), 1);
-}
-
-TEST_F(WiringTest, ControllerOnControlInputDrivesMeterAndModifierController6) {
-    auto* src = Add<ProbeModule>();
-    auto* mod = Add<Modifier>();
-    Wire(src, mod, kKindNotes, kInputControl);
-    MidiChannelMessage e(clock.EngineTick(), kController, 1, 6, 42, 0);
-    src->SendToOutput(&e);
-    EXPECT_EQ(mod->lastController6.load(), 42);
-    std::vector<int> codes;
-    notifier.Drain([&](const Notification& n) {
-        if (n.module == mod->Id()) codes.push_back(n.code);
-    });
-    EXPECT_EQ(codes, std::vector<int>{1});
-    EXPECT_EQ(mod->Meter(kMeterControlInput).target.load(), 42);
-    EXPECT_EQ(mod->Meter(kMeterControlInput).deadline.load(), clock.EngineTick() + 50);
-    EXPECT_TRUE(mod->Meter(kMeterControlInput).queued.load());
 }
 
 }  // namespace

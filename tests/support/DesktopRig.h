@@ -25,6 +25,12 @@
 #include "MetronomeModuleTypes.h"
 #include "MetronomePanels.h"
 #endif
+#ifdef ZELVO_WITH_MODIFIER
+#include "ModifierModuleTypes.h"
+#endif
+#ifdef ZELVO_WITH_MODIFIER_PANELS
+#include "ModifierPanels.h"
+#endif
 
 namespace zelvo::test {
 
@@ -71,6 +77,9 @@ public:
         o.stopAudioDriver = s.stopAudioDriver;
         o.listAudioDrivers = s.listAudioDrivers;
         root_ = std::make_unique<EngineRoot>(std::move(o));
+#ifdef ZELVO_WITH_MODIFIER
+        InstallOutModifier(root_->Engine());
+#endif
         RegisterEngineModuleTypes(types_);
         RegisterDesktopPanels(types_);
 #ifdef ZELVO_WITH_AUDIO_PANELS
@@ -80,6 +89,10 @@ public:
 #ifdef ZELVO_WITH_METRONOME_PANELS
         RegisterMetronomeModuleTypes(types_);
         RegisterMetronomePanels(types_);
+#endif
+#ifdef ZELVO_WITH_MODIFIER_PANELS
+        RegisterModifierModuleTypes(types_);
+        RegisterModifierPanels(types_);
 #endif
         if (s.registerTypes) s.registerTypes(types_);
         desktop_ = std::make_unique<TZelvoDesktop>(*root_, types_, *s.dialogs);

@@ -9,6 +9,9 @@
 #include "MidiOutPort.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
+#ifdef ZELVO_WITH_MODIFIER
+#include "ModifierModuleTypes.h"
+#endif
 
 namespace zelvo::test {
 
@@ -74,8 +77,13 @@ struct EngineFixture {
 
     EngineFixture() : engine(std::make_unique<ZelvoEngine>(clock, notifier, dialogs)) {
         engine->OutputSchedule.SetOutput(&out);
+#ifdef ZELVO_WITH_MODIFIER
+        InstallOutModifier(*engine);  // as the program does at start-up
+#endif
     }
-    ~EngineFixture() { engine->OutputSchedule.SetOutput(nullptr); }
+    ~EngineFixture() {
+        engine->OutputSchedule.SetOutput(nullptr);
+    }
 
     template <class M, class... A>
     M* Add(A&&... args) {

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "MidiInOut.h"
+#include "ModifierFixture.h"
+#include "RememberedNoteLookup.h"
+
+namespace zelvo::test {
+namespace {
+
+// Sample i of a recorded middle C.
+float Sample(int i) {
+    return 0.25f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 261.63 * i / 44100.0));
+}
+
+// The Out module with its own Modifier.
+class AudioNoteShapingTest : public ::testing::Test, public EngineFixture {
+protected:
+    void SetUp() override {
+        outModule = Add<MidiOutModul>();
+        own = dynamic_cast<Modifier*>(outModule->OwnModifier());
+        ASSERT_NE(own, nullptr);
+    }
+    // A note made for a request from a recording of pitch 60, velocity 100, 50 ticks.
+    static EineAudioNote RequestedNote(int32_t pitch, int32_t velocity, int32_t length) {
+        EineAudioNote n;
+        n.madeFromRequest = 1;
+        n.recordedPitch = 60;
+        n.recordedVelocity = 100;
+        n.recordedLength = 50;
+        n.pitch = pitch;
+        n.velocity = velocity;
+        n.length = length;
+        n.sampleCount = 2000;
+        for (int i = 0; i < 2000; ++i) n.samples.push_back(Sample(i));  // middle C
+        return n;
+    }
+    // The whole note as one chunk through the Out module's own Modifier.
+    float* Shape(EineAudioNote& n) {
+        int start = 0;
+        int count = n.sampleCount;
+        return own->ProcessAudioNoteChunk(outModule, &n, n.samples.data(), start, count, true, true);
+    }
+    MidiOutModul* outModule = nullptr;
+    Modifier* own = nullptr;
+};
+
+TEST_F(AudioNoteShapingTest, TheOutModulesOwnModifierIsTheRealOneWithoutPanel) {
+    EXPECT_EQ(engine->ModuleTypeCount(kTypeModifier), 0);
+    EXPECT_FALSE(own->HasPanel());
+    EXPECT_EQ(own->Parameters().size(), 128u);
+    EXPECT_EQ(own->Slots[6].Operation, kOpKeep);
+    own->HandleNotification(3);
+    EXPECT_EQ(own->SlotTable(3), nullptr);  // binds no tables
+    int fromOwn = 0;
+    notifier.Drain([&](const Notification& n) { fromOwn += n.module == own->Id() ? 1 : 0; });
+    EXPECT_EQ(fromOwn, 0);
+}
+
+// A requested note against its recording: how the audio is to be shaped.
+struct ShapeCase {
+    const char* what;
+    int32_t pitch, velocity, length, pitchOffset, percent;
+    int32_t targetPitch;   // 1/64 semitone, -1 unchanged
+    int32_t targetLength;  // ms, -1 unchanged
+    float gain;
+};
+
+TEST_F(AudioNoteShapingTest, RequestedNotesSoundAtThePitchLengthAndVelocityAskedFor) {
+    const ShapeCase cases[] = {
+        {"a fifth above", 67, 100, 50, 0, 100, 67 * 64, -1, 1.0f},
+        {"as recorded", 60, 100, 50, 0, 100, -1, -1, 1.0f},
+        {"detuned", 60, 100, 50, 16, 100, 60 * 64 + 16, -1, 1.0f},
+        {"longer", 60, 100, 80, 0, 100, -1, 400, 1.0f},
+        {"softer", 60, 50, 50, 0, 100, -1, -1, 0.5f},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EineAudioNote n = RequestedNote(c.pitch, c.velocity, c.length);
+        n.pitchOffset = c.pitchOffset;
+        n.percent = c.percent;
+        Shape(n);
+        EXPECT_EQ(own->AudioTargetPitch, c.targetPitch);
+        EXPECT_EQ(own->AudioTargetLength, c.targetLength);
+        EXPECT_FLOAT_EQ(own->AudioGain, c.gain);
+        EXPECT_EQ(n.velocity, c.velocity);
+        if (c.targetPitch < 0 && c.targetLength < 0) {
+            EXPECT_FLOAT_EQ(n.samples[1000], Sample(1000) * c.gain);  // scaled in place, nothing else
+            EXPECT_EQ(n.sampleCount, 2000);
+        }
+        if (c.targetLength > 0) {
+            EXPECT_GT(n.sampleCount, 2000);  // stretched
+        }
+    }
+}
+
+TEST_F(AudioNoteShapingTest, SilentRecordingsKeepTheirGainAndInactiveModifiersReturnNothing) {
+    EineAudioNote silent = RequestedNote(60, 90, 50);
+    silent.recordedVelocity = 0;
+    Shape(silent);
+    EXPECT_FLOAT_EQ(own->AudioGain, 1.0f);
+    own->SetActive(false);
+    EineAudioNote n = RequestedNote(67, 50, 80);
+    EXPECT_EQ(Shape(n), nullptr);
+    EXPECT_EQ(n.pitch, 67);
+    EXPECT_FLOAT_EQ(n.samples[7], Sample(7));
+}
+
+// Stands for a player's memory: one recorded note of pitch 60.
+class RecordedNote : public RememberedNoteLookup {
+public:
+    RecordedNote() : ring_(3000, 0.1f) {}
+    bool FindBestMemorySample(const AudioNoteRequest& /*request*/, RememberedNoteAudio& found) override {
+        found.ring = ring_.data();
+        found.ringSize = 3000;
+        found.count = 3000;
+        found.link = 3000;
+        found.length = 50;
+        found.pitch = 60;
+        found.velocity = 100;
+        return true;
+    }
+
+private:
+    std::vector<float> ring_;
+};
+
+TEST_F(AudioNoteShapingTest, ARequestThroughTheOutModuleIsShiftedFromItsRecording) {
+    RecordedNote memory;
+    engine->RememberedNotes.store(&memory);
+    AudioNoteRequest r;
+    r.dueTick = clock.EngineTick() + 10;
+    r.pitch = 67;
+    r.velocity = 100;
+    r.length = 50;
+    outModule->ReceiveAudioNoteRequest(&r);
+    EXPECT_EQ(own->AudioTargetPitch, 67 * 64);
+    r.pitch = 60;
+    outModule->ReceiveAudioNoteRequest(&r);
+    EXPECT_EQ(own->AudioTargetPitch, -1);
+    engine->RememberedNotes.store(nullptr);
+}
+
+// A Modifier module meeting audio notes that overlap or come back.
+class SameSourceGuardTest : public ::testing::Test, public ModifierFixture {};
+
+TEST_F(SameSourceGuardTest, OverlappingAndReturningNotesAreRefusedOncePerModule) {
+    EineAudioNote a;
+    a.sampleCount = 100;
+    a.samples.assign(100, 0.5f);
+    a.pitch = 60;
+    a.velocity = 100;
+    a.length = 20;
+    EineAudioNote b(a);
+    int start = 0;
+    int count = 50;
+    mod->ProcessAudioNoteChunk(nullptr, &a, a.samples.data(), start, count, true, false);
+    for (int i = 0; i < 2; ++i) {
+        start = 0;
+        count = 50;
+        EXPECT_EQ(mod->ProcessAudioNoteChunk(nullptr, &b, b.samples.data(), start, count, true, false),
+                  nullptr);
+        start = 0;
+        count = 50;
+        EXPECT_EQ(mod->ProcessAudioNoteChunk(nullptr, &a, a.samples.data(), start, count, true, false),
+                  nullptr);
+    }
+    start = 50;
+    count = 50;
+    mod->ProcessAudioNoteChunk(nullptr, &a, a.samples.data(), start, count, false, true);
+    std::vector<int> codes;
+    notifier.Drain([&](const Notification& n) {
+        if (n.module == mod->Id() && n.code != 3) codes.push_back(n.code);
+    });
+    EXPECT_EQ(codes, (std::vector<int>{0, 2}));
+    // Free again once the note in progress is done.
+    start = 0;
+    count = 100;
+    mod->ProcessAudioNoteChunk(nullptr, &b, b.samples.data(), start, count, true, true);
+    notifier.Drain([&](const Notification& n) { EXPECT_NE(n.module, mod->Id()); });
+}
+
+}  // namespace
+}  // namespace zelvo::test
