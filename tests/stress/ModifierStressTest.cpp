@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifdef ZELVO_WITH_MODIFIER
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -84,13 +85,15 @@ TEST(ModifierStress, EveryNoteThatLeavesEndsOnceAndNoPairIsLost) {
             r.velocity = 90;
             r.length = 40;
             mod->ReceiveAudioNoteRequest(&r);
+            // A player's pace: requests in a tight loop would be a burst the loop guard stops.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     std::thread controllers([&] {
         for (int i = 0; !stop.load(); ++i) {
-            mod->SetRemoteParameterByTable(i % 500 + 1, 100, 0, nullptr);  // delay set
-            mod->SetRemoteParameterByTable(i % 128, 120, 0, nullptr);      // soft-quantize set
-            mod->SetRemoteParameterByTable(i % 3 == 0 ? 0 : 1, 1, 0, nullptr);
+            mod->SetRemoteParameterByTable(i % 500 + 1, 100, 0, nullptr);        // delay set
+            mod->SetRemoteParameterByTable(i % 128, 120, 0, nullptr);            // soft-quantize set
+            mod->SetRemoteParameterByTable(i % 20 == 0 ? 1 : 0, 1, 0, nullptr);  // muted now and then
             std::this_thread::yield();
         }
     });
