@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
+#include "BeatGrid.h"
 #include "Connectors.h"
 #include "EngineFixture.h"
 #include "GUIModifier.h"
@@ -15,6 +16,26 @@
 
 namespace zelvo::test {
 namespace {
+
+// Stands for a running Metronome: its "8" grid has a line every 50 ticks of the engine's time.
+class RunningClock final : public MidiModul, public BeatGrid {
+public:
+    explicit RunningClock(ZelvoEngine& e) : MidiModul(e) { type = kTypeTempo; }
+    int32_t SyncOutputKind() const override { return kKindMetronomeSync; }
+    bool GridRunning() const override { return true; }
+    int32_t NextGridPoint(int /*g*/) const override { return engine_.Now() / 50 * 50 + 50; }
+    int32_t PreviousGridPoint(int /*g*/) const override { return engine_.Now() / 50 * 50; }
+};
+
+// Its panel: a "Sync>" output only.
+class RunningClockPanel final : public GUIModul {
+public:
+    explicit RunningClockPanel(TSchnappschuss* room) : GUIModul(room) {
+        AddModuleToDesktop(new RunningClock(Desktop().Engine()));
+        SyncOutput = new SyncAusgang(this);
+        AttachMeters();
+    }
+};
 
 // A main window with the program's Modifier type and its tables installed.
 class ModifierPanelTest : public RoomFixture {
@@ -37,8 +58,16 @@ protected:
         }
         RoomFixture::SetUp();
     }
-    // The program's own Modifier type, not the stand-in of the room file tests.
-    void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
+    // The program's own Modifier type, not the stand-in of the room file tests, and a
+    // running clock where the Metronome will be.
+    void RegisterTypes(ModuleTypeRegistry& types) override {
+        ModuleTypeInfo t;
+        t.code = kTypeTempo;
+        t.makeModule = [](ZelvoEngine& e) -> MidiModul* { return new RunningClock(e); };
+        t.makePanel = [](TSchnappschuss& room) -> GUIModul* { return new RunningClockPanel(&room); };
+        t.ownParameters = 0;
+        types.Register(std::move(t));
+    }
 
     GUIModifier* NewModifier() {
         Choose("Modifier (Ctr+M)");
@@ -142,6 +171,34 @@ TEST_F(ModifierPanelTest, AWiredRoomKeepsEverySettingAndTableByteForByte) {
     SaveAs(second);
     EXPECT_EQ(FileBytes(second), FileBytes(first));
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+}
+
+TEST_F(ModifierPanelTest, AClocksSyncWiredWithTheMouseDrivesQuantizing) {
+    GUIModifier* p = NewModifier();
+    auto* clockPanel =
+        dynamic_cast<RunningClockPanel*>(desk->CreateModulePanel(kTypeTempo, desk->ActiveRoom));
+    ASSERT_NE(clockPanel, nullptr);
+    clockPanel->move(10, 300);
+    p->move(300, 150);
+    DragWire(clockPanel->SyncOutput, p->ControlInput);
+    Modifier* m = p->Engine();
+    ASSERT_NE(m->LinkedClock(), nullptr);
+    // Soft-quantize at full strength: 10 ticks after the next line.
+    auto* sink = new ProbeModule(desk->Engine());
+    desk->Engine().AddModule(sink);
+    MidiModul::ConnectOutput(m, sink, kKindNotes, kInputSignal, 0);
+    m->Slots[12].Operation = kOpSet;
+    m->Slots[12].SetValue = 127;
+    clock.Set(1000);
+    MidiChannelMessage e(1002, kNoteOn, 1, 60, 100, -1);
+    e.noteId = 5;
+    m->Receive(&e);
+    ASSERT_EQ(sink->signal.size(), 1u);
+    EXPECT_EQ(m->QuantizeDistance, 116);
+    EXPECT_EQ(sink->signal[0].dueTick, 1060);
+    // The red wire takes it away again.
+    DragWire(clockPanel->SyncOutput, p->ControlInput, Qt::ControlModifier);
+    EXPECT_EQ(m->LinkedClock(), nullptr);
 }
 
 TEST_F(ModifierPanelTest, CopyAndPasteKeepItAndDeletingItWhileNotesFlowLeavesNoneSounding) {
