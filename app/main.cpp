@@ -31,6 +31,10 @@
 #include "JoinedDriverCatalog.h"
 #include "RtAudioDriver.h"
 #endif
+#ifdef ZELVO_WITH_LISTENER_PANELS
+#include "ListenerModuleTypes.h"
+#include "ListenerPanels.h"
+#endif
 
 namespace {
 
@@ -119,6 +123,10 @@ int Run(zelvo::QtUserDialogs& dialogs) {
     zelvo::RegisterDesktopPanels(types);
 #ifdef ZELVO_WITH_AUDIO
     zelvo::RegisterAudioPanels(types);
+#endif
+#ifdef ZELVO_WITH_LISTENER_PANELS
+    zelvo::RegisterListenerModuleTypes(types);
+    zelvo::RegisterListenerPanels(types);
 #endif
 
     zelvo::TZelvoDesktop desktop(root, types, dialogs);

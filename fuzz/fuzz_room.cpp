@@ -11,6 +11,7 @@
 #include "AudioModuleTypes.h"
 #include "FuzzMaxLen.h"
 #include "InOutSaveImage.h"
+#include "ListenerModuleTypes.h"
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
 #include "RoomImage.h"
@@ -43,7 +44,10 @@ void CheckPanelImage(const zelvo::RoomModuleImage& m) {
         if (!InReach(s.top) || !InReach(s.left) || !InReach(s.leftBeforeGroup) || !InReach(s.topBeforeGroup))
             __builtin_trap();
         if (!(zelvo::InOutSaveImage::Read(s.Write()) == s)) __builtin_trap();
-    } else if (m.type == zelvo::kTypeThru || m.type == zelvo::kTypePitchToMidi) {
+    } else if (m.type == zelvo::kTypeThru || m.type == zelvo::kTypePitchToMidi ||
+               m.type == zelvo::kTypeListener) {
+        // A Listener's image begins with its position as these do; the rest is bounded
+        // when the panel reads it.
         const auto s = zelvo::ThruSaveImage::Read(Over(zelvo::ThruSaveImage{7, 9}.Write(), m.image));
         if (!InReach(s.top) || !InReach(s.left)) __builtin_trap();
         if (!(zelvo::ThruSaveImage::Read(s.Write()) == s)) __builtin_trap();
@@ -67,6 +71,7 @@ zelvo::RoomImageRules ProgramRules() {
     zelvo::ModuleTypeRegistry types;
     zelvo::RegisterEngineModuleTypes(types);
     zelvo::RegisterAudioModuleTypes(types);
+    zelvo::RegisterListenerModuleTypes(types);
     return types.ImageRules(false);
 }
 

@@ -21,6 +21,10 @@
 #include "AudioModuleTypes.h"
 #include "AudioPanels.h"
 #endif
+#ifdef ZELVO_WITH_LISTENER_PANELS
+#include "ListenerModuleTypes.h"
+#include "ListenerPanels.h"
+#endif
 
 namespace zelvo::test {
 
@@ -72,6 +76,10 @@ public:
 #ifdef ZELVO_WITH_AUDIO_PANELS
         RegisterAudioModuleTypes(types_);
         RegisterAudioPanels(types_);
+#endif
+#ifdef ZELVO_WITH_LISTENER_PANELS
+        RegisterListenerModuleTypes(types_);
+        RegisterListenerPanels(types_);
 #endif
         if (s.registerTypes) s.registerTypes(types_);
         desktop_ = std::make_unique<TZelvoDesktop>(*root_, types_, *s.dialogs);
