@@ -113,7 +113,7 @@ void WriteParameters(std::vector<uint8_t>& image, DatListener& l) {
     Evaluation& e = *l.Analysis();
     for (int slot = 0; slot < kEvalParameterSlots; ++slot) {
         const int kind = catalogue[static_cast<size_t>(slot)].DisplayKind;
-        const EvalParameterSettings& p = l.Window.Parameters[static_cast<size_t>(slot)];
+        const EvalParameterImage& p = l.Window.Parameters[static_cast<size_t>(slot)];
         const size_t at = RecordOffset(slot);
         if (HasGroupFields(kind)) {
             WriteRows(image, at, p.Rows[kMinRow]);
@@ -140,7 +140,7 @@ void ReadParameters(std::span<const uint8_t> image, DatListener& l) {
     Evaluation& e = *l.Analysis();
     for (int slot = 0; slot < kEvalParameterSlots; ++slot) {
         const int kind = catalogue[static_cast<size_t>(slot)].DisplayKind;
-        EvalParameterSettings& p = l.Window.Parameters[static_cast<size_t>(slot)];
+        EvalParameterImage& p = l.Window.Parameters[static_cast<size_t>(slot)];
         const size_t at = RecordOffset(slot);
         if (HasGroupFields(kind)) {
             p.Rows[kMinRow] = ReadRows(image, at);

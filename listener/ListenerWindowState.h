@@ -33,7 +33,7 @@ struct EvalRowSends {
 enum EvalRowIndex : int { kMinRow = 0, kMaxRow = 1, kAverageRow = 2 };
 
 // The settings of one evaluation parameter that outlive its box.
-struct EvalParameterSettings {
+struct EvalParameterImage {
     std::array<EvalRowSends, 3> Rows{};  // Min, Max, Average
     Relaxed<int32_t> CanSurprise{0};
     Relaxed<double> SurpriseFactor{1.0};  // 0..127
@@ -46,7 +46,7 @@ struct EvalParameterSettings {
 
 // The window's state of one Listener.
 struct ListenerWindowState {
-    std::array<EvalParameterSettings, kEvalParameterSlots> Parameters{};
+    std::array<EvalParameterImage, kEvalParameterSlots> Parameters{};
     int32_t ScrollPosition = 0;  // the parameter list's vertical position
     int32_t SortOrder = kDefaultSortOrder;
     int32_t GotoEntry = 0;                                    // the entry the "go to" list shows

@@ -45,9 +45,9 @@ public:
 };
 
 // The parameter window as the panel drives it: whoever builds the window implements it.
-class ListenerWindowLink {
+class PanelWindowLink {
 public:
-    virtual ~ListenerWindowLink() = default;
+    virtual ~PanelWindowLink() = default;
     virtual QWidget* Window() = 0;
     // After each evaluation cycle: show the values, send the assigned controllers.
     virtual void Refresh() = 0;
@@ -59,7 +59,7 @@ public:
 };
 
 // Builds a Listener's parameter window, hidden, owned by the panel.
-using ListenerWindowMaker = std::function<std::unique_ptr<ListenerWindowLink>(GUIListener& panel)>;
+using ListenerWindowMaker = std::function<std::unique_ptr<PanelWindowLink>(GUIListener& panel)>;
 // The maker the panels use; the default window holds the settings area only.
 ListenerWindowMaker& ListenerParameterWindowMaker();
 
@@ -72,7 +72,7 @@ public:
 
     // The Listener; null once deleted.
     DatListener* Listener() const;
-    ListenerWindowLink* WindowLink() const { return window_.get(); }
+    PanelWindowLink* WindowLink() const { return window_.get(); }
 
     // The Edit button: shows the parameter window.
     void OpenEditor() override;
@@ -102,7 +102,7 @@ protected:
     void RemoveSwitchedOffOutputs();
 
     std::vector<uint8_t> image_;  // the save image, kept between saves
-    std::unique_ptr<ListenerWindowLink> window_;
+    std::unique_ptr<PanelWindowLink> window_;
 };
 
 // The Listener panel of module type 8 (LokalMem = with a memory of its own).

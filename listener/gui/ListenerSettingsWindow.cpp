@@ -10,7 +10,7 @@ namespace {
 
 // The window a Listener gets while no parameter list is built into it: the settings area
 // alone, in a window of the parameter window's size and caption.
-class SettingsOnlyWindow final : public ListenerWindowLink {
+class SettingsOnlyWindow final : public PanelWindowLink {
 public:
     explicit SettingsOnlyWindow(GUIListener& panel) : window_(new QWidget(&panel, Qt::Window)) {
         window_->setWindowTitle(QStringLiteral("View And Assign Parameters For ") + panel.ModuleName);
@@ -35,7 +35,7 @@ private:
 }  // namespace
 
 ListenerWindowMaker& ListenerParameterWindowMaker() {
-    static ListenerWindowMaker maker = [](GUIListener& panel) -> std::unique_ptr<ListenerWindowLink> {
+    static ListenerWindowMaker maker = [](GUIListener& panel) -> std::unique_ptr<PanelWindowLink> {
         return std::make_unique<SettingsOnlyWindow>(panel);
     };
     return maker;

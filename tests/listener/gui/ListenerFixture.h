@@ -1,0 +1,130 @@
+#pragma once
+// A main window with a rooms folder whose table store holds the Listener's two real-time
+// tables, a hand-stepped engine, and Listeners made from the menu as a user makes them.
+#include <QCoreApplication>
+#include <QTest>
+#include <memory>
+
+#include "AssignButtons.h"
+#include "AssignControllerFeld.h"
+#include "DatListener.h"
+#include "GUIListener.h"
+#include "ListenerSettings.h"
+#include "ParameterCatalogue.h"
+#include "RoomFixture.h"
+#include "Table.h"
+#include "TableStore.h"
+
+namespace zelvo::test {
+
+// What the panel asked of its window.
+struct WindowCalls {
+    int refreshes = 0;
+    int loads = 0;
+};
+
+// The program's window, with the panel's calls counted.
+class CountingWindow final : public PanelWindowLink {
+public:
+    CountingWindow(std::unique_ptr<PanelWindowLink> inner, WindowCalls& calls)
+        : inner_(std::move(inner)), calls_(calls) {}
+    QWidget* Window() override { return inner_->Window(); }
+    void Refresh() override {
+        ++calls_.refreshes;
+        inner_->Refresh();
+    }
+    void ApplyLoadedState() override {
+        ++calls_.loads;
+        inner_->ApplyLoadedState();
+    }
+    void ShowListening(bool on) override { inner_->ShowListening(on); }
+    void ShowForgetBlank(bool blank) override { inner_->ShowForgetBlank(blank); }
+
+private:
+    std::unique_ptr<PanelWindowLink> inner_;
+    WindowCalls& calls_;
+};
+
+class ListenerFixture : public RoomFixture {
+protected:
+    void SetUp() override {
+        if (seedListeningTable) SeedTables({kListeningTableName});
+        SeedTables({kForgetTableName});
+        original_ = ListenerParameterWindowMaker();
+        ListenerParameterWindowMaker() = [this](GUIListener& panel) -> std::unique_ptr<PanelWindowLink> {
+            if (giveTableCopies) GiveTableCopies(*panel.Listener());
+            return std::make_unique<CountingWindow>(original_(panel), calls);
+        };
+        RoomFixture::SetUp();
+    }
+    void TearDown() override {
+        RoomFixture::TearDown();
+        ListenerParameterWindowMaker() = original_;
+    }
+
+    // Writes identity tables of these names into the "Tables" folder; start-up loads them.
+    void SeedTables(std::initializer_list<const char*> names) {
+        const std::filesystem::path tables = base / "Tables";
+        std::filesystem::create_directories(tables);
+        for (const char* name : names) {
+            Table t;
+            t.name = name;
+            ASSERT_TRUE(WriteTblFile(tables / (std::string(name) + ".tbl"), t, name));
+        }
+    }
+
+    // "Listener" from the menu; the new panel.
+    GUILokalMemListener* NewListener() {
+        const int before = ModuleCount();
+        Choose("Listener");
+        if (ModuleCount() != before + 1) return nullptr;
+        return dynamic_cast<GUILokalMemListener*>(desk->PanelOf(ModuleCount()));
+    }
+    static DatListener& EngineOf(GUIListener* p) { return *p->Listener(); }
+    // The settings area of the panel's window.
+    static ListenerSettingsArea* Settings(GUIListener* p) {
+        return p->WindowLink()->Window()->findChild<ListenerSettingsArea*>();
+    }
+
+    // The engine's passes of `ticks` ticks, then what they posted.
+    void Step(int ticks = 1) {
+        for (int i = 0; i < ticks; ++i) {
+            clock.Advance(1);
+            desk->Engine().TimerCallback();
+            desk->Engine().SlowTick();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // The value-table copies a parameter window takes when it is built: one per parameter
+    // with a table, in slot order, named as the store names them.
+    static void GiveTableCopies(DatListener& l) {
+        for (const ParameterDescriptor& d : ParameterCatalogue()) {
+            if (!HasParameterTable(d)) continue;
+            auto t = std::make_unique<Table>();
+            t->name = std::string(kParameterTablePrefix) + std::to_string(ParameterTableNumber(d));
+            l.AddTableCopy(std::move(t));
+        }
+    }
+
+    // The output the program has open now; null when none.
+    VirtualMidiOutput* OpenOutput() {
+        for (auto& o : devices.outputs)
+            if (o->open) return o.get();
+        return nullptr;
+    }
+
+    WindowCalls calls;
+    bool giveTableCopies = true;  // as the parameter window does when it is built
+    bool seedListeningTable = true;
+
+    static uint32_t Packed(int status, int channel, int d1, int d2) {
+        return static_cast<uint32_t>(status + channel - 1) | (static_cast<uint32_t>(d1) << 8) |
+               (static_cast<uint32_t>(d2) << 16);
+    }
+
+private:
+    ListenerWindowMaker original_;
+};
+
+}  // namespace zelvo::test
