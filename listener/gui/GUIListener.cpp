@@ -165,6 +165,7 @@ SpiegelDescriptor GUIListener::SaveToSpiegel() {
         return d;
     }
     RemoveSwitchedOffOutputs();
+    if (window_ != nullptr) window_->StoreState();
     ListenerPanelImage p;
     p.top = y();
     p.left = x();

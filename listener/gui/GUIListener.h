@@ -53,6 +53,8 @@ public:
     virtual void Refresh() = 0;
     // After a save image was applied: every control shows the state now in force.
     virtual void ApplyLoadedState() = 0;
+    // Before a save: what the window holds goes into the Listener's state.
+    virtual void StoreState() {}
     // The listening flag changed from elsewhere.
     virtual void ShowListening(bool on) = 0;
     virtual void ShowForgetBlank(bool blank) = 0;

@@ -352,24 +352,32 @@ BoundSetting Bind(Relaxed<int32_t>& word) {
 
 }  // namespace
 
-ListenerSettingsArea::ListenerSettingsArea(QWidget* window, GUIListener& panel)
+ListenerSettingsArea::ListenerSettingsArea(QWidget* window, GUIListener& panel, ListenerSettingsGiven given)
     : EinEvalSettingsFeld(window, 210, window->width(), 10, 0, QStringLiteral(" LISTENER SETTINGS: ")),
       panel_(panel) {
     DatListener* l = panel.Listener();
     Evaluation& e = *l->Analysis();
 
     // Listening, forgetting and their real-time control.
-    ListeningSwitch = new QToolButton(this);
-    ListeningSwitch->setCheckable(true);
-    ListeningSwitch->setGeometry(10, 35, 120, 25);
-    connect(ListeningSwitch, &QToolButton::clicked, this, [this] {
-        DatListener* m = Listener();
-        if (m == nullptr) return;
-        const bool on = ListeningSwitch->isChecked();
-        m->SetActive(on);
-        ShowListening(on);
-        if (panel_.ActiveButton != nullptr) panel_.ActiveButton->ActiveKnopfUpdate();
-    });
+    if (given.listening != nullptr) {
+        ListeningSwitch = given.listening;
+        ListeningSwitch->setParent(this);
+        ListeningSwitch->move(10, 35);
+        ListeningSwitch->show();
+        ownListeningSwitch_ = false;
+    } else {
+        ListeningSwitch = new QToolButton(this);
+        ListeningSwitch->setCheckable(true);
+        ListeningSwitch->setGeometry(10, 35, 120, 25);
+        connect(ListeningSwitch, &QToolButton::clicked, this, [this] {
+            DatListener* m = Listener();
+            if (m == nullptr) return;
+            const bool on = ListeningSwitch->isChecked();
+            m->SetActive(on);
+            ShowListening(on);
+            if (panel_.ActiveButton != nullptr) panel_.ActiveButton->ActiveKnopfUpdate();
+        });
+    }
     Forget = new ForgetKnopf(this, &panel);
     Forget->setGeometry(10, 35 + 25, 120, 24);
     SettingsLabel(this, QStringLiteral("Real Time Contr: Chan Cntr-Nr"), 135, 15)->resize(160, 15);
@@ -414,8 +422,10 @@ ListenerSettingsArea::ListenerSettingsArea(QWidget* window, GUIListener& panel)
     SettingsLabel(this, QStringLiteral("Ignore Rests smaller than:"), 280, 130);
     IgnoreRestsField = new EvalSettingsTEdit(this, 10000, 0, Bind(e.IgnoreRestsBelow), true, 0, 130, 500);
     SettingsLabel(this, QStringLiteral("Surprise-Attack/Decay:"), 280, 150, true);
-    AttackField = new EvalSettingsTEdit(this, 20, 1, Bind(l->Window.SurpriseAttack), false, 0, 150, 450);
-    DecayField = new EvalSettingsTEdit(this, 20, 1, Bind(l->Window.SurpriseDecay), false, 0, 150, 500);
+    Relaxed<int32_t>& attack = given.attack != nullptr ? *given.attack : l->Window.SurpriseAttack;
+    Relaxed<int32_t>& decay = given.decay != nullptr ? *given.decay : l->Window.SurpriseDecay;
+    AttackField = new EvalSettingsTEdit(this, 20, 1, Bind(attack), false, 0, 150, 450);
+    DecayField = new EvalSettingsTEdit(this, 20, 1, Bind(decay), false, 0, 150, 500);
 
     // Pulse tempo sensor and loop sensor.
     SettingsLabel(this, QStringLiteral("Pulse Tempo Sensor:"), 580, 30, true);
@@ -502,6 +512,7 @@ void ListenerSettingsArea::SwitchClicked(size_t index) {
 }
 
 void ListenerSettingsArea::ShowListening(bool on) {
+    if (!ownListeningSwitch_) return;  // the window's own switch shows itself
     ListeningSwitch->setChecked(on);
     ListeningSwitch->setText(on ? QStringLiteral("Listening") : QStringLiteral("Not Listening"));
     QPalette pal = ListeningSwitch->palette();

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "JK_TEdit_MausFunktion.h"
+#include "Relaxed.h"
 
 namespace zelvo {
 
@@ -114,11 +115,17 @@ private:
     QString last_;
 };
 
+// What a parameter window that has some of the settings' controls already hands the area.
+struct ListenerSettingsGiven {
+    QToolButton* listening = nullptr;    // its listening switch, which keeps its own look
+    Relaxed<int32_t>* attack = nullptr;  // the surprise words its measure reads
+    Relaxed<int32_t>* decay = nullptr;
+};
+
 // The settings area and every control in it.
 class ListenerSettingsArea : public EinEvalSettingsFeld {
 public:
-    // Builds the area on the parameter window, bound to the panel's Listener.
-    ListenerSettingsArea(QWidget* window, GUIListener& panel);
+    ListenerSettingsArea(QWidget* window, GUIListener& panel, ListenerSettingsGiven given = {});
 
     // After a save image was applied: every field and switch shows the value in force.
     void RefreshFromListener();
@@ -149,6 +156,7 @@ public:
 
 private:
     void ShowSwitch(QToolButton* b, bool on);
+    bool ownListeningSwitch_ = true;
     void SwitchClicked(size_t index);
     DatListener* Listener() const;
 

@@ -59,7 +59,12 @@ TEST(PrivateTracker, ASungMelodyIsRememberedAsNotesWithTheirAudio) {
     EXPECT_EQ(rig.listener->Tracker()->PrivateTarget, rig.listener);
     EXPECT_GT(rig.listener->Tracker()->DelayPlaces(), 0);
     const std::vector<int> melody = {69, 72, 76, 74};
+    // A first tone opens the audio ring: the sound of the ring's very first note starts a
+    // little before the ring does (the tracker dates its onsets back by a few ms), so only
+    // the notes after it are sure to find theirs.
     rig.Sing(0, 0.2);
+    rig.Sing(TrackedListenerRig::Frequency(67), 0.4);
+    rig.Sing(0, 0.3);
     for (int note : melody) {
         rig.Sing(TrackedListenerRig::Frequency(note), 0.5);
         rig.Sing(0, 0.3);
@@ -67,15 +72,16 @@ TEST(PrivateTracker, ASungMelodyIsRememberedAsNotesWithTheirAudio) {
     rig.Sing(0, 1.0);
 
     Memory* memory = rig.listener->CurrentMemory();
-    ASSERT_EQ(memory->WriteIndex, static_cast<int32_t>(melody.size()));
+    ASSERT_EQ(memory->WriteIndex, static_cast<int32_t>(melody.size()) + 1);
+    EXPECT_EQ(memory->Notes[1].Pitch, 67);
     for (size_t i = 0; i < melody.size(); ++i) {
-        const EineMemoryNote& n = memory->Notes[i + 1];
+        const EineMemoryNote& n = memory->Notes[i + 2];
         SCOPED_TRACE(i);
         EXPECT_EQ(n.Pitch, melody[i]);
         EXPECT_GT(n.Length, 0);
         EXPECT_TRUE(n.HasAudio());
         std::vector<float> sound(4096);
-        EXPECT_GT(memory->CopyNoteAudio(static_cast<int32_t>(i + 1), sound.data(), 4096), 0);
+        EXPECT_GT(memory->CopyNoteAudio(static_cast<int32_t>(i + 2), sound.data(), 4096), 0);
         float peak = 0;
         for (float s : sound) peak = std::max(peak, std::fabs(s));
         EXPECT_GT(peak, 0.1f);

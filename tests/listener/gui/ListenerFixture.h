@@ -37,6 +37,7 @@ public:
         ++calls_.loads;
         inner_->ApplyLoadedState();
     }
+    void StoreState() override { inner_->StoreState(); }
     void ShowListening(bool on) override { inner_->ShowListening(on); }
     void ShowForgetBlank(bool blank) override { inner_->ShowForgetBlank(blank); }
 
