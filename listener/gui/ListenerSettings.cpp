@@ -447,7 +447,8 @@ ListenerSettingsArea::ListenerSettingsArea(QWidget* window, GUIListener& panel, 
     SettingsLabel(this, QStringLiteral("Pitch Loop Sens.:"), 800, 90);
     SettingsLabel(this, QStringLiteral("Rhyth.Loop Sens.:"), 800, 110);
     SettingsLabel(this, QStringLiteral("Set TimeSgn.:"), 945, 70);
-    struct Place {  // where a switch stands and how high it is
+    // Where a switch stands and how high it is.
+    struct Place {
         int left, top, height;
     };
     const std::array<Place, 7> places = {{{895, 70, 20},

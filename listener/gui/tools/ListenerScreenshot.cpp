@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     QTest::qWait(500);
 
     // Three parameter outputs, the first wired to the Out module, each with a value sent.
-    struct Output {  // one parameter output and the value it shows
+    // One parameter output and the value it shows.
+    struct Output {
         int parameter;
         const char* name;
         int value;

@@ -46,6 +46,8 @@ private:
     WindowCalls& calls_;
 };
 
+// The room tests' window, with the Listener's two real-time tables in its store and the
+// window maker counting what the panel asks of the window.
 class ListenerFixture : public RoomFixture {
 protected:
     void SetUp() override {

@@ -35,7 +35,8 @@ TEST_F(ListenerPanelTest, TheMenuItemBuildsTheNamedColouredPanelWithItsConnector
     EXPECT_EQ(p->BaseHeight, 135);
 
     // Connectors: caption, kind or input number, and where the Part puts them.
-    struct Output {  // one output connector as the panel must show it
+    // One output connector as the panel must show it.
+    struct Output {
         Ausgang* connector;
         const char* caption;
         int kind;

@@ -54,6 +54,7 @@ int SlotOfKind(int kind) {
     return -1;
 }
 
+// The room tests' window, with a Listener configured as a user leaves one.
 class ListenerSaveImageTest : public ListenerFixture {
 protected:
     // A Listener as a user leaves it: moved, sorted, scrolled, Aux hidden, sends and
@@ -121,7 +122,8 @@ TEST_F(ListenerSaveImageTest, ANewListenerWritesItsDefaultsAndZerosWhereNothingI
     const std::vector<uint8_t> image = p->SaveToSpiegel().image;
     ASSERT_EQ(image.size(), 164300u);
 
-    struct Field {  // a settings word and the value a new Listener stores in it
+    // A settings word and the value a new Listener stores in it.
+    struct Field {
         size_t offset;
         int32_t value;
     };
@@ -312,7 +314,8 @@ TEST_F(ListenerSaveImageTest, HostileImagesLoadBounded) {
     const std::vector<uint8_t> good = source->SaveToSpiegel().image;
     const int three = SlotOfKind(kDisplayAverageMaxMin);
 
-    struct Case {  // one hostile change to a good image, and what must hold after loading it
+    // One hostile change to a good image, and what must hold after loading it.
+    struct Case {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> spoil;
         std::function<void(GUILokalMemListener&, DatListener&)> check;

@@ -25,7 +25,8 @@ public:
 };
 
 TEST_F(ListenerSettingsTest, TypingIntoEachKindOfFieldStoresShowsOrRestores) {
-    struct Case {  // text typed into a field (a ',' is the decimal separator of that locale)
+    // Text typed into a field (a ',' is the decimal separator of that locale).
+    struct Case {
         const char* name;
         QLocale locale;
         std::function<JK_TEdit_MausFunktion*(ListenerSettingsArea&)> field;
