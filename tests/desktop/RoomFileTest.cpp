@@ -10,6 +10,7 @@
 #include "ModulNameMemo.h"
 #include "RoomFixture.h"
 #include "RoomImage.h"
+#include "Table.h"
 
 namespace zelvo::test {
 namespace {
@@ -115,6 +116,14 @@ TEST_F(RoomFileTest, RoomsOfTheFuzzCorpusOpenAndSaveUnchanged) {
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
         "room";
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    // The Listener's rooms: its two real-time tables are in the store, as installed.
+    std::filesystem::create_directories(base / "Tables");
+    for (const char* name : {"PT_LiActive", "PT_LiForget"}) {
+        Table t;
+        t.name = name;
+        ASSERT_TRUE(WriteTblFile(base / "Tables" / (std::string(name) + ".tbl"), t, name));
+    }
+    Restart();
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(corpus)) {
         Choose("New Room (Ctr+N)");

@@ -425,6 +425,7 @@ TEST_F(ListenerSaveImageTest, HostileImagesLoadBounded) {
 // In -> Listener, the Listener's settings changed, and an Out: a room for the room fuzz
 // corpus, which must be what the program saves now; ZELVO_WRITE_FUZZ_CORPUS rewrites it.
 TEST_F(ListenerSaveImageTest, AWiredRoomWithAListenerSavesAsItsSeedOfTheRoomFuzzCorpus) {
+    giveTableCopies = false;  // as the program without a parameter list builds its Listener
     Choose("Audio/Midi In");
     GUILokalMemListener* p = NewListener();
     Choose("Audio/Midi Out");

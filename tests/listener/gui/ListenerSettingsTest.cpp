@@ -80,6 +80,40 @@ TEST_F(ListenerSettingsTest, TypingIntoEachKindOfFieldStoresShowsOrRestores) {
     }
 }
 
+TEST_F(ListenerSettingsTest, EachFieldShowsTheDefaultInItsOwnForm) {
+    GUILokalMemListener* p = NewListener();
+    ListenerSettingsArea* s = Settings(p);
+    ASSERT_NE(s, nullptr);
+    // A field and the text a new Listener shows in it.
+    struct Shown {
+        JK_TEdit_MausFunktion* field;
+        const char* text;
+    };
+    for (const Shown& f : {Shown{s->NotesField, "1.000"},
+                           {s->SamplesField, "10.000.000"},
+                           {s->MainWindowField, "10.000"},
+                           {s->AuxWindowField, "4.000"},
+                           {s->MaxIntervalRestField, "0.500"},
+                           {s->ChordDeltaField, "0.040"},
+                           {s->MinGroupRestField, "0.750"},
+                           {s->MinGroupNoteLengthField, "1.200"},
+                           {s->IgnoreRestsField, "0.050"},
+                           {s->AttackField, "20"},
+                           {s->DecayField, "4"},
+                           {s->OnThresholdField, "30"},
+                           {s->OffThresholdField, "16"},
+                           {s->ShortTEvalField, "1.500"},
+                           {s->LongTEvalField, "4.000"},
+                           {s->MaxLoopLengthField, "5.000"}})
+        EXPECT_EQ(f.field->text(), QString::fromLatin1(f.text)) << f.text;
+    EXPECT_GE(s->OnThresholdField->width(), 50);
+    EXPECT_EQ(s->NotesField->width(), 59);
+    EXPECT_EQ(s->SamplesField->width(), 70);
+    EXPECT_EQ(s->ListeningSwitch->geometry(), QRect(10, 35, 120, 25));
+    EXPECT_EQ(s->Forget->geometry(), QRect(10, 60, 120, 24));
+    EXPECT_EQ(s->title(), QStringLiteral(" LISTENER SETTINGS: "));
+}
+
 TEST_F(ListenerSettingsTest, ARefusedSizeKeepsTheMemoryAndAnAcceptedOneRebuildsIt) {
     GUILokalMemListener* p = NewListener();
     ListenerSettingsArea* s = Settings(p);
