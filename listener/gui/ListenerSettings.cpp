@@ -379,7 +379,8 @@ ListenerSettingsArea::ListenerSettingsArea(QWidget* window, GUIListener& panel, 
         });
     }
     Forget = new ForgetKnopf(this, &panel);
-    Forget->setGeometry(10, 35 + 25, 120, 24);
+    // 25 px below the listening switch, as wide and 1 px less high.
+    Forget->setGeometry(10, 35 + 25, ListeningSwitch->width(), ListeningSwitch->height() - 1);
     SettingsLabel(this, QStringLiteral("Real Time Contr: Chan Cntr-Nr"), 135, 15)->resize(160, 15);
     Assignment = AssignControllerFeld::CreateWithoutHeader(this, 0, 50, &panel, 28, 135);
 

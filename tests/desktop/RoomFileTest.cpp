@@ -6,11 +6,11 @@
 
 #include "Connectors.h"
 #include "GroupPanel.h"
+#include "ListenerTables.h"
 #include "MidiMessages.h"
 #include "ModulNameMemo.h"
 #include "RoomFixture.h"
 #include "RoomImage.h"
-#include "Table.h"
 
 namespace zelvo::test {
 namespace {
@@ -116,13 +116,8 @@ TEST_F(RoomFileTest, RoomsOfTheFuzzCorpusOpenAndSaveUnchanged) {
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
         "room";
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-    // The Listener's rooms: its two real-time tables are in the store, as installed.
-    std::filesystem::create_directories(base / "Tables");
-    for (const char* name : {"PT_LiActive", "PT_LiForget"}) {
-        Table t;
-        t.name = name;
-        ASSERT_TRUE(WriteTblFile(base / "Tables" / (std::string(name) + ".tbl"), t, name));
-    }
+    // The Listener's rooms: its tables are in the store, as installed.
+    ASSERT_TRUE(SeedListenerTables(base));
     Restart();
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(corpus)) {

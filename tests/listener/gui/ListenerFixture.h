@@ -10,6 +10,7 @@
 #include "DatListener.h"
 #include "GUIListener.h"
 #include "ListenerSettings.h"
+#include "ListenerTables.h"
 #include "ParameterCatalogue.h"
 #include "RoomFixture.h"
 #include "Table.h"
@@ -51,11 +52,9 @@ private:
 class ListenerFixture : public RoomFixture {
 protected:
     void SetUp() override {
-        if (seedListeningTable) SeedTables({kListeningTableName});
-        SeedTables({kForgetTableName});
+        ASSERT_TRUE(SeedListenerTables(base, seedListeningTable));
         original_ = ListenerParameterWindowMaker();
         ListenerParameterWindowMaker() = [this](GUIListener& panel) -> std::unique_ptr<PanelWindowLink> {
-            if (giveTableCopies) GiveTableCopies(*panel.Listener());
             return std::make_unique<CountingWindow>(original_(panel), calls);
         };
         RoomFixture::SetUp();
@@ -63,17 +62,6 @@ protected:
     void TearDown() override {
         RoomFixture::TearDown();
         ListenerParameterWindowMaker() = original_;
-    }
-
-    // Writes identity tables of these names into the "Tables" folder; start-up loads them.
-    void SeedTables(std::initializer_list<const char*> names) {
-        const std::filesystem::path tables = base / "Tables";
-        std::filesystem::create_directories(tables);
-        for (const char* name : names) {
-            Table t;
-            t.name = name;
-            ASSERT_TRUE(WriteTblFile(tables / (std::string(name) + ".tbl"), t, name));
-        }
     }
 
     // "Listener" from the menu; the new panel.
@@ -99,17 +87,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The value-table copies a parameter window takes when it is built: one per parameter
-    // with a table, in slot order, named as the store names them.
-    static void GiveTableCopies(DatListener& l) {
-        for (const ParameterDescriptor& d : ParameterCatalogue()) {
-            if (!HasParameterTable(d)) continue;
-            auto t = std::make_unique<Table>();
-            t->name = std::string(kParameterTablePrefix) + std::to_string(ParameterTableNumber(d));
-            l.AddTableCopy(std::move(t));
-        }
-    }
-
     // The output the program has open now; null when none.
     VirtualMidiOutput* OpenOutput() {
         for (auto& o : devices.outputs)
@@ -118,7 +95,6 @@ protected:
     }
 
     WindowCalls calls;
-    bool giveTableCopies = true;  // as the parameter window does when it is built
     bool seedListeningTable = true;
 
     static uint32_t Packed(int status, int channel, int d1, int d2) {

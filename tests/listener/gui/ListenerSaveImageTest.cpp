@@ -110,6 +110,7 @@ protected:
         l.tables1[3]->SetScaled(10, 99);
         l.tables1[50]->SetScaled(0, 7);
         l.tables3[0]->SetScaled(127, 0);
+        p->WindowLink()->ApplyLoadedState();  // the window shows what was set, as after opening
         Settings(p)->NotesField->setText(QStringLiteral("5000"));
         return p;
     }
@@ -425,7 +426,6 @@ TEST_F(ListenerSaveImageTest, HostileImagesLoadBounded) {
 // In -> Listener, the Listener's settings changed, and an Out: a room for the room fuzz
 // corpus, which must be what the program saves now; ZELVO_WRITE_FUZZ_CORPUS rewrites it.
 TEST_F(ListenerSaveImageTest, AWiredRoomWithAListenerSavesAsItsSeedOfTheRoomFuzzCorpus) {
-    giveTableCopies = false;  // as the program without a parameter list builds its Listener
     Choose("Audio/Midi In");
     GUILokalMemListener* p = NewListener();
     Choose("Audio/Midi Out");

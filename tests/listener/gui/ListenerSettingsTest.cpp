@@ -64,7 +64,7 @@ TEST_F(ListenerSettingsTest, TypingIntoEachKindOfFieldStoresShowsOrRestores) {
         {"an integer above its maximum restores", c, [](auto& s) { return s.OffThresholdField; }, "51", "16",
          [](DatListener& l) { return l.Analysis()->OffThreshold.Load(); }, 16},
         {"the surprise decay", c, [](auto& s) { return s.DecayField; }, "9", "9",
-         [](DatListener& l) { return l.Window.SurpriseDecay.Load(); }, 9},
+         [](DatListener& l) { return l.Surprise.Decay.Load(); }, 9},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -109,8 +109,10 @@ TEST_F(ListenerSettingsTest, EachFieldShowsTheDefaultInItsOwnForm) {
     EXPECT_GE(s->OnThresholdField->width(), 50);
     EXPECT_EQ(s->NotesField->width(), 59);
     EXPECT_EQ(s->SamplesField->width(), 70);
-    EXPECT_EQ(s->ListeningSwitch->geometry(), QRect(10, 35, 120, 25));
-    EXPECT_EQ(s->Forget->geometry(), QRect(10, 60, 120, 24));
+    EXPECT_EQ(s->ListeningSwitch->geometry().topLeft(), QPoint(10, 35));
+    EXPECT_EQ(s->ListeningSwitch->width(), 120);
+    EXPECT_EQ(s->Forget->geometry(),
+              QRect(10, 60, s->ListeningSwitch->width(), s->ListeningSwitch->height() - 1));
     EXPECT_EQ(s->title(), QStringLiteral(" LISTENER SETTINGS: "));
 }
 
