@@ -10,6 +10,7 @@
 
 #include "DatListener.h"
 #include "GUIListener.h"
+#include "ListenerTables.h"
 #include "MidiModul.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
@@ -29,8 +30,9 @@ bool Choose(zelvo::TZelvoDesktop& desktop, const char* caption) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     QApplication app(argc, argv);
+    // Every table the Listener takes is in the folder: no dialog asks for one.
     zelvo::test::ToolDesktop tool(ZELVO_ACCESSORIES_DIR, {"Zelvo2", "Synth A"},
-                                  {zelvo::kListeningTableName, zelvo::kForgetTableName});
+                                  zelvo::test::ListenerTableNames());
     zelvo::TZelvoDesktop& desktop = tool.Desktop();
     if (!zelvo::test::ShowWithFirstRoom(desktop)) return 1;
     if (!Choose(desktop, "Audio/Midi In") || !Choose(desktop, "Listener") ||
