@@ -41,6 +41,10 @@
 #include "MetronomeModuleTypes.h"
 #include "MetronomePanels.h"
 #endif
+#ifdef ZELVO_WITH_LISTENER_PANELS
+#include "ListenerModuleTypes.h"
+#include "ListenerPanels.h"
+#endif
 
 namespace {
 
@@ -141,6 +145,10 @@ int Run(zelvo::QtUserDialogs& dialogs) {
 #ifdef ZELVO_WITH_MODIFIER_PANELS
     zelvo::RegisterModifierModuleTypes(types);
     zelvo::RegisterModifierPanels(types);
+#endif
+#ifdef ZELVO_WITH_LISTENER_PANELS
+    zelvo::RegisterListenerModuleTypes(types);
+    zelvo::RegisterListenerPanels(types);
 #endif
 
     zelvo::TZelvoDesktop desktop(root, types, dialogs);

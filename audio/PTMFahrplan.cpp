@@ -228,7 +228,11 @@ void PTMFahrplan::ServeFlushRequest() {
         MidiChannelMessage off(now, kNoteOff, -entry.channel, entry.pitch, 0, 0);
         off.noteId = entry.noteId;
         off.fromAudioToMidi = 1;
-        owner_.SendToOutput(&off);
+        // A Listener's own tracker ends the notes in the Listener it feeds.
+        if (MidiModul* target = owner_.PrivateTarget)
+            target->Receive(&off);
+        else
+            owner_.SendToOutput(&off);
     }
     noteSounding_.store(0, std::memory_order_release);
 }

@@ -50,6 +50,12 @@ void MidiModul::Publish() {
     GracePeriod::Instance().Retire([old] { delete old; });
 }
 
+void MidiModul::EraseIndexedList(int n) {
+    if (n < 0 || static_cast<size_t>(n) >= wires_.indexed.size()) return;
+    wires_.indexed.erase(wires_.indexed.begin() + n);
+    Publish();
+}
+
 int32_t MidiModul::KindOfList(WireListId id, int slot) const {
     switch (id) {
         case WireListId::Main:

@@ -298,6 +298,9 @@ protected:
     void Deliver(const AusgangSystem& wire, MidiChannelMessage* event);
     void FanOut(const WireList& list, MidiChannelMessage* event);
     void Publish();  // GUI thread
+    // Removes indexed list n; the later lists move down one place with their wires, and
+    // the lists are published. GUI thread.
+    void EraseIndexedList(int n);
 
     ZelvoEngine& engine_;
 

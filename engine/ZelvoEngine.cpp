@@ -37,6 +37,10 @@ int ZelvoEngine::ModuleTypeCount(int32_t type) const {
     return it != typeCounts_.end() ? it->second : 0;
 }
 
+void ZelvoEngine::CountOwnModule(int32_t type, int delta) {
+    if ((typeCounts_[type] += delta) <= 0) typeCounts_.erase(type);
+}
+
 MidiModul* ZelvoEngine::Module(int number) const {
     if (number <= 0 || static_cast<size_t>(number) >= Modules.size()) return nullptr;
     return Modules[static_cast<size_t>(number)];

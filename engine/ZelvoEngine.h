@@ -52,6 +52,9 @@ public:
     int ModuleCount() const { return static_cast<int>(Modules.size()) - 1; }
     // How many modules of this type code the module list holds, in every room.
     int ModuleTypeCount(int32_t type) const;
+    // Counts a module kept by another outside the list (a Listener's pitch tracker) in its
+    // type, or takes the count back (delta -1).
+    void CountOwnModule(int32_t type, int delta);
     MidiModul* Module(int number) const;
     int NumberOf(const MidiModul* m) const;
     MidiModul* FindById(ModuleId id) const;

@@ -12,6 +12,7 @@
 #include "AudioModuleTypes.h"
 #include "FuzzMaxLen.h"
 #include "InOutSaveImage.h"
+#include "ListenerModuleTypes.h"
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
 #include "RoomImage.h"
@@ -85,7 +86,10 @@ void CheckPanelImage(const zelvo::RoomModuleImage& m, bool program) {
         const std::vector<uint8_t> written = s.Write();
         if (zelvo::ModifierSaveImage::Read(written).Write() != written) __builtin_trap();
 #endif
-    } else if (m.type == zelvo::kTypeThru || m.type == zelvo::kTypePitchToMidi) {
+    } else if (m.type == zelvo::kTypeThru || m.type == zelvo::kTypePitchToMidi ||
+               m.type == zelvo::kTypeListener) {
+        // A Listener's image begins with its position as these do; the rest is bounded
+        // when the panel reads it.
         const auto s = zelvo::ThruSaveImage::Read(Over(zelvo::ThruSaveImage{7, 9}.Write(), m.image));
         if (!InReach(s.top) || !InReach(s.left)) __builtin_trap();
         if (!(zelvo::ThruSaveImage::Read(s.Write()) == s)) __builtin_trap();
@@ -115,6 +119,7 @@ zelvo::RoomImageRules ProgramRules() {
 #ifdef ZELVO_WITH_MODIFIER
     zelvo::RegisterModifierModuleTypes(types);
 #endif
+    zelvo::RegisterListenerModuleTypes(types);
     return types.ImageRules(false);
 }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "AudioEngine.h"
+#include "DatPitchToMidi.h"
 #include "GracePeriod.h"
 #include "NumericHelpers.h"
 #include "ReceiveParameter.h"
+#include "Table.h"
+#include "TableStore.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
@@ -41,12 +44,18 @@ DatListener::DatListener(ZelvoEngine& engine, int32_t notes, int32_t samples) : 
     type = kTypeListener;
     forwardAudio = 0;
     engine.NoteSources.Register(noteSourceId_, this);
+    // The private tracker counts as an Audio to Midi module while the Listener lives.
+    ProbeMemory(sizeof(DatPitchToMidi));
+    tracker_ = std::make_unique<DatPitchToMidi>(engine);
+    tracker_->PrivateTarget = this;
+    engine.CountOwnModule(kTypePitchToMidi, 1);
 }
 
 DatListener::~DatListener() {
     // A lookup that found this Listener has returned once this returns.
     engine_.NoteSources.Unregister(noteSourceId_);
-    // The engine frees a module only after no engine thread can reach it.
+    // The engine frees a module only after no engine thread can reach it, its tracker too.
+    tracker_.reset();
     evaluation_.reset();
     delete memory_.exchange(nullptr, std::memory_order_acq_rel);
 }
@@ -96,9 +105,22 @@ void DatListener::ReceiveAudioNoteRequest(AudioNoteRequest* request) {
 }
 
 void DatListener::ReceiveAudio(float* block, int count) {
-    // Until the Listener tracks pitch itself, every block is stored as one already tracked.
-    ReceiveAudioMixed(block, count);
+    // A block an Audio to Midi module tracked already is only stored; any other goes
+    // through the private tracker, whose notes come back through Receive and whose delayed
+    // block comes back to be stored.
+    if (engine_.AudioAlreadyTracked.load(std::memory_order_relaxed))
+        ReceiveAudioMixed(block, count);
+    else
+        tracker_->ReceiveAudio(block, count);
     engine_.AudioAlreadyTracked.store(false, std::memory_order_relaxed);
+}
+
+std::vector<MidiModul*> DatListener::OwnModules() const {
+    return {tracker_.get()};
+}
+
+void DatListener::Unpublishing() {
+    engine_.CountOwnModule(kTypePitchToMidi, -1);
 }
 
 void DatListener::ProcessAudio(float* block, int count) {
@@ -177,12 +199,14 @@ void DatListener::ShowActiveState(bool down) {
         ParameterWindow->ShowListening(down);
     else
         SetActive(down);
+    if (View != nullptr) View->ShowListening(down);
 }
 
 void DatListener::HandleNotification(int code) {
     switch (code) {
         case kListenerEvaluated:
             if (ParameterWindow != nullptr) ParameterWindow->Refresh();
+            if (View != nullptr) View->ListenerEvaluated();
             break;
         case kListenerStartListening:
             ShowActiveState(true);
@@ -191,10 +215,12 @@ void DatListener::HandleNotification(int code) {
             ShowActiveState(false);
             break;
         case kListenerForget:
+            if (View != nullptr) View->ShowForgetBlank(true);
             Forget();
             if (Memory* memory = CurrentMemory()) memory->Suspended = 1;
             break;
-        case kListenerSuspended:  // the panel's Forget button shows "Forget" again
+        case kListenerSuspended:
+            if (View != nullptr) View->ShowForgetBlank(false);
             break;
         default:
             if (code >= kListenerAlertBase &&
@@ -278,6 +304,7 @@ int32_t DatListener::AddParameterOutput(int32_t n, const std::string& name, int3
     outputs_[static_cast<size_t>(i)] = std::move(out);
     parameterMap_[static_cast<size_t>(n)] = i;
     outputCount_ = i + 1;
+    if (View != nullptr) View->ParameterOutputAdded(i);
     return i;
 }
 
@@ -313,6 +340,7 @@ void DatListener::SendParameterValue(const MidiChannelMessage& event, int32_t n)
     out->meter.steps.store(0, std::memory_order_relaxed);
     out->lastValueText = std::to_string(event.data2);
     out->UpdateHintString();
+    if (View != nullptr) View->ParameterOutputSent(out->slot);
     GracePeriod::ReadSection section;
     MidiChannelMessage e = event;
     // Real values run past 127 (durations in ms): the output sends the nearest byte, never
@@ -322,6 +350,62 @@ void DatListener::SendParameterValue(const MidiChannelMessage& event, int32_t n)
         SendToIndexedOutput(&e, out->slot);
     else
         SendToDataOutput(&e);  // a Listener panel has no connector for it: nothing goes out
+}
+
+std::vector<int32_t> DatListener::RemoveSwitchedOffOutputs() {
+    std::vector<int32_t> removed;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < outputCount_; ++i) {
+        auto& out = outputs_[static_cast<size_t>(i)];
+        if (out == nullptr) continue;
+        if (out->switchedOff) {
+            parameterMap_[static_cast<size_t>(out->parameter)] = -1;
+            out.reset();
+            EraseIndexedList(kept);  // the later lists move down under the kept outputs
+            removed.push_back(i);
+            continue;
+        }
+        if (kept != i) {
+            out->slot = kept;
+            parameterMap_[static_cast<size_t>(out->parameter)] = kept;
+            outputs_[static_cast<size_t>(kept)] = std::move(out);
+        }
+        ++kept;
+    }
+    outputCount_ = kept;
+    return removed;
+}
+
+void DatListener::BindControlTables() {
+    TableStore* store = engine_.Tables.get();
+    const char* names[2] = {kListeningTableName, kForgetTableName};
+    for (size_t i = 0; i < 2; ++i) {
+        std::unique_ptr<Table> copy;
+        if (store == nullptr) {
+            copy = std::make_unique<Table>();
+            copy->name = names[i];
+        } else if (const Table* t = store->Find(names[i])) {
+            copy = std::make_unique<Table>(*t);
+        } else {
+            store->RestoreMissingTable(names[i], copy);
+        }
+        // A table the parameter pointed at before is freed once no dispatch can hold it.
+        std::unique_ptr<Table> old = std::move(tables3[i]);
+        tables3[i] = std::move(copy);
+        Parameters()[i]->table.store(tables3[i].get(), std::memory_order_release);
+        if (old != nullptr) GracePeriod::Instance().Retire([t = old.release()] { delete t; });
+    }
+}
+
+int32_t DatListener::AddTableCopy(std::unique_ptr<Table> table) {
+    for (size_t i = 0; i < tables1.size(); ++i) {
+        if (tables1[i] == nullptr) {
+            tables1[i] = std::move(table);
+            ValueTableCopies = static_cast<int32_t>(i) + 1;
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
 }
 
 int32_t DatListener::OutputNumberOfList(int list) const {

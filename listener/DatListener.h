@@ -16,11 +16,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Asio_IO_Info.h"
 #include "Evaluation.h"
 #include "ListenerOwner.h"
+#include "ListenerView.h"
 #include "ListenerWindowLink.h"
+#include "ListenerWindowState.h"
 #include "Memory.h"
 #include "MidiModul.h"
 #include "RememberedNotes.h"
@@ -29,14 +32,18 @@
 
 namespace zelvo {
 
+class DatPitchToMidi;
+
 inline constexpr int32_t kParameterMapSize = 1000;
-inline constexpr int32_t kParameterOutputs = kIndexedLists;  // 300
-inline constexpr int32_t kDefaultChordDeltaTime = 40;        // ms
-inline constexpr int32_t kListenerStartListening = 4;        // notification: listening on
-inline constexpr int32_t kListenerStopListening = 5;         // notification: listening off
-inline constexpr int32_t kListenerAlertBase = 100;           // notification: alert code + this
-inline constexpr int32_t kListeningParameter = 0;            // real-time parameter id
-inline constexpr int32_t kForgetParameter = 1;               // real-time parameter id
+inline constexpr int32_t kParameterOutputs = kIndexedLists;   // 300
+inline constexpr int32_t kDefaultChordDeltaTime = 40;         // ms
+inline constexpr int32_t kListenerStartListening = 4;         // notification: listening on
+inline constexpr int32_t kListenerStopListening = 5;          // notification: listening off
+inline constexpr int32_t kListenerAlertBase = 100;            // notification: alert code + this
+inline constexpr int32_t kListeningParameter = 0;             // real-time parameter id
+inline constexpr int32_t kForgetParameter = 1;                // real-time parameter id
+inline constexpr char kListeningTableName[] = "PT_LiActive";  // the listening parameter's table
+inline constexpr char kForgetTableName[] = "PT_LiForget";     // the forget parameter's table
 
 // One parameter output of a Listener: which evaluation parameter it sends and what its
 // connector shows (caption, hint, meter). GUI thread; the meter request as any meter's.
@@ -79,6 +86,10 @@ public:
     void SetRemoteParameter(int id, int value) override;
     void HandleNotification(int code) override;
     void PrepareAudioStream(const AudioStreamFormat& format) override;
+    // The private pitch tracker leaves the tick lists with the Listener and is freed with it.
+    std::vector<MidiModul*> OwnModules() const override;
+    // Deleted: the tracker's count in its type is taken back.
+    void Unpublishing() override;
     bool ServesOnSlowThread() const override { return true; }
     int32_t SyncOutputKind() const override { return kKindListenerSync; }
     int32_t OutputNumberOfList(int list) const override;
@@ -118,6 +129,28 @@ public:
     int32_t EvaluationDeadline() const { return evaluationDeadline_.load(std::memory_order_relaxed); }
     int32_t SurpriseDeadline() const { return surpriseDeadline_.load(std::memory_order_relaxed); }
     int32_t EvaluationCount() const { return evaluations_.load(std::memory_order_relaxed); }
+
+    // --- the private pitch tracker ---
+    // Turns the audio that reaches the Listener into notes it takes in; ticked with the fast
+    // modules of the Listener's room (the panel puts it there), never in the module list.
+    DatPitchToMidi* Tracker() const { return tracker_.get(); }
+
+    // --- the panel and window (GUI thread) ---
+    // The panel while it exists; told of evaluations, listening and forgetting.
+    ListenerView* View = nullptr;
+    // What the parameter window sets and the save image stores.
+    ListenerWindowState Window;
+    // Takes the listening and forget parameters' tables from the table store (a missing one
+    // is restored through the store's dialogs) into the module's two real-time tables and
+    // binds the parameters to them. Once, when the window's settings are built.
+    void BindControlTables();
+    // Appends a value-table copy (the window's parameter boxes each take one); returns its
+    // slot, -1 when every slot is taken.
+    int32_t AddTableCopy(std::unique_ptr<Table> table);
+    // Removes the parameter outputs the window switched off, as saving does: the later
+    // outputs move down with their wires and their numbers follow. Returns the slots the
+    // removed outputs had, in increasing order.
+    std::vector<int32_t> RemoveSwitchedOffOutputs();
 
     // --- settings ---
     // GUI thread writes, any thread reads; 0 switches chord gathering off.
@@ -168,7 +201,8 @@ private:
     // Listener applies their values itself.
     std::array<int, 2> boundWords_{};
     std::unique_ptr<Evaluation> evaluation_;
-    std::mutex slowWork_;  // the slow tick holds it; Forget waits for it
+    std::unique_ptr<DatPitchToMidi> tracker_;  // owned; freed with the Listener
+    std::mutex slowWork_;                      // the slow tick holds it; Forget waits for it
     // The stream record when the program has no audio engine: sized by PrepareAudioStream.
     Asio_IO_Info ownStream_;
 };

@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrderWithItsEnabledStateAndNoShortcut) 
         // Only the modules whose subsystems exist can be chosen so far.
         {"Modules     ",
          {{"Player", false},
-          {"Listener", false},
+          {"Listener", true},
           {"Modifier (Ctr+M)", false},
           {"Metronome", true},
           {"Audio/Midi In", true},

@@ -7,6 +7,7 @@
 
 #include "Connectors.h"
 #include "GroupPanel.h"
+#include "ListenerTables.h"
 #include "MidiMessages.h"
 #include "ModulNameMemo.h"
 #include "RoomFixture.h"
@@ -120,8 +121,10 @@ TEST_F(RoomFileTest, RoomsOfTheFuzzCorpusOpenAndSaveUnchanged) {
     const std::filesystem::path tables = corpus.parent_path().parent_path().parent_path() / "Tables";
     if (std::filesystem::is_directory(tables)) {
         std::filesystem::copy(tables, base / "Tables", std::filesystem::copy_options::recursive);
-        Restart();
     }
+    // The Listener's rooms: its tables are in the store, as installed.
+    ASSERT_TRUE(SeedListenerTables(base));
+    Restart();
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(corpus)) {
         // Here the Modifier's code is a stand-in with an 8-byte image: a room with a real

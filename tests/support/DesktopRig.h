@@ -31,6 +31,10 @@
 #ifdef ZELVO_WITH_MODIFIER_PANELS
 #include "ModifierPanels.h"
 #endif
+#ifdef ZELVO_WITH_LISTENER_PANELS
+#include "ListenerModuleTypes.h"
+#include "ListenerPanels.h"
+#endif
 
 namespace zelvo::test {
 
@@ -93,6 +97,10 @@ public:
 #ifdef ZELVO_WITH_MODIFIER_PANELS
         RegisterModifierModuleTypes(types_);
         RegisterModifierPanels(types_);
+#endif
+#ifdef ZELVO_WITH_LISTENER_PANELS
+        RegisterListenerModuleTypes(types_);
+        RegisterListenerPanels(types_);
 #endif
         if (s.registerTypes) s.registerTypes(types_);
         desktop_ = std::make_unique<TZelvoDesktop>(*root_, types_, *s.dialogs);

@@ -12,6 +12,7 @@
 #include "DesktopRig.h"
 #include "MidiDevices.h"
 #include "QtUserDialogs.h"
+#include "Table.h"
 #include "TempBaseFolder.h"
 
 namespace zelvo::test {
@@ -19,9 +20,11 @@ namespace zelvo::test {
 // The main window as the picture tools start it.
 class ToolDesktop {
 public:
-    // `accessories` holds the click sounds to seed the base folder with.
-    ToolDesktop(const std::filesystem::path& accessories, std::vector<std::string> outputs)
-        : devices_({"Zelvo2"}, std::move(outputs)), rig_(Seeded(accessories)) {
+    // `accessories` holds the click sounds to seed the base folder with; `tables` names
+    // identity value tables the "Tables" folder holds, so that no module asks for them.
+    ToolDesktop(const std::filesystem::path& accessories, std::vector<std::string> outputs,
+                std::vector<std::string> tables = {})
+        : devices_({"Zelvo2"}, std::move(outputs)), tables_(std::move(tables)), rig_(Seeded(accessories)) {
         dialogs_.SetParent(&Desktop());
         Desktop().StartupProblem = 0;  // no device message over the room
         Desktop().resize(1000, 700);
@@ -33,6 +36,12 @@ public:
 private:
     DesktopSetup Seeded(const std::filesystem::path& accessories) {
         base_.SeedAsInstalled(accessories, dialogs_);
+        std::filesystem::create_directories(base_.Path() / "Tables");
+        for (const std::string& name : tables_) {
+            Table t;
+            t.name = name;
+            WriteTblFile(base_.Path() / "Tables" / (name + ".tbl"), t, name);
+        }
         DesktopSetup o = DesktopSetup::On(clock_, dialogs_, devices_, base_.Path());
         o.startEngineTimer = true;
         return o;
@@ -41,6 +50,7 @@ private:
     SystemClock clock_;
     QtUserDialogs dialogs_;
     VirtualMidiDevices devices_;
+    std::vector<std::string> tables_;
     TempBaseFolder base_{"zelvo-tool"};
     DesktopRig rig_;
 };
