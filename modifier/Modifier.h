@@ -177,6 +177,9 @@ public:
 
     // The names of the remote variables by id (empty: no such parameter).
     static const std::array<std::string, 200>& RemoteTexte();
+    // The name of real-time parameter `id` (slot variables and filter bounds); empty when
+    // the id names none.
+    static std::string RemoteParameterName(int id);
     // The remote id of list position i, and its stored variable, for tests and the editor.
     int RemoteIdOfPosition(int position) const;
     // The remote table name of a parameter name: "PT_MO Rem " + the name cut before " (".

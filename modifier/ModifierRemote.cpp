@@ -167,6 +167,13 @@ const std::array<std::string, 200>& Modifier::RemoteTexte() {
     return names;
 }
 
+std::string Modifier::RemoteParameterName(int id) {
+    if (id >= 160 && id < 180)
+        return std::string(kFilterNames[id % 10]) + (id < 170 ? " Left Val" : " Right Val");
+    if (id < 0 || id >= static_cast<int>(RemoteTexte().size())) return {};
+    return RemoteTexte()[static_cast<size_t>(id)];
+}
+
 std::string Modifier::RemoteTableName(const std::string& parameterName) {
     std::string cut = parameterName.substr(0, parameterName.find('('));
     while (!cut.empty() && cut.back() == ' ') cut.pop_back();
@@ -219,8 +226,7 @@ void Modifier::CreateRemoteParameters() {
             }
         }
     }
-    for (int f = 0; f < 10; ++f) addInt(std::string(kFilterNames[f]) + " Left Val", -1000, 1000, 160 + f);
-    for (int f = 0; f < 10; ++f) addInt(std::string(kFilterNames[f]) + " Right Val", -1000, 1000, 170 + f);
+    for (int id = 160; id < 180; ++id) addInt(RemoteParameterName(id), -1000, 1000, id);
 }
 
 void Modifier::WriteRemote(int id, double value) {

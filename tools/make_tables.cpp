@@ -4,13 +4,18 @@
 //
 //   make_tables OUTPUT_FOLDER
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Table.h"
+#ifdef ZELVO_WITH_MODIFIER
+#include "Modifier.h"
+#endif
 
 namespace {
 
@@ -50,8 +55,53 @@ std::vector<ShippedTable> MetronomeTables() {
     };
 }
 
+#ifdef ZELVO_WITH_MODIFIER
+// The range a Modifier parameter's name gives, "(lo...hi)"; false when it gives no upper
+// bound ("(1ms...)", "(0.1 ...)", "(..100..)").
+bool NamedRange(const std::string& name, double& lo, double& hi) {
+    const size_t open = name.find('('), dots = name.find("...", open), close = name.find(')', dots);
+    if (open == std::string::npos || dots == std::string::npos || close == std::string::npos) return false;
+    const std::string low = name.substr(open + 1, dots - open - 1),
+                      high = name.substr(dots + 3, close - dots - 3);
+    char* end = nullptr;
+    lo = std::strtod(low.c_str(), &end);
+    if (low.empty() || *end != '\0') return false;
+    hi = std::strtod(high.c_str(), &end);
+    return !high.empty() && *end == '\0';
+}
+
+// The Modifier's tables: "PT_MO P" + slot for the slots that rescale through a table (the
+// identity: a slot's table changes nothing until the user edits it); "PT_MO Rem " + each
+// real-time parameter's name, spreading the controller's 0..127 over the range its name
+// gives (the value itself where it gives none); Active and Mute on from 64.
+std::vector<ShippedTable> ModifierTables() {
+    std::vector<ShippedTable> tables;
+    for (const int slot : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13})
+        tables.push_back({"PT_MO P" + std::to_string(slot), [](int v) { return v; }});
+    for (int id = 2; id < 200; ++id) {
+        const std::string name = zelvo::Modifier::RemoteParameterName(id);
+        if (name.empty()) continue;
+        double lo = 0, hi = 0;
+        if (NamedRange(name, lo, hi))
+            tables.push_back({zelvo::Modifier::RemoteTableName(name), [lo, hi](int v) {
+                                  return static_cast<int>(std::lround(lo + (hi - lo) * v / 127.0));
+                              }});
+        else
+            tables.push_back({zelvo::Modifier::RemoteTableName(name), [](int v) { return v; }});
+    }
+    tables.push_back({"PT_MO Rem Active", [](int v) { return v >= 64 ? 1 : 0; }});
+    tables.push_back({"PT_MO Rem Mute", [](int v) { return v >= 64 ? 1 : 0; }});
+    return tables;
+}
+#endif
+
 const std::vector<TableSet>& Sets() {
-    static const std::vector<TableSet> sets = {{"Metronome", MetronomeTables()}};
+    static const std::vector<TableSet> sets = {
+        {"Metronome", MetronomeTables()},
+#ifdef ZELVO_WITH_MODIFIER
+        {"Modifier", ModifierTables()},
+#endif
+    };
     return sets;
 }
 

@@ -47,7 +47,9 @@ TEST(ShippedTablesTest, TheSevenTablesHoldTheirValues) {
     ScriptedDialogs dialogs;
     TableStore store(dialogs);
     store.LoadTablesFolder(root);
-    EXPECT_EQ(store.TableCount(), kTempoParameters);
+    int metronome = 0;
+    for (const auto& t : store.Tables()) metronome += t->name.starts_with("PT_ME P") ? 1 : 0;
+    EXPECT_EQ(metronome, kTempoParameters);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ModifierFixture.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
@@ -92,6 +94,25 @@ TEST_F(ModifierRemoteTest, ActiveAndMuteChangeOnlyWhenTheyChange) {
     mod->SetRemoteParameterByTable(1, 1, 127, nullptr);
     EXPECT_EQ(mod->mute.load(), 1);
     EXPECT_EQ(Codes(), (std::vector<int>{4, 4, 6}));
+}
+
+// On a fresh install the shipped tables are there: a new Modifier asks nothing, its slot
+// tables change nothing and a parameter's table spreads the controller over its range.
+TEST_F(ModifierRemoteTest, TheShippedTablesLeaveNothingToAsk) {
+    const std::filesystem::path root =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    engine->Tables = std::make_unique<TableStore>(dialogs);
+    engine->Tables->LoadTablesFolder(root);
+    mod->HandleNotification(3);
+    EXPECT_TRUE(dialogs.shown.empty());
+    for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13})
+        EXPECT_EQ(mod->SlotTable(n)->Scaled(100), 100) << n;
+    const Table* velPlus = ById(61).table.load();
+    ASSERT_NE(velPlus, nullptr);
+    EXPECT_EQ(velPlus->name, "PT_MO Rem Vel.Plus");
+    EXPECT_EQ(velPlus->Scaled(0), -127);
+    EXPECT_EQ(velPlus->Scaled(127), 127);
+    EXPECT_EQ(mod->ParameterTable(0)->Scaled(64), 1);
 }
 
 TEST_F(ModifierRemoteTest, TablesAreBoundByNameAndAMissingOneAsksOnce) {
