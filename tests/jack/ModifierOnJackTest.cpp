@@ -1,11 +1,11 @@
 // Notes from a JACK client through In -> Thru -> Modifier -> Out on the real engine timer:
-// transposed, delayed and placed after the next grid line of a running clock.
+// transposed, delayed and placed after the next "8" grid line of a running Metronome.
 #include <gtest/gtest.h>
 
-#ifdef ZELVO_WITH_MODIFIER
+#if defined(ZELVO_WITH_MODIFIER) && __has_include("DatTempo.h")
 #include <map>
 
-#include "BeatGrid.h"
+#include "DatTempo.h"
 #include "JackMidiClient.h"
 #include "JackRig.h"
 #include "JackTestServer.h"
@@ -15,16 +15,6 @@
 namespace zelvo::test {
 namespace {
 
-// A running clock whose "8" grid has a line every 50 ticks of the engine's time.
-class EighthsClock final : public MidiModul, public BeatGrid {
-public:
-    explicit EighthsClock(ZelvoEngine& e) : MidiModul(e) { type = kTypeTempo; }
-    int32_t SyncOutputKind() const override { return kKindMetronomeSync; }
-    bool GridRunning() const override { return true; }
-    int32_t NextGridPoint(int /*g*/) const override { return engine_.Now() / 50 * 50 + 50; }
-    int32_t PreviousGridPoint(int /*g*/) const override { return engine_.Now() / 50 * 50; }
-};
-
 TEST(ModifierOnJack, NotesComeBackTransposedInOrderAndEveryNoteEnds) {
     ZELVO_REQUIRE_JACK_SERVER();
     JackRig rig;
@@ -32,11 +22,14 @@ TEST(ModifierOnJack, NotesComeBackTransposedInOrderAndEveryNoteEnds) {
     MidiModul* thru = engine.Module(2);
     MidiModul* out = engine.Module(3);
     auto* mod = rig.Add<Modifier>();
-    auto* grid = rig.Add<EighthsClock>();
+    auto* metronome = rig.Add<DatTempo>();
     MidiModul::DisconnectOutput(thru, out, kKindNotes, kInputSignal, 0);
     MidiModul::ConnectOutput(thru, mod, kKindNotes, kInputSignal, 0);
     MidiModul::ConnectOutput(mod, out, kKindNotes, kInputSignal, 0);
-    MidiModul::ConnectOutput(grid, mod, kKindMetronomeSync, kInputControl, 0);
+    MidiModul::ConnectOutput(metronome, mod, kKindMetronomeSync, kInputControl, 0);
+    ASSERT_EQ(mod->LinkedClock(), metronome);
+    ASSERT_TRUE(metronome->Start());
+    ASSERT_EQ(Modifier::Get(mod->SoftQuantizeGrid), kGrid8);
     Modifier::Put(mod->Slots[2].Operation, kOpPlus);
     Modifier::Put(mod->Slots[2].PlusValue, 12);
     Modifier::Put(mod->Slots[10].Operation, kOpSet);

@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
-#include "BeatGrid.h"
 #include "Connectors.h"
+#include "DatTempo.h"
 #include "EngineFixture.h"
+#include "GUIMetronome.h"
 #include "GUIModifier.h"
 #include "Knoepfe.h"
 #include "MidiMessages.h"
@@ -16,26 +17,6 @@
 
 namespace zelvo::test {
 namespace {
-
-// Stands for a running Metronome: its "8" grid has a line every 50 ticks of the engine's time.
-class RunningClock final : public MidiModul, public BeatGrid {
-public:
-    explicit RunningClock(ZelvoEngine& e) : MidiModul(e) { type = kTypeTempo; }
-    int32_t SyncOutputKind() const override { return kKindMetronomeSync; }
-    bool GridRunning() const override { return true; }
-    int32_t NextGridPoint(int /*g*/) const override { return engine_.Now() / 50 * 50 + 50; }
-    int32_t PreviousGridPoint(int /*g*/) const override { return engine_.Now() / 50 * 50; }
-};
-
-// Its panel: a "Sync>" output only.
-class RunningClockPanel final : public GUIModul {
-public:
-    explicit RunningClockPanel(TSchnappschuss* room) : GUIModul(room) {
-        AddModuleToDesktop(new RunningClock(Desktop().Engine()));
-        SyncOutput = new SyncAusgang(this);
-        AttachMeters();
-    }
-};
 
 // A main window with the program's Modifier type and its tables installed.
 class ModifierPanelTest : public RoomFixture {
@@ -56,18 +37,17 @@ protected:
             t.name = name;
             ASSERT_TRUE(WriteTblFile(tables / (name + ".tbl"), t, name));
         }
+        // The Metronome's shipped tables beside them.
+        const std::filesystem::path shipped =
+            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+            "Tables";
+        for (const auto& entry : std::filesystem::directory_iterator(shipped))
+            if (entry.path().filename().string().starts_with("PT_ME "))
+                std::filesystem::copy_file(entry.path(), tables / entry.path().filename());
         RoomFixture::SetUp();
     }
-    // The program's own Modifier type, not the stand-in of the room file tests, and a
-    // running clock where the Metronome will be.
-    void RegisterTypes(ModuleTypeRegistry& types) override {
-        ModuleTypeInfo t;
-        t.code = kTypeTempo;
-        t.makeModule = [](ZelvoEngine& e) -> MidiModul* { return new RunningClock(e); };
-        t.makePanel = [](TSchnappschuss& room) -> GUIModul* { return new RunningClockPanel(&room); };
-        t.ownParameters = 0;
-        types.Register(std::move(t));
-    }
+    // The program's own Modifier and Metronome types, not the stand-in of the room file tests.
+    void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
 
     GUIModifier* NewModifier() {
         Choose("Modifier (Ctr+M)");
@@ -173,29 +153,42 @@ TEST_F(ModifierPanelTest, AWiredRoomKeepsEverySettingAndTableByteForByte) {
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
 }
 
-TEST_F(ModifierPanelTest, AClocksSyncWiredWithTheMouseDrivesQuantizing) {
+TEST_F(ModifierPanelTest, AMetronomesSyncWiredWithTheMouseDrivesQuantizing) {
     GUIModifier* p = NewModifier();
-    auto* clockPanel =
-        dynamic_cast<RunningClockPanel*>(desk->CreateModulePanel(kTypeTempo, desk->ActiveRoom));
+    Choose("Metronome");
+    auto* clockPanel = dynamic_cast<GUIMetronome*>(desk->PanelOf(ModuleCount()));
     ASSERT_NE(clockPanel, nullptr);
+    auto* metronome = dynamic_cast<DatTempo*>(clockPanel->Module());
+    ASSERT_NE(metronome, nullptr);
     clockPanel->move(10, 300);
     p->move(300, 150);
+    clock.Set(1000);
+    QTest::mouseClick(clockPanel->StartButton, Qt::LeftButton);
+    ASSERT_TRUE(metronome->GridRunning());
     DragWire(clockPanel->SyncOutput, p->ControlInput);
     Modifier* m = p->Engine();
-    ASSERT_NE(m->LinkedClock(), nullptr);
+    ASSERT_EQ(m->LinkedClock(), metronome);
+    // Timer passes up to 2 ticks after an "8" line; at 120 BPM the lines lie 50 ticks apart.
+    int32_t line = 0;
+    for (int32_t t = 1001; t < 1200 && line == 0; ++t) {
+        clock.Set(t);
+        desk->Engine().TimerCallback();
+        if (t > 1002 && t == metronome->PreviousGridPoint(kGrid8) + 2) line = t - 2;
+    }
+    ASSERT_NE(line, 0);
+    ASSERT_EQ(metronome->NextGridPoint(kGrid8), line + 50);
     // Soft-quantize at full strength: 10 ticks after the next line.
     auto* sink = new ProbeModule(desk->Engine());
     desk->Engine().AddModule(sink);
     MidiModul::ConnectOutput(m, sink, kKindNotes, kInputSignal, 0);
     m->Slots[12].Operation = kOpSet;
     m->Slots[12].SetValue = 127;
-    clock.Set(1000);
-    MidiChannelMessage e(1002, kNoteOn, 1, 60, 100, -1);
+    MidiChannelMessage e(line + 2, kNoteOn, 1, 60, 100, -1);
     e.noteId = 5;
     m->Receive(&e);
     ASSERT_EQ(sink->signal.size(), 1u);
     EXPECT_EQ(m->QuantizeDistance, 116);
-    EXPECT_EQ(sink->signal[0].dueTick, 1060);
+    EXPECT_EQ(sink->signal[0].dueTick, line + 60);
     // The red wire takes it away again.
     DragWire(clockPanel->SyncOutput, p->ControlInput, Qt::ControlModifier);
     EXPECT_EQ(m->LinkedClock(), nullptr);
