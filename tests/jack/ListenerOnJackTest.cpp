@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <utility>
 #include <vector>
 
 #include "DatListener.h"
 #include "JackMidiClient.h"
+#include "JackPerformer.h"
 #include "JackRig.h"
 #include "JackTestServer.h"
 #include "MetronomeStandIn.h"
-#include "MidiMessages.h"
 #include "Performance.h"
 
 namespace zelvo::test {
@@ -51,22 +49,7 @@ TEST(ListenerOnJack, ThePlayedPulseStartsTheLinkedMetronomeNearTheBeat) {
     JackMidiClient sender("zelvo-test-performer", true, false);
     ASSERT_TRUE(sender.Ok());
     ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
-    // Each note's events at their frames, Note-Offs first where both fall together.
-    std::vector<std::pair<int32_t, RawMidi>> timed;
-    for (const PlayedNote& n : notes) {
-        timed.emplace_back(n.onset * 5, Bytes(NoteOn(1, n.pitch, n.velocity)));
-        timed.emplace_back((n.onset + n.length) * 5 - 1, Bytes(NoteOff(1, n.pitch, 64)));
-    }
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<RawMidi> messages;
-    std::vector<jack_nframes_t> frames;
-    const jack_nframes_t rate = sender.SampleRate();
-    for (const auto& [ms, message] : timed) {
-        messages.push_back(message);
-        frames.push_back(static_cast<jack_nframes_t>(int64_t{ms} * rate / 1000));
-    }
-    sender.PlayAt(messages, frames);
+    PlayPerformance(sender, notes);
     ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(30)));
     ASSERT_TRUE(
         WaitFor([&] { return metronome->ticks.load() > 0 && e.TempoStart == 0; }, std::chrono::seconds(2)));

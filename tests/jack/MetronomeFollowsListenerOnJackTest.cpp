@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DatListener.h"
+#include "DatTempo.h"
+#include "JackMidiClient.h"
+#include "JackPerformer.h"
+#include "JackRig.h"
+#include "JackTestServer.h"
+#include "MidiInOut.h"
+#include "Performance.h"
+
+namespace zelvo::test {
+namespace {
+
+constexpr int32_t kPlayedBpm = 96;
+
+// The values of the clicks among what the program sent: Control Change 1 on channel 1.
+std::vector<int> ClickValues(const JackMidiClient& hearer) {
+    std::vector<int> values;
+    for (uint32_t p : hearer.ReceivedPacked())
+        if ((p & 0xffff) == 0x01B0u) values.push_back(static_cast<int>((p >> 16) & 0x7f));
+    return values;
+}
+
+// The Out module the rig built, which sends to the program's JACK output.
+MidiOutModul* FirstOutModule(ZelvoEngine& engine) {
+    for (int n = 1; n <= engine.ModuleCount(); ++n)
+        if (auto* out = dynamic_cast<MidiOutModul*>(engine.Module(n))) return out;
+    return nullptr;
+}
+
+// The onsets the Listener remembered, in engine ticks.
+std::vector<int32_t> RememberedOnsets(DatListener& listener) {
+    std::vector<int32_t> onsets;
+    Memory* memory = listener.CurrentMemory();
+    if (memory == nullptr) return onsets;
+    for (int32_t i = 0; i < memory->Capacity; ++i)
+        if (memory->Notes[static_cast<size_t>(i)].Onset > 0)
+            onsets.push_back(memory->Notes[static_cast<size_t>(i)].Onset);
+    return onsets;
+}
+
+// An ostinato in 3/4 at 96 bpm, played into the program's input by a JACK client, into a
+// room In -> Listener -> Metronome -> Out on the engine's real timer and slow threads; a
+// second client hears the program's output.
+TEST(MetronomeFollowsListenerOnJack,
+     TheClockStartsOnAPlayedNoteWithTheHeardTempoAndMeterAndStopsWithThePlaying) {
+    ZELVO_REQUIRE_JACK_SERVER();
+    JackRig rig;
+    ZelvoEngine& engine = rig.Engine();
+    MidiModul* in = engine.Module(engine.ActiveInModule());
+    MidiOutModul* out = FirstOutModule(engine);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    auto* listener = new DatListener(engine, kDefaultMemoryNotes, 20000);
+    auto* metronome = new DatTempo(engine);
+    listener->roomNumber = engine.ActiveRoom();
+    metronome->roomNumber = engine.ActiveRoom();
+    Evaluation& e = *listener->Analysis();
+    // The loop sets tempo and meter; a silence longer than the loop's gaps drops them.
+    e.PulseCanSwitchOn = 0;
+    e.PitchLoopCanSwitchOn = 1;
+    e.LoopCanSwitchOff = 1;
+    engine.AddModule(listener);
+    engine.AddModule(metronome);
+    engine.AddFastModule(metronome);
+    engine.PublishTickLists();
+    MidiModul::ConnectOutput(in, listener, kKindNotes, kInputSignal, 0);
+    MidiModul::ConnectOutput(listener, metronome, kKindListenerSync, kInputListenerSync, 0);
+    MidiModul::ConnectOutput(metronome, out, kKindControl, kInputSignal, 0);
+
+    JackMidiClient hearer("zelvo-test-click-hearer", false, true);
+    ASSERT_TRUE(hearer.Ok());
+    ASSERT_TRUE(hearer.Connect(hearer.FindPort("^Zelvo2:midi_out$", JackPortIsOutput), hearer.InputPort()));
+    JackMidiClient sender("zelvo-test-ostinato", true, false);
+    ASSERT_TRUE(sender.Ok());
+    ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
+    EXPECT_TRUE(ClickValues(hearer).empty());
+
+    PerformanceShape shape;
+    shape.bpm = kPlayedBpm;
+    shape.numerator = 3;
+    shape.denominator = 4;
+    // Long enough that a start window a late note missed under load is armed again.
+    shape.bars = 16;
+    shape.ostinato = {60, 64, 67};
+    shape.jitterMs = 10;
+    PlayPerformance(sender, GeneratePerformance(shape, 0));
+
+    // The hand-over, while the music plays: what the clock took once it ran.
+    ASSERT_TRUE(WaitFor([&] { return metronome->ListenerStarts.load() > 0; }, std::chrono::seconds(60)))
+        << "played " << sender.Played() << ", heard tempo " << e.PerceivedTempo.Load();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const DatTempo::InForce now = metronome->Settings();
+            return now.tempo == metronome->PendingTempo.load() &&
+                   now.numerator == metronome->PendingNumerator.load() &&
+                   now.denominator == metronome->PendingDenominator.load();
+        },
+        std::chrono::seconds(5)));
+    const DatTempo::InForce taken = metronome->Settings();
+    const int32_t startTick = metronome->LastListenerStart.load();
+    const std::string meter = e.TimeSignatureText.Get();
+    const int32_t tolerance = e.BeatTolerance;
+
+    // The playing stops: the Listener's stop request stops the clock, and nothing follows.
+    ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return metronome->Running.load() == 0; }, std::chrono::seconds(30)))
+        << "heard tempo " << e.PerceivedTempo.Load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // what was in flight arrives
+    const size_t clicksAtStop = ClickValues(hearer).size();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::vector<int> clicks = ClickValues(hearer);
+    const std::vector<int32_t> onsets = RememberedOnsets(*listener);
+    rig.Shutdown();
+
+    EXPECT_EQ(clicks.size(), clicksAtStop) << "clicks after the stop";
+    EXPECT_EQ(metronome->ListenerStarts.load(), 1);
+    EXPECT_EQ(e.StopRequest.Load(), 0);
+    EXPECT_EQ(e.PerceivedTempo.Load(), 0);
+
+    // The Listener's tempo (the played one or its octave inside the window) and meter. The
+    // program stamps a note when its MIDI-in thread takes it, so on a loaded machine the
+    // loop the Listener measures is a few ticks off the played one: 4% either way.
+    const auto near = [&](int32_t bpm) { return std::abs(taken.tempo - bpm) * 25 <= bpm; };
+    const bool played = near(kPlayedBpm);
+    const bool octave = near(2 * kPlayedBpm);
+    EXPECT_TRUE(played || octave) << "tempo " << taken.tempo;
+    EXPECT_EQ(taken.numerator, 3);
+    EXPECT_EQ(taken.denominator, 4);
+    EXPECT_EQ(meter, "3/4");
+
+    // Started on a played note: one the Listener remembered lies within the beat tolerance.
+    int32_t nearest = INT32_MAX;
+    for (int32_t onset : onsets) nearest = std::min(nearest, std::abs(onset - startTick));
+    EXPECT_LE(nearest, tolerance) << "start tick " << startTick;
+
+    // The clicks follow 3/4 from wherever in the bar the clock went on: 127 on each bar's
+    // first beat, 64 on the other two, none lost.
+    ASSERT_GE(clicks.size(), 6u);
+    size_t first = 0;
+    while (first < clicks.size() && clicks[first] != 127) ++first;
+    ASSERT_LT(first, 3u) << "no bar start among the first clicks";
+    for (size_t i = 0; i < clicks.size(); ++i) {
+        const int beat = static_cast<int>((i + 3 - first) % 3);
+        EXPECT_EQ(clicks[i], beat == 0 ? 127 : 64) << "click " << i;
+    }
+}
+
+}  // namespace
+}  // namespace zelvo::test
