@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "InOutSaveImage.h"
 #include "SpiegelDescriptor.h"
 #include "TColor.h"
 #include "WireKinds.h"
@@ -152,5 +153,26 @@ private:
     int grabX_ = 0;
     int grabY_ = 0;
 };
+
+// Copies a panel's group fields into a save image that names them as every panel's image
+// does (leftBeforeGroup, topBeforeGroup, groupState, groupName, groupLabelWanted).
+template <class Image>
+void StoreGroupFields(const GUIModul& g, Image& s) {
+    s.leftBeforeGroup = StoredPanelPosition(g.LeftBeforeGroup);
+    s.topBeforeGroup = StoredPanelPosition(g.TopBeforeGroup);
+    s.groupState = g.GroupState;
+    s.groupName = g.GroupName.toLatin1().toStdString();
+    s.groupLabelWanted = g.GroupLabelWanted;
+}
+
+// The panel takes its group fields back from a save image read.
+template <class Image>
+void TakeGroupFields(GUIModul& g, const Image& s) {
+    g.LeftBeforeGroup = s.leftBeforeGroup;
+    g.TopBeforeGroup = s.topBeforeGroup;
+    g.GroupState = s.groupState;
+    g.GroupName = QString::fromLatin1(s.groupName.c_str());
+    g.GroupLabelWanted = s.groupLabelWanted;
+}
 
 }  // namespace zelvo

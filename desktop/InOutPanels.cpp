@@ -26,20 +26,8 @@ InOutSaveImage GroupFields(const GUIModul& g) {
     InOutSaveImage s;
     s.top = StoredPanelPosition(g.y());
     s.left = StoredPanelPosition(g.x());
-    s.leftBeforeGroup = StoredPanelPosition(g.LeftBeforeGroup);
-    s.topBeforeGroup = StoredPanelPosition(g.TopBeforeGroup);
-    s.groupState = g.GroupState;
-    s.groupName = g.GroupName.toLatin1().toStdString();
-    s.groupLabelWanted = g.GroupLabelWanted;
+    StoreGroupFields(g, s);
     return s;
-}
-
-void TakeGroupFields(GUIModul& g, const InOutSaveImage& s) {
-    g.LeftBeforeGroup = s.leftBeforeGroup;
-    g.TopBeforeGroup = s.topBeforeGroup;
-    g.GroupState = s.groupState;
-    g.GroupName = QString::fromLatin1(s.groupName.c_str());
-    g.GroupLabelWanted = s.groupLabelWanted;
 }
 
 SpiegelDescriptor Descriptor(std::vector<uint8_t> image) {

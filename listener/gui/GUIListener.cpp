@@ -167,14 +167,10 @@ SpiegelDescriptor GUIListener::SaveToSpiegel() {
     RemoveSwitchedOffOutputs();
     if (window_ != nullptr) window_->StoreState();
     ListenerPanelImage p;
-    p.top = y();
-    p.left = x();
+    p.top = StoredPanelPosition(y());
+    p.left = StoredPanelPosition(x());
     p.name = ModuleName.toLatin1().toStdString();
-    p.leftBeforeGroup = LeftBeforeGroup;
-    p.topBeforeGroup = TopBeforeGroup;
-    p.groupState = GroupState;
-    p.groupName = GroupName.toLatin1().toStdString();
-    p.groupLabelWanted = GroupLabelWanted;
+    StoreGroupFields(*this, p);
     WriteListenerImage(image_, *l, p);
     d.image = image_;
     return d;
@@ -191,11 +187,7 @@ void GUIListener::LoadFromSpiegel(std::span<const uint8_t> image) {
         ModuleName = QString::fromLatin1(p.name.c_str());
         if (NameMemo != nullptr) NameMemo->setPlainText(ModuleName);
     }
-    LeftBeforeGroup = p.leftBeforeGroup;
-    TopBeforeGroup = p.topBeforeGroup;
-    GroupState = p.groupState;
-    GroupName = QString::fromLatin1(p.groupName.c_str());
-    GroupLabelWanted = p.groupLabelWanted;
+    TakeGroupFields(*this, p);
     if (window_ != nullptr) window_->ApplyLoadedState();
     if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();
 }

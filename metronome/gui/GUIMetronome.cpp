@@ -294,11 +294,7 @@ SpiegelDescriptor GUIMetronome::SaveToSpiegel() {
             s.tables.push_back(std::move(image));
         }
     }
-    s.leftBeforeGroup = StoredPanelPosition(LeftBeforeGroup);
-    s.topBeforeGroup = StoredPanelPosition(TopBeforeGroup);
-    s.groupState = GroupState;
-    s.groupName = GroupName.toLatin1().toStdString();
-    s.groupLabelWanted = GroupLabelWanted;
+    StoreGroupFields(*this, s);
     SpiegelDescriptor d;
     d.image = s.Write();
     return d;
@@ -308,11 +304,7 @@ void GUIMetronome::LoadFromSpiegel(std::span<const uint8_t> image) {
     const MetronomeSaveImage s = MetronomeSaveImage::Read(image);
     move(s.left, s.top);
     storedEntries_ = s.entries;
-    LeftBeforeGroup = s.leftBeforeGroup;
-    TopBeforeGroup = s.topBeforeGroup;
-    GroupState = s.groupState;
-    GroupName = QString::fromLatin1(s.groupName.c_str());
-    GroupLabelWanted = s.groupLabelWanted;
+    TakeGroupFields(*this, s);
     DatTempo* t = Tempo();
     if (t == nullptr) return;
     TempoShown = s.pendingTempo;

@@ -118,11 +118,7 @@ SpiegelDescriptor GUIModifier::SaveToSpiegel() {
     s.top = StoredPanelPosition(y());
     s.left = StoredPanelPosition(x());
     s.name = ModuleName.toStdString();
-    s.leftBeforeGroup = StoredPanelPosition(LeftBeforeGroup);
-    s.topBeforeGroup = StoredPanelPosition(TopBeforeGroup);
-    s.groupState = GroupState;
-    s.groupName = GroupName.toLatin1().toStdString();
-    s.groupLabelWanted = GroupLabelWanted;
+    StoreGroupFields(*this, s);
     SpiegelDescriptor d;
     d.image = s.Write();
     return d;
@@ -140,11 +136,7 @@ void GUIModifier::LoadFromSpiegel(std::span<const uint8_t> image) {
         if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();
         if (MuteButton != nullptr) MuteButton->MuteKnopfUpdate();
     }
-    LeftBeforeGroup = s->leftBeforeGroup;
-    TopBeforeGroup = s->topBeforeGroup;
-    GroupState = s->groupState;
-    GroupName = QString::fromLatin1(s->groupName.c_str());
-    GroupLabelWanted = s->groupLabelWanted;
+    TakeGroupFields(*this, *s);
     loaded_ = std::move(s);
     // Tables already bound (a paste after the binding): applied now, else once bound.
     if (Modifier* m = Engine(); m != nullptr && m->TablesBound()) SnapTablesEinsortieren();

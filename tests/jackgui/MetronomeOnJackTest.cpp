@@ -102,7 +102,11 @@ TEST_F(MetronomeOnJack, ClicksBarAfterBarPauseAndContinue) {
     ASSERT_GE(device, 1);
     ChooseInList(out->DeviceList, device);
 
+    // One field at a time: the display refresh that follows a change withdraws a request
+    // typed meanwhile, as it withdraws every typed request.
     m->TempoField->setText(QStringLiteral("240"));
+    ASSERT_TRUE(WaitUntil([m] { return m->Tempo()->Settings().tempo == 240; }));
+    QTest::qWait(100);
     m->NumeratorField->setText(QStringLiteral("3"));
     ASSERT_TRUE(WaitUntil([m] { return m->Tempo()->Settings().numerator == 3; }));
     ASSERT_EQ(m->Tempo()->Settings().tempo, 240);
