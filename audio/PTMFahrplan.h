@@ -21,6 +21,7 @@
 
 namespace zelvo {
 
+// The Audio to Midi module, whose queue this is.
 class DatPitchToMidi;
 
 // The Audio to Midi module's note queue.

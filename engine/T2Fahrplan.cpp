@@ -125,6 +125,8 @@ void ControlPBFahrplan::ProcessDue(int32_t now, MidiOutPort* out) {
 T2Fahrplan::T2Fahrplan(const Clock& clock, const EngineSettings& settings, GuiNotifier* notifier)
     : clock_(clock), settings_(settings), notifier_(notifier) {
     lastPitchBend_.fill(-100);
+    replayMarks_.pitchBends.reserve(kReservedReplayMarks);
+    replayMarks_.controllers.reserve(kReservedReplayMarks);
 }
 
 void T2Fahrplan::Add(const MidiChannelMessage& event) {
@@ -172,9 +174,8 @@ void T2Fahrplan::ScheduleRememberedNote(MidiChannelMessage& event, bool initial)
 
 void T2Fahrplan::ScheduleRememberedNoteLocked(MidiChannelMessage event, bool initial) {
     if (!event.rememberedNote.Names() || sources_ == nullptr) return;
-    CopiedNoteCurve curve;
-    if (!sources_->CopyCurve(event.rememberedNote, curve)) return;
-    ScheduleNoteCurvesLocked(event, &curve, initial);
+    if (!sources_->CopyCurve(event.rememberedNote, replayMarks_)) return;
+    ScheduleNoteCurvesLocked(event, &replayMarks_, initial);
 }
 
 void T2Fahrplan::AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,

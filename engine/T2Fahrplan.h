@@ -54,8 +54,9 @@ class T2Fahrplan {
 public:
     static constexpr int kSize = 2000;
     static constexpr int kNoteTableSize = 1000;
-    static constexpr int32_t kOpenNoteTicks = 720000;  // one hour
-    static constexpr int32_t kHeldNoteTicks = 12000;   // replays its marks unscaled
+    static constexpr int32_t kOpenNoteTicks = 720000;     // one hour
+    static constexpr int32_t kHeldNoteTicks = 12000;      // replays its marks unscaled
+    static constexpr size_t kReservedReplayMarks = 2000;  // marks of one note copied without allocating
 
     T2Fahrplan(const Clock& clock, const EngineSettings& settings, GuiNotifier* notifier);
 
@@ -136,6 +137,9 @@ private:
     mutable std::mutex mutex_;
     MidiOutPort* out_ = nullptr;
     const RememberedNoteSources* sources_ = nullptr;
+    // Where a remembered note's marks are copied under the lock: reserved once, so the
+    // timer pass and the MIDI thread do not allocate for a note of ordinary length.
+    CopiedNoteCurve replayMarks_;
     std::array<MidiChannelMessage, kSize> ring_;
     // Walks run from the read index to the write index (the slot written last), both
     // included, and every occupied slot lies in that stretch. When the stretch is the

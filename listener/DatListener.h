@@ -32,6 +32,7 @@
 
 namespace zelvo {
 
+// The Audio to Midi engine (Dat: engine half) each Listener keeps as its own pitch tracker.
 class DatPitchToMidi;
 
 inline constexpr int32_t kParameterMapSize = 1000;

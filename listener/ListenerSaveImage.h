@@ -14,6 +14,7 @@
 
 namespace zelvo {
 
+// The Listener module's engine (Dat: the engine half of a module).
 class DatListener;
 
 // Offsets and sizes of the stored layout.

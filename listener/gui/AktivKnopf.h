@@ -12,6 +12,7 @@
 
 namespace zelvo {
 
+// A real-time parameter that receives controller values.
 class AReceiveParameter;
 
 // Speed buttons are 2 pixels lower than the library's default height.

@@ -22,6 +22,7 @@
 
 namespace zelvo {
 
+// The Listener module's engine (Dat: the engine half of a module).
 class DatListener;
 class Evaluation;
 class Table;

@@ -13,6 +13,7 @@
 
 namespace zelvo {
 
+// One parameter box of the Listener's window (eine = one).
 class EineEvalParameterGruppe;
 class EvalTEdit;
 class Table;

@@ -10,6 +10,7 @@
 
 namespace zelvo {
 
+// One parameter box of the Listener's window (eine = one).
 class EineEvalParameterGruppe;
 class UserDialogs;
 

@@ -18,6 +18,7 @@
 
 namespace zelvo {
 
+// The Listener module's engine (Dat: the engine half of a module).
 class DatListener;
 class GUIListener;
 

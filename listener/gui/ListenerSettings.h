@@ -17,6 +17,7 @@
 
 namespace zelvo {
 
+// The channel or controller field of an assignment row.
 class AssignControllerFeld;
 class DatListener;
 class ForgetKnopf;

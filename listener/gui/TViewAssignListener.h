@@ -24,6 +24,7 @@ class QLabel;
 
 namespace zelvo {
 
+// The Active/listening switch button (Aktiv = active, Knopf = button).
 class AktivKnopf;
 class DatListener;
 class EvalParGoto;

@@ -13,6 +13,7 @@
 
 namespace zelvo {
 
+// The integer entry field (Zahl = number, Eingabe = input, Feld = field).
 class ZahlEingabeFeld;
 class TMetronomeEdit;
 

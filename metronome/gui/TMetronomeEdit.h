@@ -14,6 +14,7 @@
 
 namespace zelvo {
 
+// The channel or controller field of an assignment row.
 class AssignControllerFeld;
 class DatTempo;
 class GUIMetronome;
