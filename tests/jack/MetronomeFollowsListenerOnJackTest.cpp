@@ -241,8 +241,9 @@ TEST(MetronomeFollowsListenerOnJack,
         << "heard tempo " << e.PerceivedTempo.Load();
     EXPECT_NEAR(metronome->Settings().tempo, 100, 2);
 
-    // Silence: the tempo stays perceived and the clock goes on.
+    // Silence: every note has ended, yet the tempo stays perceived and the clock goes on.
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(listener->CurrentMemory()->HeldNotes, 0);
     EXPECT_NE(e.PerceivedTempo.Load(), 0);
     EXPECT_EQ(metronome->Running.load(), 1);
     EXPECT_GE(ClicksOver(hearer, std::chrono::seconds(2)), 2u);
