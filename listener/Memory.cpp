@@ -25,11 +25,12 @@ uint64_t TicketOf(uint64_t sequence) {
 }
 
 // The same event delivered twice (by two wires, say): same note id at the same time. A
-// pitch repeated at any velocity is a new note with a new id, and so is its Note-Off.
+// pitch repeated at any velocity is a new note with a new id, and so is its Note-Off. The
+// arrival time stands for the time: a queue entry taken in reads due tick 0.
 bool SameEvent(const EineMemoryBufferNote& a, const EineMemoryBufferNote& b) {
-    return a.status == b.status && a.noteId == b.noteId && a.dueTick == b.dueTick && a.timeMs == b.timeMs &&
-           a.pitch == b.pitch && a.velocity == b.velocity && a.length == b.length &&
-           a.fromTracker == b.fromTracker && a.fromPlayer == b.fromPlayer && a.audioRef == b.audioRef;
+    return a.status == b.status && a.noteId == b.noteId && a.timeMs == b.timeMs && a.pitch == b.pitch &&
+           a.velocity == b.velocity && a.length == b.length && a.fromTracker == b.fromTracker &&
+           a.fromPlayer == b.fromPlayer && a.audioRef == b.audioRef;
 }
 }  // namespace
 
