@@ -24,8 +24,13 @@ uint64_t TicketOf(uint64_t sequence) {
     return sequence >> 2;
 }
 
-bool SameNote(const EineMemoryBufferNote& a, const EineMemoryBufferNote& b) {
-    return a.status == b.status && a.pitch == b.pitch && a.velocity == b.velocity && a.length == b.length;
+// The same event delivered twice (by two wires, say): same note id at the same time. A
+// pitch repeated at any velocity is a new note with a new id, and so is its Note-Off. The
+// arrival time stands for the time: a queue entry taken in reads due tick 0.
+bool SameEvent(const EineMemoryBufferNote& a, const EineMemoryBufferNote& b) {
+    return a.status == b.status && a.noteId == b.noteId && a.timeMs == b.timeMs && a.pitch == b.pitch &&
+           a.velocity == b.velocity && a.length == b.length && a.fromTracker == b.fromTracker &&
+           a.fromPlayer == b.fromPlayer && a.audioRef == b.audioRef;
 }
 }  // namespace
 
@@ -272,8 +277,8 @@ bool Memory::IsDuplicateBufferNote(int32_t i) {
     EineMemoryBufferNote before;
     uint64_t sequence = 0;
     const int32_t b = i == 0 ? kQueueEntries - 1 : i - 1;
-    if (ReadSlot(b, before, sequence) && sequence != 0 && SameNote(before, e)) return true;
-    return SameNote(Current, e) || SameNote(Previous, e);
+    if (ReadSlot(b, before, sequence) && sequence != 0 && SameEvent(before, e)) return true;
+    return SameEvent(Current, e) || SameEvent(Previous, e);
 }
 
 bool Memory::CheckInputSource(const EineMemoryBufferNote& e) {

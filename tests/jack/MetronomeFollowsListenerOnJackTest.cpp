@@ -17,6 +17,7 @@
 #include "JackTestServer.h"
 #include "MidiInOut.h"
 #include "Performance.h"
+#include "ReceiveParameter.h"
 
 namespace zelvo::test {
 namespace {
@@ -154,6 +155,113 @@ TEST(MetronomeFollowsListenerOnJack,
         const int beat = static_cast<int>((i + 3 - first) % 3);
         EXPECT_EQ(clicks[i], beat == 0 ? 127 : 64) << "click " << i;
     }
+}
+
+// One event of a live performance: due at an engine tick, played when the program's clock
+// reaches it.
+struct LiveEvent {
+    int32_t tick;
+    uint32_t message;
+};
+
+// Waits until the engine's clock reaches `tick`, then plays the message in the sender's
+// next cycle.
+void PlayLive(ZelvoEngine& engine, JackMidiClient& sender, const LiveEvent& event) {
+    while (engine.Now() < event.tick) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sender.Play({Bytes(event.message)}, 1);
+    WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(5));
+}
+
+// Clicks heard over `span` from now on, once what was in flight has arrived.
+size_t ClicksOver(const JackMidiClient& hearer, std::chrono::milliseconds span) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const size_t before = ClickValues(hearer).size();
+    std::this_thread::sleep_for(span);
+    return ClickValues(hearer).size() - before;
+}
+
+// The Listener as it comes: the pulse alone switches the tempo on, and only a pulse that
+// falls apart, a loop's end (with loop switch-off chosen) or a start window without a note
+// switches it off. 32 notes at 100 bpm start the Metronome; the silence after them and
+// "Forget" leave it clicking, and a foot switch on its "Start/Stop (1/0)" stops it.
+TEST(MetronomeFollowsListenerOnJack,
+     WithTheDefaultSettingsTheClockRunsOnAfterThePlayingUntilAFootSwitchStopsIt) {
+    ZELVO_REQUIRE_JACK_SERVER();
+    JackRig rig;
+    ZelvoEngine& engine = rig.Engine();
+    MidiModul* in = engine.Module(engine.ActiveInModule());
+    MidiOutModul* out = FirstOutModule(engine);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    auto* listener = new DatListener(engine, kDefaultMemoryNotes, 20000);
+    auto* metronome = new DatTempo(engine);
+    listener->roomNumber = engine.ActiveRoom();
+    metronome->roomNumber = engine.ActiveRoom();
+    Evaluation& e = *listener->Analysis();
+    engine.AddModule(listener);
+    engine.AddModule(metronome);
+    engine.AddFastModule(metronome);
+    engine.PublishTickLists();
+    MidiModul::ConnectOutput(in, listener, kKindNotes, kInputSignal, 0);
+    MidiModul::ConnectOutput(listener, metronome, kKindListenerSync, kInputListenerSync, 0);
+    MidiModul::ConnectOutput(metronome, out, kKindControl, kInputSignal, 0);
+    // The foot switch (controller 64 on channel 1) reaches the Metronome's control input.
+    MidiModul::ConnectOutput(in, metronome, kKindNotes, kInputControl, 0);
+    AReceiveParameter& startStop = *metronome->Parameters()[0];
+    ASSERT_EQ(startStop.name, "Start/Stop (1/0)");
+    startStop.channel = 1;
+    startStop.controller = 64;
+    metronome->AddReceiver(&startStop);
+
+    JackMidiClient hearer("zelvo-test-click-hearer", false, true);
+    ASSERT_TRUE(hearer.Ok());
+    ASSERT_TRUE(hearer.Connect(hearer.FindPort("^Zelvo2:midi_out$", JackPortIsOutput), hearer.InputPort()));
+    JackMidiClient sender("zelvo-test-player", true, false);
+    ASSERT_TRUE(sender.Ok());
+    ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
+
+    // 32 notes at 100 bpm, a melody of varied velocities, played live on the program's clock.
+    constexpr int32_t kNotes = 32;
+    constexpr int32_t kBeat = 120;  // ticks at 100 bpm
+    const std::vector<PlayedNote> notes =
+        EvenNotes(engine.Now() + 100, kNotes, kBeat, {60, 62, 64, 65, 67, 65, 64, 62}, 70);
+    int32_t shift = 0;
+    for (const PlayedNote& n : notes) {
+        // The start window opens on the predicted beat: the player lands just behind it, as
+        // one who keeps their own pulse does, a few ms off the even grid.
+        while (engine.Now() < n.onset + shift - 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int32_t beat = e.NextBeat;
+        if (metronome->ListenerStarts.load() == 0 && beat != 0 &&
+            std::abs(n.onset + shift - beat) < kBeat / 2)
+            shift = beat + 1 - n.onset;
+        PlayLive(engine, sender, {n.onset + shift, NoteOn(1, n.pitch, n.velocity)});
+        PlayLive(engine, sender, {n.onset + shift + n.length, NoteOff(1, n.pitch, 64)});
+    }
+    ASSERT_TRUE(WaitFor([&] { return metronome->ListenerStarts.load() > 0; }, std::chrono::seconds(2)))
+        << "heard tempo " << e.PerceivedTempo.Load();
+    EXPECT_NEAR(metronome->Settings().tempo, 100, 2);
+
+    // Silence: every note has ended, yet the tempo stays perceived and the clock goes on.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(listener->CurrentMemory()->HeldNotes, 0);
+    EXPECT_NE(e.PerceivedTempo.Load(), 0);
+    EXPECT_EQ(metronome->Running.load(), 1);
+    EXPECT_GE(ClicksOver(hearer, std::chrono::seconds(2)), 2u);
+
+    // "Forget" empties the memory and the tempo, and leaves the clock to the Metronome.
+    listener->Forget();
+    EXPECT_EQ(e.PerceivedTempo.Load(), 0);
+    EXPECT_EQ(listener->CurrentMemory()->HeldNotes, 0);
+    EXPECT_EQ(metronome->Running.load(), 1);
+    EXPECT_GE(ClicksOver(hearer, std::chrono::seconds(2)), 2u);
+
+    // The foot switch pressed and released: the release (0) stops the clock.
+    PlayLive(engine, sender, {engine.Now(), Controller(1, 64, 127)});
+    PlayLive(engine, sender, {engine.Now() + 40, Controller(1, 64, 0)});
+    ASSERT_TRUE(WaitFor([&] { return metronome->Running.load() == 0; }, std::chrono::seconds(2)));
+    EXPECT_EQ(ClicksOver(hearer, std::chrono::seconds(2)), 0u);
+    EXPECT_EQ(metronome->ListenerStarts.load(), 1);
+    rig.Shutdown();
 }
 
 }  // namespace

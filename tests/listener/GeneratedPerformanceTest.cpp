@@ -114,5 +114,56 @@ TEST(GeneratedPerformance, TheListenerPerceivesTempoMeterAndOstinato) {
     }
 }
 
+// A three-hour gig: songs at different tempi and meters, melodies that repeat pitches, chords
+// and rests, ostinati, with pauses between songs, and then silence. Nothing stays held, and
+// the silence ends the loop and, with loop switch-off on, the tempo.
+TEST(GeneratedPerformance, AThreeHourGigEndsWithNothingHeldAndTheTempoDropped) {
+    ListenerStage stage;
+    Evaluation& e = stage.eval();
+    e.PitchLoopCanSwitchOn = 1;
+    e.LoopCanSwitchOff = 1;
+    constexpr int32_t kHours = 3;
+    constexpr int32_t kTicksPerMinute = 60 * 200;
+    const int32_t end = kFirst + kHours * 60 * kTicksPerMinute;
+    const std::vector<std::vector<int32_t>> ostinati = {{60, 64, 67}, {60, 64, 67, 72}, {57, 60, 64, 60}};
+    std::vector<PlayedNote> gig;
+    int32_t songStart = kFirst;
+    for (uint32_t song = 0; songStart < end - 5 * kTicksPerMinute; ++song) {
+        PerformanceShape shape;
+        shape.bpm = 80 + 13 * (song % 7);
+        shape.numerator = song % 3 == 1 ? 3 : 4;
+        shape.seed = 100 + song;
+        shape.chords = song % 4 == 2;
+        shape.rests = song % 2 == 0;
+        shape.notesPerPulse = song % 5 == 3 ? 2 : 1;
+        // Every third song, and the last, an ostinato; the others wander through a scale and
+        // play a pitch again now and then.
+        const bool last = songStart + 9 * kTicksPerMinute >= end - 5 * kTicksPerMinute;
+        if (song % 3 == 0 || last) shape.ostinato = ostinati[song % ostinati.size()];
+        // About four minutes a song.
+        const double bars = 4.0 * shape.bpm / shape.numerator;
+        shape.bars = static_cast<int32_t>(bars);
+        const std::vector<PlayedNote> notes = GeneratePerformance(shape, songStart);
+        gig.insert(gig.end(), notes.begin(), notes.end());
+        songStart = notes.back().onset + notes.back().length + 20 * 200;  // a pause of 20 s
+    }
+    int32_t repeats = 0;
+    for (size_t i = 1; i < gig.size(); ++i) repeats += gig[i].pitch == gig[i - 1].pitch ? 1 : 0;
+    ASSERT_GT(repeats, 1000);
+    const int32_t lastEnd = gig.back().onset + gig.back().length;
+    stage.Queue(gig);
+    stage.RunTo(lastEnd - 100);
+    const int32_t tempoWhilePlaying = e.PerceivedTempo;
+    const int32_t loopWhilePlaying = e.PitchLoopLength;
+    stage.RunTo(lastEnd + 5 * 200);
+
+    EXPECT_EQ(stage.memory().HeldNotes, 0);
+    EXPECT_GT(tempoWhilePlaying, 0);
+    EXPECT_GT(loopWhilePlaying, 0);
+    EXPECT_EQ(e.PerceivedTempo, 0);
+    EXPECT_EQ(e.PitchLoopLength, 0);
+    EXPECT_EQ(e.RhythmLoopLength, 0);
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,43 +60,100 @@ TEST(Memory, FirstNoteGoesToSlotOneAndSlotZeroBecomesItsStartingPoint) {
     EXPECT_EQ(rig.listener.Posted(kListenerSuspended), 2);  // the Note-Off came while suspended
 }
 
-// One row: events played 10 ticks apart and what the memory holds then.
-struct DuplicateCase {
-    const char* name;
-    std::vector<MidiChannelMessage> events;  // each 10 ticks after the last
-    int32_t writeIndex;
-    int32_t held;
+// A pitch played again and again, as a keyboard's input stamps it: each Note-On takes a
+// fresh note id from the output schedule and its Note-Off gets the same id back.
+struct RepeatCase {
+    int32_t gapTicks;  // onset to onset, per source
+    bool sameVelocity;
+    int32_t sources;  // 2: a second keyboard plays the same pitch at the same moments
 };
 
-TEST(Memory, DuplicateRule) {
+TEST(Memory, ARepeatedPitchIsRememberedAndEndedOnceForEachTimeItIsPlayed) {
+    std::vector<RepeatCase> cases;
+    for (const int32_t gap : {2, 20, 100, 400})  // 10 ms, 100 ms, 500 ms, 2 s
+        for (const bool same : {true, false})
+            for (const int32_t sources : {1, 2}) cases.push_back({gap, same, sources});
+    constexpr int32_t kRepeats = 4;
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "gap " << c.gapTicks << " ticks, " << (c.sameVelocity ? "same" : "other")
+                     << " velocity, " << c.sources << " source(s)");
+        MemoryRig rig;
+        const int32_t length = std::max(1, c.gapTicks / 2);
+        for (int32_t k = 0; k < kRepeats; ++k) {
+            const int32_t onset = kStart + 10 + k * c.gapTicks;
+            const int32_t velocity = c.sameVelocity ? 90 : 90 + 10 * (k % 2);
+            std::vector<int32_t> ids;
+            for (int32_t s = 1; s <= c.sources; ++s) {
+                ids.push_back(rig.engine->OutputSchedule.NoteOn(s, 60));
+                rig.Play(ListenerEvent(onset, kNoteOn, 60, velocity, ids.back()));
+            }
+            for (int32_t s = 1; s <= c.sources; ++s) {
+                const int32_t id = rig.engine->OutputSchedule.NoteOff(s, 60);
+                EXPECT_EQ(id, ids[static_cast<size_t>(s - 1)]);
+                // Release velocity 0, as a Note-On of velocity 0 arrives.
+                rig.Play(ListenerEvent(onset + length, kNoteOff, 60, 0, id));
+            }
+        }
+        EXPECT_EQ(rig.memory().WriteIndex, kRepeats * c.sources);
+        EXPECT_EQ(rig.memory().HeldNotes, 0);
+        for (int32_t i = 1; i <= kRepeats * c.sources; ++i) {
+            EXPECT_EQ(rig.Slot(i).Pitch, 60) << "slot " << i;
+            EXPECT_EQ(rig.Slot(i).Length, length) << "slot " << i;
+        }
+        EXPECT_EQ(rig.listener.Alerted(ListenerAlert::DuplicateDropped), 0);
+        EXPECT_EQ(rig.listener.Alerted(ListenerAlert::UnmatchedNoteOff), 0);
+    }
+}
+
+// One row: events with their ticks after the start, played in order, and what the memory
+// holds then.
+struct DuplicateCase {
+    const char* name;
+    std::vector<MidiChannelMessage> events;
+    int32_t writeIndex;
+    int32_t held;
+    int32_t dropped;
+};
+
+TEST(Memory, OnlyTheSameEventDeliveredTwiceIsADuplicate) {
+    const auto at = [](int32_t tick, int32_t status, int32_t pitch, int32_t velocity, int32_t id) {
+        return ListenerEvent(kStart + tick, status, pitch, velocity, id);
+    };
     const std::vector<DuplicateCase> cases = {
-        {"note repeated after its own Note-Off",
-         {ListenerEvent(0, kNoteOn, 60, 100, 1), ListenerEvent(0, kNoteOff, 60, 0, 1),
-          ListenerEvent(0, kNoteOn, 60, 100, 2), ListenerEvent(0, kNoteOff, 60, 0, 2)},
+        {"a Note-On and its Note-Off delivered twice",
+         {at(10, kNoteOn, 60, 100, 1), at(10, kNoteOn, 60, 100, 1), at(20, kNoteOff, 60, 0, 1),
+          at(20, kNoteOff, 60, 0, 1)},
          1,
-         0},
-        // Its Note-Off equals the first one's, two entries back, and is dropped too.
-        {"the repeat with another velocity counts",
-         {ListenerEvent(0, kNoteOn, 60, 100, 1), ListenerEvent(0, kNoteOff, 60, 0, 1),
-          ListenerEvent(0, kNoteOn, 60, 101, 2), ListenerEvent(0, kNoteOff, 60, 0, 2)},
+         0,
+         2},
+        {"a copy behind another event of its moment",
+         {at(10, kNoteOn, 60, 100, 1), at(10, kNoteOn, 64, 80, 2), at(10, kNoteOn, 60, 100, 1)},
+         2,
          2,
          1},
-        {"Note-On of velocity 0", {ListenerEvent(0, kNoteOn, 60, 0, 1)}, 0, 0},
-        {"negative velocity", {ListenerEvent(0, kNoteOn, 60, -5, 1)}, 0, 0},
+        {"the same pitch and velocity again with its own note id",
+         {at(10, kNoteOn, 60, 100, 1), at(20, kNoteOff, 60, 0, 1), at(30, kNoteOn, 60, 100, 2),
+          at(40, kNoteOff, 60, 0, 2)},
+         2,
+         0,
+         0},
+        {"the same note id at another time",
+         {at(10, kNoteOn, 60, 100, 1), at(30, kNoteOn, 60, 100, 1)},
+         2,
+         2,
+         0},
+        {"Note-On of velocity 0", {at(10, kNoteOn, 60, 0, 1)}, 0, 0, 1},
+        {"negative velocity", {at(10, kNoteOn, 60, -5, 1)}, 0, 0, 1},
     };
     for (const DuplicateCase& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryRig rig;
         rig.listener.chordDelta = 0;
-        int32_t tick = kStart;
-        for (MidiChannelMessage e : c.events) {
-            tick += 10;
-            e.dueTick = tick;
-            e.timeMs = tick * 5;
-            rig.Play(e);
-        }
+        for (const MidiChannelMessage& e : c.events) rig.Play(e);
         EXPECT_EQ(rig.memory().WriteIndex, c.writeIndex);
         EXPECT_EQ(rig.memory().HeldNotes, c.held);
+        EXPECT_EQ(rig.listener.Alerted(ListenerAlert::DuplicateDropped), c.dropped);
     }
 }
 
@@ -142,7 +200,6 @@ TEST(Memory, NoteOffMatchingNothingOnlyEmptiesTheMarkBuffers) {
     bend.fromAudioToMidi = 1;
     rig.Play(bend);
     off.noteId = 7;
-    off.data2 = 1;  // not a copy of the last Note-Off
     off.dueTick = kStart + 20;
     rig.Play(off);
     EXPECT_EQ(rig.Slot(1).Length, 20);

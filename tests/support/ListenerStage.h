@@ -47,9 +47,8 @@ struct ListenerStage : EngineFixture {
         for (const PlayedNote& n : notes) {
             const int32_t id = nextId_++;
             events_.push_back(ListenerEvent(n.onset, kNoteOn, n.pitch, n.velocity, id));
-            // Release velocities differ, so that no Note-Off looks like a repeat of the last.
-            events_.push_back(
-                ListenerEvent(n.onset + std::max(1, n.length), kNoteOff, n.pitch, 1 + id % 97, id));
+            // Release velocity 0, as a keyboard's Note-On of velocity 0 arrives.
+            events_.push_back(ListenerEvent(n.onset + std::max(1, n.length), kNoteOff, n.pitch, 0, id));
         }
         std::stable_sort(
             events_.begin(), events_.end(),
