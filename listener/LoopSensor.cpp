@@ -1,7 +1,9 @@
 // The loop sensor: a lag at which the recent melody notes recur, with their pitches (a
 // pitch ostinato) or only at their times (a rhythm ostinato).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "Evaluation.h"
 #include "Memory.h"
@@ -12,7 +14,6 @@ namespace zelvo {
 namespace {
 constexpr int32_t kPassedOver = -888888;  // a lag the coarse scan skipped
 constexpr int32_t kTooFewMatches = -111111;
-constexpr int32_t kLastLag = 1999;  // lags stay below it
 }  // namespace
 
 void Evaluation::UpdateLoopSensor() {
@@ -108,7 +109,7 @@ void Evaluation::UpdateLoopSensor() {
     }
 
     // Coarse every tenth lag, fine near acceptance, until 19 lags past the last accepted one.
-    const int32_t limit = IMin(kLastLag, upper);
+    const int32_t limit = IMin(kLoopLags, upper);
     int32_t end = limit;
     int32_t fine = 0;
     int32_t stop = -1;
@@ -117,6 +118,7 @@ void Evaluation::UpdateLoopSensor() {
         if (fine < 1 && lag % 10 != 0 && stop < 0) {
             PitchLoopScores[at] = kPassedOver;
             RhythmLoopScores[at] = kPassedOver;
+            if (!loopWalkUpdate_.empty()) loopWalkUpdate_[at] = -1;  // its scores are gone
             continue;
         }
         ScoreLoopLag(lag);
@@ -163,6 +165,12 @@ void Evaluation::UpdateLoopSensor() {
 }
 
 void Evaluation::CollectLoopNotes(int32_t current, int32_t before) {
+    std::swap(loopOnsets_, previousOnsets_);
+    std::swap(loopPitches_, previousPitches_);
+    std::swap(loopMelody_, previousMelody_);
+    std::swap(loopSlots_, previousSlots_);
+    previousNotes_ = loopNotes_;
+    ++loopUpdates_;
     loopNotes_ = 0;
     const auto size = static_cast<int32_t>(loopOnsets_.size());
     int32_t k = current;
@@ -172,8 +180,26 @@ void Evaluation::CollectLoopNotes(int32_t current, int32_t before) {
         loopOnsets_[at] = note.Onset;
         loopPitches_[at] = note.Pitch;
         loopMelody_[at] = note.IsMelody != 0 ? 1 : 0;
+        loopSlots_[at] = k;
         StepBack(k);
     }
+
+    // Where the previous update's notes lie now, and from where on they are unchanged.
+    loopSameFrom_ = -1;
+    if (previousNotes_ < 1) return;
+    int32_t shift = 0;
+    while (shift < loopNotes_ && loopSlots_[static_cast<size_t>(shift)] != previousSlots_[0]) ++shift;
+    if (shift == loopNotes_) return;
+    const auto same = [this, shift](int32_t y) {
+        const auto now = static_cast<size_t>(y);
+        const auto then = static_cast<size_t>(y - shift);
+        return loopOnsets_[now] == previousOnsets_[then] && loopPitches_[now] == previousPitches_[then] &&
+               loopMelody_[now] == previousMelody_[then];
+    };
+    int32_t from = IMin(loopNotes_, previousNotes_ + shift);
+    while (from > shift && same(from - 1)) --from;
+    loopShift_ = shift;
+    loopSameFrom_ = from;
 }
 
 void Evaluation::ScoreLoopLag(int32_t lag) {
@@ -183,54 +209,107 @@ void Evaluation::ScoreLoopLag(int32_t lag) {
     const int32_t* pitches = loopPitches_.data();
     const uint8_t* melody = loopMelody_.data();
     const int32_t end = loopNotes_;
-    int32_t pitchScore = 0;
-    int32_t matches = 0;
-    int32_t near = 0;
-    int32_t sum = 0;
+    // A lag scored before in this update (the fine scan steps back over it) keeps its scores.
+    if (lag >= 0 && lag < kLoopLags && !loopWalkUpdate_.empty() &&
+        loopWalkUpdate_[static_cast<size_t>(lag)] == loopUpdates_)
+        return;
+    LoopWalkState w{0, 1, 1, 1, 0, 0, 0, 0};
     bool firstMatch = true;
-    int32_t i = 0;
-    int32_t j = 1;
-    int32_t p = 1;
-    while (i != j && j < end) {
-        if (melody[i] == 0) {
-            ++i;
+
+    // The states kept by the previous update's walk at this lag, and those of this one.
+    const bool keeps = lag >= 0 && lag < kLoopLags && !loopCheckpoints_.empty();
+    const size_t base = keeps ? static_cast<size_t>(lag) * static_cast<size_t>(loopCheckpointsPerLag_) : 0;
+    const LoopWalkState* kept = keeps ? &loopCheckpoints_[base] : nullptr;
+    int32_t keptCount = 0;
+    if (keeps && ReuseLoopWalks && loopSameFrom_ >= 0 &&
+        loopWalkUpdate_[static_cast<size_t>(lag)] == loopUpdates_ - 1)
+        keptCount = loopWalkStates_[static_cast<size_t>(lag)];
+    const int32_t shift = loopShift_;
+    int32_t next = 0;
+    int32_t keptNow = 0;
+    const auto keep = [&](const LoopWalkState& s) {
+        if (!keeps || keptNow == loopCheckpointsPerLag_) return;
+        if (keptNow > 0 && s.i < loopKeptNow_[static_cast<size_t>(keptNow - 1)].i + kLoopCheckpointEvery)
+            return;
+        loopKeptNow_[static_cast<size_t>(keptNow++)] = s;
+    };
+
+    while (w.i != w.j && w.j < end) {
+        if (!firstMatch) {
+            while (next < keptCount && kept[next].i + shift < w.i) ++next;
+            // The previous walk was here in the same state: it goes on the same way over the
+            // same notes, as far as its kept states stay clear of the scan's end.
+            if (next < keptCount && kept[next].i + shift == w.i && kept[next].j + shift == w.j &&
+                kept[next].p + shift == w.p && w.i >= loopSameFrom_ && w.p >= loopSameFrom_ &&
+                kept[next].furthest + shift < end) {
+                const LoopWalkState from = kept[next];
+                const LoopWalkState at = w;
+                for (int32_t c = next; c < keptCount && kept[c].furthest + shift < end; ++c) {
+                    const LoopWalkState& s = kept[c];
+                    w = {s.i + shift,
+                         s.j + shift,
+                         s.p + shift,
+                         IMax(at.furthest, s.furthest + shift),
+                         at.matches + s.matches - from.matches,
+                         at.near + s.near - from.near,
+                         at.pitchScore + s.pitchScore - from.pitchScore,
+                         at.sum + s.sum - from.sum};
+                    keep(w);
+                }
+                next = keptCount;
+                ++LoopWalksTakenOver;
+                continue;
+            }
+            keep(w);
+        }
+        if (melody[w.i] == 0) {
+            ++w.i;
             continue;
         }
-        const int32_t onset = onsets[i];
-        const int32_t d1 = std::abs(lag - (onset - onsets[j]));
-        const int32_t d2 = std::abs(lag - (onset - onsets[p]));
+        const int32_t onset = onsets[w.i];
+        const int32_t d1 = std::abs(lag - (onset - onsets[w.j]));
+        const int32_t d2 = std::abs(lag - (onset - onsets[w.p]));
         bool isNear = false;
         if (d2 < d1) {
-            j = p;
+            w.j = w.p;
             isNear = true;
         }
         // The melody note whose distance comes nearest the lag.
         int32_t best = 1000000;
         int32_t penalty = 0;
+        int32_t j = w.j;
         for (; j < end; ++j) {
             if (melody[j] == 0) continue;
             const int32_t e = std::abs(lag - (onset - onsets[j]));
             if (e > best) break;
-            p = j;
+            w.p = j;
             best = e;
-            const int32_t step = std::abs(pitches[i] - pitches[j]);
+            const int32_t step = std::abs(pitches[w.i] - pitches[j]);
             penalty = step > 1 ? 50 : step;
-            sum = firstMatch ? e : sum + e;
+            w.sum = firstMatch ? e : w.sum + e;
         }
+        w.j = j;
+        w.furthest = IMax(w.furthest, j);
         firstMatch = false;
-        ++matches;
-        if (isNear) ++near;
-        pitchScore -= penalty;
-        ++i;
+        ++w.matches;
+        if (isNear) ++w.near;
+        w.pitchScore -= penalty;
+        ++w.i;
+    }
+    if (keeps) {
+        std::copy_n(loopKeptNow_.begin(), keptNow,
+                    loopCheckpoints_.begin() + static_cast<std::ptrdiff_t>(base));
+        loopWalkStates_[static_cast<size_t>(lag)] = keptNow;
+        loopWalkUpdate_[static_cast<size_t>(lag)] = loopUpdates_;
     }
     const auto at = static_cast<size_t>(lag);
-    if (matches < 4) {
+    if (w.matches < 4) {
         PitchLoopScores[at] = kTooFewMatches;
         RhythmLoopScores[at] = kTooFewMatches;
         return;
     }
-    PitchLoopScores[at] = (pitchScore * 10 - sum / 2) / matches;
-    RhythmLoopScores[at] = -sum / IMax(1, matches - near);
+    PitchLoopScores[at] = (w.pitchScore * 10 - w.sum / 2) / w.matches;
+    RhythmLoopScores[at] = -w.sum / IMax(1, w.matches - w.near);
 }
 
 int32_t Evaluation::SelectLoop(const std::vector<int32_t>& scores, int32_t lower, int32_t end,
