@@ -63,6 +63,20 @@ TEST(LoopSensor, AnEvenPulseWithoutPitchChangesEndsTheLoopsAndMayDropTheTempo) {
     }
 }
 
+TEST(LoopSensor, WithTheDefaultSwitchesAFoundLoopLeavesTheMeterAtItsStart) {
+    // A 3/4 ostinato at 120: the loop is found, but no loop may switch the tempo on by
+    // default, so no meter is derived and the Metronome's 4/4 of the start stands; the
+    // pulse finds the tempo.
+    ListenerStage stage;
+    Evaluation& e = stage.eval();
+    stage.Play(EvenNotes(kFirst, 30, 100, {60, 64, 67}), 0);
+    EXPECT_EQ(e.PitchLoopLength, 1500);
+    EXPECT_EQ(e.PerceivedTempo, 120);
+    EXPECT_EQ(e.Numerator, 4);
+    EXPECT_EQ(e.Denominator, 4);
+    EXPECT_EQ(e.TimeSignatureText.Get(), " - -");
+}
+
 TEST(LoopSensor, AClearPauseStartsTheScanBehindIt) {
     // Row: the pause between two phrases of even notes 100 ticks apart, and the largest
     // gap that the scan then sees.
