@@ -117,10 +117,12 @@ BENCHMARK(BM_LoopSensorWorstCase)->Unit(benchmark::kMicrosecond);
 
 // The slow thread's whole work over one cycle of 25 ticks while notes keep coming 4 ticks
 // apart into the full ring: a slow tick every tick, one evaluation with both sensors. The
-// loop state is rearmed each cycle, so the scan starts from no loop every time.
+// loop state is rearmed each cycle, so the scan starts from no loop every time. Argument 0
+// walks every lag in full, as if no walk were kept.
 void BM_SlowThreadCyclePlaying(benchmark::State& state) {
     DenseListener dense(false);  // no pause, which would start the scan behind it
     Evaluation& e = *dense.listener->Analysis();
+    e.ReuseLoopWalks = state.range(0) != 0;
     const int32_t before = dense.listener->EvaluationCount();
     for (auto _ : state) {
         e.PitchLoopLength = -1;
@@ -137,7 +139,7 @@ void BM_SlowThreadCyclePlaying(benchmark::State& state) {
         static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SlowThreadCyclePlaying)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SlowThreadCyclePlaying)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zelvo::test
