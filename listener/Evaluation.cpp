@@ -59,12 +59,9 @@ void Evaluation::Reset() {
         previousPitches_.assign(notes, 0);
         previousMelody_.assign(notes, 0);
         previousSlots_.assign(notes, -1);
-        loopCheckpointsPerLag_ = Capacity / kLoopCheckpointEvery + 4;
         loopWalkUpdate_.assign(kLoopLags, -1);
         loopWalkStates_.assign(kLoopLags, 0);
-        loopCheckpoints_.assign(static_cast<size_t>(kLoopLags) * static_cast<size_t>(loopCheckpointsPerLag_),
-                                LoopWalkState{});
-        loopKeptNow_.assign(static_cast<size_t>(loopCheckpointsPerLag_), LoopWalkState{});
+        loopCheckpoints_.assign(static_cast<size_t>(kLoopLags) * kLoopStatesPerLag, LoopWalkState{});
     }
     loopNotes_ = 0;
     previousNotes_ = 0;

@@ -341,26 +341,29 @@ public:
     struct LoopWalkState {
         int32_t i, j, p, furthest, matches, near, pitchScore, sum;
     };
-    // Every lag's walk keeps a state every kLoopCheckpointEvery notes. In the next update,
-    // once a walk over the shifted notes meets a kept state, the stretch up to the last kept
-    // state that stays clear of the scan's end is taken over instead of walked again.
-    static constexpr int32_t kLoopCheckpointEvery = 32;
+    // Every lag's walk keeps a state every kLoopCheckpointEvery notes: the first
+    // kLoopFrontStates and the last kLoopEndStates. In the next update, once a walk over the
+    // shifted notes meets a kept state, the stretch up to the last kept state that stays
+    // clear of the scan's end is taken over instead of walked again.
+    static constexpr int32_t kLoopCheckpointEvery = 16;
+    static constexpr int32_t kLoopFrontStates = 4;
+    static constexpr int32_t kLoopEndStates = 12;
+    static constexpr int32_t kLoopStatesPerLag = kLoopFrontStates + kLoopEndStates;
     // Off: every lag is walked in full (the comparison in the tests).
     bool ReuseLoopWalks = true;
     int64_t LoopWalksTakenOver = 0;  // how often a walk took the previous one's stretch over
 
 private:
     // The update count at which each lag's states were kept (-1: none), their number, and
-    // the states (loopCheckpointsPerLag_ per lag).
+    // the states (kLoopStatesPerLag per lag, in the order of the walk).
     std::vector<int32_t> loopWalkUpdate_;
     std::vector<int32_t> loopWalkStates_;
     std::vector<LoopWalkState> loopCheckpoints_;
-    std::vector<LoopWalkState> loopKeptNow_;  // one lag's states of this update
-    int32_t loopCheckpointsPerLag_ = 0;
     int32_t loopUpdates_ = 0;
     // The previous update's notes sit this many positions further back now; from position
     // loopSameFrom_ on they are unchanged (-1: nothing can be taken over).
     int32_t loopShift_ = 0;
+    bool loopOnsetsOrdered_ = false;  // each scanned onset at or before the one after it
     int32_t loopSameFrom_ = -1;
 };
 

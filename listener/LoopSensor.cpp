@@ -1,6 +1,7 @@
 // The loop sensor: a lag at which the recent melody notes recur, with their pitches (a
 // pitch ostinato) or only at their times (a rhythm ostinato).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -184,6 +185,10 @@ void Evaluation::CollectLoopNotes(int32_t current, int32_t before) {
         StepBack(k);
     }
 
+    loopOnsetsOrdered_ = true;
+    for (int32_t y = 1; y < loopNotes_ && loopOnsetsOrdered_; ++y)
+        loopOnsetsOrdered_ = loopOnsets_[static_cast<size_t>(y)] <= loopOnsets_[static_cast<size_t>(y - 1)];
+
     // Where the previous update's notes lie now, and from where on they are unchanged.
     loopSameFrom_ = -1;
     if (previousNotes_ < 1) return;
@@ -218,7 +223,7 @@ void Evaluation::ScoreLoopLag(int32_t lag) {
 
     // The states kept by the previous update's walk at this lag, and those of this one.
     const bool keeps = lag >= 0 && lag < kLoopLags && !loopCheckpoints_.empty();
-    const size_t base = keeps ? static_cast<size_t>(lag) * static_cast<size_t>(loopCheckpointsPerLag_) : 0;
+    const size_t base = keeps ? static_cast<size_t>(lag) * kLoopStatesPerLag : 0;
     const LoopWalkState* kept = keeps ? &loopCheckpoints_[base] : nullptr;
     int32_t keptCount = 0;
     if (keeps && ReuseLoopWalks && loopSameFrom_ >= 0 &&
@@ -226,13 +231,68 @@ void Evaluation::ScoreLoopLag(int32_t lag) {
         keptCount = loopWalkStates_[static_cast<size_t>(lag)];
     const int32_t shift = loopShift_;
     int32_t next = 0;
-    int32_t keptNow = 0;
+    // This walk's states: the first ones, and a ring of the last ones.
+    std::array<LoopWalkState, kLoopFrontStates> front;
+    std::array<LoopWalkState, kLoopEndStates> ending;
+    int32_t fronts = 0;
+    int32_t lasts = 0;
+    int32_t oldestLast = 0;
+    int32_t lastKept = -kLoopCheckpointEvery;
     const auto keep = [&](const LoopWalkState& s) {
-        if (!keeps || keptNow == loopCheckpointsPerLag_) return;
-        if (keptNow > 0 && s.i < loopKeptNow_[static_cast<size_t>(keptNow - 1)].i + kLoopCheckpointEvery)
-            return;
-        loopKeptNow_[static_cast<size_t>(keptNow++)] = s;
+        if (!keeps || s.i < lastKept + kLoopCheckpointEvery) return;
+        lastKept = s.i;
+        if (fronts < kLoopFrontStates) {
+            front[static_cast<size_t>(fronts++)] = s;
+        } else if (lasts < kLoopEndStates) {
+            ending[static_cast<size_t>((oldestLast + lasts++) % kLoopEndStates)] = s;
+        } else {
+            ending[static_cast<size_t>(oldestLast)] = s;
+            oldestLast = (oldestLast + 1) % kLoopEndStates;
+        }
     };
+
+    // The first step searches from the note before the current one for the note nearest the
+    // lag, all the way for a long lag. Over onsets that only grow older the distances fall to
+    // the lag and then rise, so the search ends where bisection finds the lag reached: on
+    // the last melody note before, or on the melody notes of the first onset from there on
+    // when they come no further from the lag.
+    if (ReuseLoopWalks && loopOnsetsOrdered_ && end > 1 && melody[0] != 0 &&
+        onsets[0] - onsets[end - 1] < 500000) {
+        const int32_t onset = onsets[0];
+        const int32_t reached =
+            static_cast<int32_t>(std::partition_point(onsets + 1, onsets + end,
+                                                      [onset, lag](int32_t o) { return onset - o < lag; }) -
+                                 onsets);
+        bool found = false;
+        int32_t best = 0;
+        int32_t earlier = reached - 1;
+        while (earlier >= 1 && melody[earlier] == 0) --earlier;
+        if (earlier >= 1) {
+            w.p = earlier;
+            best = lag - (onset - onsets[earlier]);
+            found = true;
+        }
+        int32_t j = reached;
+        while (j < end && melody[j] == 0) ++j;
+        if (j < end && (!found || (onset - onsets[j]) - lag <= best)) {
+            const int32_t at = onsets[j];
+            w.p = j;
+            best = (onset - at) - lag;
+            found = true;
+            for (++j; j < end && (melody[j] == 0 || onsets[j] == at); ++j)
+                if (melody[j] != 0) w.p = j;
+        }
+        w.j = j;
+        w.furthest = IMax(1, j);
+        if (found) {
+            const int32_t step = std::abs(pitches[0] - pitches[w.p]);
+            w.pitchScore -= step > 1 ? 50 : step;
+            w.sum = best;
+        }
+        w.matches = 1;
+        w.i = 1;
+        firstMatch = false;
+    }
 
     while (w.i != w.j && w.j < end) {
         if (!firstMatch) {
@@ -244,18 +304,23 @@ void Evaluation::ScoreLoopLag(int32_t lag) {
                 kept[next].furthest + shift < end) {
                 const LoopWalkState from = kept[next];
                 const LoopWalkState at = w;
-                for (int32_t c = next; c < keptCount && kept[c].furthest + shift < end; ++c) {
-                    const LoopWalkState& s = kept[c];
-                    w = {s.i + shift,
-                         s.j + shift,
-                         s.p + shift,
-                         IMax(at.furthest, s.furthest + shift),
-                         at.matches + s.matches - from.matches,
-                         at.near + s.near - from.near,
-                         at.pitchScore + s.pitchScore - from.pitchScore,
-                         at.sum + s.sum - from.sum};
-                    keep(w);
-                }
+                const auto resumed = [&](const LoopWalkState& s) {
+                    return LoopWalkState{s.i + shift,
+                                         s.j + shift,
+                                         s.p + shift,
+                                         IMax(at.furthest, s.furthest + shift),
+                                         at.matches + s.matches - from.matches,
+                                         at.near + s.near - from.near,
+                                         at.pitchScore + s.pitchScore - from.pitchScore,
+                                         at.sum + s.sum - from.sum};
+                };
+                int32_t upTo = next;
+                while (upTo + 1 < keptCount && kept[upTo + 1].furthest + shift < end) ++upTo;
+                // The states between are not kept: the next update meets this walk near its
+                // start and takes over up to a state near its end.
+                keep(w);
+                w = resumed(kept[upTo]);
+                keep(w);
                 next = keptCount;
                 ++LoopWalksTakenOver;
                 continue;
@@ -297,9 +362,11 @@ void Evaluation::ScoreLoopLag(int32_t lag) {
         ++w.i;
     }
     if (keeps) {
-        std::copy_n(loopKeptNow_.begin(), keptNow,
-                    loopCheckpoints_.begin() + static_cast<std::ptrdiff_t>(base));
-        loopWalkStates_[static_cast<size_t>(lag)] = keptNow;
+        LoopWalkState* states = &loopCheckpoints_[base];
+        std::copy_n(front.begin(), fronts, states);
+        for (int32_t k = 0; k < lasts; ++k)
+            states[fronts + k] = ending[static_cast<size_t>((oldestLast + k) % kLoopEndStates)];
+        loopWalkStates_[static_cast<size_t>(lag)] = fronts + lasts;
         loopWalkUpdate_[static_cast<size_t>(lag)] = loopUpdates_;
     }
     const auto at = static_cast<size_t>(lag);
