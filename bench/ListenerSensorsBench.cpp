@@ -26,9 +26,10 @@ struct DenseListener {
 
     int32_t played = 0;
     int32_t nextOnset = kStart + 10;
+    bool jitter = false;  // onsets 3 to 5 ticks apart, as played
 
     // `settled`: a pause of 10 ticks after the notes, and the state after it.
-    explicit DenseListener(bool settled = true) {
+    explicit DenseListener(bool settled = true, bool jittered = false) : jitter(jittered) {
         fixture.clock.Set(kStart);
         listener = fixture.Add<DatListener>(kDefaultMemoryNotes, 20000);
         listener->SetChordDeltaTime(0);
@@ -49,7 +50,7 @@ struct DenseListener {
             if (now == nextOnset) Send(kNoteOn, pitch, 60 + played % 40, played);
             if (now == nextOnset + 1) {
                 Send(kNoteOff, pitch, 1 + played % 90, played++);
-                nextOnset += kSpacing;
+                nextOnset += jitter ? kSpacing - 1 + (played * 7) % 3 : kSpacing;
             }
             if (now % slowEvery == 0) listener->SlowTick(now);
         }
@@ -118,9 +119,10 @@ BENCHMARK(BM_LoopSensorWorstCase)->Unit(benchmark::kMicrosecond);
 // The slow thread's whole work over one cycle of 25 ticks while notes keep coming 4 ticks
 // apart into the full ring: a slow tick every tick, one evaluation with both sensors. The
 // loop state is rearmed each cycle, so the scan starts from no loop every time. Argument 0
-// walks every lag in full, as if no walk were kept.
+// walks every lag in full, as if no walk were kept; argument 2 (1) plays the onsets 15 to
+// 25 ms apart, so that the pulse sensor meets many different intervals.
 void BM_SlowThreadCyclePlaying(benchmark::State& state) {
-    DenseListener dense(false);  // no pause, which would start the scan behind it
+    DenseListener dense(false, state.range(1) != 0);  // no pause: it would start the scan behind it
     Evaluation& e = *dense.listener->Analysis();
     e.ReuseLoopWalks = state.range(0) != 0;
     const int32_t before = dense.listener->EvaluationCount();
@@ -139,7 +141,12 @@ void BM_SlowThreadCyclePlaying(benchmark::State& state) {
         static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SlowThreadCyclePlaying)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SlowThreadCyclePlaying)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zelvo::test
