@@ -2,7 +2,8 @@
 // notes 4 ticks apart (no chord gathering, not yet wrapped), so that both interval lists
 // hold 999 entries for the 300 periods, and with "Max. Loop Length (sec.):" at 10 s the
 // loop scan over the 4000 ticks of notes reaches lag 1998, scoring nearly every lag, as
-// two alternating pitches keep it near acceptance.
+// two alternating pitches keep it near acceptance. The last case goes on playing: every
+// cycle brings new notes, as on stage.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -23,25 +24,36 @@ struct DenseListener {
     DatListener* listener = nullptr;
     int32_t now = kStart;
 
-    DenseListener() {
+    int32_t played = 0;
+    int32_t nextOnset = kStart + 10;
+    bool jitter = false;  // onsets 3 to 5 ticks apart, as played
+
+    // `settled`: a pause of 10 ticks after the notes, and the state after it.
+    explicit DenseListener(bool settled = true, bool jittered = false) : jitter(jittered) {
         fixture.clock.Set(kStart);
         listener = fixture.Add<DatListener>(kDefaultMemoryNotes, 20000);
         listener->SetChordDeltaTime(0);
         Evaluation& e = *listener->Analysis();
         e.MaxLoopLength = 10000;
-        for (int32_t n = 0; n < kDefaultMemoryNotes - 1; ++n) {
-            const int32_t onset = kStart + 10 + n * kSpacing;
-            const int32_t pitch = n % 2 == 0 ? 60 : 64;
-            for (; now <= onset + 1; ++now) {
-                fixture.clock.Set(now);
-                if (now == onset) Send(kNoteOn, pitch, 60 + n % 40, n);
-                if (now == onset + 1) Send(kNoteOff, pitch, 1 + n % 90, n);
-                if (now % 4 == 0) listener->SlowTick(now);
-            }
-        }
+        PlayUpTo(kStart + 10 + (kDefaultMemoryNotes - 2) * kSpacing + 1, 4);
+        if (!settled) return;
         now += 10;
         fixture.clock.Set(now);
         listener->SlowTick(now);
+    }
+    // Plays the next notes, kSpacing ticks apart and one tick long, with the slow thread
+    // ticking every `slowEvery` ticks, up to tick `last`.
+    void PlayUpTo(int32_t last, int32_t slowEvery) {
+        for (; now <= last; ++now) {
+            fixture.clock.Set(now);
+            const int32_t pitch = played % 2 == 0 ? 60 : 64;
+            if (now == nextOnset) Send(kNoteOn, pitch, 60 + played % 40, played);
+            if (now == nextOnset + 1) {
+                Send(kNoteOff, pitch, 1 + played % 90, played++);
+                nextOnset += jitter ? kSpacing - 1 + (played * 7) % 3 : kSpacing;
+            }
+            if (now % slowEvery == 0) listener->SlowTick(now);
+        }
     }
     ~DenseListener() { GracePeriod::Instance().Synchronize(); }
     void Send(int32_t status, int32_t pitch, int32_t velocity, int32_t noteId) {
@@ -103,6 +115,38 @@ void BM_LoopSensorWorstCase(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LoopSensorWorstCase)->Unit(benchmark::kMicrosecond);
+
+// The slow thread's whole work over one cycle of 25 ticks while notes keep coming 4 ticks
+// apart into the full ring: a slow tick every tick, one evaluation with both sensors. The
+// loop state is rearmed each cycle, so the scan starts from no loop every time. Argument 0
+// walks every lag in full, as if no walk were kept; argument 2 (1) plays the onsets 15 to
+// 25 ms apart, so that the pulse sensor meets many different intervals.
+void BM_SlowThreadCyclePlaying(benchmark::State& state) {
+    DenseListener dense(false, state.range(1) != 0);  // no pause: it would start the scan behind it
+    Evaluation& e = *dense.listener->Analysis();
+    e.ReuseLoopWalks = state.range(0) != 0;
+    const int32_t before = dense.listener->EvaluationCount();
+    for (auto _ : state) {
+        e.PitchLoopLength = -1;
+        e.RhythmLoopLength = 0;
+        dense.PlayUpTo(dense.now + kEvaluationInterval - 1, 1);
+        benchmark::ClobberMemory();
+    }
+    int64_t scored = 0;
+    for (int32_t lag = 1; lag < 1999; ++lag)
+        scored += e.PitchLoopScores[static_cast<size_t>(lag)] != -888888 ? 1 : 0;
+    state.counters["scored_lags"] = static_cast<double>(scored);
+    state.counters["evaluations_per_cycle"] =
+        static_cast<double>(dense.listener->EvaluationCount() - before) /
+        static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SlowThreadCyclePlaying)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zelvo::test

@@ -27,6 +27,7 @@ Evaluation::Evaluation(ListenerOwner* owner) : Owner(owner) {
     SetDefaults();
     PitchLoopScores.assign(kLoopScores, 0);
     RhythmLoopScores.assign(kLoopScores, 0);
+    intervalSlot_.fill(-1);
     for (size_t i = 0; i <= kGroupRing; ++i) {
         GroupFirst[i] = -1;
         GroupLast[i] = -1;
@@ -49,10 +50,22 @@ void Evaluation::Reset() {
         CurrentIndex = Memory->WriteIndex;
         Capacity = Memory->Capacity;
         LastIndex = Memory->LastIndex;
-        loopOnsets_.assign(static_cast<size_t>(Capacity), 0);
-        loopPitches_.assign(static_cast<size_t>(Capacity), 0);
-        loopMelody_.assign(static_cast<size_t>(Capacity), 0);
+        const auto notes = static_cast<size_t>(Capacity);
+        loopOnsets_.assign(notes, 0);
+        loopPitches_.assign(notes, 0);
+        loopMelody_.assign(notes, 0);
+        loopSlots_.assign(notes, -1);
+        previousOnsets_.assign(notes, 0);
+        previousPitches_.assign(notes, 0);
+        previousMelody_.assign(notes, 0);
+        previousSlots_.assign(notes, -1);
+        loopWalkUpdate_.assign(kLoopLags, -1);
+        loopWalkStates_.assign(kLoopLags, 0);
+        loopCheckpoints_.assign(static_cast<size_t>(kLoopLags) * kLoopStatesPerLag, LoopWalkState{});
     }
+    loopNotes_ = 0;
+    previousNotes_ = 0;
+    loopSameFrom_ = -1;
     NotYetWrapped = 1;
     LastChordIndex = -1;
     LiveBlock& live = *Live;

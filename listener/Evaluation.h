@@ -32,10 +32,12 @@ inline constexpr int32_t kLiveWords = 32;
 inline constexpr int32_t kGroupRing = 100;
 inline constexpr int32_t kParameterTablePairs = 200;
 inline constexpr int32_t kLoopScores = 4000;
+inline constexpr int32_t kLoopLags = 1999;  // the loop sensor scores lags below it
 inline constexpr int32_t kTempoBins = 241;
 inline constexpr int32_t kIntervalEntries = 1000;      // per interval list, the end mark included
 inline constexpr int32_t kFirstPulsePeriod = 300;      // tenths of a tick
 inline constexpr int32_t kPulsePeriods = 300;          // periods 300..599
+inline constexpr int32_t kIntervalSlots = 4096;        // intervals the pulse scoring merges directly
 inline constexpr int32_t kTempoSyncMarker = -1111111;  // TempoStart while linked Metronomes start
 inline constexpr int32_t kEvaluationInterval = 25;     // ticks between two cycles
 inline constexpr char kParameterTablePrefix[] = "PT_Li ";
@@ -316,12 +318,53 @@ private:
     int32_t SelectLoop(const std::vector<int32_t>& scores, int32_t lower, int32_t end, int32_t closeness);
     // What ResetPulseSensor asks of the slow thread: bit 1 the tempo window, bit 2 the histogram.
     std::atomic<int32_t> pulseResetRequest_{0};
+    // For each interval below kIntervalSlots, its place among the distinct intervals being
+    // scored, -1 between scorings.
+    std::array<int32_t, kIntervalSlots> intervalSlot_;
     // The notes the loop sensor scans, from the current note back to the one before the
-    // scan (excluded): onset, pitch and melody flag. Sized with the memory (GUI thread).
+    // scan (excluded): onset, pitch, melody flag and ring slot; the same of the previous
+    // update. Sized with the memory (GUI thread).
     std::vector<int32_t> loopOnsets_;
     std::vector<int32_t> loopPitches_;
     std::vector<uint8_t> loopMelody_;
+    std::vector<int32_t> loopSlots_;
     int32_t loopNotes_ = 0;
+    std::vector<int32_t> previousOnsets_;
+    std::vector<int32_t> previousPitches_;
+    std::vector<uint8_t> previousMelody_;
+    std::vector<int32_t> previousSlots_;
+    int32_t previousNotes_ = 0;
+
+public:
+    // A lag's walk over the scanned notes at the top of a step: positions i, j, p, the
+    // furthest position j reached, and the sums so far (after the first match).
+    struct LoopWalkState {
+        int32_t i, j, p, furthest, matches, near, pitchScore, sum;
+    };
+    // Every lag's walk keeps a state every kLoopCheckpointEvery notes: the first
+    // kLoopFrontStates and the last kLoopEndStates. In the next update, once a walk over the
+    // shifted notes meets a kept state, the stretch up to the last kept state that stays
+    // clear of the scan's end is taken over instead of walked again.
+    static constexpr int32_t kLoopCheckpointEvery = 16;
+    static constexpr int32_t kLoopFrontStates = 4;
+    static constexpr int32_t kLoopEndStates = 12;
+    static constexpr int32_t kLoopStatesPerLag = kLoopFrontStates + kLoopEndStates;
+    // Off: every lag is walked in full (the comparison in the tests).
+    bool ReuseLoopWalks = true;
+    int64_t LoopWalksTakenOver = 0;  // how often a walk took the previous one's stretch over
+
+private:
+    // The update count at which each lag's states were kept (-1: none), their number, and
+    // the states (kLoopStatesPerLag per lag, in the order of the walk).
+    std::vector<int32_t> loopWalkUpdate_;
+    std::vector<int32_t> loopWalkStates_;
+    std::vector<LoopWalkState> loopCheckpoints_;
+    int32_t loopUpdates_ = 0;
+    // The previous update's notes sit this many positions further back now; from position
+    // loopSameFrom_ on they are unchanged (-1: nothing can be taken over).
+    int32_t loopShift_ = 0;
+    bool loopOnsetsOrdered_ = false;  // each scanned onset at or before the one after it
+    int32_t loopSameFrom_ = -1;
 };
 
 // The parameter table number a table name carries: the four digits after "PT_Li "; -1 when

@@ -1,7 +1,10 @@
 // The loop sensor: a lag at which the recent melody notes recur, with their pitches (a
 // pitch ostinato) or only at their times (a rhythm ostinato).
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "Evaluation.h"
 #include "Memory.h"
@@ -12,7 +15,6 @@ namespace zelvo {
 namespace {
 constexpr int32_t kPassedOver = -888888;  // a lag the coarse scan skipped
 constexpr int32_t kTooFewMatches = -111111;
-constexpr int32_t kLastLag = 1999;  // lags stay below it
 }  // namespace
 
 void Evaluation::UpdateLoopSensor() {
@@ -108,7 +110,7 @@ void Evaluation::UpdateLoopSensor() {
     }
 
     // Coarse every tenth lag, fine near acceptance, until 19 lags past the last accepted one.
-    const int32_t limit = IMin(kLastLag, upper);
+    const int32_t limit = IMin(kLoopLags, upper);
     int32_t end = limit;
     int32_t fine = 0;
     int32_t stop = -1;
@@ -117,6 +119,7 @@ void Evaluation::UpdateLoopSensor() {
         if (fine < 1 && lag % 10 != 0 && stop < 0) {
             PitchLoopScores[at] = kPassedOver;
             RhythmLoopScores[at] = kPassedOver;
+            if (!loopWalkUpdate_.empty()) loopWalkUpdate_[at] = -1;  // its scores are gone
             continue;
         }
         ScoreLoopLag(lag);
@@ -163,6 +166,12 @@ void Evaluation::UpdateLoopSensor() {
 }
 
 void Evaluation::CollectLoopNotes(int32_t current, int32_t before) {
+    std::swap(loopOnsets_, previousOnsets_);
+    std::swap(loopPitches_, previousPitches_);
+    std::swap(loopMelody_, previousMelody_);
+    std::swap(loopSlots_, previousSlots_);
+    previousNotes_ = loopNotes_;
+    ++loopUpdates_;
     loopNotes_ = 0;
     const auto size = static_cast<int32_t>(loopOnsets_.size());
     int32_t k = current;
@@ -172,8 +181,30 @@ void Evaluation::CollectLoopNotes(int32_t current, int32_t before) {
         loopOnsets_[at] = note.Onset;
         loopPitches_[at] = note.Pitch;
         loopMelody_[at] = note.IsMelody != 0 ? 1 : 0;
+        loopSlots_[at] = k;
         StepBack(k);
     }
+
+    loopOnsetsOrdered_ = true;
+    for (int32_t y = 1; y < loopNotes_ && loopOnsetsOrdered_; ++y)
+        loopOnsetsOrdered_ = loopOnsets_[static_cast<size_t>(y)] <= loopOnsets_[static_cast<size_t>(y - 1)];
+
+    // Where the previous update's notes lie now, and from where on they are unchanged.
+    loopSameFrom_ = -1;
+    if (previousNotes_ < 1) return;
+    int32_t shift = 0;
+    while (shift < loopNotes_ && loopSlots_[static_cast<size_t>(shift)] != previousSlots_[0]) ++shift;
+    if (shift == loopNotes_) return;
+    const auto same = [this, shift](int32_t y) {
+        const auto now = static_cast<size_t>(y);
+        const auto then = static_cast<size_t>(y - shift);
+        return loopOnsets_[now] == previousOnsets_[then] && loopPitches_[now] == previousPitches_[then] &&
+               loopMelody_[now] == previousMelody_[then];
+    };
+    int32_t from = IMin(loopNotes_, previousNotes_ + shift);
+    while (from > shift && same(from - 1)) --from;
+    loopShift_ = shift;
+    loopSameFrom_ = from;
 }
 
 void Evaluation::ScoreLoopLag(int32_t lag) {
@@ -183,54 +214,169 @@ void Evaluation::ScoreLoopLag(int32_t lag) {
     const int32_t* pitches = loopPitches_.data();
     const uint8_t* melody = loopMelody_.data();
     const int32_t end = loopNotes_;
-    int32_t pitchScore = 0;
-    int32_t matches = 0;
-    int32_t near = 0;
-    int32_t sum = 0;
+    // A lag scored before in this update (the fine scan steps back over it) keeps its scores.
+    if (lag >= 0 && lag < kLoopLags && !loopWalkUpdate_.empty() &&
+        loopWalkUpdate_[static_cast<size_t>(lag)] == loopUpdates_)
+        return;
+    LoopWalkState w{0, 1, 1, 1, 0, 0, 0, 0};
     bool firstMatch = true;
-    int32_t i = 0;
-    int32_t j = 1;
-    int32_t p = 1;
-    while (i != j && j < end) {
-        if (melody[i] == 0) {
-            ++i;
+
+    // The states kept by the previous update's walk at this lag, and those of this one.
+    const bool keeps = lag >= 0 && lag < kLoopLags && !loopCheckpoints_.empty();
+    const size_t base = keeps ? static_cast<size_t>(lag) * kLoopStatesPerLag : 0;
+    const LoopWalkState* kept = keeps ? &loopCheckpoints_[base] : nullptr;
+    int32_t keptCount = 0;
+    if (keeps && ReuseLoopWalks && loopSameFrom_ >= 0 &&
+        loopWalkUpdate_[static_cast<size_t>(lag)] == loopUpdates_ - 1)
+        keptCount = loopWalkStates_[static_cast<size_t>(lag)];
+    const int32_t shift = loopShift_;
+    int32_t next = 0;
+    // This walk's states: the first ones, and a ring of the last ones.
+    std::array<LoopWalkState, kLoopFrontStates> front;
+    std::array<LoopWalkState, kLoopEndStates> ending;
+    int32_t fronts = 0;
+    int32_t lasts = 0;
+    int32_t oldestLast = 0;
+    int32_t lastKept = -kLoopCheckpointEvery;
+    const auto keep = [&](const LoopWalkState& s) {
+        if (!keeps || s.i < lastKept + kLoopCheckpointEvery) return;
+        lastKept = s.i;
+        if (fronts < kLoopFrontStates) {
+            front[static_cast<size_t>(fronts++)] = s;
+        } else if (lasts < kLoopEndStates) {
+            ending[static_cast<size_t>((oldestLast + lasts++) % kLoopEndStates)] = s;
+        } else {
+            ending[static_cast<size_t>(oldestLast)] = s;
+            oldestLast = (oldestLast + 1) % kLoopEndStates;
+        }
+    };
+
+    // The first step searches from the note before the current one for the note nearest the
+    // lag, all the way for a long lag. Over onsets that only grow older the distances fall to
+    // the lag and then rise, so the search ends where bisection finds the lag reached: on
+    // the last melody note before, or on the melody notes of the first onset from there on
+    // when they come no further from the lag.
+    if (ReuseLoopWalks && loopOnsetsOrdered_ && end > 1 && melody[0] != 0 &&
+        onsets[0] - onsets[end - 1] < 500000) {
+        const int32_t onset = onsets[0];
+        const int32_t reached =
+            static_cast<int32_t>(std::partition_point(onsets + 1, onsets + end,
+                                                      [onset, lag](int32_t o) { return onset - o < lag; }) -
+                                 onsets);
+        bool found = false;
+        int32_t best = 0;
+        int32_t earlier = reached - 1;
+        while (earlier >= 1 && melody[earlier] == 0) --earlier;
+        if (earlier >= 1) {
+            w.p = earlier;
+            best = lag - (onset - onsets[earlier]);
+            found = true;
+        }
+        int32_t j = reached;
+        while (j < end && melody[j] == 0) ++j;
+        if (j < end && (!found || (onset - onsets[j]) - lag <= best)) {
+            const int32_t at = onsets[j];
+            w.p = j;
+            best = (onset - at) - lag;
+            found = true;
+            for (++j; j < end && (melody[j] == 0 || onsets[j] == at); ++j)
+                if (melody[j] != 0) w.p = j;
+        }
+        w.j = j;
+        w.furthest = IMax(1, j);
+        if (found) {
+            const int32_t step = std::abs(pitches[0] - pitches[w.p]);
+            w.pitchScore -= step > 1 ? 50 : step;
+            w.sum = best;
+        }
+        w.matches = 1;
+        w.i = 1;
+        firstMatch = false;
+    }
+
+    while (w.i != w.j && w.j < end) {
+        if (!firstMatch) {
+            while (next < keptCount && kept[next].i + shift < w.i) ++next;
+            // The previous walk was here in the same state: it goes on the same way over the
+            // same notes, as far as its kept states stay clear of the scan's end.
+            if (next < keptCount && kept[next].i + shift == w.i && kept[next].j + shift == w.j &&
+                kept[next].p + shift == w.p && w.i >= loopSameFrom_ && w.p >= loopSameFrom_ &&
+                kept[next].furthest + shift < end) {
+                const LoopWalkState from = kept[next];
+                const LoopWalkState at = w;
+                const auto resumed = [&](const LoopWalkState& s) {
+                    return LoopWalkState{s.i + shift,
+                                         s.j + shift,
+                                         s.p + shift,
+                                         IMax(at.furthest, s.furthest + shift),
+                                         at.matches + s.matches - from.matches,
+                                         at.near + s.near - from.near,
+                                         at.pitchScore + s.pitchScore - from.pitchScore,
+                                         at.sum + s.sum - from.sum};
+                };
+                int32_t upTo = next;
+                while (upTo + 1 < keptCount && kept[upTo + 1].furthest + shift < end) ++upTo;
+                // The states between are not kept: the next update meets this walk near its
+                // start and takes over up to a state near its end.
+                keep(w);
+                w = resumed(kept[upTo]);
+                keep(w);
+                next = keptCount;
+                ++LoopWalksTakenOver;
+                continue;
+            }
+            keep(w);
+        }
+        if (melody[w.i] == 0) {
+            ++w.i;
             continue;
         }
-        const int32_t onset = onsets[i];
-        const int32_t d1 = std::abs(lag - (onset - onsets[j]));
-        const int32_t d2 = std::abs(lag - (onset - onsets[p]));
+        const int32_t onset = onsets[w.i];
+        const int32_t d1 = std::abs(lag - (onset - onsets[w.j]));
+        const int32_t d2 = std::abs(lag - (onset - onsets[w.p]));
         bool isNear = false;
         if (d2 < d1) {
-            j = p;
+            w.j = w.p;
             isNear = true;
         }
         // The melody note whose distance comes nearest the lag.
         int32_t best = 1000000;
         int32_t penalty = 0;
+        int32_t j = w.j;
         for (; j < end; ++j) {
             if (melody[j] == 0) continue;
             const int32_t e = std::abs(lag - (onset - onsets[j]));
             if (e > best) break;
-            p = j;
+            w.p = j;
             best = e;
-            const int32_t step = std::abs(pitches[i] - pitches[j]);
+            const int32_t step = std::abs(pitches[w.i] - pitches[j]);
             penalty = step > 1 ? 50 : step;
-            sum = firstMatch ? e : sum + e;
+            w.sum = firstMatch ? e : w.sum + e;
         }
+        w.j = j;
+        w.furthest = IMax(w.furthest, j);
         firstMatch = false;
-        ++matches;
-        if (isNear) ++near;
-        pitchScore -= penalty;
-        ++i;
+        ++w.matches;
+        if (isNear) ++w.near;
+        w.pitchScore -= penalty;
+        ++w.i;
+    }
+    if (keeps) {
+        LoopWalkState* states = &loopCheckpoints_[base];
+        std::copy_n(front.begin(), fronts, states);
+        for (int32_t k = 0; k < lasts; ++k)
+            states[fronts + k] = ending[static_cast<size_t>((oldestLast + k) % kLoopEndStates)];
+        loopWalkStates_[static_cast<size_t>(lag)] = fronts + lasts;
+        loopWalkUpdate_[static_cast<size_t>(lag)] = loopUpdates_;
     }
     const auto at = static_cast<size_t>(lag);
-    if (matches < 4) {
+    if (w.matches < 4) {
         PitchLoopScores[at] = kTooFewMatches;
         RhythmLoopScores[at] = kTooFewMatches;
         return;
     }
-    PitchLoopScores[at] = (pitchScore * 10 - sum / 2) / matches;
-    RhythmLoopScores[at] = -sum / IMax(1, matches - near);
+    PitchLoopScores[at] = (w.pitchScore * 10 - w.sum / 2) / w.matches;
+    RhythmLoopScores[at] = -w.sum / IMax(1, w.matches - w.near);
 }
 
 int32_t Evaluation::SelectLoop(const std::vector<int32_t>& scores, int32_t lower, int32_t end,

@@ -90,12 +90,27 @@ int32_t Evaluation::ScorePulsePeriods(int32_t window, int32_t longList, int32_t 
 
     int32_t best = -1;
     // The entries up to the first negative one (the end mark, or a placeholder never
-    // replaced), as floats.
-    std::array<float, kIntervalEntries> entries;
-    int32_t valid = 0;
-    while (valid < n && list[static_cast<size_t>(valid)] >= 0) {
-        entries[static_cast<size_t>(valid)] = static_cast<float>(list[static_cast<size_t>(valid)]);
-        ++valid;
+    // replaced), merged into distinct intervals with their counts, in the order of their
+    // first appearance: a period's score and smallest multiple depend on nothing else, as a
+    // repeated interval cannot lower the smallest multiple again.
+    std::array<float, kIntervalEntries> values;
+    std::array<int32_t, kIntervalEntries> counts;
+    int32_t distinct = 0;
+    for (int32_t k = 0; k < n && list[static_cast<size_t>(k)] >= 0; ++k) {
+        const int32_t x = list[static_cast<size_t>(k)];
+        int32_t* slot = x < kIntervalSlots ? &intervalSlot_[static_cast<size_t>(x)] : nullptr;
+        if (slot != nullptr && *slot >= 0) {
+            ++counts[static_cast<size_t>(*slot)];
+            continue;
+        }
+        if (slot != nullptr) *slot = distinct;
+        values[static_cast<size_t>(distinct)] = static_cast<float>(x);
+        counts[static_cast<size_t>(distinct)] = 1;
+        ++distinct;
+    }
+    for (int32_t u = 0; u < distinct; ++u) {
+        const auto x = static_cast<int32_t>(values[static_cast<size_t>(u)]);
+        if (x < kIntervalSlots) intervalSlot_[static_cast<size_t>(x)] = -1;
     }
     int32_t bestScore = 0;
     int64_t sum = 0;
@@ -104,12 +119,12 @@ int32_t Evaluation::ScorePulsePeriods(int32_t window, int32_t longList, int32_t 
         const float grid = 0.1f * static_cast<float>(period);
         int32_t score = 0;
         int32_t smallest = 100;
-        for (int32_t k = 0; k < valid; ++k) {
-            const float q = entries[static_cast<size_t>(k)] / grid;
+        for (int32_t u = 0; u < distinct; ++u) {
+            const float q = values[static_cast<size_t>(u)] / grid;
             // q is not negative: truncation is its floor.
             const auto d = static_cast<int32_t>((q - static_cast<float>(static_cast<int32_t>(q))) * 100.0f);
             if (d >= 10 && d <= 90) continue;
-            score += d < 10 ? 10 - d : d - 90;
+            score += counts[static_cast<size_t>(u)] * (d < 10 ? 10 - d : d - 90);
             const auto multiple = static_cast<int32_t>(q + 0.5f);
             if (multiple != 0 && multiple < smallest) {
                 smallest = multiple;

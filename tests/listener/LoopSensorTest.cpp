@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ListenerStage.h"
+#include "Performance.h"
 
 namespace zelvo::test {
 namespace {
@@ -61,6 +63,20 @@ TEST(LoopSensor, AnEvenPulseWithoutPitchChangesEndsTheLoopsAndMayDropTheTempo) {
     }
 }
 
+TEST(LoopSensor, WithTheDefaultSwitchesAFoundLoopLeavesTheMeterAtItsStart) {
+    // A 3/4 ostinato at 120: the loop is found, but no loop may switch the tempo on by
+    // default, so no meter is derived and the Metronome's 4/4 of the start stands; the
+    // pulse finds the tempo.
+    ListenerStage stage;
+    Evaluation& e = stage.eval();
+    stage.Play(EvenNotes(kFirst, 30, 100, {60, 64, 67}), 0);
+    EXPECT_EQ(e.PitchLoopLength, 1500);
+    EXPECT_EQ(e.PerceivedTempo, 120);
+    EXPECT_EQ(e.Numerator, 4);
+    EXPECT_EQ(e.Denominator, 4);
+    EXPECT_EQ(e.TimeSignatureText.Get(), " - -");
+}
+
 TEST(LoopSensor, AClearPauseStartsTheScanBehindIt) {
     // Row: the pause between two phrases of even notes 100 ticks apart, and the largest
     // gap that the scan then sees.
@@ -84,6 +100,81 @@ TEST(LoopSensor, DenseNotesWithoutChordsNeverScoreALagBelowOne) {
     Evaluation& e = stage.eval();
     EXPECT_EQ(e.LargestGap, 3);
     EXPECT_NE(e.PitchLoopScores[1], 0);  // the scan began at lag 1
+}
+
+TEST(LoopSensor, TakingOverThePreviousWalksGivesTheScoresOfFullWalks) {
+    // Row: a seeded performance. Two Listeners hear it, one walking every lag in full; after
+    // every tick both hold the same scores at every lag, loops, tempo and meter. The small
+    // ring wraps, and the long loop window keeps hundreds of lags in the scan.
+    struct Row {
+        const char* name;
+        PerformanceShape shape;
+        int32_t chordDelta;  // ms
+    };
+    const auto shape = [](double bpm, int32_t numerator, int32_t denominator, std::vector<int32_t> ostinato,
+                          bool chords, bool rests, uint32_t seed, int32_t split, int32_t bars) {
+        PerformanceShape s;
+        s.bpm = bpm;
+        s.numerator = numerator;
+        s.denominator = denominator;
+        s.ostinato = std::move(ostinato);
+        s.chords = chords;
+        s.rests = rests;
+        s.seed = seed;
+        s.notesPerPulse = split;
+        s.bars = bars;
+        return s;
+    };
+    PerformanceShape random = shape(150, 4, 4, {}, false, false, 41, 2, 40);
+    random.randomOnsets = true;
+    PerformanceShape dense = shape(200, 4, 4, {60, 64, 60, 64}, false, false, 42, 4, 40);
+    dense.jitterMs = 0;
+    const std::vector<Row> rows = {
+        {"melody with chords and rests", shape(130, 4, 4, {}, true, true, 11, 2, 40), 20},
+        {"3/4 ostinato, humanised", shape(110, 3, 4, {60, 64, 67}, false, false, 12, 2, 60), 20},
+        {"7/8 ostinato with chords", shape(160, 7, 8, {60, 64, 67, 72, 71, 67, 64}, true, false, 13, 1, 50),
+         20},
+        {"random onsets", random, 20},
+        {"even sixteenths 20 ms apart without chords", dense, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ListenerStage reused(300);
+        ListenerStage walked(300);
+        for (ListenerStage* stage : {&reused, &walked}) {
+            stage->eval().MaxLoopLength = 10000;
+            stage->eval().PulseCanSwitchOn = 0;  // loops may set tempo and meter
+            stage->eval().PitchLoopCanSwitchOn = 1;
+            stage->eval().RhythmLoopCanSwitchOn = 1;
+            stage->listener->SetChordDeltaTime(row.chordDelta);
+        }
+        walked.eval().ReuseLoopWalks = false;
+        const std::vector<PlayedNote> notes = GeneratePerformance(row.shape, kFirst);
+        reused.Queue(notes);
+        walked.Queue(notes);
+        Evaluation& a = reused.eval();
+        Evaluation& b = walked.eval();
+        int32_t differences = 0;
+        for (int32_t t = kFirst; t < notes.back().onset + 400 && differences == 0; t += 5) {
+            reused.RunTo(t);
+            walked.RunTo(t);
+            for (int32_t lag = 0; lag < kLoopLags; ++lag) {
+                const auto at = static_cast<size_t>(lag);
+                if (a.PitchLoopScores[at] != b.PitchLoopScores[at] ||
+                    a.RhythmLoopScores[at] != b.RhythmLoopScores[at]) {
+                    ADD_FAILURE() << "tick " << t << ", lag " << lag;
+                    ++differences;
+                    break;
+                }
+            }
+            EXPECT_EQ(a.PitchLoopLength, b.PitchLoopLength) << t;
+            EXPECT_EQ(a.RhythmLoopLength, b.RhythmLoopLength) << t;
+            EXPECT_EQ(a.PerceivedTempo, b.PerceivedTempo) << t;
+            EXPECT_EQ(a.TimeSignatureText.Get(), b.TimeSignatureText.Get()) << t;
+        }
+        EXPECT_GT(a.LoopWalksTakenOver, 100);
+        EXPECT_EQ(b.LoopWalksTakenOver, 0);
+    }
 }
 
 }  // namespace

@@ -253,9 +253,18 @@ TEST(TimeSignature, ALoopsLengthGivesTheMeter) {
         int32_t tempoAfter;
     };
     const std::vector<Row> rows = {
-        {120, 400, "4/4", 4, 4, 120}, {120, 300, "3/4", 3, 4, 120}, {120, 175, "7/8", 7, 8, 120},
-        {60, 300, "3/4", 3, 4, 120},  {120, 200, "4/4", 4, 4, 120}, {120, 250, "5/8", 5, 8, 120},
-        {120, 600, "3/4", 3, 4, 120}, {120, 900, "9/4", 9, 4, 120},
+        {120, 400, "4/4", 4, 4, 120},
+        {120, 300, "3/4", 3, 4, 120},
+        {120, 175, "7/8", 7, 8, 120},
+        {60, 300, "3/4", 3, 4, 120},
+        {120, 200, "4/4", 4, 4, 120},
+        {120, 250, "5/8", 5, 8, 120},
+        {120, 600, "3/4", 3, 4, 120},
+        {120, 900, "9/4", 9, 4, 120},
+        // An even count of sixteenths always gives quarters: a bar of 6/8 felt in eighths
+        // (300 ticks at 120) is 3/4, felt in dotted quarters (200 ticks) 4/4, and three
+        // bars of 3/4 (900) 9/4. Only 3 sixteenths give 6/8.
+        {120, 75, "6/8", 6, 8, 120},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.tempo) + " bpm, loop " + std::to_string(r.loop));

@@ -96,6 +96,11 @@ TEST(ChordName, NamesEachChordFromItsClassesAndBass) {
         {{62, 65, 71}, "D dim.", 0, 2, 3, false},  // named from its lowest note
         {{60, 64, 68}, "C +", 1, 0, 4, false},
         {{55, 60, 62, 65}, "G7sus4", 2, 7, 5, false},
+        // A suspended triad has no template of its own: the suspension template (root,
+        // fourth, minor seventh) finds its fifth as the root over the bass.
+        {{62, 67, 69}, "A7sus4/D", 2, 2, 5, false},
+        {{60, 65, 67}, "G7sus4/C", 2, 0, 5, false},
+        {{67, 72, 74}, "D7sus4/G", 2, 7, 5, false},
         {{60, 61, 62}, "C", -1, 0, 0, false},
         {{62, 61, 63}, "Db", -1, 1, 0, false},
     };
