@@ -49,7 +49,8 @@ struct DenseListener {
             const int32_t pitch = played % 2 == 0 ? 60 : 64;
             if (now == nextOnset) Send(kNoteOn, pitch, 60 + played % 40, played);
             if (now == nextOnset + 1) {
-                Send(kNoteOff, pitch, 1 + played % 90, played++);
+                Send(kNoteOff, pitch, 1 + played % 90, played);
+                ++played;
                 nextOnset += jitter ? kSpacing - 1 + (played * 7) % 3 : kSpacing;
             }
             if (now % slowEvery == 0) listener->SlowTick(now);
