@@ -63,11 +63,13 @@ TEST_F(LayoutTest, AListenerWithParameterOutputsAndItsWindowShowEveryCaption) {
     EXPECT_EQ(Faults(*w), "");
 }
 
-TEST_F(LayoutTest, TheMetronomeEditorShowsEveryCaption) {
+TEST_F(LayoutTest, TheMetronomeEditorShowsEveryCaptionWithItsMasterTrackRows) {
     auto* p = dynamic_cast<GUIMetronome*>(New(QStringLiteral("Metronome")));
     ASSERT_NE(p, nullptr);
     p->OpenEditor();
     ASSERT_NE(p->Editor, nullptr);
+    p->Editor->NewEntryClick();
+    p->Editor->NewEntryClick();
     EXPECT_EQ(Faults(*p->Editor), "");
 }
 
