@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <algorithm>
 
 #include "GUIModul.h"
 #include "Meter.h"
@@ -130,7 +131,7 @@ Ausgang::Ausgang(GUIModul* owner, const QString& text, int kind, int top, const 
     SetConnectorFont(this);
     adjustSize();
     if (placement == Placement::Individual) {
-        setGeometry(2, top - 6, owner->width() - 4, height() - 3);
+        setGeometry(2, top - 6, owner->width() - 4, std::max(height() - 3, fontMetrics().height()));
     } else {
         move(0, top);
         AlignRight();

@@ -372,7 +372,7 @@ void EineEvalParameterGruppe::BuildAverageMaxMin() {
     AverageRow = rows_[1].get();
     MinRow = rows_[2].get();
     auto* surpriseLabel = new EvalLabel(box, 40, 20, 25, 427, QStringLiteral("Average Can Surprise:"));
-    surpriseLabel->setWordWrap(true);
+    surpriseLabel->WrapWords();
     SurpriseFactorField = new EvalTEdit(box, 0, this, 127, 0, &SurpriseFactor, 73, 479, dialogs);
     SurpriseButton = new ContrOnKnopf(box, this, kSwitchSurprise, nullptr, nullptr, &CanSurprise, 53, 480);
     SurpriseButton->resize(SurpriseFactorField->width(), SurpriseButton->height());
@@ -413,7 +413,7 @@ void EineEvalParameterGruppe::BuildSingle() {
     MinRow = rows_[0].get();
     if (ParameterType != kSurpriseType) {
         auto* surpriseLabel = new EvalLabel(box, 40, 20, 25, 427, QStringLiteral("Can Surprise:"));
-        surpriseLabel->setWordWrap(true);
+        surpriseLabel->WrapWords();
         SurpriseFactorField = new EvalTEdit(box, 0, this, 127, 0, &SurpriseFactor, 33, 510, dialogs);
         SurpriseButton =
             new ContrOnKnopf(box, this, kSwitchSurprise, nullptr, nullptr, &CanSurprise, 36, 480);

@@ -27,6 +27,14 @@ EvalLabel::EvalLabel(QWidget* parent, int width, int height, int top, int left, 
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+void EvalLabel::WrapWords() {
+    setWordWrap(true);
+    int widest = width();
+    for (const QString& word : text().split(QChar(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(word));
+    resize(widest, std::max(height(), heightForWidth(widest)));
+}
+
 EvalPanel::EvalPanel(QWidget* parent, int width, int height, int top, int left, const QString& caption)
     : QLabel(caption, parent) {
     setFont(EvalFont(8));
@@ -38,7 +46,9 @@ EvalPanel::EvalPanel(QWidget* parent, int width, int height, int top, int left, 
 EvalMeter::EvalMeter(QWidget* parent, int top, int left) : Meter1(parent) {
     scale_ = new QLabel(QStringLiteral("0             127"), parent);
     scale_->setFont(EvalFont(6));
-    scale_->setGeometry(left, top + 1, 43, 7);
+    // 43 x 7, or what the caption needs in the program's face.
+    scale_->setGeometry(left, top + 1, std::max(43, scale_->sizeHint().width()),
+                        std::max(7, scale_->sizeHint().height()));
     frame_ = new QLabel(parent);
     frame_->setGeometry(left, top + 13, 43, 7);
     FillBackground(frame_, kBlack);

@@ -17,6 +17,9 @@ void FillBackground(QWidget* w, TColor colour);
 class EvalLabel : public QLabel {
 public:
     EvalLabel(QWidget* parent, int width, int height, int top, int left, const QString& caption);
+    // Breaks the caption into lines at its blanks and grows as the lines need: as wide as
+    // the longest word, as high as the lines.
+    void WrapWords();
 };
 
 // A panel with a caption in size 8 (the comparison panel of a box).

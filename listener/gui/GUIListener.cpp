@@ -211,8 +211,9 @@ GUILokalMemListener::GUILokalMemListener(TSchnappschuss* owner) : GUIListener(ow
     SignalInput = new Eingang(this);
     SignalInput->move(SignalInput->x(), SignalInput->y() + kExtraHeight);
     ControlInput = new DataEingang(this);
+    // Shorter than elsewhere, yet never shorter than its caption.
     ControlInput->setGeometry(ControlInput->x(), ControlInput->y() + kExtraHeight - 2, ControlInput->width(),
-                              ControlInput->height() - 5);
+                              std::max(ControlInput->height() - 5, ControlInput->fontMetrics().height()));
     ControlInput->LevelMeter()->resize(ControlInput->width(), ControlInput->height());
     SyncOutput = new SyncAusgang(this);
     SyncOutput->move(SyncOutput->x(), 95);

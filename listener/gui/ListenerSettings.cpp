@@ -248,10 +248,10 @@ EvalSettingsTEdit::EvalSettingsTEdit(QWidget* owner, int maximum, int minimum, B
       seconds_(seconds),
       unit_(unit) {
     PlainSmallFont(this);
-    const QString widest = seconds ? SecondsText(maximum) : QString::number(maximum);
-    setGeometry(left, top - kFieldLift, SettingsWidth(minimum, maximum, widest), sizeHint().height());
-    setToolTip(seconds ? SecondsHint(minimum, maximum) : RangeText(minimum, maximum));
     RefreshText();
+    // As wide as the value it shows at first, as every number field.
+    setGeometry(left, top - kFieldLift, SettingsWidth(minimum, maximum, text()), sizeHint().height());
+    setToolTip(seconds ? SecondsHint(minimum, maximum) : RangeText(minimum, maximum));
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
 }
 

@@ -37,7 +37,9 @@ constexpr char kCaptionPrefix[] = "View And Assign Parameters For ";
 TViewAssignListener::TViewAssignListener(QWidget* owner, TZelvoDesktop& desktop, DatListener& listener)
     : QWidget(owner, Qt::Window), Listener(listener), Desktop(desktop), listenerId_(listener.Id()) {
     setWindowTitle(QStringLiteral("View And Assign Listener Parameters"));
-    setFont(QFont(QStringLiteral("MS Sans Serif")));
+    // The form's face at the size of 8 every form has unless it says otherwise: the boxes'
+    // labels take it, whatever size the desktop gives its own texts.
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     // The parameters take their table slots in creation order.
     Listener.ValueTableCopies = 0;
     move(0, 0);
@@ -141,7 +143,9 @@ void TViewAssignListener::CreateParameterGroups() {
 
 void TViewAssignListener::closeEvent(QCloseEvent* e) {
     // Closing only hides: the window lives as long as its panel.
-    setFont(QFont(QString::fromLatin1(kPanelFontFamily)));
+    QFont f = font();
+    f.setFamily(QString::fromLatin1(kPanelFontFamily));  // the name only: the size stays
+    setFont(f);
     hide();
     e->ignore();
 }

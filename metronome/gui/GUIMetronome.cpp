@@ -140,6 +140,8 @@ GUIMetronome::GUIMetronome(TSchnappschuss* owner) : GUIModul(owner) {
     ControlOutput->move(ControlOutput->x() - 8, ControlOutput->y());
     ControlOutput->LevelMeter()->SetCaption(QStringLiteral("Md.Click>"));
     DeleteButton = new DeleteKnopf(this);
+    // Its default place is the Edit button's: it goes to the free left column above Swing.
+    DeleteButton->move(10, 37);
 
     TablesSuchen();
     SetColor(kMetronomeColour);

@@ -54,7 +54,8 @@ GUIModifier::GUIModifier(TSchnappschuss* owner) : GUIModul(owner) {
     SetCaption(QString());
     SetColor(kModifierColour);
     NormalColour = kModifierColour;
-    NameMemo = new ModulNameMemo(this, this, 2, 48, 28, 126);
+    // Below the audio output, as wide as the panel allows.
+    NameMemo = new ModulNameMemo(this, this, 2, AudioOutput->geometry().bottom() + 2, 28, width() - 4);
     AttachMeters();
 }
 

@@ -79,7 +79,8 @@ void AssContrScrollFrame::BuildRows() {
         content_->resize(width() - verticalScrollBar()->sizeHint().width() - 2 * frameWidth(), bottom + 5);
     } else {
         content_->resize(right, std::max(bottom, height() - 2 * frameWidth()));
-        resize(right + 2 * frameWidth(), height());  // as wide as a row
+        // As wide as a row; high enough for every row, whatever the fields' font makes them.
+        resize(right + 2 * frameWidth(), std::max(height(), bottom + 2 * frameWidth()));
     }
 }
 
@@ -156,7 +157,7 @@ AssignControllerFeld* AssignControllerFeld::CreateWithoutHeader(QWidget* parent,
     auto* box = new AssignControllerFeld(parent, ownerPanel);
     box->setGeometry(left, top + 2, 455, height);
     box->frame_ = new AssContrScrollFrame(box, 7, 0);
-    box->resize(box->frame_->width(), box->height());
+    box->resize(box->frame_->width(), std::max(box->height(), box->frame_->geometry().bottom() + 1));
     return box;
 }
 

@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrderWithItsEnabledStateAndNoShortcut) 
         {"Modules     ",
          {{"Player", false},
           {"Listener", true},
-          {"Modifier (Ctr+M)", false},
+          {"Modifier (Ctr+M)", true},
           {"Metronome", true},
           {"Audio/Midi In", true},
           {"Audio/Midi Out", true},

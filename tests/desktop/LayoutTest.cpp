@@ -1,0 +1,77 @@
+// Every panel and window of the built module types, laid out with the program's font: no
+// caption cut off, no control lying over another.
+#include "Connectors.h"
+#include "DatListener.h"
+#include "DesktopFixture.h"
+#include "GUIListener.h"
+#include "GUIMetronome.h"
+#include "LayoutFaults.h"
+#include "Meter.h"
+#include "TMetronomeEdit.h"
+
+namespace zelvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LayoutTest : public DesktopFixture {
+protected:
+    // The shipped tables are in the base folder, as the seed script puts them.
+    void SetUp() override {
+        fs::copy(fs::path(ZELVO_SOURCE_DIR) / "Tables", base / "Tables", fs::copy_options::recursive);
+        DesktopFixture::SetUp();
+    }
+    GUIModul* New(const QString& menuItem) {
+        Choose(menuItem);
+        return desk->PanelOf(desk->Engine().ModuleCount());
+    }
+    static std::string Faults(const QWidget& w) {
+        QCoreApplication::processEvents();
+        std::string lines;
+        for (const std::string& f : LayoutFaults(w)) lines += f + "\n";
+        return lines;
+    }
+};
+
+TEST_F(LayoutTest, EveryModulePanelShowsItsCaptionsWithNoControlOverAnother) {
+    for (const char* item :
+         {"Audio/Midi In", "Audio/Midi Out", "Listener", "Metronome", "Modifier (Ctr+M)", "Audio to Midi"}) {
+        SCOPED_TRACE(item);
+        GUIModul* p = New(QString::fromLatin1(item));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(Faults(*p), "");
+    }
+}
+
+TEST_F(LayoutTest, AListenerWithParameterOutputsAndItsWindowShowEveryCaption) {
+    auto* p = dynamic_cast<GUIListener*>(New(QStringLiteral("Listener")));
+    ASSERT_NE(p, nullptr);
+    DatListener& l = *p->Listener();
+    ASSERT_EQ(l.AddParameterOutput(36, "   SURPRISE (Main Evaluation)", 2, 20), 0);
+    ASSERT_EQ(l.AddParameterOutput(40, "NOTE ACTIVITY", 3, 21), 1);
+    p->ParameterOutputs[0]->LevelMeter()->Set(64);
+    EXPECT_EQ(Faults(*p), "");
+
+    // Every parameter box, scrolled into view or not, and the settings above them.
+    p->OpenEditor();
+    QWidget* w = p->WindowLink()->Window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Faults(*w), "");
+    // Closed and opened again it keeps its face's size.
+    w->close();
+    p->OpenEditor();
+    EXPECT_EQ(Faults(*w), "");
+}
+
+TEST_F(LayoutTest, TheMetronomeEditorShowsEveryCaptionWithItsMasterTrackRows) {
+    auto* p = dynamic_cast<GUIMetronome*>(New(QStringLiteral("Metronome")));
+    ASSERT_NE(p, nullptr);
+    p->OpenEditor();
+    ASSERT_NE(p->Editor, nullptr);
+    p->Editor->NewEntryClick();
+    p->Editor->NewEntryClick();
+    EXPECT_EQ(Faults(*p->Editor), "");
+}
+
+}  // namespace
+}  // namespace zelvo::test
