@@ -74,8 +74,16 @@ bool AudioEngine::PrepareStream(const AsioHostState& host) {
     Stream.inputBlock.assign(static_cast<size_t>(2 * f), 0.0f);
     Stream.scratchBlock.assign(static_cast<size_t>(f), 0.0f);
     AudioVoices.AllocateHalves(f);
+    CopyInputGate();
     engine_.PrepareAudioStream(AudioStreamFormat::FromDriver(f, r));
     return usable;
+}
+
+void AudioEngine::CopyInputGate() {
+    // The settings dialog and "Global.Prefs" write the engine's setting; the callback and
+    // the Listeners' audio memories read the record.
+    const double gate = engine_.Settings.AudioGate.load(std::memory_order_relaxed);
+    Stream.inputGate.store(static_cast<float>(gate), std::memory_order_relaxed);
 }
 
 void AudioEngine::SetAudioOutModule(MidiModul* m) {
@@ -117,6 +125,7 @@ void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half) {
 
     Stream.callTimeMicros.store(engine_.EngineClock().EngineMicros(), std::memory_order_relaxed);
     Stream.nextHalf = half ^ 1;
+    CopyInputGate();
     engine_.AudioCallCounter.fetch_add(1, std::memory_order_relaxed);
 
     // Silence in every output channel, in its own width.

@@ -67,6 +67,8 @@ public:
 
 private:
     void ReadInput(const AsioHostState& host, MidiModul& in, int inputs, int32_t half, int frames);
+    // The engine's audio gate setting into the stream record.
+    void CopyInputGate();
     void GuardOverload(MidiModul& in, float peak, int frames);
 
     ZelvoEngine& engine_;
