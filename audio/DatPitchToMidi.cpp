@@ -132,6 +132,11 @@ void DatPitchToMidi::QueueTimedControl(int32_t dueTick, int32_t status, int32_t 
     queue_->QueueTimedControl(dueTick, status, channel, data1, data2);
 }
 
+void DatPitchToMidi::QueueMarkerNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
+                                     int32_t length) {
+    queue_->QueueMarkerNote(dueTick, channel, note, velocity, length);
+}
+
 bool DatPitchToMidi::NoteSounding() const {
     return queue_->NoteSounding();
 }

@@ -697,7 +697,7 @@ void PitchTracker::EmitPitchNotes(bool live, int32_t engineTick, const PitchTrac
         if (heldNote_ != 0) sink.QueueTimedNote(engineTick + kOutputLag, kChannel, heldNote_, 0, 0);
         heldNote_ = 0;
         longNote_ = false;
-        sink.QueueTimedNote(engineTick, kChannel, 35, 120, 400);
+        sink.QueueMarkerNote(engineTick, kChannel, 35, 120, 400);
     }
 }
 

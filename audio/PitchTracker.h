@@ -21,6 +21,10 @@ public:
     // pitch-table steps; the queue scales it by the pitch-bend range.
     virtual void QueueTimedControl(int32_t dueTick, int32_t status, int32_t channel, int32_t data1,
                                    int32_t data2) = 0;
+    // A marker note for whoever listens to the output: it goes straight into the output
+    // schedule, not out of the module, so nothing downstream takes it for a played note.
+    virtual void QueueMarkerNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
+                                 int32_t length) = 0;
     // True while a note the queue sent still sounds.
     virtual bool NoteSounding() const = 0;
     // The breath controller's gain: for the note now sounding, or with `forNextNote` for

@@ -3,6 +3,7 @@
 // module made before any driver ran works once a driver starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -181,6 +182,37 @@ TEST(PitchToMidiModuleTest, AToneAtTheInputLeavesAsItsNote) {
         EXPECT_EQ(bend, 64);
         EXPECT_GE(breaths, 1);
     }
+}
+
+// A tone of `freq` (0: silence) played into the rig for n driver calls, the queue sent
+// after each; `sample` is where the tone goes on.
+void PlayCalls(ModuleRig& rig, int n, double freq, int64_t& sample) {
+    for (int k = 0; k < n; ++k) {
+        if (freq > 0) {
+            rig.driver->SetInput(0, SineBuffer(freq, rig.host.sampleRate, rig.Frames(), sample));
+        } else {
+            rig.driver->SetInput(0, {0.0});
+            sample += rig.Frames();
+        }
+        rig.driver->Step();
+        rig.module->FastTick(rig.clock.EngineTick());
+    }
+}
+
+// The marker of an overlong note goes to the output schedule and never out of the module,
+// so nothing wired to it (a Listener's own tracker feeds its Listener) hears a note 35.
+TEST(PitchToMidiModuleTest, TheMarkerOfAnOverlongNotePassesTheOutputsBy) {
+    ModuleRig rig(32000, 512);
+    auto* notes = rig.Add<EventSink>();
+    rig.Wire(rig.module, notes, kKindNotes);
+    int64_t sample = 0;
+    PlayCalls(rig, 4, 0, sample);
+    PlayCalls(rig, static_cast<int>(29.5 * 32000 / 512), 220.0, sample);
+
+    ASSERT_GE(notes->events.size(), 2u);
+    for (const MidiChannelMessage& e : notes->events) EXPECT_NE(e.data1, 35);
+    const uint32_t marker = PackShortMessage(kNoteOn, 1, 35, 120);
+    EXPECT_EQ(std::count(rig.out.sent.begin(), rig.out.sent.end(), marker), 1);
 }
 
 // A call the module did not see (the counter jumps by 2) restarts tracking before the
