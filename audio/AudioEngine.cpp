@@ -111,7 +111,7 @@ void AudioEngine::MixIntoOutputBuffer(const float* block, int count) {
     }
 }
 
-void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half) {
+void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half, const AsioTime* time) {
     if (half != 0 && half != 1) return;
     DenormalsAreZero denormals;
     AudioThreadScope audioThread;
@@ -127,6 +127,8 @@ void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half) {
     Stream.nextHalf = half ^ 1;
     CopyInputGate();
     engine_.AudioCallCounter.fetch_add(1, std::memory_order_relaxed);
+    const bool positioned = time != nullptr && (time->flags & 1) != 0;
+    engine_.AudioFramePosition.store(positioned ? time->samplePosition : -1, std::memory_order_relaxed);
 
     // Silence in every output channel, in its own width.
     for (int i = inputs; i < inputs + outputs && frames > 0; ++i) {
@@ -208,10 +210,9 @@ void AudioEngine::GuardOverload(MidiModul& in, float peak, int frames) {
     }
 }
 
-AsioTime* AsioBufferSwitchTimeInfo(void* context, AsioTime* /*time*/, int32_t half,
-                                   int32_t /*directProcess*/) {
+AsioTime* AsioBufferSwitchTimeInfo(void* context, AsioTime* time, int32_t half, int32_t /*directProcess*/) {
     auto* host = static_cast<AsioHostState*>(context);
-    if (host != nullptr && host->audio != nullptr) host->audio->BufferSwitch(*host, half);
+    if (host != nullptr && host->audio != nullptr) host->audio->BufferSwitch(*host, half, time);
     return nullptr;
 }
 

@@ -87,7 +87,7 @@ void DatPitchToMidi::ProcessAudio(float* block, int count) {
 
     const int64_t nowMs = engine_.EngineClock().EngineMicros() / 1000;
     tracker_.ProcessBlock(workSamples_.data(), frames, Threshold(), engine_.Now(), nowMs, TrackerSettings(),
-                          *this);
+                          *this, engine_.AudioFramePosition.load(std::memory_order_relaxed));
 
     if (PrivateTarget != nullptr) {
         PrivateTarget->ReceiveAudioMixed(block, count);

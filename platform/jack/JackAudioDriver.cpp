@@ -156,6 +156,7 @@ int JackAudioDriver::Start() {
     if (running_) return kAsioOk;
     if (!Usable() || memory_.empty()) return kAsioNotPresent;
     position_.store(0, std::memory_order_relaxed);
+    framed_ = false;
     running_ = true;
     // Publishes the buffers and callbacks to the process thread.
     if (!client_.SetAudioHook(this)) hookStuck_ = true;
@@ -191,8 +192,14 @@ void JackAudioDriver::ProcessAudio(jack_nframes_t frames) {
         if (inputs_[k].halves[h] != nullptr && port != nullptr)
             std::memcpy(inputs_[k].halves[h], jack_port_get_buffer(port, frames), bytes);
     }
+    // The position follows the server's frame clock, so the cycles an xrun lost show as a
+    // jump of their length.
+    const jack_nframes_t start = jack_last_frame_time(client_.Handle());
+    framePosition_ = framed_ ? framePosition_ + (start - lastStart_) : 0;
+    framed_ = true;
+    lastStart_ = start;
     AsioTime time;
-    time.samplePosition = position_.load(std::memory_order_relaxed);
+    time.samplePosition = framePosition_;
     time.systemTime = SystemTimeNs();
     time.flags = 3;
     if (callbacks_.bufferSwitchTimeInfo != nullptr) {
