@@ -6,7 +6,8 @@
 // JACK fixes the rate, so setting another one fails.
 //
 // The sample position of each call is the server's frame time since the start, so cycles
-// lost in an xrun show.
+// lost in an xrun show. A change of the server's period asks the host to set the stream up
+// anew (the host reallocates on its own thread); the cycles until then are silent.
 //
 // When the server vanishes the cycles stop and so does the stream; every operation then
 // leaves JACK alone (the client may be closed already) and the program goes on with MIDI.
