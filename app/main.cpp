@@ -122,6 +122,9 @@ int Run(zelvo::QtUserDialogs& dialogs) {
     zelvo::JoinedDriverCatalog audioDrivers({jackDrivers, &otherAudio});
     zelvo::AudioHookUp audio(audioDrivers);
     audio.Into(options);
+    // A driver whose buffer size changed starts again from the GUI thread's event loop.
+    audio.FollowDriverResets(
+        [](std::function<void()> f) { QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection); });
 #endif
     zelvo::EngineRoot root(options);
 #ifdef ZELVO_WITH_MODIFIER

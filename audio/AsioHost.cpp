@@ -16,8 +16,10 @@ void CopyText(char (&to)[N], const std::string& from) {
 
 AsioHost::AsioHost(AsioDriverCatalog& catalog, TimeInfoCallback bufferSwitchTimeInfo) : catalog_(catalog) {
     context_.bufferSwitchTimeInfo = bufferSwitchTimeInfo;
+    context_.host = this;
     callbacks_.bufferSwitch = &AsioHost::AsioBufferSwitch;
     callbacks_.sampleRateChanged = &AsioHost::AsioSampleRateChanged;
+    callbacks_.resetRequest = &AsioHost::AsioResetRequest;
     callbacks_.bufferSwitchTimeInfo = bufferSwitchTimeInfo;
     callbacks_.context = &context_.state;
 }
@@ -71,12 +73,14 @@ int AsioHost::StartAsioSession(const std::string& name, const PrepareStream& pre
         return 0;
     }
     running_ = true;
+    runningName_ = name;
     return 1;
 }
 
 void AsioHost::StopAsioSession() {
     DriverStop();
     running_ = false;
+    resetRequested_.store(false);
     DriverDisposeBuffers();
     DriverExit();
 }
@@ -224,5 +228,21 @@ void AsioHost::AsioBufferSwitch(void* context, int32_t half, int32_t directProce
 }
 
 void AsioHost::AsioSampleRateChanged(void* /*context*/, double /*rate*/) {}
+
+void AsioHost::AsioResetRequest(void* context) {
+    auto* c = reinterpret_cast<CallbackContext*>(static_cast<AsioHostState*>(context));
+    if (c->host->resetRequested_.exchange(true)) return;  // one restart serves them all
+    if (c->host->resetPoster_) c->host->resetPoster_();
+}
+
+bool AsioHost::ServeResetRequest(const PrepareStream& prepare) {
+    if (!resetRequested_.exchange(false) || !running_) return false;
+    const std::string name = runningName_;
+    StopAsioSession();
+    if (StartAsioSession(name, prepare) == 1) return true;
+    std::fprintf(stderr, "Zelvo2: the audio driver %s did not start again after it changed its buffer size\n",
+                 name.c_str());
+    return false;
+}
 
 }  // namespace zelvo

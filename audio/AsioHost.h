@@ -12,6 +12,7 @@
 //
 // Threads: everything on the GUI thread except the callbacks, which run on the driver's
 // thread between its start and its stop; no callback runs once StopAsioSession returns.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,14 @@ public:
     int StartAsioSession(const std::string& name, const PrepareStream& prepare);
     // Stops the driver, disposes of its buffers and releases it. Always safe.
     void StopAsioSession();
+    // How a driver's reset request reaches the GUI thread: `poster` is called on the
+    // driver's thread and must have ServeResetRequest run there soon. Set before any
+    // driver starts; without one a request waits for a ServeResetRequest call.
+    void SetResetPoster(std::function<void()> poster) { resetPoster_ = std::move(poster); }
+    // After the running driver asked for it: stops the stream and starts the same driver
+    // again, so the stream takes the driver's new shape. False when nothing was asked for
+    // or the restart failed (then no driver runs). GUI thread.
+    bool ServeResetRequest(const PrepareStream& prepare);
     // Reads channels, buffer sizes and rate into the record, mending a rate outside
     // 0 < rate <= 96000 to 44100: 0, or -1 .. -6 for the step that failed.
     int InitAsioStaticData();
@@ -90,6 +99,7 @@ public:
     // A buffer switch without time: asks the driver for its position, then the audio callback.
     static void AsioBufferSwitch(void* context, int32_t half, int32_t directProcess);
     static void AsioSampleRateChanged(void* context, double rate);  // nothing to do
+    static void AsioResetRequest(void* context);                    // a driver's thread
 
 private:
     // What every callback gets as context: the record first, so the audio callback takes
@@ -97,6 +107,7 @@ private:
     struct CallbackContext {
         AsioHostState state;
         TimeInfoCallback bufferSwitchTimeInfo = nullptr;
+        AsioHost* host = nullptr;
     };
     static_assert(std::is_standard_layout_v<CallbackContext>);
 
@@ -106,6 +117,9 @@ private:
     std::unique_ptr<AsioDrivers> drivers_;
     AsioDriver* current_ = nullptr;  // the driver the forwarding operations use
     bool running_ = false;           // started and not stopped since
+    std::string runningName_;        // the name the running driver was started by
+    std::atomic<bool> resetRequested_{false};
+    std::function<void()> resetPoster_;
     CallbackContext context_;
     AsioCallbacks callbacks_;
 };

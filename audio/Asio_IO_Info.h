@@ -26,8 +26,8 @@ struct Asio_IO_Info {
     // The engine clock at the start of the current call, in microseconds; CallTime() in ms.
     std::atomic<int64_t> callTimeMicros{0};
     std::atomic<int32_t> bufferDuration{0};  // frames x 1000 / rate, in whole ms
-    // A block whose peak lies below it counts as silent for the input level. The GUI
-    // thread writes; the next call reads it.
+    // A block whose peak lies below it counts as silent for the input level. Each call
+    // and each stream preparation copy it from the engine's audio gate setting.
     std::atomic<float> inputGate{kDefaultInputGate};
     int32_t voiceResetRequest = 0;    // a late call asks the mixer to end every voice; audio thread
     std::vector<float> inputBlock;    // samplesPerBlock floats: the input in the even places

@@ -74,8 +74,16 @@ bool AudioEngine::PrepareStream(const AsioHostState& host) {
     Stream.inputBlock.assign(static_cast<size_t>(2 * f), 0.0f);
     Stream.scratchBlock.assign(static_cast<size_t>(f), 0.0f);
     AudioVoices.AllocateHalves(f);
+    CopyInputGate();
     engine_.PrepareAudioStream(AudioStreamFormat::FromDriver(f, r));
     return usable;
+}
+
+void AudioEngine::CopyInputGate() {
+    // The settings dialog and "Global.Prefs" write the engine's setting; the callback and
+    // the Listeners' audio memories read the record.
+    const double gate = engine_.Settings.AudioGate.load(std::memory_order_relaxed);
+    Stream.inputGate.store(static_cast<float>(gate), std::memory_order_relaxed);
 }
 
 void AudioEngine::SetAudioOutModule(MidiModul* m) {
@@ -103,7 +111,7 @@ void AudioEngine::MixIntoOutputBuffer(const float* block, int count) {
     }
 }
 
-void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half) {
+void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half, const AsioTime* time) {
     if (half != 0 && half != 1) return;
     DenormalsAreZero denormals;
     AudioThreadScope audioThread;
@@ -117,7 +125,10 @@ void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half) {
 
     Stream.callTimeMicros.store(engine_.EngineClock().EngineMicros(), std::memory_order_relaxed);
     Stream.nextHalf = half ^ 1;
+    CopyInputGate();
     engine_.AudioCallCounter.fetch_add(1, std::memory_order_relaxed);
+    const bool positioned = time != nullptr && (time->flags & 1) != 0;
+    engine_.AudioFramePosition.store(positioned ? time->samplePosition : -1, std::memory_order_relaxed);
 
     // Silence in every output channel, in its own width.
     for (int i = inputs; i < inputs + outputs && frames > 0; ++i) {
@@ -199,10 +210,9 @@ void AudioEngine::GuardOverload(MidiModul& in, float peak, int frames) {
     }
 }
 
-AsioTime* AsioBufferSwitchTimeInfo(void* context, AsioTime* /*time*/, int32_t half,
-                                   int32_t /*directProcess*/) {
+AsioTime* AsioBufferSwitchTimeInfo(void* context, AsioTime* time, int32_t half, int32_t /*directProcess*/) {
     auto* host = static_cast<AsioHostState*>(context);
-    if (host != nullptr && host->audio != nullptr) host->audio->BufferSwitch(*host, half);
+    if (host != nullptr && host->audio != nullptr) host->audio->BufferSwitch(*host, half, time);
     return nullptr;
 }
 

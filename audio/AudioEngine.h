@@ -40,7 +40,8 @@ public:
     bool PrepareStream(const AsioHostState& host);
 
     // One buffer switch of half 0 or 1: the whole audio path of one driver buffer.
-    void BufferSwitch(const AsioHostState& host, int32_t half);
+    // `time`, when the driver gave one, dates its first frame.
+    void BufferSwitch(const AsioHostState& host, int32_t half, const AsioTime* time = nullptr);
 
     // Frees the notes the mixer has finished with; returns how many. The slow thread.
     size_t FreeParkedAudioNotes() override { return ParkedAudioNotes.FreeAll(); }
@@ -66,6 +67,8 @@ public:
     std::atomic<int32_t> InputOverload{0};
 
 private:
+    // The engine's audio gate setting into the stream record.
+    void CopyInputGate();
     void ReadInput(const AsioHostState& host, MidiModul& in, int inputs, int32_t half, int frames);
     void GuardOverload(MidiModul& in, float peak, int frames);
 
@@ -73,7 +76,7 @@ private:
 };
 
 // The driver's buffer-switch callback; `context` is the AsioHostState the host filled,
-// whose `audio` names the AudioEngine. The time information is not used. Returns null.
+// whose `audio` names the AudioEngine. Its sample position dates the call. Returns null.
 AsioTime* AsioBufferSwitchTimeInfo(void* context, AsioTime* time, int32_t half, int32_t directProcess);
 
 }  // namespace zelvo

@@ -15,13 +15,27 @@ void AudioHookUp::Into(EngineRoot::Options& options) {
     options.startAudioDriver = [this](const std::string& name,
                                       const EngineRoot::PrepareAudioStream& prepare) {
         return host_.StartAsioSession(name, [this, &prepare](const AudioStreamFormat& format) {
-            // The audio engine makes its stream record, the mixer's output halves, the
-            // input and scratch blocks, and through the engine every module's blocks.
-            return audio_ != nullptr ? audio_->PrepareStream(host_.State()) : prepare(format);
+            return PrepareStream(format, prepare);
         }) == 1;
     };
     options.stopAudioDriver = [this] { host_.StopAsioSession(); };
     options.listAudioDrivers = [this] { return host_.DriverNames(); };
+}
+
+bool AudioHookUp::PrepareStream(const AudioStreamFormat& format,
+                                const EngineRoot::PrepareAudioStream& fallback) {
+    // The audio engine makes its stream record, the mixer's output halves, the input and
+    // scratch blocks, and through the engine every module's blocks.
+    if (audio_ != nullptr) return audio_->PrepareStream(host_.State());
+    return fallback && fallback(format);
+}
+
+void AudioHookUp::FollowDriverResets(std::function<void(std::function<void()>)> post) {
+    host_.SetResetPoster([this, post = std::move(post)] {
+        post([this] {
+            host_.ServeResetRequest([this](const AudioStreamFormat& f) { return PrepareStream(f, {}); });
+        });
+    });
 }
 
 }  // namespace zelvo

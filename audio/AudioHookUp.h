@@ -4,6 +4,7 @@
 // saved in "Asio.Str" at start-up, lists the drivers for the settings dialog, and stops
 // the driver when the room's In module goes and at shutdown. Declared before the root, so
 // that it outlives it. GUI thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ public:
 
     // Fills the root's audio hooks.
     void Into(EngineRoot::Options& options);
+    // A driver whose buffer size changed under the running stream is started again on the
+    // GUI thread, its stream prepared anew: `post` runs a function there later. Called
+    // before any driver starts.
+    void FollowDriverResets(std::function<void(std::function<void()>)> post);
 
     AsioHost& Host() { return host_; }
     // The audio engine the root built; null before. Valid while the root lives (no stream
@@ -34,6 +39,8 @@ public:
     AudioEngine* Audio() const { return audio_; }
 
 private:
+    bool PrepareStream(const AudioStreamFormat& format, const EngineRoot::PrepareAudioStream& fallback);
+
     AsioHost host_;
     AudioEngine* audio_ = nullptr;
 };

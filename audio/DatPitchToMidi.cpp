@@ -87,7 +87,7 @@ void DatPitchToMidi::ProcessAudio(float* block, int count) {
 
     const int64_t nowMs = engine_.EngineClock().EngineMicros() / 1000;
     tracker_.ProcessBlock(workSamples_.data(), frames, Threshold(), engine_.Now(), nowMs, TrackerSettings(),
-                          *this);
+                          *this, engine_.AudioFramePosition.load(std::memory_order_relaxed));
 
     if (PrivateTarget != nullptr) {
         PrivateTarget->ReceiveAudioMixed(block, count);
@@ -130,6 +130,11 @@ void DatPitchToMidi::QueueTimedNote(int32_t dueTick, int32_t channel, int32_t no
 void DatPitchToMidi::QueueTimedControl(int32_t dueTick, int32_t status, int32_t channel, int32_t data1,
                                        int32_t data2) {
     queue_->QueueTimedControl(dueTick, status, channel, data1, data2);
+}
+
+void DatPitchToMidi::QueueMarkerNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
+                                     int32_t length) {
+    queue_->QueueMarkerNote(dueTick, channel, note, velocity, length);
 }
 
 bool DatPitchToMidi::NoteSounding() const {

@@ -47,6 +47,8 @@ public:
                         int32_t length) override;
     void QueueTimedControl(int32_t dueTick, int32_t status, int32_t channel, int32_t data1,
                            int32_t data2) override;
+    void QueueMarkerNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
+                         int32_t length) override;
     bool NoteSounding() const override;
     void SetControllerGain(float gain, bool forNextNote) override;
 

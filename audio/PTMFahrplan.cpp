@@ -63,7 +63,19 @@ void PTMFahrplan::QueueTimedControl(int32_t dueTick, int32_t status, int32_t /*c
     Publish(e);
 }
 
-void PTMFahrplan::Publish(const ZelvoEngine::PitchNote& e) {
+void PTMFahrplan::QueueMarkerNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
+                                  int32_t length) {
+    ZelvoEngine::PitchNote e;
+    e.status = kNoteOn;
+    e.channel = channel;
+    e.data1 = note;
+    e.data2 = velocity;
+    e.dueTick = dueTick;
+    e.length = length;
+    Publish(e, true);
+}
+
+void PTMFahrplan::Publish(const ZelvoEngine::PitchNote& e, bool marker) {
     // An event with due tick 0 would be an empty slot: nothing to send.
     if (e.dueTick == 0) return;
     const uint64_t n = written_++;
@@ -77,6 +89,7 @@ void PTMFahrplan::Publish(const ZelvoEngine::PitchNote& e) {
     slot.data2.store(e.data2, std::memory_order_release);
     slot.dueTick.store(e.dueTick, std::memory_order_release);
     slot.length.store(e.length, std::memory_order_release);
+    slot.marker.store(marker, std::memory_order_release);
     slot.sequence.store(2 * n + 2, std::memory_order_release);
     published_.store(n + 1, std::memory_order_release);
 }
@@ -98,7 +111,13 @@ void PTMFahrplan::TakeOver() {
         e.data2 = slot.data2.load(std::memory_order_acquire);
         e.dueTick = slot.dueTick.load(std::memory_order_acquire);
         e.length = slot.length.load(std::memory_order_acquire);
+        const bool marker = slot.marker.load(std::memory_order_acquire);
         if (slot.sequence.load(std::memory_order_relaxed) != complete) continue;  // overwritten meanwhile
+        if (marker) {
+            engine_.OutputSchedule.Add(
+                MidiChannelMessage(e.dueTick, e.status, e.channel, e.data1, e.data2, e.length));
+            continue;
+        }
         Apply(e);
     }
 }

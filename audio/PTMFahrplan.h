@@ -46,6 +46,9 @@ public:
     // data output or a private target. A pitch bend's data2, a deviation in pitch-table
     // steps, becomes deviation / pitch-bend range + 64, clamped to 0..127 with the limiter.
     void QueueTimedControl(int32_t dueTick, int32_t status, int32_t channel, int32_t data1, int32_t data2);
+    // A Note-On of `length` ticks that the consumer puts straight into the engine's output
+    // schedule, past the owner's outputs and its pending events.
+    void QueueMarkerNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity, int32_t length);
 
     // --- the consumer (timer thread) ---
     // Carries out a flush asked for, takes over what the producer published and sends
@@ -67,14 +70,15 @@ private:
     struct Slot {
         std::atomic<uint64_t> sequence{0};
         std::atomic<int32_t> status{0}, channel{0}, data1{0}, data2{0}, dueTick{0}, length{0};
+        std::atomic<bool> marker{false};  // for the output schedule
     };
 
-    void Publish(const ZelvoEngine::PitchNote& event);  // producer
-    void TakeOver();                                    // consumer: ring -> table
-    void Apply(ZelvoEngine::PitchNote event);           // consumer
-    void Store(const ZelvoEngine::PitchNote& event);    // consumer: the next table slot
-    void Lengthen(int32_t ticks);                       // consumer
-    void Send(ZelvoEngine::PitchNote& slot);            // consumer
+    void Publish(const ZelvoEngine::PitchNote& event, bool marker = false);  // producer
+    void TakeOver();                                                         // consumer: ring -> table
+    void Apply(ZelvoEngine::PitchNote event);                                // consumer
+    void Store(const ZelvoEngine::PitchNote& event);                         // consumer: the next table slot
+    void Lengthen(int32_t ticks);                                            // consumer
+    void Send(ZelvoEngine::PitchNote& slot);                                 // consumer
     static int Next(int i) { return i < kSize - 1 ? i + 1 : 0; }
 
     DatPitchToMidi& owner_;

@@ -162,18 +162,31 @@ void PitchTracker::ClearUsedArrays() {
 }
 
 void PitchTracker::ProcessBlock(const int16_t* samples, int frames, int32_t threshold, int32_t engineTick,
-                                int64_t nowMs, const PitchTrackerSettings& settings, PitchEventSink& sink) {
+                                int64_t nowMs, const PitchTrackerSettings& settings, PitchEventSink& sink,
+                                int64_t framePosition) {
     if (sampleRate_ == 0 || samples == nullptr || frames <= 0) return;
     if (heldOff_ != 0) {
         sink.QueueTimedNote(engineTick + kOutputLag, kChannel, heldOff_, 0, 0);
         heldOff_ = 0;
     }
     if (resetRequested_) ResetPitchTracker();
+    if (!startPending_ && framePosition >= 0 && frameBase_ >= 0) {
+        const int64_t gap = framePosition - (frameBase_ + samplesTracked_ + lostFrames_);
+        if (gap < 0) {
+            ResetPitchTracker();  // the driver counts afresh
+        } else if (gap > 0) {
+            NoteLostFrames(gap);
+        }
+    }
     if (startPending_) {
         ClearUsedArrays();
         startPending_ = false;
         tickBase_ = engineTick;
         samplesTracked_ = 0;
+        frameBase_ = framePosition;
+        lostFrames_ = 0;
+        gapCount_ = 0;
+        droppedGapTicks_ = 0;
     }
     threshold_ = std::clamp(threshold, 0, 32767);
     ++blocksSinceReset_;
@@ -199,6 +212,26 @@ void PitchTracker::TrackBlock(const int16_t* samples, int frames, int32_t engine
 
 // ---------------------------------------------------------------------------------------------
 // Extremum search
+
+void PitchTracker::NoteLostFrames(int64_t frames) {
+    lostFrames_ += frames;
+    const auto ticks = static_cast<int32_t>(
+        std::min<int64_t>((lostFrames_ * 200 + sampleRate_ / 2) / sampleRate_, INT32_MAX / 2));
+    if (gapCount_ == kGapCapacity) {
+        // Slots that old are decided long ago.
+        droppedGapTicks_ = gaps_[0].ticks;
+        std::copy(gaps_ + 1, gaps_ + kGapCapacity, gaps_);
+        --gapCount_;
+    }
+    gaps_[gapCount_++] = FrameGap{samplesTracked_, ticks};
+}
+
+int32_t PitchTracker::LostTicksAt(int slot) const {
+    const int64_t first = static_cast<int64_t>(slot + slotBase_) * samplesPerSlot_;
+    int32_t ticks = droppedGapTicks_;
+    for (int g = 0; g < gapCount_ && gaps_[g].sample <= first; ++g) ticks = gaps_[g].ticks;
+    return ticks;
+}
 
 int16_t PitchTracker::Sample(int64_t absolute) const {
     return absolute < 0 ? int16_t{0} : history_[absolute & (kHistorySize - 1)];
@@ -697,7 +730,7 @@ void PitchTracker::EmitPitchNotes(bool live, int32_t engineTick, const PitchTrac
         if (heldNote_ != 0) sink.QueueTimedNote(engineTick + kOutputLag, kChannel, heldNote_, 0, 0);
         heldNote_ = 0;
         longNote_ = false;
-        sink.QueueTimedNote(engineTick, kChannel, 35, 120, 400);
+        sink.QueueMarkerNote(engineTick, kChannel, 35, 120, 400);
     }
 }
 
@@ -918,7 +951,7 @@ void PitchTracker::EndRun(int endSlot, const PitchTrackerSettings& settings, Pit
             const int32_t velocity = std::clamp(runVelocity_, 1, 127);
             QueueNoteStart(first, note, velocity, settings, sink);
             sink.QueueTimedNote(SlotTick(first), kChannel, note, velocity,
-                                std::max(2, (endSlot - first - 1) * 2));
+                                std::max(2, SlotTick(endSlot) - SlotTick(first) - 2));
             for (int s = first + 1; s < endSlot; ++s) QueueSlotData(s, note, settings, sink);
         }
     }

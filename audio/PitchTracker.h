@@ -21,6 +21,10 @@ public:
     // pitch-table steps; the queue scales it by the pitch-bend range.
     virtual void QueueTimedControl(int32_t dueTick, int32_t status, int32_t channel, int32_t data1,
                                    int32_t data2) = 0;
+    // A marker note for whoever listens to the output: it goes straight into the output
+    // schedule, not out of the module, so nothing downstream takes it for a played note.
+    virtual void QueueMarkerNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
+                                 int32_t length) = 0;
     // True while a note the queue sent still sounds.
     virtual bool NoteSounding() const = 0;
     // The breath controller's gain: for the note now sounding, or with `forNextNote` for
@@ -51,9 +55,12 @@ public:
     void ResetPitchTracker();
     // Tracks one block of `frames` 16-bit samples: extremum search, period measurement and
     // the note decisions. `threshold` is the 16-bit input gate, `engineTick` the engine's
-    // tick and `nowMs` the system time in ms at the block. The audio thread.
+    // tick and `nowMs` the system time in ms at the block; `framePosition` the driver's
+    // frame of its first sample (-1: unknown). Frames the driver lost between two blocks
+    // move the later slots by their time. The audio thread.
     void ProcessBlock(const int16_t* samples, int frames, int32_t threshold, int32_t engineTick,
-                      int64_t nowMs, const PitchTrackerSettings& settings, PitchEventSink& sink);
+                      int64_t nowMs, const PitchTrackerSettings& settings, PitchEventSink& sink,
+                      int64_t framePosition = -1);
 
     static constexpr int kPitchTableSize = 8192;
     static constexpr int kExtremaCapacity = 1000000;
@@ -112,7 +119,12 @@ private:
                         PitchEventSink& sink);
     void QueueSlotData(int slot, int32_t note, const PitchTrackerSettings& settings, PitchEventSink& sink);
     void ShiftSlots(int by);
-    int32_t SlotTick(int slot) const { return tickBase_ + kOutputLag + (slot + slotBase_) * 2; }
+    int32_t SlotTick(int slot) const {
+        return tickBase_ + kOutputLag + (slot + slotBase_) * 2 + LostTicksAt(slot);
+    }
+    // Lost driver frames: the ticks they add to a slot tracked after them.
+    void NoteLostFrames(int64_t frames);
+    int32_t LostTicksAt(int slot) const;
     int16_t Sample(int64_t absolute) const;
     int SlotOf(int64_t absolute) const;
 
@@ -192,6 +204,18 @@ private:
     int32_t lastKind_ = 0;  // 0xE0 or 0xB0
 
     int64_t samplesTracked_ = 0;
+    // The driver's frame of sample 0, -1 without one; frames lost since; and where each of
+    // the latest losses fell (the sample tracked next) with the ticks lost up to it.
+    struct FrameGap {
+        int64_t sample = 0;
+        int32_t ticks = 0;
+    };
+    static constexpr int kGapCapacity = 16;
+    int64_t frameBase_ = -1;
+    int64_t lostFrames_ = 0;
+    FrameGap gaps_[kGapCapacity];
+    int gapCount_ = 0;
+    int32_t droppedGapTicks_ = 0;  // the ticks of the newest gap no longer kept
     int64_t lastBlockMs_ = 0;
     int blocksSinceReset_ = 0;
     bool startPending_ = true;

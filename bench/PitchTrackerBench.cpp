@@ -21,12 +21,14 @@ constexpr int kFrames = 64;
 // Counts what the tracker decides, without keeping it.
 class CountingSink : public PitchEventSink {
 public:
-    void QueueTimedNote(int32_t, int32_t, int32_t note, int32_t velocity, int32_t length) override {
+    void QueueTimedNote(int32_t, int32_t, int32_t, int32_t velocity, int32_t) override {
         ++notes;
         if (velocity == 0) ++noteOffs;
-        if (note == 35 && length == 400) ++markers;
     }
     void QueueTimedControl(int32_t, int32_t, int32_t, int32_t, int32_t) override { ++controls; }
+    void QueueMarkerNote(int32_t, int32_t, int32_t note, int32_t, int32_t length) override {
+        if (note == 35 && length == 400) ++markers;
+    }
     bool NoteSounding() const override { return false; }
     void SetControllerGain(float, bool) override {}
 

@@ -140,6 +140,9 @@ public:
     AudioStreamFormat StreamFormat() const;
     // The audio stream's call counter: advanced by the audio thread once per driver buffer.
     std::atomic<int32_t> AudioCallCounter{0};
+    // The driver's frame position of the current call's first frame, -1 when the driver
+    // tells none: a jump past one buffer means cycles were lost. The audio thread writes.
+    std::atomic<int64_t> AudioFramePosition{-1};
     // An Audio to Midi module tracked the block just passed on, so a Listener receiving it
     // stores it instead of tracking it again. The audio thread sets and clears it.
     std::atomic<bool> AudioAlreadyTracked{false};

@@ -86,6 +86,8 @@ void AudioMemory::StoreBlock(const float* block, int count) {
     if (!buffer_ || capacity_ < kAudioRecordingMinimum || rate <= 0 || block == nullptr) return;
     const int n = count / 2;
     frames_ = n;
+    // The gate follows the setting while the stream runs.
+    if (stream_ != nullptr) onsetGate_ = releaseGate_ = stream_->inputGate.load(std::memory_order_relaxed);
     const int64_t callTime = stream_ != nullptr ? stream_->CallTime() : 0;
     float blockPeak = 0.0f;
     for (int i = 0; i < n; ++i) {

@@ -101,6 +101,9 @@ struct AsioCallbacks {
     void (*sampleRateChanged)(void* context, double rate) = nullptr;
     AsioTime* (*bufferSwitchTimeInfo)(void* context, AsioTime* time, int32_t half,
                                       int32_t directProcess) = nullptr;
+    // The driver asks for its stream to be set up anew (its buffer size changed); called on
+    // a thread of the driver's that is not the audio thread, between Start and Stop.
+    void (*resetRequest)(void* context) = nullptr;
     void* context = nullptr;
 };
 

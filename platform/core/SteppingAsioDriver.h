@@ -95,6 +95,15 @@ public:
         }
     }
 
+    // Loses n buffer switches as a device that ran on while its host was late (an xrun):
+    // the position and the clock move on, and no callback runs.
+    void Skip(int n = 1) {
+        for (int k = 0; k < n; ++k) {
+            ++switches_;
+            AdvanceClock();
+        }
+    }
+
     // The decoded values of output channel `channel` that switch `k` wrote into its half:
     // what the device plays next.
     std::vector<double> Played(size_t k, size_t channel) const {

@@ -156,15 +156,25 @@ int JackAudioDriver::Start() {
     if (running_) return kAsioOk;
     if (!Usable() || memory_.empty()) return kAsioNotPresent;
     position_.store(0, std::memory_order_relaxed);
+    framed_ = false;
     running_ = true;
     // Publishes the buffers and callbacks to the process thread.
     if (!client_.SetAudioHook(this)) hookStuck_ = true;
+    // Another period needs other buffers, made by the host away from the process thread;
+    // until then the cycles are silent.
+    client_.SetPeriodListener([this](jack_nframes_t frames) {
+        if (frames != bufferSize_ && callbacks_.resetRequest != nullptr)
+            callbacks_.resetRequest(callbacks_.context);
+    });
+    if (client_.Period() != bufferSize_ && callbacks_.resetRequest != nullptr)
+        callbacks_.resetRequest(callbacks_.context);  // changed before the listener was there
     return kAsioOk;
 }
 
 int JackAudioDriver::Stop() {
     if (!running_) return kAsioOk;
     running_ = false;
+    client_.SetPeriodListener(nullptr);
     if (!client_.SetAudioHook(nullptr)) {
         hookStuck_ = true;
         std::fprintf(stderr,
@@ -176,7 +186,7 @@ int JackAudioDriver::Stop() {
 void JackAudioDriver::ProcessAudio(jack_nframes_t frames) {
     if (frames != bufferSize_) {
         // The server changed its period under a running stream: the host's blocks are made
-        // for the old one, so this cycle is silent.
+        // for the old one, so the cycles are silent until the host has made new ones.
         for (int k = 0; k < JackClient::kAudioOutputs; ++k) {
             jack_port_t* port = client_.AudioOutput(k);
             if (port != nullptr) std::memset(jack_port_get_buffer(port, frames), 0, frames * sizeof(float));
@@ -191,8 +201,14 @@ void JackAudioDriver::ProcessAudio(jack_nframes_t frames) {
         if (inputs_[k].halves[h] != nullptr && port != nullptr)
             std::memcpy(inputs_[k].halves[h], jack_port_get_buffer(port, frames), bytes);
     }
+    // The position follows the server's frame clock, so the cycles an xrun lost show as a
+    // jump of their length.
+    const jack_nframes_t start = jack_last_frame_time(client_.Handle());
+    framePosition_ = framed_ ? framePosition_ + (start - lastStart_) : 0;
+    framed_ = true;
+    lastStart_ = start;
     AsioTime time;
-    time.samplePosition = position_.load(std::memory_order_relaxed);
+    time.samplePosition = framePosition_;
     time.systemTime = SystemTimeNs();
     time.flags = 3;
     if (callbacks_.bufferSwitchTimeInfo != nullptr) {

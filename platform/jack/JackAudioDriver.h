@@ -5,6 +5,10 @@
 // cycle fills input half h, calls the host, and plays output half h; the halves alternate.
 // JACK fixes the rate, so setting another one fails.
 //
+// The sample position of each call is the server's frame time since the start, so cycles
+// lost in an xrun show. A change of the server's period asks the host to set the stream up
+// anew (the host reallocates on its own thread); the cycles until then are silent.
+//
 // When the server vanishes the cycles stop and so does the stream; every operation then
 // leaves JACK alone (the client may be closed already) and the program goes on with MIDI.
 // Threads: operations on the GUI thread; ProcessAudio on JACK's process thread.
@@ -74,6 +78,10 @@ private:
     AsioCallbacks callbacks_;
     jack_nframes_t bufferSize_ = 0;
     int32_t half_ = 0;  // process thread
+    // Process thread: the frame time of the last cycle and its position since the start.
+    bool framed_ = false;
+    jack_nframes_t lastStart_ = 0;
+    int64_t framePosition_ = 0;
     std::atomic<int64_t> position_{0};
     std::atomic<int> skipped_{0};
 };

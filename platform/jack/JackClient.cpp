@@ -60,8 +60,11 @@ JackClient::JackClient(const std::string& name, const std::string& server, Serve
     jack_set_process_callback(client_, &JackClient::ProcessThunk, this);
     jack_set_buffer_size_callback(
         client_,
-        [](jack_nframes_t frames, void* self) {
-            static_cast<JackClient*>(self)->period_.store(frames, std::memory_order_relaxed);
+        [](jack_nframes_t frames, void* arg) {
+            auto* self = static_cast<JackClient*>(arg);
+            const jack_nframes_t before = self->period_.exchange(frames, std::memory_order_relaxed);
+            std::lock_guard lock(self->periodMutex_);
+            if (frames != before && self->periodListener_) self->periodListener_(frames);
             return 0;
         },
         this);
@@ -223,6 +226,11 @@ void JackClient::ProcessAudio(jack_nframes_t frames) {
             if (p != nullptr) std::memset(jack_port_get_buffer(p, frames), 0, frames * sizeof(float));
         }
     });
+}
+
+void JackClient::SetPeriodListener(PeriodChanged listener) {
+    std::lock_guard lock(periodMutex_);
+    periodListener_ = std::move(listener);
 }
 
 bool JackClient::SetAudioHook(AudioHook* hook, std::chrono::milliseconds bound) {

@@ -117,6 +117,13 @@ public:
     // run. GUI thread.
     bool SetAudioHook(AudioHook* hook, std::chrono::milliseconds bound = std::chrono::milliseconds(2000));
 
+    // Called on JACK's notification thread (never the process thread) when the server's
+    // period has changed, with the new one.
+    using PeriodChanged = std::function<void(jack_nframes_t frames)>;
+    // Null takes it away; when it returns no call of the one it replaced runs. Any thread
+    // but the notification thread.
+    void SetPeriodListener(PeriodChanged listener);
+
     jack_nframes_t Period() const { return period_.load(std::memory_order_relaxed); }
     jack_nframes_t SampleRate() const;
     // Events lost because a ring was full, and the server's xruns.
@@ -177,6 +184,8 @@ private:
     std::mutex sendMutex_;            // orders the producers of the output ring
     jack_nframes_t lastStamp_ = 0;    // under sendMutex_: stamps never go back
     bool stamped_ = false;            // under sendMutex_
+    std::mutex periodMutex_;          // held while the period listener runs
+    PeriodChanged periodListener_;    // under periodMutex_
     std::mutex handlerMutex_;         // held while the handler runs
     InputHandler handler_;            // under handlerMutex_
     mutable std::mutex wantedMutex_;  // GUI thread and MIDI-in thread

@@ -102,6 +102,22 @@ TEST_F(AsioHostHookUpTest, StartUpStartsTheSavedDriverOnAStreamPreparedForIt) {
 }
 
 // A driver whose buffers the audio engine cannot use does not count as started.
+
+// The audio gate saved in "Global.Prefs" is the stream's gate from the first call on.
+TEST_F(AsioHostHookUpTest, TheSavedAudioGateGatesTheInputLevel) {
+    EngineSettings saved;
+    saved.AudioGate = 0.5;
+    ASSERT_TRUE(WriteGlobalPrefs(folder_.Accessories(), saved, dialogs_));
+    auto root = Root();
+    EXPECT_FLOAT_EQ(hookUp_.Audio()->Stream.inputGate.load(), 0.5f);
+    ZelvoEngine& engine = root->Engine();
+    auto* in = new MidiInModul(engine);
+    engine.AddModule(in);
+    engine.SetActiveInModule(engine.NumberOf(in));
+    catalog_.Open()->SetInput(0, {0.25});
+    catalog_.Open()->Step();
+    EXPECT_EQ(in->inputLevel.load(), 0.0f);
+}
 TEST_F(AsioHostHookUpTest, ADriverWithAnUnusableBufferSizeDoesNotStart) {
     catalog_.entries[1].setup.preferredSize = 1 << 20;
     catalog_.entries[1].setup.maximumSize = 1 << 20;

@@ -109,7 +109,7 @@ TEST(BufferCallbackTest, APeakBelowTheGateReadsAsLevelZeroWhileTheBlockPassesUnc
         SCOPED_TRACE(c.peak);
         AudioRig rig(Shape(64, 48000));
         AudioSource* in = rig.AddSource();
-        rig.audio->Stream.inputGate = c.gate;
+        rig.engine->Settings.AudioGate = c.gate;
         rig.driver->SetInput(0, {0.001, c.peak, 0.002});
         rig.driver->Step();
         EXPECT_EQ(in->inputLevel.load(), c.level);

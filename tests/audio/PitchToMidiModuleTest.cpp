@@ -3,6 +3,7 @@
 // module made before any driver ran works once a driver starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -181,6 +182,78 @@ TEST(PitchToMidiModuleTest, AToneAtTheInputLeavesAsItsNote) {
         EXPECT_EQ(bend, 64);
         EXPECT_GE(breaths, 1);
     }
+}
+
+// A tone of `freq` (0: silence) played into the rig for n driver calls, the queue sent
+// after each; `sample` is where the tone goes on.
+void PlayCalls(ModuleRig& rig, int n, double freq, int64_t& sample) {
+    for (int k = 0; k < n; ++k) {
+        if (freq > 0) {
+            rig.driver->SetInput(0, SineBuffer(freq, rig.host.sampleRate, rig.Frames(), sample));
+        } else {
+            rig.driver->SetInput(0, {0.0});
+            sample += rig.Frames();
+        }
+        rig.driver->Step();
+        rig.module->FastTick(rig.clock.EngineTick());
+    }
+}
+
+// Cycles the driver lost (an xrun) move every later note by their time and no more: each
+// note still starts 75 ticks and a buffer after its sound, within a block, and sounds as
+// long as it was played, however many cycles were lost before it.
+TEST(PitchToMidiModuleTest, LostDriverCyclesMoveLaterNotesByTheirTimeOnly) {
+    ModuleRig rig(44100, 256);
+    auto* notes = rig.Add<EventSink>();
+    rig.Wire(rig.module, notes, kKindNotes);
+    const int32_t buffer = rig.engine->BufferDurationMs.load() / kMsPerTick;
+    const int toneCalls = static_cast<int>(0.4 * 44100 / 256);
+    const int32_t toneTicks = toneCalls * 256 * 200 / 44100;
+    int64_t sample = 0;
+    PlayCalls(rig, 20, 0, sample);
+    std::vector<int32_t> onsets;
+    for (int k = 0; k < 6; ++k) {
+        onsets.push_back(rig.clock.EngineTick());
+        PlayCalls(rig, toneCalls, k % 2 == 0 ? 442.0 : 330.0, sample);
+        PlayCalls(rig, 10, 0, sample);
+        rig.driver->Skip(8);  // 46 ms lost
+        sample += 8 * rig.Frames();
+        PlayCalls(rig, 40, 0, sample);
+    }
+    PlayCalls(rig, 200, 0, sample);
+
+    ASSERT_EQ(notes->events.size(), 2 * onsets.size());
+    std::vector<int32_t> delays;
+    for (size_t k = 0; k < onsets.size(); ++k) {
+        SCOPED_TRACE(k);
+        const MidiChannelMessage& on = notes->events[2 * k];
+        const MidiChannelMessage& off = notes->events[2 * k + 1];
+        ASSERT_EQ(on.status, kNoteOn);
+        ASSERT_EQ(off.status, kNoteOff);
+        // The onset reaches back over up to 3 slots (6 ticks) without data before it.
+        EXPECT_NEAR(on.dueTick, onsets[k] + 75 + buffer, 8);
+        EXPECT_NEAR(notes->ticks[2 * k + 1] - notes->ticks[2 * k], toneTicks, 8);
+        if (k > 0) delays.push_back(on.dueTick - onsets[k]);
+    }
+    // Notes alike keep their delay within a block (1.2 ticks), however many losses before.
+    EXPECT_LE(
+        *std::max_element(delays.begin(), delays.end()) - *std::min_element(delays.begin(), delays.end()), 2);
+}
+
+// The marker of an overlong note goes to the output schedule and never out of the module,
+// so nothing wired to it (a Listener's own tracker feeds its Listener) hears a note 35.
+TEST(PitchToMidiModuleTest, TheMarkerOfAnOverlongNotePassesTheOutputsBy) {
+    ModuleRig rig(32000, 512);
+    auto* notes = rig.Add<EventSink>();
+    rig.Wire(rig.module, notes, kKindNotes);
+    int64_t sample = 0;
+    PlayCalls(rig, 4, 0, sample);
+    PlayCalls(rig, static_cast<int>(29.5 * 32000 / 512), 220.0, sample);
+
+    ASSERT_GE(notes->events.size(), 2u);
+    for (const MidiChannelMessage& e : notes->events) EXPECT_NE(e.data1, 35);
+    const uint32_t marker = PackShortMessage(kNoteOn, 1, 35, 120);
+    EXPECT_EQ(std::count(rig.out.sent.begin(), rig.out.sent.end(), marker), 1);
 }
 
 // A call the module did not see (the counter jumps by 2) restarts tracking before the

@@ -43,6 +43,11 @@ public:
         EXPECT_EQ(channel, 1);
         events.push_back({false, dueTick, status, data1, data2, 0, now});
     }
+    void QueueMarkerNote(int32_t dueTick, int32_t channel, int32_t note, int32_t velocity,
+                         int32_t length) override {
+        EXPECT_EQ(channel, 1);
+        markers.push_back({true, dueTick, 0x90, note, velocity, length, now});
+    }
     bool NoteSounding() const override { return false; }
     void SetControllerGain(float gain, bool forNextNote) override {
         lastGain = gain;
@@ -63,6 +68,7 @@ public:
     }
 
     std::vector<TrackedEvent> events;
+    std::vector<TrackedEvent> markers;  // straight into the output schedule
     int32_t now = 0;
     float lastGain = 0.0f;
     bool gainForNext = false;
@@ -355,8 +361,8 @@ TEST(PitchTrackerSignals, TenSecondsWithoutPeriodsResetTracking) {
     EXPECT_EQ(feed.sink.NoteOns().size(), 1u);
 }
 
-// A note longer than 28 s ends, a marker note 35 is queued due at once, and tracking
-// starts afresh.
+// A note longer than 28 s ends, a marker note 35 due at once goes to the output schedule
+// (never out of the module), and tracking starts afresh.
 TEST(PitchTrackerSignals, LongNoteOver2800SlotsEndsWithMarkerAndReset) {
     Feeder feed(32000, 256);
     feed.Silence(50);
@@ -365,7 +371,9 @@ TEST(PitchTrackerSignals, LongNoteOver2800SlotsEndsWithMarkerAndReset) {
     ASSERT_GE(ons.size(), 2u);  // the tone goes on after the reset
     EXPECT_EQ(ons[0].data1, ExpectedNote(220));
     EXPECT_EQ(ons[0].length, 32000);
-    const auto marker = ons[1];
+    for (const auto& on : ons) EXPECT_NE(on.data1, 35);
+    ASSERT_EQ(feed.sink.markers.size(), 1u);
+    const auto marker = feed.sink.markers[0];
     EXPECT_EQ(marker.data1, 35);
     EXPECT_EQ(marker.data2, 120);
     EXPECT_EQ(marker.length, 400);

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -197,6 +199,49 @@ TEST_F(JackAudioDriverTest, WhenTheServerVanishesTheStreamStopsAndMidiGoesOn) {
     ASSERT_TRUE(rig.root->StartAsioSession(kDriver));
     EXPECT_TRUE(CallsGrowBy(10));
     EXPECT_EQ(told.load(), 1);
+}
+
+// The server's period changed under the running stream (jack_bufsize, as another program
+// asks for a new quantum): the driver asks for a restart, the GUI thread makes the stream
+// anew for the new period, and the calls go on at it, only the cycles of the change lost.
+TEST_F(JackAudioDriverTest, AChangedPeriodIsFollowedAfterTheCyclesOfTheChange) {
+    PrivateJackServer server("audio-period");
+    ASSERT_TRUE(server.Start());
+    JackMidiSetup setup;
+    setup.jackServer = server.Name();
+    AudioOnJack audio;
+    std::mutex postedMutex;
+    std::vector<std::function<void()>> posted;  // what would run on the GUI thread
+    JackRig rig(setup, [&](EngineRoot::Options& o, JackRig& r) {
+        audio.Compose()(o, r);
+        audio.hookUp->FollowDriverResets([&](std::function<void()> f) {
+            std::lock_guard lock(postedMutex);
+            posted.push_back(std::move(f));
+        });
+    });
+    ASSERT_TRUE(rig.root->AsioDriverStarted);
+    ASSERT_TRUE(CallsGrowBy(10));
+    const int32_t before = audio.host->State().preferredSize;
+    ASSERT_EQ(before, 256);
+
+    for (const int32_t period : {128, 512}) {
+        SCOPED_TRACE(period);
+        const std::string command = "JACK_DEFAULT_SERVER=" + server.Name() + " jack_bufsize " +
+                                    std::to_string(period) + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(concurrency-mt-unsafe): this thread alone
+        std::vector<std::function<void()>> work;
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard lock(postedMutex);
+            work.swap(posted);
+            return !work.empty();
+        }));
+        for (auto& f : work) f();  // the GUI thread's turn
+        const AsioHostState& s = audio.host->State();
+        EXPECT_TRUE(audio.host->StreamRunning());
+        EXPECT_EQ(s.preferredSize, period);
+        EXPECT_EQ(rig.Engine().StreamFormat(), AudioStreamFormat::FromDriver(period, s.sampleRate));
+        EXPECT_TRUE(CallsGrowBy(20));
+    }
 }
 
 }  // namespace

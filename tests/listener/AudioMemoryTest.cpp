@@ -84,6 +84,18 @@ TEST(AudioMemory, GateStartsASegmentAndTheReleaseClosesIt) {
     }
 }
 
+// The audio gate changed while the stream runs is the gate of the next block on.
+TEST(AudioMemory, TheGateFollowsTheStreamRecordWhileItRuns) {
+    AudioMemoryRig rig;
+    rig.stream.inputGate = 0.2f;
+    rig.Feed(0.1f, 2);
+    EXPECT_EQ(rig.audio().WritePosition(), 0);
+    EXPECT_FLOAT_EQ(rig.audio().OnsetGate(), 0.2f);
+    rig.stream.inputGate = 0.05f;
+    rig.Feed(0.1f, 1);
+    EXPECT_EQ(rig.audio().WritePosition(), kFrames);
+}
+
 TEST(AudioMemory, ATrackerNoteGetsTheSoundOfItsOnset) {
     AudioMemoryRig rig;
     rig.Feed(0.5f, 1);
