@@ -137,7 +137,10 @@ void PitchTracker::ResetPitchTracker() {
     pitchedTo_ = smoothedTo_ = fixedTo_ = runTo_ = 0;
     inRun_ = false;
     slotBase_ = 0;
-    maxPeriod_ = 1100;
+    // The limits hold the same pitches at every rate: 25 .. 1100 samples at 44.1 kHz.
+    minPeriod_ =
+        sampleRate_ > 0 ? std::max(2, static_cast<int32_t>(std::lround(25.0 * sampleRate_ / 44100.0))) : 25;
+    maxPeriod_ = sampleRate_ > 0 ? static_cast<int32_t>(std::lround(1100.0 * sampleRate_ / 44100.0)) : 1100;
     // A held note would otherwise hang: it ends with the next block.
     if (heldNote_ != 0) heldOff_ = heldNote_;
     heldNote_ = 0;
@@ -366,8 +369,8 @@ void PitchTracker::MeasurePeriods(int32_t engineTick, const PitchTrackerSettings
             measureState_ = 120;
             return;
         }
-        if (result == GroupResult::Accepted &&
-            (periods[0] < 25 || periods[0] > maxPeriod_ || periods[2] < 25 || periods[2] > maxPeriod_))
+        if (result == GroupResult::Accepted && (periods[0] < minPeriod_ || periods[0] > maxPeriod_ ||
+                                                periods[2] < minPeriod_ || periods[2] > maxPeriod_))
             result = GroupResult::Rejected;
         if (result == GroupResult::Rejected) {
             measureIndex_ += 2;
@@ -628,7 +631,7 @@ void PitchTracker::FollowPeriodBack(int first, int64_t period) {
         const int64_t byPosition = extPosition_[cur] - extPosition_[best];
         const int64_t d =
             byZero > 0 && Abs64(byZero - period) <= Abs64(byPosition - period) ? byZero : byPosition;
-        if (d < 25 || d > maxPeriod_) return;
+        if (d < minPeriod_ || d > maxPeriod_) return;
         EnterPeriod(curZero, d, best, cur, 2);
         InterpolateSlots(SlotOf(extZero_[best] != 0 ? extZero_[best] : extPosition_[best]), SlotOf(curZero));
         period = d;
@@ -654,7 +657,7 @@ int PitchTracker::FollowPeriod() {
         if (off > tolerance) break;
         if (off < -tolerance) continue;
         const int64_t d = extPosition_[k] - extPosition_[cur];
-        if (d < 25 || d > maxPeriod_) continue;
+        if (d < minPeriod_ || d > maxPeriod_) continue;
         if (ComparePeriodShapes(cur, k, d, false) == ShapeVerdict::Reject) continue;
         if (best < 0 || Abs64(off) < Abs64(bestOff)) {
             best = k;

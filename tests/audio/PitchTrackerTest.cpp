@@ -236,6 +236,25 @@ TEST(PitchTrackerSignals, SteadyTonesGiveTheirNotes) {
     }
 }
 
+// The notes the period limits name, from 41 Hz (note 28) to 1.7 kHz (note 91), are found
+// alike at every rate: the limits are the same pitches, not the same sample counts.
+TEST(PitchTrackerSignals, TheSameNotesAreFoundAtEveryRate) {
+    for (int rate : {44100, 48000, 96000}) {
+        for (Wave wave : {Wave::Sine, Wave::Sawtooth}) {
+            std::vector<int> missed;
+            for (int note = 28; note <= 91; ++note) {
+                Feeder feed(rate, 256);
+                feed.Silence(50);
+                feed.Play(Tone(rate, 442.0 * std::pow(2.0, (note - 69) / 12.0), 400, 0.5, wave));
+                feed.Silence(300);
+                if (MainNote(feed.sink) != note) missed.push_back(note);
+            }
+            EXPECT_TRUE(missed.empty())
+                << WaveName(wave) << " at " << rate << " Hz misses " << ::testing::PrintToString(missed);
+        }
+    }
+}
+
 TEST(PitchTrackerSignals, A442GivesIndex4416AndCentredBend) {
     for (int rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
