@@ -221,7 +221,8 @@ void PitchTracker::TrackPeriods(const int16_t* samples, int frames) {
         const int prev = Sample(scanNext_ - 5);
         const bool outside = cur > t || cur < -t || prev > t || prev < -t;
         if (scanDirection_ == 0) {
-            if (cur > t && prev > t && cur > prev) {
+            // A rise that ends above the gate: a square's edge jumps over it in one step.
+            if (cur > t && cur > prev) {
                 scanDirection_ = 1;
                 extIndex_ = 2;
             }

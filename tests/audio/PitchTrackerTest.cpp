@@ -255,6 +255,28 @@ TEST(PitchTrackerSignals, TheSameNotesAreFoundAtEveryRate) {
     }
 }
 
+// Square and pulse waves jump over the gate in one step; they start tracking all the same.
+TEST(PitchTrackerSignals, SquareAndPulseWavesGiveTheirNotes) {
+    for (int rate : {44100, 48000, 96000}) {
+        for (double freq : {220.0, 440.0}) {
+            for (double amplitude : {0.5, 1.0}) {
+                for (double duty : {0.5, 0.25}) {
+                    std::vector<int16_t> wave(rate / 2);
+                    for (size_t i = 0; i < wave.size(); ++i)
+                        wave[i] = static_cast<int16_t>((std::fmod(freq * i / rate, 1.0) < duty ? 1 : -1) *
+                                                       amplitude * 32760.0);
+                    Feeder feed(rate, 256);
+                    feed.Silence(50);
+                    feed.Play(wave);
+                    feed.Silence(300);
+                    EXPECT_EQ(MainNote(feed.sink), ExpectedNote(freq))
+                        << freq << " Hz at " << rate << ", amplitude " << amplitude << ", duty " << duty;
+                }
+            }
+        }
+    }
+}
+
 TEST(PitchTrackerSignals, A442GivesIndex4416AndCentredBend) {
     for (int rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
