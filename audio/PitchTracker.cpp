@@ -523,8 +523,11 @@ PitchTracker::ShapeVerdict PitchTracker::ComparePeriodShapes(int from, int to, i
     int between = 0;
     int64_t positions[40];
     positions[between++] = base;
+    // Only extrema of about the ends' size can mark a shorter period; the small ripples
+    // of strong upper harmonics would otherwise reject the true period in favour of a multiple.
+    const int64_t marks = std::min(fromValue, toValue) / 2;
     for (int j = from + 2; j < to; j += 2) {
-        if (extValue_[j] == 0) continue;
+        if (extValue_[j] == 0 || sign * extValue_[j] < marks) continue;
         const int64_t p = extPosition_[j] - base;
         if (groupSearch && Abs64(2 * p - d) <= 2 * midWindow) return ShapeVerdict::Reject;
         if (Abs64(3 * p - d) <= 3 * thirdWindow) {
