@@ -809,6 +809,11 @@ void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventS
             EndRun(s, settings, sink);
             continue;
         }
+        // A semitone step is confirmed by the next two slots: wait until their notes are
+        // fixed, so that the decision does not depend on how many slots a block finishes.
+        if (stable_ && s - onset_ > 3 && (stepSlot_ < 0 || note != stepNote_) &&
+            std::abs(note - runNote_) == 1 && s + 2 >= fixedTo_)
+            break;
         const int k = s - onset_;
         runVelocity_ = std::max(runVelocity_, slotAmplitude_[s]);
         // Pitch stability.
@@ -863,8 +868,7 @@ void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventS
                 const int extra = k < 10 ? 15 : 0;
                 const bool sharp = change < -(35 + extra) || change > 45 + extra;
                 const bool confirmed =
-                    std::abs(note - runNote_) == 1 &&
-                    (slotNote_[s + 1] == note || (s + 2 < smoothedTo_ && slotNote_[s + 2] == note));
+                    std::abs(note - runNote_) == 1 && (slotNote_[s + 1] == note || slotNote_[s + 2] == note);
                 if (sharp || confirmed || std::abs(note - runNote_) > 1) {
                     stepSlot_ = s;
                     stepNote_ = note;

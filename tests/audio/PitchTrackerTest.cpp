@@ -295,6 +295,35 @@ TEST(PitchTrackerSignals, BrassToneIsNotTakenForItsSubharmonic) {
     }
 }
 
+// A tone that slides by some semitones over 100 ms between two held notes: the new note
+// starts with the slide whatever the buffer size.
+TEST(PitchTrackerSignals, SlideGivesTheNewNoteAtEveryBufferSize) {
+    const int rate = 44100;
+    for (int semitones : {1, 2, 5}) {
+        for (int frames : {64, 128, 256, 512, 1024}) {
+            std::vector<int16_t> slide(rate * 7 / 10);
+            double phase = 0.0;
+            for (size_t i = 0; i < slide.size(); ++i) {
+                const double ms = i * 1000.0 / rate;
+                const double note = 60 + semitones * std::clamp((ms - 300.0) / 100.0, 0.0, 1.0);
+                phase += 2.0 * std::numbers::pi * 442.0 * std::pow(2.0, (note - 69) / 12.0) / rate;
+                const double edge = std::min(1.0, std::min(ms, 700.0 - ms) / 5.0);
+                slide[i] = static_cast<int16_t>(
+                    (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.33 * std::sin(3 * phase)) * edge * 0.4 *
+                    32760.0 / 1.5);
+            }
+            Feeder feed(rate, frames);
+            feed.Silence(50);
+            feed.Play(slide);
+            feed.Silence(300);
+            std::vector<int> notes;
+            for (const auto& e : feed.sink.NoteOns()) notes.push_back(e.data1);
+            EXPECT_EQ(notes, (std::vector<int>{60, 60 + semitones}))
+                << semitones << " semitones, " << frames << " frames";
+        }
+    }
+}
+
 // Square and pulse waves jump over the gate in one step; they start tracking all the same.
 TEST(PitchTrackerSignals, SquareAndPulseWavesGiveTheirNotes) {
     for (int rate : {44100, 48000, 96000}) {
