@@ -137,7 +137,10 @@ void PitchTracker::ResetPitchTracker() {
     pitchedTo_ = smoothedTo_ = fixedTo_ = runTo_ = 0;
     inRun_ = false;
     slotBase_ = 0;
-    maxPeriod_ = 1100;
+    // The limits hold the same pitches at every rate: 25 .. 1100 samples at 44.1 kHz.
+    minPeriod_ =
+        sampleRate_ > 0 ? std::max(2, static_cast<int32_t>(std::lround(25.0 * sampleRate_ / 44100.0))) : 25;
+    maxPeriod_ = sampleRate_ > 0 ? static_cast<int32_t>(std::lround(1100.0 * sampleRate_ / 44100.0)) : 1100;
     // A held note would otherwise hang: it ends with the next block.
     if (heldNote_ != 0) heldOff_ = heldNote_;
     heldNote_ = 0;
@@ -251,7 +254,8 @@ void PitchTracker::TrackPeriods(const int16_t* samples, int frames) {
         const int prev = Sample(scanNext_ - 5);
         const bool outside = cur > t || cur < -t || prev > t || prev < -t;
         if (scanDirection_ == 0) {
-            if (cur > t && prev > t && cur > prev) {
+            // A rise that ends above the gate: a square's edge jumps over it in one step.
+            if (cur > t && cur > prev) {
                 scanDirection_ = 1;
                 extIndex_ = 2;
             }
@@ -399,8 +403,8 @@ void PitchTracker::MeasurePeriods(int32_t engineTick, const PitchTrackerSettings
             measureState_ = 120;
             return;
         }
-        if (result == GroupResult::Accepted &&
-            (periods[0] < 25 || periods[0] > maxPeriod_ || periods[2] < 25 || periods[2] > maxPeriod_))
+        if (result == GroupResult::Accepted && (periods[0] < minPeriod_ || periods[0] > maxPeriod_ ||
+                                                periods[2] < minPeriod_ || periods[2] > maxPeriod_))
             result = GroupResult::Rejected;
         if (result == GroupResult::Rejected) {
             measureIndex_ += 2;
@@ -552,8 +556,11 @@ PitchTracker::ShapeVerdict PitchTracker::ComparePeriodShapes(int from, int to, i
     int between = 0;
     int64_t positions[40];
     positions[between++] = base;
+    // Only extrema of about the ends' size can mark a shorter period; the small ripples
+    // of strong upper harmonics would otherwise reject the true period in favour of a multiple.
+    const int64_t marks = std::min(fromValue, toValue) / 2;
     for (int j = from + 2; j < to; j += 2) {
-        if (extValue_[j] == 0) continue;
+        if (extValue_[j] == 0 || sign * extValue_[j] < marks) continue;
         const int64_t p = extPosition_[j] - base;
         if (groupSearch && Abs64(2 * p - d) <= 2 * midWindow) return ShapeVerdict::Reject;
         if (Abs64(3 * p - d) <= 3 * thirdWindow) {
@@ -661,7 +668,7 @@ void PitchTracker::FollowPeriodBack(int first, int64_t period) {
         const int64_t byPosition = extPosition_[cur] - extPosition_[best];
         const int64_t d =
             byZero > 0 && Abs64(byZero - period) <= Abs64(byPosition - period) ? byZero : byPosition;
-        if (d < 25 || d > maxPeriod_) return;
+        if (d < minPeriod_ || d > maxPeriod_) return;
         EnterPeriod(curZero, d, best, cur, 2);
         InterpolateSlots(SlotOf(extZero_[best] != 0 ? extZero_[best] : extPosition_[best]), SlotOf(curZero));
         period = d;
@@ -687,7 +694,7 @@ int PitchTracker::FollowPeriod() {
         if (off > tolerance) break;
         if (off < -tolerance) continue;
         const int64_t d = extPosition_[k] - extPosition_[cur];
-        if (d < 25 || d > maxPeriod_) continue;
+        if (d < minPeriod_ || d > maxPeriod_) continue;
         if (ComparePeriodShapes(cur, k, d, false) == ShapeVerdict::Reject) continue;
         if (best < 0 || Abs64(off) < Abs64(bestOff)) {
             best = k;
@@ -835,6 +842,11 @@ void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventS
             EndRun(s, settings, sink);
             continue;
         }
+        // A semitone step is confirmed by the next two slots: wait until their notes are
+        // fixed, so that the decision does not depend on how many slots a block finishes.
+        if (stable_ && s - onset_ > 3 && (stepSlot_ < 0 || note != stepNote_) &&
+            std::abs(note - runNote_) == 1 && s + 2 >= fixedTo_)
+            break;
         const int k = s - onset_;
         runVelocity_ = std::max(runVelocity_, slotAmplitude_[s]);
         // Pitch stability.
@@ -889,8 +901,7 @@ void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventS
                 const int extra = k < 10 ? 15 : 0;
                 const bool sharp = change < -(35 + extra) || change > 45 + extra;
                 const bool confirmed =
-                    std::abs(note - runNote_) == 1 &&
-                    (slotNote_[s + 1] == note || (s + 2 < smoothedTo_ && slotNote_[s + 2] == note));
+                    std::abs(note - runNote_) == 1 && (slotNote_[s + 1] == note || slotNote_[s + 2] == note);
                 if (sharp || confirmed || std::abs(note - runNote_) > 1) {
                     stepSlot_ = s;
                     stepNote_ = note;

@@ -136,6 +136,7 @@ private:
     int32_t framesPerBuffer_ = 0;
     int32_t samplesPerSlot_ = 0;
     int32_t threshold_ = 0;
+    int32_t minPeriod_ = 25;  // period limits in samples, scaled with the rate
     int32_t maxPeriod_ = 1100;
 
     int32_t tableRate_ = 0;                   // the rate the tables were built for

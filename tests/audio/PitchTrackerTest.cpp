@@ -242,6 +242,116 @@ TEST(PitchTrackerSignals, SteadyTonesGiveTheirNotes) {
     }
 }
 
+// The notes the period limits name, from 41 Hz (note 28) to 1.7 kHz (note 91), are found
+// alike at every rate: the limits are the same pitches, not the same sample counts.
+TEST(PitchTrackerSignals, TheSameNotesAreFoundAtEveryRate) {
+    for (int rate : {44100, 48000, 96000}) {
+        for (Wave wave : {Wave::Sine, Wave::Sawtooth}) {
+            std::vector<int> missed;
+            for (int note = 28; note <= 91; ++note) {
+                Feeder feed(rate, 256);
+                feed.Silence(50);
+                feed.Play(Tone(rate, 442.0 * std::pow(2.0, (note - 69) / 12.0), 400, 0.5, wave));
+                feed.Silence(300);
+                if (MainNote(feed.sink) != note) missed.push_back(note);
+            }
+            EXPECT_TRUE(missed.empty())
+                << WaveName(wave) << " at " << rate << " Hz misses " << ::testing::PrintToString(missed);
+        }
+    }
+}
+
+// A brass-like tone: the third harmonic strongest, the upper ones nearly in phase, so each
+// period is one sharp peak with small ripples between (amplitude, phase of harmonics 1..16).
+std::vector<int16_t> BrassTone(int rate, double freq, double ms, double amplitude) {
+    static constexpr double kHarmonics[][2] = {
+        {0.0639, 1.570}, {0.0926, 1.514}, {0.1543, 1.636}, {0.1076, 1.523}, {0.1147, 1.557}, {0.0824, 1.585},
+        {0.0534, 1.510}, {0.0481, 1.486}, {0.0541, 1.592}, {0.0456, 1.548}, {0.0330, 1.593}, {0.0298, 1.622},
+        {0.0173, 1.535}, {0.0183, 1.576}, {0.0155, 1.464}, {0.0110, 1.602}};
+    const int n = static_cast<int>(rate * ms / 1000.0);
+    const int ramp = rate / 50;
+    std::vector<int16_t> out(n);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i) {
+        // A slight vibrato keeps the peaks from repeating sample for sample.
+        const double t = static_cast<double>(i) / rate;
+        const double f = freq * std::pow(2.0, 2.0 / 1200.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t));
+        phase += 2.0 * std::numbers::pi * f / rate;
+        double v = 0.0;
+        for (int h = 0; h < 16 && (h + 1) * f < rate / 2.0; ++h)
+            v += kHarmonics[h][0] * std::sin((h + 1) * phase + kHarmonics[h][1]);
+        double gain = std::min(1.0, std::min(i, n - i) / static_cast<double>(ramp));
+        out[i] = static_cast<int16_t>(std::clamp(v / 0.95 * gain * amplitude * 32760.0, -32760.0, 32760.0));
+    }
+    return out;
+}
+
+// A held brass note gives its own note, not the one five periods below it.
+TEST(PitchTrackerSignals, BrassToneIsNotTakenForItsSubharmonic) {
+    for (int rate : {44100, 48000, 96000}) {
+        for (double amplitude : {0.5, 0.9}) {
+            Feeder feed(rate, 256);
+            feed.Silence(50);
+            feed.Play(BrassTone(rate, 442.0 * std::pow(2.0, -3.0 / 12.0), 1500, amplitude));
+            feed.Silence(300);
+            std::vector<int> notes;
+            for (const auto& e : feed.sink.NoteOns()) notes.push_back(e.data1);
+            EXPECT_EQ(notes, std::vector<int>{66}) << rate << " Hz, amplitude " << amplitude;
+        }
+    }
+}
+
+// A tone that slides by some semitones over 100 ms between two held notes: the new note
+// starts with the slide whatever the buffer size.
+TEST(PitchTrackerSignals, SlideGivesTheNewNoteAtEveryBufferSize) {
+    const int rate = 44100;
+    for (int semitones : {1, 2, 5}) {
+        for (int frames : {64, 128, 256, 512, 1024}) {
+            std::vector<int16_t> slide(rate * 7 / 10);
+            double phase = 0.0;
+            for (size_t i = 0; i < slide.size(); ++i) {
+                const double ms = i * 1000.0 / rate;
+                const double note = 60 + semitones * std::clamp((ms - 300.0) / 100.0, 0.0, 1.0);
+                phase += 2.0 * std::numbers::pi * 442.0 * std::pow(2.0, (note - 69) / 12.0) / rate;
+                const double edge = std::min(1.0, std::min(ms, 700.0 - ms) / 5.0);
+                slide[i] = static_cast<int16_t>(
+                    (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.33 * std::sin(3 * phase)) * edge * 0.4 *
+                    32760.0 / 1.5);
+            }
+            Feeder feed(rate, frames);
+            feed.Silence(50);
+            feed.Play(slide);
+            feed.Silence(300);
+            std::vector<int> notes;
+            for (const auto& e : feed.sink.NoteOns()) notes.push_back(e.data1);
+            EXPECT_EQ(notes, (std::vector<int>{60, 60 + semitones}))
+                << semitones << " semitones, " << frames << " frames";
+        }
+    }
+}
+
+// Square and pulse waves jump over the gate in one step; they start tracking all the same.
+TEST(PitchTrackerSignals, SquareAndPulseWavesGiveTheirNotes) {
+    for (int rate : {44100, 48000, 96000}) {
+        for (double freq : {220.0, 440.0}) {
+            for (double amplitude : {0.5, 1.0}) {
+                for (double duty : {0.5, 0.25}) {
+                    std::vector<int16_t> wave(rate / 2);
+                    for (size_t i = 0; i < wave.size(); ++i)
+                        wave[i] = static_cast<int16_t>((std::fmod(freq * i / rate, 1.0) < duty ? 1 : -1) *
+                                                       amplitude * 32760.0);
+                    Feeder feed(rate, 256);
+                    feed.Silence(50);
+                    feed.Play(wave);
+                    feed.Silence(300);
+                    EXPECT_EQ(MainNote(feed.sink), ExpectedNote(freq))
+                        << freq << " Hz at " << rate << ", amplitude " << amplitude << ", duty " << duty;
+                }
+            }
+        }
+    }
+}
+
 TEST(PitchTrackerSignals, A442GivesIndex4416AndCentredBend) {
     for (int rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
