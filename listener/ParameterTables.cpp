@@ -92,10 +92,18 @@ ParameterTablePair* Evaluation::LoadParameterTable(int32_t number) {
             break;
         }
     }
+    // Nothing restored: the default joins the store under the missing table's name and is
+    // saved as that file, so the next Listener finds it and asks nothing.
     const bool isDefault = restored == nullptr;
-    if (isDefault) restored = std::make_unique<Table>();
-    const std::string name = restored->name;
-    const int index = store->Append(std::move(restored));
+    bool saved = false;
+    int index = -1;
+    if (isDefault) {
+        index = store->KeepDefaultTable(prefix + n, saved);
+    } else {
+        const std::string name = restored->name;
+        index = store->Append(std::move(restored));
+        saved = store->SaveToTablesFolder(name, store->At(index));
+    }
     ParameterTablePair* pair = AddParameterTablePair(index, number);
     dialogs.MessageBox(isDefault
                            ? "No Restore-Table found. I try to save a Default Table-File to the 'Tables'- "
@@ -103,11 +111,7 @@ ParameterTablePair* Evaluation::LoadParameterTable(int32_t number) {
                                  n
                            : "I try to save restored Table-File to the 'Tables'- Folder",
                        "", DialogButtons::Ok);
-    std::filesystem::path target = store->TablesFolder() / (name + ".tbl");
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(target, ec);
-    if (!ec) target = full;
-    if (name.find('/') != std::string::npos || !WriteTblFile(target, store->At(index), target.string())) {
+    if (!saved) {
         dialogs.MessageBox("Can't find 'Tables'-Folder", "", DialogButtons::Ok);
         return nullptr;
     }

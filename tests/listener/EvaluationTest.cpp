@@ -86,18 +86,18 @@ struct RestoreCase {
 
 TEST(Evaluation, RestoresAMissingParameterTable) {
     const std::vector<RestoreCase> cases = {
-        {"cancel writes the default table",
+        {"cancel saves the default table under the missing name",
          {DialogAnswer::Cancel},
          {},
          true,
          {kAsk, kDefaultSaved},
-         "Default Table.tbl"},
-        {"a cancelled file dialog writes the default table",
+         "PT_Li 1234.tbl"},
+        {"a cancelled file dialog saves the default table under the missing name",
          {DialogAnswer::Ok},
          {""},
          true,
          {kAsk, kDefaultSaved},
-         "Default Table.tbl"},
+         "PT_Li 1234.tbl"},
         {"a wrong file, then the right one",
          {DialogAnswer::Ok},
          {"PT_Li 5678 Other.tbl", "PT_Li 1234 Pitch.tbl"},
