@@ -1,6 +1,8 @@
 // The Listener's "PT_Li " value tables: finding them in the table store and restoring
 // a missing one from the protected originals. GUI thread.
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <filesystem>
 
 #include "Evaluation.h"
@@ -34,6 +36,12 @@ void Evaluation::RecordParameterTables() {
     for (int i = 0; i < store->TableCount() && next < ParameterTables.size(); ++i) {
         const int32_t number = ParameterTableNumberOfName(store->At(i).name);
         if (number < 0) continue;
+        // A later table of a number already listed would never be found: it takes no pair,
+        // so a store holding two tables of some numbers still lists all of them.
+        const auto listed = ParameterTables.begin() + static_cast<std::ptrdiff_t>(next);
+        if (std::find_if(ParameterTables.begin(), listed,
+                         [number](const ParameterTablePair& p) { return p.Number == number; }) != listed)
+            continue;
         ParameterTables[next++] = {i, number};
     }
 }
