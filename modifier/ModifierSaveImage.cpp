@@ -136,7 +136,8 @@ std::vector<uint8_t> ModifierSaveImage::Write() const {
 
 ModifierSaveImage ModifierSaveImage::Read(std::span<const uint8_t> stored) {
     // The stored bytes over a fresh image, as the room reader copies the smaller size.
-    std::vector<uint8_t> bytes = ModifierSaveImage().Write();
+    static const std::vector<uint8_t> fresh = ModifierSaveImage().Write();
+    std::vector<uint8_t> bytes = fresh;
     std::copy_n(stored.begin(), std::min(stored.size(), bytes.size()), bytes.begin());
     ByteReader r(bytes);
     ModifierSaveImage s;
