@@ -66,20 +66,28 @@ private:
         problem_ = std::move(what);
         return false;
     }
-    bool Short() { return Fail("the image ends too early"); }
-    // Room for `count` items of `size` bytes each among the bytes left.
-    bool Fits(int64_t count, size_t size) const {
-        return count >= 0 && static_cast<uint64_t>(count) <= r_.Remaining() / std::max<size_t>(size, 1);
+    // The next `bytes` must be there; when fewer are left, the problem names the part being
+    // read and how many of its bytes are missing.
+    bool Need(uint64_t bytes, const std::string& part) {
+        const uint64_t left = r_.Remaining();
+        if (bytes <= left) return true;
+        const uint64_t missing = bytes - left;
+        return Fail("the image ends too early, " + std::to_string(missing) +
+                    (missing == 1 ? " byte" : " bytes") + " short, in " + part);
+    }
+    // `count` items of `size` bytes each; count is not negative.
+    bool Need(int64_t count, size_t size, const std::string& part) {
+        return Need(static_cast<uint64_t>(count) * size, part);
     }
     std::string Module(size_t k) const { return "module " + std::to_string(k); }
 
     bool Header(RoomImage& room) {
+        if (!Need(4, "the header")) return false;
         const int32_t h = r_.I32();
-        if (!r_.Ok()) return Short();
         if (h < 8 || h % 4 != 0) return Fail("the header size " + std::to_string(h) + " is not possible");
         const int32_t n = h / 4 - 2;
         if (n > kMaxRoomModules) return Fail("the image lists " + std::to_string(n) + " modules");
-        if (!Fits(h / 4, 4)) return Short();
+        if (!Need(h / 4, 4, "the header")) return false;
         if (r_.I32() != kHeaderEnd) return Fail("the header does not start with -1");
         room.modules.resize(static_cast<size_t>(n));
         for (RoomModuleImage& m : room.modules) {
@@ -88,22 +96,21 @@ private:
             if (!known) return Fail("the module type " + std::to_string(m.type) + " is not known here");
         }
         if (r_.I32() != kHeaderEnd) return Fail("the header does not end with -1");
-        return r_.Ok() || Short();
+        return true;
     }
 
     bool Modules(RoomImage& room) {
         for (size_t k = 1; k <= room.modules.size(); ++k) {
             RoomModuleImage& m = room.modules[k - 1];
-            if (!Is(Tag(r_, kDatenTag), kDaten, kDatenTag) || !r_.Ok())
-                return r_.Ok() ? Fail(Module(k) + " has no image") : Short();
+            if (!Need(kDatenTag + 8, "the image block of " + Module(k))) return false;
+            if (!Is(Tag(r_, kDatenTag), kDaten, kDatenTag)) return Fail(Module(k) + " has no image");
             const int32_t index = r_.I32();
             const int32_t size = r_.I32();
-            if (!r_.Ok()) return Short();
             if (index != static_cast<int32_t>(k))
                 return Fail(Module(k) + " is stored as module " + std::to_string(index));
             if (size < 0 || static_cast<size_t>(size) > kMaxModuleImageBytes)
                 return Fail(Module(k) + " has an image of " + std::to_string(size) + " bytes");
-            if (!Fits(size, 1)) return Short();
+            if (!Need(size, 1, "the image of " + Module(k))) return false;
             m.image.resize(static_cast<size_t>(size));
             r_.Bytes(m.image.data(), m.image.size());
             if (size != 0 && rules_.imageProblem) {
@@ -116,11 +123,11 @@ private:
                 if (!e) return Fail(Module(k) + " has a damaged image");
                 extra = *e;
             }
-            if (extra > r_.Remaining()) return Short();
+            if (!Need(extra, "the data after the image of " + Module(k))) return false;
             m.extra.resize(extra);
             r_.Bytes(m.extra.data(), m.extra.size());
         }
-        return r_.Ok() || Short();
+        return true;
     }
 
     bool Record(RoomWireRecord& w, size_t n, size_t k) {
@@ -141,23 +148,25 @@ private:
         for (size_t k = 1; k <= n; ++k) {
             RoomModuleImage& m = room.modules[k - 1];
             int32_t slot = -1;  // older files number consecutive track blocks 0, 1, 2, ...
+            const std::string part = "the wires of " + Module(k);
             for (;;) {
+                if (!Need(kLongTag, part)) return false;
                 const std::string tag = Tag(r_, kLongTag);
-                if (!r_.Ok()) return Short();
                 if (Is(tag, kNextModul, kLongTag)) break;
                 const bool individual = Is(tag, kAusgaeExt, kLongTag);
                 if (!individual && !Is(tag, kAusgaenge, kLongTag))
                     return Fail("the wires of " + Module(k) + " are damaged");
+                if (!Need(8, part)) return false;
                 RoomWireBlock block;
                 block.individual = individual;
                 block.source = r_.I32();
                 const int32_t count = r_.I32();
-                if (!r_.Ok()) return Short();
                 if (block.source != static_cast<int32_t>(k))
                     return Fail("the wires of " + Module(k) + " are stored for module " +
                                 std::to_string(block.source));
                 if (count < 0) return Fail(Module(k) + " has " + std::to_string(count) + " wires in a list");
-                if (!Fits(count, individual ? kIndividualWireRecordBytes : kWireRecordBytes)) return Short();
+                if (!Need(count, individual ? kIndividualWireRecordBytes : kWireRecordBytes, part))
+                    return false;
                 if (!individual && slot != -1) ++slot;
                 block.records.resize(static_cast<size_t>(count));
                 for (RoomWireRecord& w : block.records) {
@@ -187,8 +196,9 @@ private:
         const size_t n = room.modules.size();
         for (size_t k = 1; k <= n; ++k) {
             RoomParameterBlock& p = room.modules[k - 1].parameters;
+            const std::string part = "the real-time assignments of " + Module(k);
+            if (!Need(kLongTag, part)) return false;
             const std::string tag = Tag(r_, kLongTag);
-            if (!r_.Ok()) return Short();
             if (Is(tag, kNoRemtPar, kLongTag)) continue;
             if (Is(tag, kRemParExt, kLongTag))
                 p.tag = RoomParameterTag::Current;
@@ -196,9 +206,9 @@ private:
                 p.tag = RoomParameterTag::Old;
             else
                 return Fail("the real-time assignments of " + Module(k) + " are damaged");
+            if (!Need(8, part)) return false;
             p.owner = r_.I32();
             p.count = r_.I32();
-            if (!r_.Ok()) return Short();
             if (p.owner < 1 || static_cast<size_t>(p.owner) > n)
                 return Fail("real-time assignments are stored for module " + std::to_string(p.owner) +
                             ", which does not exist");
@@ -211,7 +221,7 @@ private:
             if (limit >= 0 && p.count > limit)
                 return Fail("module " + std::to_string(p.owner) + " has " + std::to_string(p.count) +
                             " real-time assignments stored, more than it has parameters");
-            if (!Fits(p.count, p.RecordBytes())) return Short();
+            if (!Need(p.count, p.RecordBytes(), part)) return false;
             p.records.resize(static_cast<size_t>(p.count) * p.RecordBytes());
             r_.Bytes(p.records.data(), p.records.size());
             ByteReader records(p.records);
@@ -225,25 +235,25 @@ private:
     }
 
     bool Tail(RoomImage& room) {
+        if (!Need(kLongTag, "the room note or the front module entry")) return false;
         std::string tag = Tag(r_, kLongTag);
-        if (!r_.Ok()) return Short();
         if (Is(tag, kKommentar, kLongTag)) {
+            if (!Need(4, "the room note")) return false;
             const int32_t length = r_.I32();
-            if (!r_.Ok()) return Short();
             if (length < 1 || static_cast<size_t>(length) > kMaxRoomNoteBytes)
                 return Fail("the room note has the length " + std::to_string(length));
-            if (!Fits(length, 1)) return Short();
+            if (!Need(length, 1, "the room note")) return false;
             std::string text(static_cast<size_t>(length), '\0');
             r_.Bytes(text.data(), text.size());
             text.resize(std::strlen(text.c_str()));  // up to its first zero, wherever that is
             room.note = std::move(text);
+            if (!Need(kLongTag, "the front module entry")) return false;
             tag = Tag(r_, kLongTag);
-            if (!r_.Ok()) return Short();
         }
         if (!Is(tag, kVorderesM, kLongTag)) return Fail("the image has no front module entry");
+        if (!Need(8, "the front module entry")) return false;
         const int32_t length = r_.I32();
         const int32_t front = r_.I32();
-        if (!r_.Ok()) return Short();
         if (length != kFrontLength) return Fail("the front module entry is damaged");
         if (front < 0 || static_cast<size_t>(front) > room.modules.size())
             return Fail("the front module " + std::to_string(front) + " does not exist");

@@ -90,10 +90,11 @@ void TableStore::RestoreMissingTable(const std::string& name, std::unique_ptr<Ta
     assert(std::this_thread::get_id() == guiThread_);  // it shows dialogs
     std::filesystem::path chosen;
     auto restored = std::make_unique<Table>();
-    // A chosen file that cannot be read restores nothing: the caller gets the default.
+    // A chosen file that cannot be read restores nothing: the default stands in.
     if (!ChooseRestoreFile(name, chosen) ||
         ReadTblFile(chosen, *restored).status == TblReadStatus::Unreadable) {
-        out = std::make_unique<Table>();
+        bool saved = false;
+        out = std::make_unique<Table>(At(KeepDefaultTable(name, saved)));
         dialogs_.MessageBox("No Restore-Table found. I use a Default Table-File instead of " + name, "",
                             DialogButtons::Ok);
         return;
@@ -105,16 +106,28 @@ void TableStore::RestoreMissingTable(const std::string& name, std::unique_ptr<Ta
     const Table& added = *tables_.back();
 
     dialogs_.MessageBox("I try to save restored Table-File to the 'Tables'- Folder", "", DialogButtons::Ok);
-    // A name that is not a plain file name cannot be written into the folder.
-    bool saved = false;
-    if (name.find('/') == std::string::npos && name != "." && name != "..") {
-        std::filesystem::path target = tablesFolder_ / (name + ".tbl");
-        std::error_code ec;
-        const std::filesystem::path full = std::filesystem::absolute(target, ec);
-        if (!ec) target = full;
-        saved = WriteTblFile(target, added, target.string());
-    }
+    const bool saved = SaveToTablesFolder(name, added);
     dialogs_.MessageBox(saved ? "Done" : "Can't find 'Tables'-Folder", "", DialogButtons::Ok);
+}
+
+int TableStore::KeepDefaultTable(const std::string& name, bool& saved) {
+    auto table = std::make_unique<Table>();
+    table->name = name;
+    const int index = Append(std::move(table));
+    saved = SaveToTablesFolder(name, At(index));
+    return index;
+}
+
+bool TableStore::SaveToTablesFolder(const std::string& name, const Table& table) const {
+    // A name that is not a plain file name cannot be written into the folder.
+    if (tablesFolder_.empty() || name.empty() || name.find('/') != std::string::npos || name == "." ||
+        name == "..")
+        return false;
+    std::filesystem::path target = tablesFolder_ / (name + ".tbl");
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(target, ec);
+    if (!ec) target = full;
+    return WriteTblFile(target, table, target.string());
 }
 
 std::unique_ptr<Table> TableStore::CopyOrRestore(const std::string& name) {

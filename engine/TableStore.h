@@ -28,9 +28,20 @@ public:
 
     // Asks the user for the missing table in "OriginalTablesProtected", adds it to the
     // store, writes it back to the "Tables" folder and gives `out` a copy; on cancel, or
-    // when the chosen file cannot be read, `out` gets a new default table. `out` must not
-    // be reachable by engine threads while it is replaced.
+    // when the chosen file cannot be read, a default table stands in (KeepDefaultTable)
+    // and `out` gets a copy of it. `out` must not be reachable by engine threads while it
+    // is replaced.
     void RestoreMissingTable(const std::string& name, std::unique_ptr<Table>& out);
+
+    // A default (identity) table named `name` joins the store and is written to the
+    // "Tables" folder, so a table nobody restored is not asked for again, in this run or
+    // the next. Returns its index; `saved` tells whether the file was written.
+    int KeepDefaultTable(const std::string& name, bool& saved);
+
+    // Writes a table of the store to the "Tables" folder under `name`, the file's text
+    // holding its full path; false when the name is no plain file name or the file cannot
+    // be written.
+    bool SaveToTablesFolder(const std::string& name, const Table& table) const;
 
     // Appends a table restored elsewhere (a Listener's parameter table); returns its index.
     int Append(std::unique_ptr<Table> table);

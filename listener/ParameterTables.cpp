@@ -1,6 +1,8 @@
 // The Listener's "PT_Li " value tables: finding them in the table store and restoring
 // a missing one from the protected originals. GUI thread.
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <filesystem>
 
 #include "Evaluation.h"
@@ -34,6 +36,12 @@ void Evaluation::RecordParameterTables() {
     for (int i = 0; i < store->TableCount() && next < ParameterTables.size(); ++i) {
         const int32_t number = ParameterTableNumberOfName(store->At(i).name);
         if (number < 0) continue;
+        // A later table of a number already listed would never be found: it takes no pair,
+        // so a store holding two tables of some numbers still lists all of them.
+        const auto listed = ParameterTables.begin() + static_cast<std::ptrdiff_t>(next);
+        if (std::find_if(ParameterTables.begin(), listed,
+                         [number](const ParameterTablePair& p) { return p.Number == number; }) != listed)
+            continue;
         ParameterTables[next++] = {i, number};
     }
 }
@@ -92,10 +100,18 @@ ParameterTablePair* Evaluation::LoadParameterTable(int32_t number) {
             break;
         }
     }
+    // Nothing restored: the default joins the store under the missing table's name and is
+    // saved as that file, so the next Listener finds it and asks nothing.
     const bool isDefault = restored == nullptr;
-    if (isDefault) restored = std::make_unique<Table>();
-    const std::string name = restored->name;
-    const int index = store->Append(std::move(restored));
+    bool saved = false;
+    int index = -1;
+    if (isDefault) {
+        index = store->KeepDefaultTable(prefix + n, saved);
+    } else {
+        const std::string name = restored->name;
+        index = store->Append(std::move(restored));
+        saved = store->SaveToTablesFolder(name, store->At(index));
+    }
     ParameterTablePair* pair = AddParameterTablePair(index, number);
     dialogs.MessageBox(isDefault
                            ? "No Restore-Table found. I try to save a Default Table-File to the 'Tables'- "
@@ -103,11 +119,7 @@ ParameterTablePair* Evaluation::LoadParameterTable(int32_t number) {
                                  n
                            : "I try to save restored Table-File to the 'Tables'- Folder",
                        "", DialogButtons::Ok);
-    std::filesystem::path target = store->TablesFolder() / (name + ".tbl");
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(target, ec);
-    if (!ec) target = full;
-    if (name.find('/') != std::string::npos || !WriteTblFile(target, store->At(index), target.string())) {
+    if (!saved) {
         dialogs.MessageBox("Can't find 'Tables'-Folder", "", DialogButtons::Ok);
         return nullptr;
     }

@@ -17,6 +17,8 @@
 
 namespace zelvo {
 
+class DatTempo;
+
 inline constexpr size_t kMetronomeImageBytes = 24976;
 inline constexpr int kMetronomeTableImages = 20;
 inline constexpr size_t kMetronomeEntryBytes = 16;
@@ -64,6 +66,9 @@ struct MetronomeSaveImage {
     // The bytes of master-track records that follow the stored image; nullopt when N is
     // impossible.
     static std::optional<size_t> ExtraBytes(std::span<const uint8_t> stored);
+    // The settings, the table copies (into the slots that hold a table) and the running
+    // state onto a Metronome's engine. GUI thread.
+    void ApplyTo(DatTempo& t) const;
     bool operator==(const MetronomeSaveImage&) const = default;
 };
 

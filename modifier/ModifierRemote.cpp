@@ -415,12 +415,14 @@ void Modifier::RestoreParameterTable(int n) {
         }
     }
     if (restored) return;
-    // The identity stands in; no file is written, whatever the message says.
-    slot = std::make_unique<Table>();
+    // The identity stands in, kept under the slot's table name so it is not asked for again.
+    bool saved = false;
+    slot = std::make_unique<Table>(store.At(store.KeepDefaultTable(prefix, saved)));
     dialogs.MessageBox(
         "No Restore-Table found. I try to save a Default Table-File to the 'Tables'- Folder. Parameter-Nr: " +
             std::to_string(n),
         "", DialogButtons::Ok);
+    if (!saved) dialogs.MessageBox("Can't find 'Tables'-Folder", "", DialogButtons::Ok);
 }
 
 }  // namespace zelvo

@@ -1,5 +1,6 @@
 #include "ModifierSaveImage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ByteIO.h"
@@ -135,7 +136,8 @@ std::vector<uint8_t> ModifierSaveImage::Write() const {
 
 ModifierSaveImage ModifierSaveImage::Read(std::span<const uint8_t> stored) {
     // The stored bytes over a fresh image, as the room reader copies the smaller size.
-    std::vector<uint8_t> bytes = ModifierSaveImage().Write();
+    static const std::vector<uint8_t> fresh = ModifierSaveImage().Write();
+    std::vector<uint8_t> bytes = fresh;
     std::copy_n(stored.begin(), std::min(stored.size(), bytes.size()), bytes.begin());
     ByteReader r(bytes);
     ModifierSaveImage s;
@@ -177,12 +179,24 @@ ModifierSaveImage ModifierSaveImage::Read(std::span<const uint8_t> stored) {
     if (s.activeMuteCount < 0 || s.activeMuteCount > static_cast<int32_t>(kActiveMuteEntries))
         s.activeMuteCount = 0;
     if (s.remoteCount < 0 || s.remoteCount > static_cast<int32_t>(kRemoteEntries)) s.remoteCount = 0;
-    // Parameter entries follow one another while their index names a table slot.
+    // Parameter entries follow one another up to the first index 0. One whose index names
+    // no table slot is skipped; a later one for the same slot replaces the earlier, as
+    // applying them in order would. What is kept is packed, so writing it back writes the
+    // same entries and reading that again keeps them all.
     bool more = true;
-    for (auto& e : s.parameterTables) {
+    size_t kept = 0;
+    for (size_t i = 0; i < kParameterEntries; ++i) {
         ModifierTableEntry read = ReadEntry(r);
         more = more && read.index != 0;
-        if (more && IsTableSlot(read.index)) e = std::move(read);
+        if (!more || !IsTableSlot(read.index)) continue;
+        const auto end = s.parameterTables.begin() + static_cast<std::ptrdiff_t>(kept);
+        const auto same = std::find_if(s.parameterTables.begin(), end, [&read](const ModifierTableEntry& e) {
+            return e.index == read.index;
+        });
+        if (same != end)
+            *same = std::move(read);
+        else
+            s.parameterTables[kept++] = std::move(read);
     }
     for (size_t i = 0; i < kRemoteEntries; ++i) {
         ModifierTableEntry read = ReadEntry(r);

@@ -16,14 +16,21 @@
 #ifdef ZELVO_WITH_MODIFIER
 #include "Modifier.h"
 #endif
+#ifdef ZELVO_WITH_LISTENER
+#include "DatListener.h"
+#include "Evaluation.h"
+#include "ParameterCatalogue.h"
+#endif
 
 namespace {
 
-// One shipped table: its file name (the table's name before ".tbl") and what controller
-// value v gives.
+// One shipped table: its file name (the table's name before ".tbl"), what controller
+// value v gives and, where the parameter shows another unit than it keeps, the true value
+// (else the same number).
 struct ShippedTable {
     std::string name;
     std::function<int(int v)> value;
+    std::function<float(int v)> trueValue = nullptr;
 };
 
 // A module's tables.
@@ -95,11 +102,44 @@ std::vector<ShippedTable> ModifierTables() {
 }
 #endif
 
+#ifdef ZELVO_WITH_LISTENER
+// The Listener's tables: "PT_Li " + the table number + the parameter's caption for each
+// parameter that has one, spreading 0..127 over the parameter's range (integers in the unit
+// the Listener keeps; true values in the unit the box shows: seconds for durations, notes
+// per second for activities); listening and forget on from 64.
+std::vector<ShippedTable> ListenerTables() {
+    std::vector<ShippedTable> tables;
+    tables.push_back({zelvo::kListeningTableName, [](int v) { return v >= 64 ? 1 : 0; }});
+    tables.push_back({zelvo::kForgetTableName, [](int v) { return v >= 64 ? 1 : 0; }});
+    for (const zelvo::ParameterDescriptor& d : zelvo::ParameterCatalogue()) {
+        if (!zelvo::HasParameterTable(d)) continue;
+        std::string caption = zelvo::ParameterCaption(d);
+        caption = caption.substr(0, caption.find("    ("));  // without the number in brackets
+        caption = caption.substr(caption.find_first_not_of(' '));
+        caption = caption.substr(0, caption.find_last_not_of(' ') + 1);
+        const std::string name =
+            zelvo::kParameterTablePrefix + std::to_string(zelvo::ParameterTableNumber(d)) + " " + caption;
+        const int lo = d.Min, hi = d.Max;
+        const auto value = [lo, hi](int v) {
+            return static_cast<int>(std::lround(lo + (hi - lo) * v / 127.0));
+        };
+        float unit = 1.0f;
+        if (d.DisplayKind == zelvo::kDisplayTenths) unit = 0.1f;  // tenths of notes per second
+        if (d.Max > 1000) unit = 0.001f;                          // milliseconds shown as seconds
+        tables.push_back({name, value, [value, unit](int v) { return static_cast<float>(value(v)) * unit; }});
+    }
+    return tables;
+}
+#endif
+
 const std::vector<TableSet>& Sets() {
     static const std::vector<TableSet> sets = {
         {"Metronome", MetronomeTables()},
 #ifdef ZELVO_WITH_MODIFIER
         {"Modifier", ModifierTables()},
+#endif
+#ifdef ZELVO_WITH_LISTENER
+        {"Listener", ListenerTables()},
 #endif
     };
     return sets;
@@ -120,7 +160,7 @@ int main(int argc, char** argv) {
             table.name = t.name;
             for (int v = 0; v < zelvo::kTableSize; ++v) {
                 const int value = t.value(v);
-                table.SetTrueValue(v, static_cast<float>(value));
+                table.SetTrueValue(v, t.trueValue ? t.trueValue(v) : static_cast<float>(value));
                 table.SetScaled(v, value);
             }
             const std::filesystem::path file = folder / (t.name + ".tbl");

@@ -312,29 +312,7 @@ void GUIMetronome::LoadFromSpiegel(std::span<const uint8_t> image) {
     TempoShown = s.pendingTempo;
     NumeratorShown = s.pendingNumerator;
     DenominatorShown = s.pendingDenominator;
-    t->PendingTempo = s.pendingTempo;
-    t->PendingNumerator = s.pendingNumerator;
-    t->PendingDenominator = s.pendingDenominator;
-    t->AudioClick = s.audioClick;
-    t->MarkOne = s.markOne;
-    t->MasterTrackOn = s.masterTrack;
-    t->SwingOn = s.swing;
-    t->SwingRate = s.swingRate;
-    // The room's table copies win over the store's; only slots that hold a table take one.
-    for (const MetronomeTableImage& ti : s.tables) {
-        if (ti.slot < 0 || ti.slot >= kMetronomeTableSlots) continue;
-        Table* table = t->tables2[static_cast<size_t>(ti.slot)].get();
-        if (table == nullptr) continue;
-        for (int i = 0; i < kTableSize; ++i) {
-            table->SetTrueValue(i, ti.trueValues[static_cast<size_t>(i)]);
-            table->SetScaled(i, ti.scaled[static_cast<size_t>(i)]);
-        }
-        table->name = ti.name;
-    }
-    if (s.running != 0)
-        t->RunFromNow();
-    else
-        t->Stop();
+    s.ApplyTo(*t);
     ShowSettingsFields();
 }
 

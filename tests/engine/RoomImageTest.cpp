@@ -225,6 +225,42 @@ TEST(RoomImageTest, APanelImageOfAnotherLengthIsTakenUnlessItEndsInsideAPosition
     }
 }
 
+// A cut image says where it ends: the part being read, its module, and the bytes it lacks.
+TEST(RoomImageTest, ATruncatedImageNamesThePartAndTheBytesMissing) {
+    const std::vector<uint8_t> b = RoomImageBytes(Sample());
+    const auto nth = [&b](const char* tag, int n) {
+        size_t at = Find(b, tag);
+        for (int i = 1; i < n; ++i) {
+            const std::vector<uint8_t> rest(b.begin() + static_cast<std::ptrdiff_t>(at) + 1, b.end());
+            at += 1 + Find(rest, tag);
+        }
+        return at;
+    };
+    const std::string note = Sample().note;
+    const struct {
+        size_t cut;
+        std::string says;
+    } cases[] = {
+        {0, "the image ends too early, 4 bytes short, in the header"},
+        {22, "the image ends too early, 2 bytes short, in the header"},
+        {nth("Daten", 2) + 4, "the image ends too early, 10 bytes short, in the image block of module 2"},
+        {nth("Daten", 2) + 14 + 3, "the image ends too early, 5 bytes short, in the image of module 2"},
+        {nth("NextModul", 3) + 3, "the image ends too early, 7 bytes short, in the wires of module 3"},
+        {Find(b, "Ausgaenge") + 12, "the image ends too early, 6 bytes short, in the wires of module 1"},
+        {Find(b, "RemParExt") + 20, "ends too early, " + std::to_string(2 * 136 - 2) +
+                                        " bytes short, in the real-time assignments of module 2"},
+        {Find(b, "Kommentar") + 14 + 2, "the image ends too early, " + std::to_string(note.size() + 1 - 2) +
+                                            " bytes short, in the room note"},
+        {b.size() - 1, "the image ends too early, 1 byte short, in the front module entry"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> cut(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(c.cut));
+        const RoomImageResult r = Parse(cut);
+        ASSERT_FALSE(r.image) << c.says;
+        EXPECT_NE(r.problem.find(c.says), std::string::npos) << r.problem;
+    }
+}
+
 TEST(RoomImageTest, EveryShortenedImageIsRefused) {
     const std::vector<uint8_t> b = RoomImageBytes(Sample());
     for (size_t n = 0; n < b.size(); ++n) {

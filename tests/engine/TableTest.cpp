@@ -341,7 +341,9 @@ std::vector<std::string> Texts(const ScriptedDialogs& d) {
     return out;
 }
 
-TEST_F(TempDirTest, CancelledOrUnreadableRestoreGivesDefaultTableAndLeavesTheStore) {
+// Nothing restored: the default stands in under the missing name, in the store and as a
+// file, so the name is not asked for again.
+TEST_F(TempDirTest, CancelledOrUnreadableRestoreKeepsADefaultTableUnderTheMissingName) {
     const fs::path broken = Protected() / "Bass.tbl";
     fs::create_directories(broken);  // chosen, but cannot be read
     const struct {
@@ -355,6 +357,7 @@ TEST_F(TempDirTest, CancelledOrUnreadableRestoreGivesDefaultTableAndLeavesTheSto
         {"unreadable file", DialogAnswer::Ok, {broken.string()}, {kAsk, kNoRestore}},
     };
     for (const auto& c : cases) {
+        fs::remove(Tables() / "Bass.tbl");
         ScriptedDialogs dialogs;
         dialogs.answers = {c.firstAnswer};
         dialogs.files = {c.files.begin(), c.files.end()};
@@ -363,11 +366,17 @@ TEST_F(TempDirTest, CancelledOrUnreadableRestoreGivesDefaultTableAndLeavesTheSto
         std::unique_ptr<Table> out = std::make_unique<Table>(MarkedTable());
         store.RestoreMissingTable("Bass", out);
         ASSERT_NE(out, nullptr) << c.what;
-        EXPECT_EQ(out->name, "Default Table") << c.what;
+        EXPECT_EQ(out->name, "Bass") << c.what;
         EXPECT_EQ(out->Scaled(100), 100) << c.what;
-        EXPECT_EQ(store.TableCount(), 1) << c.what;
+        ASSERT_EQ(store.TableCount(), 2) << c.what;
+        EXPECT_NE(out.get(), store.Find("Bass")) << c.what;
         EXPECT_EQ(Texts(dialogs), c.texts) << c.what;
-        EXPECT_FALSE(fs::exists(Tables() / "Bass.tbl")) << c.what;
+        Table written;
+        EXPECT_EQ(ReadTblFile(Tables() / "Bass.tbl", written).status, TblReadStatus::Complete) << c.what;
+        EXPECT_EQ(written.Scaled(100), 100) << c.what;
+        const size_t shown = dialogs.shown.size();
+        EXPECT_EQ(store.CopyOrRestore("Bass")->Scaled(7), 7) << c.what;
+        EXPECT_EQ(dialogs.shown.size(), shown) << c.what;
     }
 }
 

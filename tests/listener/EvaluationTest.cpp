@@ -60,6 +60,18 @@ TEST(Evaluation, RecordsTheStoresParameterTablesInStoreOrder) {
     EXPECT_EQ(rig.eval().ParameterTables[2].Index, -1);  // the list ends there
 }
 
+// Two tables of one number (a saved default beside a shipped table): the first in load order
+// is the table, and the second takes none of the 200 pairs.
+TEST(Evaluation, ASecondTableOfANumberTakesNoPair) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) names.push_back("PT_Li " + std::to_string(1000 + i));
+    for (int i = 0; i < 200; ++i) names.push_back("PT_Li " + std::to_string(1000 + i) + " again");
+    EvaluationRig rig(names);
+    ASSERT_NE(rig.eval().FindParameterTable(1199), nullptr);
+    EXPECT_EQ(rig.eval().FindParameterTable(1199)->Index, 350);
+    EXPECT_EQ(rig.eval().FindParameterTable(1000)->Index, 1);
+}
+
 TEST(Evaluation, KeepsTheFirst200ParameterTables) {
     std::vector<std::string> names;
     for (int i = 0; i < 205; ++i) names.push_back("PT_Li " + std::to_string(1000 + i));
@@ -86,18 +98,18 @@ struct RestoreCase {
 
 TEST(Evaluation, RestoresAMissingParameterTable) {
     const std::vector<RestoreCase> cases = {
-        {"cancel writes the default table",
+        {"cancel saves the default table under the missing name",
          {DialogAnswer::Cancel},
          {},
          true,
          {kAsk, kDefaultSaved},
-         "Default Table.tbl"},
-        {"a cancelled file dialog writes the default table",
+         "PT_Li 1234.tbl"},
+        {"a cancelled file dialog saves the default table under the missing name",
          {DialogAnswer::Ok},
          {""},
          true,
          {kAsk, kDefaultSaved},
-         "Default Table.tbl"},
+         "PT_Li 1234.tbl"},
         {"a wrong file, then the right one",
          {DialogAnswer::Ok},
          {"PT_Li 5678 Other.tbl", "PT_Li 1234 Pitch.tbl"},

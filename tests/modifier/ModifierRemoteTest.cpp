@@ -6,6 +6,7 @@
 #include "ReceiveParameter.h"
 #include "Table.h"
 #include "TableStore.h"
+#include "TempBaseFolder.h"
 
 namespace zelvo::test {
 namespace {
@@ -116,7 +117,10 @@ TEST_F(ModifierRemoteTest, TheShippedTablesLeaveNothingToAsk) {
 }
 
 TEST_F(ModifierRemoteTest, TablesAreBoundByNameAndAMissingOneAsksOnce) {
+    const TempBaseFolder base("zelvo-modifier-tables");
+    std::filesystem::create_directories(base.Path() / "Tables");
     engine->Tables = std::make_unique<TableStore>(dialogs);
+    engine->Tables->LoadTablesFolder(base.Path());
     const auto add = [this](const std::string& name, int factor) {
         auto t = std::make_unique<Table>();
         t->name = name;
@@ -142,6 +146,11 @@ TEST_F(ModifierRemoteTest, TablesAreBoundByNameAndAMissingOneAsksOnce) {
     ASSERT_NE(velPlus.table.load(), nullptr);
     EXPECT_EQ(velPlus.table.load()->name, "PT_MO Rem Vel.Plus");
     EXPECT_EQ(mod->ParameterTable(0)->name, "PT_MO Rem Active");
+    // The default that stood in is kept under the slot's name: saved, and not asked for again.
+    EXPECT_TRUE(std::filesystem::exists(base.Path() / "Tables" / "PT_MO P3.tbl"));
+    Modifier* again = Add<Modifier>();
+    again->HandleNotification(3);
+    EXPECT_EQ(again->SlotTable(3)->Scaled(100), 100);
     // A Modifier without a panel binds nothing and posts nothing.
     Modifier inner(*engine, false);
     inner.HandleNotification(3);

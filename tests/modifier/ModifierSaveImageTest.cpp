@@ -166,7 +166,7 @@ TEST_F(ModifierSaveImageTest, OutOfRangeStoredValuesComeBackAsDefaults) {
         {"filter status item", 5784, 7, [](const auto& s) { return s.filterStatusItem == 0; }},
         {"remote count", 5800, 131, [](const auto& s) { return s.remoteTables[0].table == nullptr; }},
         {"parameter entry index", 5804 + 1232, 10,
-         [](const auto& s) { return s.parameterTables[0].table == nullptr; }},
+         [](const auto& s) { return s.parameterTables[0].index == 2; }},  // skipped, the next moves up
         {"Active/Mute entry index", 191204 + 1232, 5,
          [](const auto& s) { return s.activeMuteTables[0].table == nullptr; }},
         {"group state", 203896, 3, [](const auto& s) { return s.groupState == 0; }},
@@ -181,6 +181,32 @@ TEST_F(ModifierSaveImageTest, OutOfRangeStoredValuesComeBackAsDefaults) {
         if (std::string(c.what) == "double stored as infinity") PutI32(b, c.at - 4, 0);
         EXPECT_TRUE(c.reset(ModifierSaveImage::Read(b)));
     }
+}
+
+// Entries whose index names no table slot, or a slot an earlier entry named: open, save and
+// open again keeps the same tables.
+TEST_F(ModifierSaveImageTest, BadAndRepeatedTableEntriesReadTheSameAfterASave) {
+    constexpr size_t kEntries = ModifierSaveImage::kParameterEntriesAt;
+    constexpr size_t kIndex = 1232;
+    std::vector<uint8_t> b = Written();
+    PutI32(b, kEntries + 1 * ModifierSaveImage::kEntryBytes + kIndex, 10);  // slot 2's entry: no slot
+    PutI32(b, kEntries + 4 * ModifierSaveImage::kEntryBytes + kIndex, 3);   // slot 5's entry: slot 3 again
+    PutI32(b, kEntries + 4 * ModifierSaveImage::kEntryBytes + 516, 555);    // its first scaled value
+    PutI32(b, kEntries + 11 * ModifierSaveImage::kEntryBytes + 516, 1313);  // slot 13's, the last entry
+    const ModifierSaveImage opened = ModifierSaveImage::Read(b);
+    const std::vector<uint8_t> saved = opened.Write();
+    const ModifierSaveImage again = ModifierSaveImage::Read(saved);
+    EXPECT_EQ(again.Write(), saved);
+    std::vector<int32_t> slots;
+    for (const ModifierTableEntry& e : again.parameterTables)
+        if (e.table != nullptr) slots.push_back(e.index);
+    EXPECT_EQ(slots, (std::vector<int32_t>{1, 3, 4, 6, 7, 8, 9, 11, 12, 13}));
+    // Slot 3 takes the later entry, as applying the entries in order gives it.
+    Modifier other(*engine);
+    other.BindTables();
+    again.ApplyTablesTo(other);
+    EXPECT_EQ(other.tables1[3]->Scaled(0), 555);
+    EXPECT_EQ(other.tables1[13]->Scaled(0), 1313);
 }
 
 TEST_F(ModifierSaveImageTest, LegacyFactorsShortImagesAndUnterminatedNames) {

@@ -12,6 +12,7 @@
 #include "ListenerFixture.h"
 #include "ListenerSaveImage.h"
 #include "Memory.h"
+#include "RoomImage.h"
 
 namespace zelvo::test {
 namespace {
@@ -420,6 +421,53 @@ TEST_F(ListenerSaveImageTest, HostileImagesLoadBounded) {
         dialogs.answers.push_back(DialogAnswer::Yes);
         QTest::mouseClick(p->DeleteButton, Qt::LeftButton);
         Step(1);
+    }
+}
+
+// A memory size the settings fields would not take refuses the room before anything is
+// built, with the message a damaged room gets; a size they take opens.
+TEST_F(ListenerSaveImageTest, MemorySizesOutsideTheSettingsRangeRefuseTheRoom) {
+    ASSERT_NE(NewListener(), nullptr);
+    const std::string saved = RoomPath("Listener.room");
+    SaveAs(saved);
+    RoomImageRules any;
+    any.canBuild = [](int32_t) { return true; };
+    const RoomImageResult read = ParseRoomImage(FileBytes(saved), any);
+    ASSERT_TRUE(read.image) << read.problem;
+    const struct {
+        size_t at;
+        int32_t size;
+        const char* says;  // empty: the room opens
+    } cases[] = {
+        {li::kMemoryNotes, 100001, "module 1 has a memory of 100001 notes, outside 10 to 100000"},
+        {li::kMemoryNotes, 9, "module 1 has a memory of 9 notes"},
+        {li::kMemorySamples, 100000001,
+         "module 1 has a memory of 100000001 samples, outside 1000 to 100000000"},
+        {li::kMemorySamples, -5, "module 1 has a memory of -5 samples"},
+        {li::kMemorySamples, 2000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        RoomImage room = *read.image;
+        Put(room.modules[0].image, c.at, c.size);
+        const std::string file = RoomPath("Spoilt.room");
+        WriteBytes(file, RoomImageBytes(room));
+        Choose("New Room (Ctr+N)");
+        dialogs.shown.clear();
+        const int before = ModuleCount();
+        Open(file);
+        if (std::string(c.says).empty()) {
+            EXPECT_EQ(ModuleCount(), before + 1);
+            EXPECT_EQ(EngineOf(dynamic_cast<GUIListener*>(desk->PanelOf(ModuleCount())))
+                          .CurrentMemory()
+                          ->Audio->Capacity(),
+                      2000);
+            continue;
+        }
+        EXPECT_EQ(ModuleCount(), before);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].title, "Open Room");
+        EXPECT_NE(dialogs.shown[0].text.find(c.says), std::string::npos) << dialogs.shown[0].text;
     }
 }
 
