@@ -5,12 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 
 #include "FloatTEdit.h"
 #include "MTLoopDefine.h"
 #include "MidiDeviceList.h"
+#include "NumberFormat.h"
 #include "QtUserDialogs.h"
 #include "SettingsFiles.h"
 #include "StandardLabel.h"
@@ -222,7 +222,7 @@ void THardwareSettings::RestoreDefaults() {
     s.PitchbendLimiter.store(1);
     PitchbendLimiterBox->setChecked(true);
     DebugAlertsBox->setChecked(s.DebugAlerts.load());  // the debug setting is not reset
-    AudioGateField->setText(QLocale().toString(kDefaultAudioGate, 'f', 4));
+    AudioGateField->setText(FixedDecimalsText(kDefaultAudioGate, 4));
     SettingsFromFields();
 }
 
