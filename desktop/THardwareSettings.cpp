@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -114,6 +115,18 @@ void THardwareSettings::BuildLeftColumn() {
         "Double Click Function:\nControl 80, Val 127\nPress Sustain Pedal \nor any other On/Off-\nController "
         "TWICE",
         31, 190);
+    // Below the left column's last text, where the fixed layout leaves room.
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton->setGeometry(31, 278, 81, 24);
+    connect(CloseButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void THardwareSettings::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void THardwareSettings::BuildRightColumn() {

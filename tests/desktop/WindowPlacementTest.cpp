@@ -115,6 +115,27 @@ TEST_P(DialogPlacementTest, OpensCentredOnTheMainWindowAndWhollyOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPlacementTest, ::testing::ValuesIn(kDialogs),
                          [](const auto& p) { return std::string(p.param.name); });
 
+using MessageBoxTest = DialogPlacementTest;
+
+// A box with a short text was cut to its text's width, its title to "Me... ge"; and the
+// settings window, which stays on top, hid a box that belonged to the main window.
+TEST_F(MessageBoxTest, ABoxShowsItsWholeTitleInFrontOfTheSettingsWindow) {
+    Choose("Global Audio and Midi In Settings");
+    ASSERT_NE(desk->HardwareSettings, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk->HardwareSettings));
+    const ModalRun run = WhileModal(
+        [this] { desk->Dialogs().MessageBox("x", "Two Midi/Audio In Modules", DialogButtons::Ok); },
+        [this](QDialog& box) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+            EXPECT_GE(box.width(), box.fontMetrics().horizontalAdvance(box.windowTitle()) + 100);
+            EXPECT_EQ(box.parentWidget(), desk->HardwareSettings);
+            box.accept();
+        });
+    EXPECT_FALSE(run.timedOut);
+    desk->HardwareSettings->close();
+    QCoreApplication::processEvents();
+}
+
 using PanelPlacementTest = RoomFixture;
 
 // A second Audio/Midi Out covered the first exactly, so that the menu item seemed to do
