@@ -171,6 +171,8 @@ int Run(zelvo::QtUserDialogs& dialogs) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // A box with an empty title is titled after the program, not after its file.
+    QApplication::setApplicationName(QStringLiteral("Zelvo\u00B2"));
     WindowReporter reporter;
     if (qEnvironmentVariableIntValue("ZELVO_REPORT_WINDOWS") != 0) app.installEventFilter(&reporter);
     zelvo::QtUserDialogs dialogs;

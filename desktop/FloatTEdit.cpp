@@ -5,18 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "NumberFormat.h"
 #include "UserDialogs.h"
 
 namespace zelvo {
 
 namespace {
 QString FourDecimals(double v) {
-    return QLocale().toString(v, 'f', 4);
-}
-
-QString GeneralFormat(float v) {
-    if (v == 1.0f) return QStringLiteral("1") + QLocale().decimalPoint() + QStringLiteral("0");
-    return QLocale().toString(static_cast<double>(v), 'g', 15);
+    return FixedDecimalsText(v, 4);
 }
 }  // namespace
 
@@ -43,7 +39,7 @@ FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*un
     f.setStyle(QFont::StyleNormal);
     f.setBold(false);
     setFont(f);
-    lastAcceptedText_ = GeneralFormat(*bound_);
+    lastAcceptedText_ = GeneralNumberText(static_cast<double>(*bound_));
     QString t = unset ? QStringLiteral(" - ") : FourDecimals(static_cast<double>(*bound_));
     if (signFlag_ == 1 && !unset && *bound_ > 0.0f) t.prepend('+');
     setText(t);

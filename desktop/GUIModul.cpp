@@ -3,9 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
-#include <cstdlib>
 
 #include "Connectors.h"
+#include "FreePlace.h"
 #include "GroupPanel.h"
 #include "Meter.h"
 #include "MidiModul.h"
@@ -79,19 +79,11 @@ void GUIModul::AttachMeters() {
     if (AudioOutput != nullptr) attach(AudioOutput->LevelMeter(), kMeterAudioOutput);
 }
 
-int GUIModul::CaptionHeight() const {
-    return fontMetrics().height();
-}
-
 void GUIModul::MoveToFreePlace() {
-    const int step = std::max(1, CaptionHeight());
-    const std::vector<GUIModul*> others = desktop_.PanelsOfRoom(room_);
-    const auto taken = [this, step](const GUIModul* g) {
-        return g != this && std::abs(g->x() - x()) < step && std::abs(g->y() - y()) < step;
-    };
-    // A panel blocks at most two steps; the bound holds also where places stop growing.
-    for (size_t n = 0; n <= 2 * others.size() && std::any_of(others.begin(), others.end(), taken); ++n)
-        move(x(), RoomCoordinate(int64_t{y()} + step));
+    std::vector<QRect> taken;
+    for (const GUIModul* g : desktop_.PanelsOfRoom(room_))
+        if (g != this && !g->isHidden()) taken.push_back(g->geometry());
+    move(FreePlace(geometry(), taken, room_->VisibleSize()));
     room_->PanelsMoved();
 }
 

@@ -87,10 +87,9 @@ public:
     // separate image). False when a separate image is larger than allowed.
     bool ReadSpiegel(std::span<const uint8_t> stored, ByteReader* extra = nullptr);
 
-    // A new panel laid exactly over another would hide it: it steps down by a caption's
-    // height until no other panel of its room starts within that distance of its corner.
+    // A new panel laid over another would hide it: it moves from its type's place to the
+    // nearest place where it covers no other panel of its room (FreePlace).
     void MoveToFreePlace();
-    int CaptionHeight() const;
 
     // Shows or hides the hint of the name field (and of the group label's name field).
     void ShowNameHint(bool on);

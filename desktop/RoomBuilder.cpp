@@ -1,8 +1,10 @@
 // Building a checked room image into the active room: the panels with their images, the
 // wires among them, their real-time assignments, the note, the front panel, and the
 // groups they bring. The engine sees none of the new modules until all are complete.
+#include <QMdiArea>
 #include <algorithm>
 
+#include "FreePlace.h"
 #include "GUIModul.h"
 #include "GroupPanel.h"
 #include "MidiModul.h"
@@ -69,6 +71,38 @@ void LabelGroups(const TZelvoDesktop& desk) {
     label();
 }
 
+// Added panels keep their places among themselves; where those would cover a panel the
+// room had, they move together to a free place, so a paste never hides what is there.
+void MoveAddedPanelsToAFreePlace(TSchnappschuss& room, const std::vector<GUIModul*>& added) {
+    QRect together;
+    for (const GUIModul* g : added) together |= g->geometry();
+    std::vector<QRect> taken;
+    for (const GUIModul* g : room.Desktop().PanelsOfRoom(&room))
+        if (std::find(added.begin(), added.end(), g) == added.end() && !g->isHidden())
+            taken.push_back(g->geometry());
+    const QPoint shift = FreePlace(together, taken, room.VisibleSize()) - together.topLeft();
+    if (shift.isNull()) return;
+    for (GUIModul* g : added)
+        g->move(RoomCoordinate(int64_t{g->x()} + shift.x()), RoomCoordinate(int64_t{g->y()} + shift.y()));
+}
+
+// A room grows to show the panels read into it, but no further than the main window
+// shows it: beyond that its own scroll bars reach them.
+void GrowRoomFor(TSchnappschuss& room, int width, int height) {
+    const QWidget* viewport = room.mdiArea() != nullptr ? room.mdiArea()->viewport() : nullptr;
+    const QRect frame = room.frameGeometry();
+    const QSize decoration = frame.size() - room.size();
+    int roomWidth = std::max(room.width(), width);
+    int roomHeight = std::max(room.height(), height);
+    if (viewport != nullptr) {
+        const int fitsWidth = viewport->width() - std::max(0, frame.left()) - decoration.width();
+        const int fitsHeight = viewport->height() - std::max(0, frame.top()) - decoration.height();
+        roomWidth = std::max(room.width(), std::min(roomWidth, fitsWidth));
+        roomHeight = std::max(room.height(), std::min(roomHeight, fitsHeight));
+    }
+    if (roomWidth != room.width() || roomHeight != room.height()) room.resize(roomWidth, roomHeight);
+}
+
 }  // namespace
 
 void MergeRoomNote(QString& note, const std::string& read, const std::string& roomName) {
@@ -125,6 +159,9 @@ bool TZelvoDesktop::BuildRoom(const RoomImage& image, const std::string& roomNam
         if (pasting || nonEmpty)
             g->move(RoomCoordinate(int64_t{g->x()} + kPasteOffset),
                     RoomCoordinate(int64_t{g->y()} + kPasteOffset));
+    }
+    MoveAddedPanelsToAFreePlace(*room, panels);
+    for (const GUIModul* g : panels) {
         maxLeft = std::max(maxLeft, g->x());
         maxTop = std::max(maxTop, g->y());
     }
@@ -147,8 +184,7 @@ bool TZelvoDesktop::BuildRoom(const RoomImage& image, const std::string& roomNam
     if (!pasting) room->setWindowTitle(QString::fromStdString(RoomCaptionOf(roomName)));
     MakeGroupNamesUnique(*this, first, engine.ModuleCount());
     LabelGroups(*this);
-    if (room->width() < maxLeft + 100) room->resize(maxLeft + 100, room->height());
-    if (room->height() < maxTop + 200) room->resize(room->width(), maxTop + 200);
+    GrowRoomFor(*room, maxLeft + 100, maxTop + 200);
     room->PanelsMoved();
     room->RedrawAllWires();
     return true;

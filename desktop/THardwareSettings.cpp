@@ -4,13 +4,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 
 #include "FloatTEdit.h"
 #include "MTLoopDefine.h"
 #include "MidiDeviceList.h"
+#include "NumberFormat.h"
 #include "QtUserDialogs.h"
 #include "SettingsFiles.h"
 #include "StandardLabel.h"
@@ -114,6 +115,18 @@ void THardwareSettings::BuildLeftColumn() {
         "Double Click Function:\nControl 80, Val 127\nPress Sustain Pedal \nor any other On/Off-\nController "
         "TWICE",
         31, 190);
+    // Below the left column's last text, where the fixed layout leaves room.
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton->setGeometry(31, 278, 81, 24);
+    connect(CloseButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void THardwareSettings::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void THardwareSettings::BuildRightColumn() {
@@ -222,7 +235,7 @@ void THardwareSettings::RestoreDefaults() {
     s.PitchbendLimiter.store(1);
     PitchbendLimiterBox->setChecked(true);
     DebugAlertsBox->setChecked(s.DebugAlerts.load());  // the debug setting is not reset
-    AudioGateField->setText(QLocale().toString(kDefaultAudioGate, 'f', 4));
+    AudioGateField->setText(FixedDecimalsText(kDefaultAudioGate, 4));
     SettingsFromFields();
 }
 

@@ -8,6 +8,7 @@
 class QComboBox;
 class QCheckBox;
 class QPushButton;
+class QKeyEvent;
 
 namespace zelvo {
 
@@ -39,6 +40,11 @@ public:
     QCheckBox* DebugAlertsBox = nullptr;
     QPushButton* RestoreDefaultsButton = nullptr;
     QPushButton* SaveSettingsButton = nullptr;
+    // Without a window manager there is no title bar to close the dialog with.
+    QPushButton* CloseButton = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void BuildLeftColumn();

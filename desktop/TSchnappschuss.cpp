@@ -173,6 +173,10 @@ void TSchnappschuss::PanelsMoved() {
     paintBox_->updateGeometry();
 }
 
+QSize TSchnappschuss::VisibleSize() const {
+    return scroll_->viewport()->size();
+}
+
 void TSchnappschuss::FormPaint(QPainter& p, const QRegion& exposed) {
     // A room that repaints while another is active shows only its background.
     if (desktop_.ActiveRoom == this) {

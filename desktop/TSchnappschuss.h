@@ -73,6 +73,8 @@ public:
     void RedrawAllWires();
     // Recomputes the scrollable extent after panels moved.
     void PanelsMoved();
+    // The part of the drawing area the window shows without scrolling.
+    QSize VisibleSize() const;
 
     // The room's side of the wire gesture; x and y in drawing-area coordinates.
     void BeginWireDrag(int x, int y);

@@ -14,7 +14,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   "${RUN_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  jackd2 xvfb xauth
+  jackd2 xvfb xauth openbox x11-utils
   fluidsynth fluid-soundfont-gm libsndfile1-dev
   clang libclang-rt-14-dev clang-format clang-tidy
 )

@@ -1,6 +1,5 @@
 #include "EineEvalParameterGruppe.h"
 
-#include <QLocale>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -10,6 +9,7 @@
 
 #include "DatListener.h"
 #include "Evaluation.h"
+#include "NumberFormat.h"
 #include "TViewAssignListener.h"
 #include "Table.h"
 #include "TableStore.h"
@@ -40,7 +40,7 @@ QString TenthsText(int32_t v) {
         const double step = std::pow(10.0, std::floor(std::log10(std::fabs(x))) - 1.0);
         x = std::round(x / step) * step;
     }
-    return QLocale().toString(x, 'f', 1);
+    return FixedDecimalsText(x, 1);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ void EinEvalEinzelParameter::ShowReal(int32_t v) {
     else if (g.ParameterType == kSizeOnlyIntervalType)
         t = QString::number(std::abs(v - 64));
     else if (g.Max > kMillisecondsAbove)
-        t = QLocale().toString(v * 0.001, 'f', 3);
+        t = FixedDecimalsText(v * 0.001, 3);
     else
         t = QString::number(v);
     RealField->ShowText(t);

@@ -8,6 +8,7 @@
 #include "EineEvalParameterGruppe.h"
 #include "EvalLabels.h"
 #include "FloatTEdit.h"
+#include "NumberFormat.h"
 #include "UserDialogs.h"
 
 namespace zelvo {
@@ -19,8 +20,7 @@ constexpr int kNoRangeCheck = 1000;  // fields up to this maximum check their ra
 }  // namespace
 
 QString EvalTEdit::GeneralText(double v) {
-    const QString t = QLocale().toString(v, 'g', 15);
-    return t == QStringLiteral("1") ? QStringLiteral("1,0") : t;
+    return GeneralNumberText(v);
 }
 
 bool EvalTEdit::TruncatedInt(const QString& text, int32_t& value) {
@@ -162,7 +162,7 @@ void EvalTEdit::ApplyDragDelta(int change) {
     if (IsFloat()) {
         const double v =
             std::clamp(floatBase_ + change * 0.1, static_cast<double>(min_), static_cast<double>(max_));
-        setText(QLocale().toString(v, 'f', 1));
+        setText(FixedDecimalsText(v, 1));
     } else {
         setText(QString::number(Clamped(static_cast<long long>(intBase_) + change)));
     }

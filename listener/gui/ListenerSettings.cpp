@@ -1,7 +1,6 @@
 #include "ListenerSettings.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +8,7 @@
 #include "DatListener.h"
 #include "GUIListener.h"
 #include "Memory.h"
+#include "NumberFormat.h"
 
 namespace zelvo {
 
@@ -22,11 +22,6 @@ constexpr int kMaxSamples = 100000000;
 constexpr int kSwitchSize = 20;
 const QString kNoValue = QStringLiteral(" - ");
 
-QChar DecimalSeparator() {
-    const QString p = QLocale().decimalPoint();
-    return p.isEmpty() ? QChar('.') : p.at(0);
-}
-
 void PlainSmallFont(QWidget* w, int points = 8) {
     QFont f = w->font();
     f.setPointSize(points);
@@ -37,7 +32,7 @@ void PlainSmallFont(QWidget* w, int points = 8) {
 // Seconds as typed: digits and at most one separator, which must be the system's. Returns
 // 1 for a number (in `seconds`), 0 to wait for more input, -1 for text to restore.
 int ParseSeconds(const QString& t, double& seconds) {
-    const QChar sep = DecimalSeparator();
+    const QChar sep = LocaleDecimalPoint();
     int separators = 0;
     for (const QChar c : t) {
         if (c.isDigit() && c.unicode() < 128) continue;
@@ -72,21 +67,13 @@ int SettingsWidth(int minimum, int maximum, const QString& text) {
 
 QString SecondsHint(int minimum, int maximum) {
     return QString::number(minimum / 1000) + QStringLiteral(" ... ") + QString::number(maximum / 1000) +
-           QStringLiteral(",000");
+           LocaleDecimalPoint() + QStringLiteral("000");
 }
 
 }  // namespace
 
-QString DottedNumber(int64_t v) {
-    QString digits = QString::number(v < 0 ? -v : v);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, QChar('.'));
-    return v < 0 ? QStringLiteral("-") + digits : digits;
-}
-
 QString SecondsText(double ms) {
-    QString s = QString::number(ms * 0.001, 'f', 3);
-    s.replace(QChar('.'), DecimalSeparator());
-    return s;
+    return FixedDecimalsText(ms * 0.001, 3);
 }
 
 EinEvalSettingsFeld::EinEvalSettingsFeld(QWidget* owner, int height, int width, int top, int left,
@@ -126,7 +113,7 @@ void EvalMemChangeTEdit::SetOwnText(const QString& t) {
 }
 
 void EvalMemChangeTEdit::RefreshText() {
-    last_ = DottedNumber(std::clamp(Current(), Min(), Max()));
+    last_ = GroupedInteger(std::clamp(Current(), Min(), Max()));
     SetOwnText(last_);
 }
 
@@ -135,8 +122,7 @@ void EvalMemChangeTEdit::TextChanged() {
         suppress_ = 0;
         return;
     }
-    QString t = text();
-    t.remove(QChar('.'));
+    const QString t = WithoutGroupSeparators(text());
     if (t.isEmpty()) return;
     bool ok = false;
     const qlonglong v = t.toLongLong(&ok, 10);
@@ -154,7 +140,7 @@ void EvalMemChangeTEdit::TextChanged() {
     const int32_t notes = kind_ == 1 ? static_cast<int32_t>(v) : m->RequestedCapacity;
     const int32_t samples = kind_ == 1 ? m->Audio->Capacity() : static_cast<int32_t>(v);
     l->ResizeMemory(notes, samples);
-    SetOwnText(DottedNumber(v));
+    SetOwnText(GroupedInteger(v));
     setCursorPosition(static_cast<int>(text().size()));
     last_ = text();
 }
@@ -164,8 +150,7 @@ void EvalMemChangeTEdit::FieldExit() {
 }
 
 void EvalMemChangeTEdit::CaptureValue() {
-    QString t = text();
-    t.remove(QChar('.'));
+    const QString t = WithoutGroupSeparators(text());
     bool ok = false;
     const qlonglong v = t.toLongLong(&ok, 10);
     capture_ = ok ? v : Current();

@@ -23,8 +23,6 @@ class DatListener;
 class ForgetKnopf;
 class GUIListener;
 
-// The text of a number with "." every three digits from the right (10.000.000).
-QString DottedNumber(int64_t v);
 // A millisecond value as seconds with three decimals and the system's decimal separator.
 QString SecondsText(double ms);
 

@@ -1,16 +1,24 @@
 #include "QtUserDialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStringList>
 #include <algorithm>
 
 namespace zelvo {
+
+namespace {
+// Room a title bar keeps for its buttons and margins beside the title.
+constexpr int kTitleBarButtons = 140;
+}  // namespace
 
 void PlaceCentred(QWidget& window, const QWidget* over) {
     const QWidget* anchor = over != nullptr && over->window()->isVisible() ? over->window() : nullptr;
@@ -63,13 +71,29 @@ QString QtUserDialogs::QtFilter(const std::string& filter) {
     return out.join(QStringLiteral(";;"));
 }
 
+QWidget* QtUserDialogs::Owner() const {
+    QWidget* owner = parent_;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+            qobject_cast<QDialog*>(w) == nullptr)
+            owner = w;
+    return owner;
+}
+
 DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::string& title,
                                        DialogButtons buttons) {
     if (stopping_) return DialogAnswer::Cancel;
-    QMessageBox box(parent_);
-    PlaceCentredWhenShown(box, parent_);
+    QWidget* owner = Owner();
+    QMessageBox box(owner);
+    PlaceCentredWhenShown(box, owner);
     box.setText(QString::fromStdString(text));
     box.setWindowTitle(QString::fromStdString(title));
+    // A box sizes itself to its text; a short text would cut its title to a few letters.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int wanted = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     switch (buttons) {
         case DialogButtons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
@@ -131,7 +155,7 @@ FileDialogResult Run(QFileDialog& dialog, const FileDialogRequest& request, cons
 
 FileDialogResult QtUserDialogs::OpenFile(const FileDialogRequest& request) {
     if (stopping_) return {request.StartName(), true};
-    QFileDialog dialog(parent_, QString::fromStdString(request.title), Start(request),
+    QFileDialog dialog(Owner(), QString::fromStdString(request.title), Start(request),
                        QtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -140,7 +164,7 @@ FileDialogResult QtUserDialogs::OpenFile(const FileDialogRequest& request) {
 
 FileDialogResult QtUserDialogs::SaveFile(const FileDialogRequest& request) {
     if (stopping_) return {request.StartName(), true};
-    QFileDialog dialog(parent_, QString::fromStdString(request.title), Start(request),
+    QFileDialog dialog(Owner(), QString::fromStdString(request.title), Start(request),
                        QtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     return Run(dialog, request, stopping_);

@@ -239,8 +239,14 @@ TEST_F(RoomFileTest, CopyAndPasteKeepTheWiresAmongTheCopiedModules) {
         ASSERT_EQ(w.main.size(), 1u);
         EXPECT_EQ(w.main[0].target, params2->Module());
         EXPECT_EQ(w.main[0].input, kInputControl);
-        EXPECT_EQ(thru2->pos(), thru->pos() + QPoint(40, 40));
-        EXPECT_EQ(params2->pos(), params->pos() + QPoint(40, 40));
+        // Shifted 40 pixels right and down together, then, as that covers the copied
+        // modules, moved on together to a free place: not onto the first paste either.
+        EXPECT_EQ(params2->pos() - thru2->pos(), params->pos() - thru->pos());
+        for (const GUIModul* other : desk->PanelsOfRoom(Room(1))) {
+            if (other == thru2 || other == params2) continue;
+            EXPECT_FALSE(thru2->geometry().intersects(other->geometry())) << other->Tag();
+            EXPECT_FALSE(params2->geometry().intersects(other->geometry())) << other->Tag();
+        }
         EXPECT_EQ(thru2->Selected, 1);
         EXPECT_EQ(params->Engine().Parameters()[0]->channel.load(), 3);
     }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "DesktopFixture.h"
 #include "FloatTEdit.h"
@@ -80,6 +81,34 @@ TEST_F(SettingsDialogTest, TheMenuOpensOneDialogWithTheListsAsFound) {
     QCoreApplication::processEvents();
     EXPECT_EQ(desk->SettingsDialogOpen, 0);
     EXPECT_EQ(desk->HardwareSettings, nullptr);
+}
+
+// Without a window manager the dialog has no title bar: its own button and Escape close it.
+TEST_F(SettingsDialogTest, ClosesByItsOwnButtonAndByEscape) {
+    StartWith(false);
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "button");
+        THardwareSettings* d = Open();
+        ASSERT_NE(d, nullptr);
+        QPushButton* close = nullptr;
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Close")) close = b;
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(d->rect().contains(close->geometry()));
+        for (QWidget* other : d->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != close && other->isVisible()) {
+                EXPECT_FALSE(other->geometry().intersects(close->geometry()))
+                    << other->metaObject()->className();
+            }
+        }
+        if (byEscape)
+            QTest::keyClick(d->PitchbendRangeField, Qt::Key_Escape);
+        else
+            QTest::mouseClick(close, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(desk->SettingsDialogOpen, 0);
+        EXPECT_EQ(desk->HardwareSettings, nullptr);
+    }
 }
 
 TEST_F(SettingsDialogTest, AMidiInputChoiceActsAtOnceAndIsWritten) {

@@ -115,28 +115,89 @@ TEST_P(DialogPlacementTest, OpensCentredOnTheMainWindowAndWhollyOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPlacementTest, ::testing::ValuesIn(kDialogs),
                          [](const auto& p) { return std::string(p.param.name); });
 
+using MessageBoxTest = DialogPlacementTest;
+
+// A box with a short text was cut to its text's width, its title to "Me... ge"; and the
+// settings window, which stays on top, hid a box that belonged to the main window.
+TEST_F(MessageBoxTest, ABoxShowsItsWholeTitleInFrontOfTheSettingsWindow) {
+    Choose("Global Audio and Midi In Settings");
+    ASSERT_NE(desk->HardwareSettings, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(desk->HardwareSettings));
+    const ModalRun run = WhileModal(
+        [this] { desk->Dialogs().MessageBox("x", "Two Midi/Audio In Modules", DialogButtons::Ok); },
+        [this](QDialog& box) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+            EXPECT_GE(box.width(), box.fontMetrics().horizontalAdvance(box.windowTitle()) + 100);
+            EXPECT_EQ(box.parentWidget(), desk->HardwareSettings);
+            box.accept();
+        });
+    EXPECT_FALSE(run.timedOut);
+    desk->HardwareSettings->close();
+    QCoreApplication::processEvents();
+}
+
 using PanelPlacementTest = RoomFixture;
 
-// A second Audio/Midi Out covered the first exactly, so that the menu item seemed to do
-// nothing.
-TEST_F(PanelPlacementTest, ANewPanelStepsDownByACaptionUntilItsPlaceIsFree) {
-    for (int i = 0; i < 3; ++i) Choose("Audio/Midi Out");
-    std::vector<GUIModul*> panels = desk->PanelsOfRoom(Room(1));
-    ASSERT_EQ(panels.size(), 3u);
-    const int step = panels[0]->CaptionHeight();
-    ASSERT_GT(step, 0);
-    const QPoint first = panels[0]->pos();
-    EXPECT_EQ(panels[1]->pos(), first + QPoint(0, step));
-    EXPECT_EQ(panels[2]->pos(), first + QPoint(0, 2 * step));
+// The panels of a room that overlap another panel of it, named by their numbers.
+std::string Overlaps(const std::vector<GUIModul*>& panels) {
+    std::string out;
+    for (size_t i = 0; i < panels.size(); ++i)
+        for (size_t j = i + 1; j < panels.size(); ++j)
+            if (panels[i]->geometry().intersects(panels[j]->geometry()))
+                out += std::to_string(panels[i]->Tag()) + "/" + std::to_string(panels[j]->Tag()) + " ";
+    return out;
+}
 
-    // A place left free is taken again; a panel near the corner blocks it too.
-    panels[1]->move(first + QPoint(300, 0));
-    panels[2]->move(first + QPoint(3, step + 2));
+// New modules piled up at the room's top left over the In module's outputs, the first a
+// user wires, and pasted modules landed exactly on each other.
+TEST_F(PanelPlacementTest, ANewPanelCoversNoOtherPanel) {
+    Choose("Audio/Midi In");
     Choose("Audio/Midi Out");
+    std::vector<GUIModul*> panels = desk->PanelsOfRoom(Room(1));
+    ASSERT_EQ(panels.size(), 2u);
+    // Where the type's own place is free, the panel stays there.
+    EXPECT_EQ(panels[0]->pos(), QPoint(2, 155));
+    EXPECT_EQ(panels[1]->pos(), QPoint(Room(1)->width() - 147, 155));
+    for (int i = 0; i < 3; ++i) Choose("Audio/Midi Out");
+    for (int i = 0; i < 3; ++i) Make<ParameterPanel>(kTypeModifier)->MoveToFreePlace();
     panels = desk->PanelsOfRoom(Room(1));
-    EXPECT_EQ(panels[3]->pos(), first + QPoint(0, 3 * step));
-    Choose("Audio/Midi In");  // elsewhere: stays where its type puts it
-    EXPECT_EQ(desk->PanelsOfRoom(Room(1))[4]->pos(), QPoint(2, 155));
+    ASSERT_EQ(panels.size(), 8u);
+    EXPECT_EQ(panels[0]->pos(), QPoint(2, 155));
+    EXPECT_EQ(Overlaps(panels), "");
+    const QRect visible(QPoint(0, 0), Room(1)->VisibleSize());
+    for (const GUIModul* g : panels) EXPECT_TRUE(visible.contains(g->geometry())) << g->Tag();
+
+    // Copied and pasted twice: each paste keeps its panels' arrangement and covers none.
+    desk->DeselectAll();
+    for (size_t i = 5; i < 8; ++i) Select(panels[i]);
+    Choose("Copy Selected Modules (Ctr+C)");
+    Choose("Paste (Ctr+V)");
+    Choose("Paste (Ctr+V)");
+    panels = desk->PanelsOfRoom(Room(1));
+    ASSERT_EQ(panels.size(), 14u);
+    EXPECT_EQ(Overlaps(panels), "");
+    for (size_t paste : {8u, 11u})
+        for (size_t k = 1; k < 3; ++k)
+            EXPECT_EQ(panels[paste + k]->pos() - panels[paste]->pos(),
+                      panels[5 + k]->pos() - panels[5]->pos());
+}
+
+// A room opened into a new room window grew past the main window, which hid its right
+// part, the Out module's place, behind the main window's edge.
+TEST_F(PanelPlacementTest, ARoomOpenedInANewRoomStaysInsideTheMainWindow) {
+    Choose("Audio/Midi In");
+    Choose("Audio/Midi Out");
+    const QSize area = desk->Area()->viewport()->size();
+    desk->PanelsOfRoom(Room(1))[1]->move(area.width(), area.height());
+    const std::string file = RoomPath("Wide.room");
+    SaveAs(file);
+    Choose("New Room (Ctr+N)");
+    Open(file);
+    const QRect inside(QPoint(0, 0), area);
+    EXPECT_TRUE(inside.contains(Room(2)->frameGeometry()))
+        << Room(2)->frameGeometry().right() << "," << Room(2)->frameGeometry().bottom();
+    // What does not fit is reached by the room's own scroll bars.
+    EXPECT_EQ(desk->PanelsOfRoom(Room(2))[1]->pos(), QPoint(area.width(), area.height()));
 }
 
 TEST_F(PanelPlacementTest, ARoomReadFromAFileKeepsTheStoredPlaces) {

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "AktivKnopf.h"
 #include "EvalKnoepfe.h"
@@ -101,12 +102,24 @@ TEST_F(WidgetsTest, WideFieldsTruncateTypedNumbersAndSaturate) {
     EXPECT_EQ(field.text(), "500000");
 }
 
-TEST_F(WidgetsTest, SurpriseFactorShowsOneCommaZeroAndTakesCommaNumbers) {
+// A whole factor shows a fraction digit, with the point the locale writes.
+TEST_F(WidgetsTest, SurpriseFactorShowsOneWithTheLocalesPoint) {
+    const QLocale saved;
+    for (const auto& [locale, shown] :
+         {std::pair{QLocale::c(), "1.0"}, std::pair{QLocale(QLocale::German, QLocale::Germany), "1,0"}}) {
+        QLocale::setDefault(locale);
+        Relaxed<double> factor{1.0};
+        EvalTEdit field(&window, 0, nullptr, 127, 0, &factor, 73, 479, dialogs);
+        EXPECT_EQ(field.text(), QString::fromLatin1(shown)) << shown;
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(WidgetsTest, SurpriseFactorTakesCommaNumbersInACommaLocale) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     Relaxed<double> factor{1.0};
     EvalTEdit field(&window, 0, nullptr, 127, 0, &factor, 73, 479, dialogs);
-    EXPECT_EQ(field.text(), "1,0");
     field.setText("2,5");
     EXPECT_DOUBLE_EQ(factor.Load(), 2.5);
     field.setText("x");

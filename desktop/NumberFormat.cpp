@@ -1,0 +1,38 @@
+#include "NumberFormat.h"
+
+#include <QLocale>
+
+namespace zelvo {
+
+QChar LocaleDecimalPoint() {
+    const QString p = QLocale().decimalPoint();
+    return p.isEmpty() ? QChar('.') : p.at(0);
+}
+
+QString GroupedInteger(int64_t v) {
+    QLocale l;
+    // The C locale leaves the separator out by default; a long count needs it to be read.
+    l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return l.toString(static_cast<qlonglong>(v));
+}
+
+QString WithoutGroupSeparators(QString text) {
+    const QString sep = QLocale().groupSeparator();
+    if (!sep.isEmpty()) text.remove(sep);
+    return text;
+}
+
+QString GeneralNumberText(double v) {
+    QLocale l;
+    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+    const QString t = l.toString(v, 'g', 15);
+    return t == QStringLiteral("1") ? QStringLiteral("1") + LocaleDecimalPoint() + QStringLiteral("0") : t;
+}
+
+QString FixedDecimalsText(double v, int decimals) {
+    QLocale l;
+    l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
+    return l.toString(v, 'f', decimals);
+}
+
+}  // namespace zelvo
