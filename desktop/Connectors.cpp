@@ -1,5 +1,6 @@
 #include "Connectors.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -173,7 +174,7 @@ void Ausgang::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void Ausgang::mouseReleaseEvent(QMouseEvent* e) {
-    DrahtEnde();
+    DrahtEnde(e->globalPosition().toPoint());
     e->accept();
 }
 
@@ -201,10 +202,19 @@ void Ausgang::MalDenDraht(QPoint at) {
     desktop.ActiveRoom->MoveWireDrag(p.x(), p.y());
 }
 
-// The wire stays pending: the next move decides where it goes.
-void Ausgang::DrahtEnde() {
+void Ausgang::DrahtEnde(QPoint global) {
     TZelvoDesktop& desktop = panel_->Desktop();
     if (desktop.ActiveRoom != nullptr) desktop.ActiveRoom->NichtBisZumEingang_alsoLoeschen();
+    if (desktop.WirePending != 1) return;
+    // A user who lets go over an input has wired it, and may keep the mouse still. The
+    // input or its meter under the pointer takes the wire; elsewhere the next move decides.
+    for (QWidget* w = QApplication::widgetAt(global); w != nullptr; w = w->parentWidget()) {
+        if (auto* input = dynamic_cast<Eingang*>(w)) {
+            input->EingangBeruehrt();
+            return;
+        }
+        if (dynamic_cast<GUIModul*>(w) != nullptr) return;
+    }
 }
 
 DataAusgang::DataAusgang(GUIModul* owner) : Ausgang(owner, kKindControl, 24, 6) {}

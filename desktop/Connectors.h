@@ -69,7 +69,9 @@ public:
     // Points are in the connector's coordinates.
     void DrahtAnfang(Qt::MouseButton button, QPoint at);  // wire start: the output is pending
     void MalDenDraht(QPoint at);                          // "draw the wire" to the pointer
-    void DrahtEnde();                                     // release: the line goes, the wire stays pending
+    // Release at `global` (screen coordinates): the line goes; over an input the link is
+    // made there and then, elsewhere the wire stays pending for the next move.
+    void DrahtEnde(QPoint global);
 
 protected:
     // Outputs sit right-aligned; an individual output spans the panel at top - 6.

@@ -259,7 +259,9 @@ bool GUIModul::ReadSpiegel(std::span<const uint8_t> stored, ByteReader* extra) {
         // longer one is cut.
         const size_t n = std::min(stored.size(), current.image.size());
         std::copy_n(stored.begin(), n, current.image.begin());
+        storedSpiegelSize_ = stored.size();
         LoadFromSpiegel(current.image);
+        storedSpiegelSize_ = SIZE_MAX;
     }
     if (extra != nullptr) WeiterLesen(*extra);
     return true;

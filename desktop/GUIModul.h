@@ -86,6 +86,10 @@ public:
     // sizes; a separate image whole. Then the extra data, when given (not after a
     // separate image). False when a separate image is larger than allowed.
     bool ReadSpiegel(std::span<const uint8_t> stored, ByteReader* extra = nullptr);
+    // While ReadSpiegel runs LoadFromSpiegel: how many bytes were stored, before they were
+    // fitted to the current image; a panel whose image grew tells an older one by it.
+    // Otherwise the image given is whole.
+    size_t StoredSpiegelSize() const { return storedSpiegelSize_; }
 
     // A new panel laid over another would hide it: it moves from its type's place to the
     // nearest place where it covers no other panel of its room (FreePlace).
@@ -144,6 +148,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    size_t storedSpiegelSize_ = SIZE_MAX;
     TZelvoDesktop& desktop_;
     TSchnappschuss* room_;
     int tag_ = 0;

@@ -1,5 +1,7 @@
 #include "InOutPanels.h"
 
+#include <algorithm>
+
 #include "Connectors.h"
 #include "InOutSaveImage.h"
 #include "Knoepfe.h"
@@ -85,7 +87,7 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     resize(130, height());
     move(owner->width() - 147, 155);
     NameMemo = new ModulNameMemo(this, this, 2, 48, 28, 126);
-    MidiOutDevice = 1;
+    MidiOutDevice = 0;
     DeviceLabel = new StandardLabel(this, QStringLiteral("Midi Output:"), 50, 3, 75, 8);
     DeviceList = new MidiDeviceList(this);
     QFont f = DeviceList->font();
@@ -96,15 +98,15 @@ GUIOutModul::GUIOutModul(TSchnappschuss* owner) : GUIModul(owner) {
     DeviceList->show();
     ReadDevices();
     DeviceList->BeforeOpening = [this] { ReadDevices(); };
+    // A new module starts on the program's own port, the first entry, and opens nothing:
+    // it neither connects where nobody chose nor moves what another module chose.
     const bool noMidi = !Desktop().Root().Midi().MissingSystem().empty();
     const bool invalid = !noMidi && DeviceCount() <= MidiOutDevice;
-    if (noMidi) {
+    if (noMidi || invalid) {
         ShowEntry(-1);
-    } else if (invalid) {
-        ShowEntry(0);
     } else {
         ShowEntry(MidiOutDevice);
-        OpenListedDevice(MidiOutDevice);
+        MidiOutDeviceName = DeviceList->Name(MidiOutDevice);
     }
     // Only the user's choice reopens the device; setting the index from code does not.
     connect(DeviceList, &QComboBox::activated, this, [this] { MidiOutSelectChange(); });
@@ -145,6 +147,8 @@ void GUIOutModul::MidiOutSelectChange() {
         return;
     }
     MidiOutDevice = i;
+    MidiOutDeviceName = DeviceList->Name(i);
+    nameless_ = false;
     shown_ = i;
 }
 
@@ -163,26 +167,38 @@ bool GUIOutModul::OpenListedDevice(int i) {
 SpiegelDescriptor GUIOutModul::SaveToSpiegel() {
     InOutSaveImage s = GroupFields(*this);
     s.device = MidiOutDevice;
+    if (!nameless_) s.deviceName = MidiOutDeviceName;
     return Descriptor(s.Write());
 }
 
 void GUIOutModul::LoadFromSpiegel(std::span<const uint8_t> image) {
-    const InOutSaveImage s = InOutSaveImage::Read(image);
+    // An older image ends before the name; what the room reader filled in after it is
+    // this panel's own, not the room's.
+    const InOutSaveImage s = InOutSaveImage::Read(image.first(std::min(image.size(), StoredSpiegelSize())));
     move(s.left, s.top);
-    // A stored index that names no device here leaves no valid entry shown and the output
-    // as it is; the room keeps its device, so saving it again on this machine loses nothing.
-    const bool valid = s.device >= 0 && s.device < DeviceCount();
-    if (!valid) {
-        MidiOutDevice = s.device;
-        ShowEntry(-1);
-    } else if (s.device != MidiOutDevice) {
-        MidiOutDevice = s.device;
-        ShowEntry(s.device);
-        MidiOutSelectChange();
+    if (s.deviceName && !s.deviceName->empty()) {
+        ChooseStoredDevice(*s.deviceName, s.device);
     } else {
-        ShowEntry(s.device);
+        // An older image holds only a place in a list of devices, which names no device
+        // once other programs' ports come and go: the module stays on the program's own
+        // port, as a new one does, rather than guess; saved again, the room is unchanged.
+        nameless_ = true;
+        MidiOutDevice = s.device;
     }
     TakeGroupFields(*this, s);
+}
+
+void GUIOutModul::ChooseStoredDevice(const std::string& name, int32_t storedIndex) {
+    MidiDevicesControl& midi = Desktop().Root().Midi();
+    // The room keeps its device also where it cannot be reached: saved again, it loses nothing.
+    nameless_ = false;
+    MidiOutDeviceName = name;
+    MidiOutDevice = storedIndex;
+    const bool chosen = midi.SelectStoredOutputDevice(name);
+    ReadDevices();
+    const int i = chosen ? MidiDevicesControl::EntryOf(DeviceList->Names(), name, 0) : -1;
+    ShowEntry(i);
+    if (i >= 0) MidiOutDevice = i;
 }
 
 // --- Thru ---

@@ -1,6 +1,8 @@
 #pragma once
 // The panels of the modules that connect a room to the outside: Audio/Midi In, Audio/Midi
 // Out and Midi Thru. Each builds its engine object and keeps its save image. GUI thread.
+#include <string>
+
 #include "GUIModul.h"
 #include "MidiDeviceList.h"
 
@@ -26,7 +28,12 @@ public:
     void LoadFromSpiegel(std::span<const uint8_t> image) override;
     void MidiOutSelectChange();
 
-    int MidiOutDevice = 1;
+    // The chosen device's place in the list as it is now, which older readers of a room
+    // take; 0, the program's own port, for a new panel.
+    int MidiOutDevice = 0;
+    // The chosen device by its name, which a room stores and reopens; empty only while no
+    // MIDI system answers.
+    std::string MidiOutDeviceName;
     MidiDeviceList* DeviceList = nullptr;
     StandardLabel* DeviceLabel = nullptr;
 
@@ -37,8 +44,14 @@ private:
     void ShowEntry(int i);
     // Reopens the output on entry i, found again by its name; says so when it is gone.
     bool OpenListedDevice(int i);
+    // A device a room named: chosen when listed, or awaited while absent where the devices
+    // can wait; otherwise no entry is shown and the output stays.
+    void ChooseStoredDevice(const std::string& name, int32_t storedIndex);
 
     int shown_ = -1;  // the entry shown before the user's choice, shown again when it fails
+    // Read from an older image, which holds only a place in a list: saved again as it was
+    // until the user chooses.
+    bool nameless_ = false;
 };
 
 // The panel of the Midi Thru module.

@@ -28,6 +28,7 @@ std::vector<uint8_t> InOutSaveImage::Write() const {
     w.I32(groupState);
     w.FixedString(groupName, kGroupNameBytes);
     w.I32(groupLabelWanted);
+    if (deviceName) w.FixedString(*deviceName, kDeviceNameBytes);
     return w.Data();
 }
 
@@ -44,6 +45,7 @@ InOutSaveImage InOutSaveImage::Read(std::span<const uint8_t> image) {
     if (s.groupState < 0 || s.groupState > 2) s.groupState = 0;
     s.groupName = r.FixedString(kGroupNameBytes);
     s.groupLabelWanted = r.I32();
+    if (image.size() >= kOutSize) s.deviceName = r.FixedString(kDeviceNameBytes);
     return s;
 }
 

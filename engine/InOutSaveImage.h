@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,10 +35,13 @@ struct PositionField {
 // A position the image does not reach stays the new panel's own.
 std::string PositionProblem(std::span<const uint8_t> stored, std::initializer_list<PositionField> fields);
 
-// In and Out panels: 228 bytes.
+// In and Out panels: 228 bytes; an Out panel adds its device's name after them.
 struct InOutSaveImage {
     static constexpr size_t kSize = 228;
     static constexpr size_t kGroupNameBytes = 200;
+    // Room for the longest JACK port name ("client:port") and its terminator.
+    static constexpr size_t kDeviceNameBytes = 320;
+    static constexpr size_t kOutSize = kSize + kDeviceNameBytes;
 
     int32_t top = 0;
     int32_t left = 0;
@@ -48,9 +52,13 @@ struct InOutSaveImage {
     // Cut to 199 characters when written; read up to its terminator within 200 bytes.
     std::string groupName;
     int32_t groupLabelWanted = 0;
+    // Out panel: the chosen device by its name, which stays true while other programs'
+    // devices come and go; `device` keeps its place in the list for older readers. Written
+    // only when set, cut to 319 characters. An image shorter than kOutSize has none.
+    std::optional<std::string> deviceName;
 
     std::vector<uint8_t> Write() const;
-    // Reads the first kSize bytes; fields beyond a shorter image read as 0.
+    // Reads the fields the image holds; fields beyond a shorter image read as 0.
     static InOutSaveImage Read(std::span<const uint8_t> image);
     // What is wrong with a stored image, empty when nothing: a position out of reach, or
     // an image that ends inside a position (the panel would mix its own bytes into it).

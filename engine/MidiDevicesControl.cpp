@@ -20,13 +20,13 @@ MidiDevicesControl::~MidiDevicesControl() {
 
 void MidiDevicesControl::OpenMidiDevices() {
     if (!inputOpen_) {
-        // Output device 0. When it is open already it stays: reopening would cut the
-        // connections other programs made to the program's own port.
+        // Output device 0, unless an output is open: reopening would cut the connections
+        // other programs made to the program's own port, and a device an Out module chose
+        // stays chosen when another module is made.
         const auto outputs = devices_.OutputNames();
-        const bool open = output_ != nullptr && !outputs.empty() && outputName_ == outputs.front() &&
-                          outputOccurrence_ == 0;
-        if (open) {
-            outputIndex_ = 0;
+        if (output_ != nullptr) {
+            const int now = EntryOf(outputs, outputName_, outputOccurrence_);
+            if (now >= 0) outputIndex_ = now;
         } else if (!outputs.empty()) {
             OpenOutputEntry(outputs, 0);
         }
@@ -128,6 +128,16 @@ bool MidiDevicesControl::SelectOutputDevice(const std::string& name, int occurre
     return index >= 0 && OpenOutputEntry(names, index);
 }
 
+bool MidiDevicesControl::SelectStoredOutputDevice(const std::string& name) {
+    const auto names = devices_.OutputNames();
+    const int index = EntryOf(names, name, 0);
+    if (index >= 0) return OpenOutputEntry(names, index);
+    MidiOutPort* next = devices_.OpenAbsentOutput(name);
+    if (next == nullptr) return false;
+    UseOutput(next, EntryOf(devices_.OutputNames(), name, 0), name, 0);
+    return true;
+}
+
 int MidiDevicesControl::EntryOf(const std::vector<std::string>& names, const std::string& name,
                                 int occurrence) {
     for (int i = 0, seen = 0; i < static_cast<int>(names.size()); ++i) {
@@ -145,10 +155,15 @@ int MidiDevicesControl::Occurrence(const std::vector<std::string>& names, int in
 
 // `names` is the list the devices were just asked for, so `index` means what it says.
 bool MidiDevicesControl::OpenOutputEntry(const std::vector<std::string>& names, int index) {
-    const std::string& name = names[static_cast<size_t>(index)];
+    const std::string name = names[static_cast<size_t>(index)];
     const int occurrence = Occurrence(names, index);
     MidiOutPort* next = devices_.OpenOutput(index);
     if (next == nullptr) return false;
+    UseOutput(next, index, name, occurrence);
+    return true;
+}
+
+void MidiDevicesControl::UseOutput(MidiOutPort* next, int index, const std::string& name, int occurrence) {
     MidiOutPort* old = output_;
     // After SetOutput returns no send can still be using the old port.
     engine_.OutputSchedule.SetOutput(next);
@@ -160,7 +175,6 @@ bool MidiDevicesControl::OpenOutputEntry(const std::vector<std::string>& names, 
     // synthesizer expect; their pending note-offs go to the new device (the same one when
     // it was opened anew).
     if (old != nullptr) devices_.CloseOutputLeavingNotes(old);
-    return true;
 }
 
 }  // namespace zelvo

@@ -43,6 +43,10 @@ public:
     // entry of that name when identical devices share it; opened anew as above. False,
     // keeping the open device, when it is not there any more or does not open.
     bool SelectOutputDevice(const std::string& name, int occurrence);
+    // A device a room stores by its name: opened anew when listed; otherwise, where the
+    // devices can wait for it, chosen while absent and reached when it comes. False,
+    // keeping the open device, when neither.
+    bool SelectStoredOutputDevice(const std::string& name);
     // How many entries before `index` carry the same name.
     static int Occurrence(const std::vector<std::string>& names, int index);
     // The position of the `occurrence`-th entry called `name`; -1 when there is none.
@@ -80,6 +84,7 @@ private:
     void ForgetInputNotes();
     void CloseOutputEndingNotes();
     bool OpenOutputEntry(const std::vector<std::string>& names, int index);
+    void UseOutput(MidiOutPort* next, int index, const std::string& name, int occurrence);
 
     ZelvoEngine& engine_;
     MidiDevices& devices_;

@@ -31,6 +31,10 @@ public:
     // Null when the index is out of range or the device refuses. The port stays valid
     // until CloseOutput; several may be open at once (a new one before the old one goes).
     virtual MidiOutPort* OpenOutput(int index) = 0;
+    // An output on a device that is not listed now (a room names it): it is reached when
+    // it comes, and listed as Absent() until then. Null where devices cannot wait for one
+    // another, or for a name that cannot be such a device.
+    virtual MidiOutPort* OpenAbsentOutput(const std::string& /*name*/) { return nullptr; }
     // Silences the device (all notes off on every channel) and closes it. Nobody may be
     // sending on it any more. Null is ignored.
     virtual void CloseOutput(MidiOutPort* port) = 0;
@@ -85,6 +89,13 @@ public:
         outputs.back()->name = outputNames[static_cast<size_t>(index)];
         return outputs.back().get();
     }
+    // Waits when `waitForAbsent`: the name is listed, marked absent, as the JACK devices do.
+    MidiOutPort* OpenAbsentOutput(const std::string& name) override {
+        if (!waitForAbsent || refuseOutputs || name.empty()) return nullptr;
+        outputNames.push_back(name);
+        absent.insert(name);
+        return OpenOutput(static_cast<int>(outputNames.size()) - 1);
+    }
     void CloseOutput(MidiOutPort* port) override { Close(port, true); }
     void CloseOutputLeavingNotes(MidiOutPort* port) override { Close(port, false); }
 
@@ -123,6 +134,7 @@ public:
     std::string missingSystem;     // a machine without any MIDI system says what is missing
     std::set<std::string> absent;  // listed names whose device is gone for now
     bool refuseOutputs = false;
+    bool waitForAbsent = false;  // OpenAbsentOutput waits for the named device
     bool refuseInputs = false;
     std::vector<std::unique_ptr<VirtualMidiOutput>> outputs;  // every one ever opened
     int outputCloses = 0;

@@ -77,9 +77,17 @@ JackClient::JackClient(const std::string& name, const std::string& server, Serve
         this);
     jack_set_port_registration_callback(
         client_,
-        [](jack_port_id_t /*port*/, int registered, void* arg) {
+        [](jack_port_id_t port, int registered, void* arg) {
             auto* self = static_cast<JackClient*>(arg);
             if (registered == 0) return;  // a port that goes takes its connections along
+            // Named here, on the notification thread: by the time the MIDI-in thread looks,
+            // the id may belong to another port.
+            jack_port_t* p = jack_port_by_id(self->client_, port);
+            if (p == nullptr) return;
+            {
+                std::lock_guard lock(self->cameMutex_);
+                self->cameBack_.emplace(jack_port_name(p));
+            }
             self->portsChanged_.store(true, std::memory_order_release);
             self->Wake();
         },
@@ -369,12 +377,20 @@ void JackClient::DrainInput() {
 }
 
 void JackClient::ConnectWanted() {
+    std::set<std::string> came;
+    {
+        std::lock_guard lock(cameMutex_);
+        came.swap(cameBack_);
+    }
     std::set<std::pair<std::string, std::string>> wanted;
     {
         std::lock_guard lock(wantedMutex_);
         wanted = wanted_;
     }
     for (const auto& [from, to] : wanted) {
+        // Only a connection one of whose ports came back is made again: one that was taken
+        // away in a patchbay while both stayed is the user's decision.
+        if (!came.contains(from) && !came.contains(to)) continue;
         // Connecting what is connected already fails harmlessly (EEXIST).
         if (PortExists(from) && PortExists(to)) jack_connect(client_, from.c_str(), to.c_str());
     }

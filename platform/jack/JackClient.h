@@ -87,7 +87,8 @@ public:
     bool PortExists(const std::string& port) const;
 
     // A connection that is made now when both ports exist, and again whenever one of them
-    // comes back after going away, until it is dropped.
+    // comes back after going away, until it is dropped. Removed by someone else (a
+    // patchbay) while both ports stay, it stays removed.
     void WantConnection(const std::string& from, const std::string& to);
     void DropConnection(const std::string& from, const std::string& to);
 
@@ -173,6 +174,8 @@ private:
     std::atomic<jack_nframes_t> period_{0};
     std::atomic<bool> gone_{false};
     std::atomic<bool> portsChanged_{false};
+    std::mutex cameMutex_;            // the notification thread and the MIDI-in thread
+    std::set<std::string> cameBack_;  // under cameMutex_: ports registered since last looked at
     std::atomic<bool> stopping_{false};
     bool closed_ = false;  // GUI thread: CloseAfterServerGone ran
     std::atomic<int> lostInput_{0};

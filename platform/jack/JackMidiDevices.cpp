@@ -172,6 +172,16 @@ MidiOutPort* JackMidiDevices::OpenOutput(int index) {
     return openOutputs_.back().get();
 }
 
+MidiOutPort* JackMidiDevices::OpenAbsentOutput(const std::string& name) {
+    LookForJack();
+    // A JACK port is named "client:port"; the program's own never waits for itself.
+    if (!JackRunning() || name.find(':') == std::string::npos || IsOwnPort(name, setup_.programName))
+        return nullptr;
+    client_->WantConnection(client_->OutputPortName(), name);
+    openOutputs_.push_back(std::make_unique<Output>(*this, name));
+    return openOutputs_.back().get();
+}
+
 void JackMidiDevices::CloseOutput(MidiOutPort* port) {
     Close(port, true);
 }

@@ -48,6 +48,8 @@ public:
     std::vector<std::string> OutputNames() override;
     std::string MissingSystem() override;
     MidiOutPort* OpenOutput(int index) override;
+    // Only while a JACK server runs, for another program's port that may come.
+    MidiOutPort* OpenAbsentOutput(const std::string& name) override;
     void CloseOutput(MidiOutPort* port) override;
     void CloseOutputLeavingNotes(MidiOutPort* port) override;
     bool OpenInput(int index, InputCallback callback) override;

@@ -23,6 +23,10 @@ TEST_F(MainWindowTest, ClosingWithANoteHeldEndsItBeforeTheOutputCloses) {
     Choose("Audio/Midi Out");
     MidiModul::ConnectOutput(desk->PanelOf(1)->Module(), desk->PanelOf(2)->Module(), kKindNotes, kInputSignal,
                              0);
+    auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(2));
+    ASSERT_NE(out, nullptr);
+    out->DeviceList->setCurrentIndex(1);
+    out->DeviceList->activated(1);
     VirtualMidiOutput* port = devices.LastOutput();
     ASSERT_EQ(port->name, "Synth A");
     const uint32_t on = NoteOn(1, 60, 100);

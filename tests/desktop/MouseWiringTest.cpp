@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "DesktopFixture.h"
+#include "Meter.h"
 #include "MidiMessages.h"
 #include "ProbePanel.h"
 #include "WireGestures.h"
@@ -255,12 +256,12 @@ TEST_F(MouseWiringTest, RefusedWiresSayWhyWhenThePointerReachesTheInput) {
         DragWire(output(first), input);
         EXPECT_TRUE(dialogs.shown.empty());
 
-        // Released over the input, the second wire is refused only by the move there.
+        // Released over the input, the second wire is refused there and then.
         const QPoint at(input->width() / 2, input->height() / 2);
         QTest::mousePress(output(second), Qt::LeftButton);
         QTest::mouseRelease(output(second), Qt::LeftButton, Qt::NoModifier,
                             output(second)->mapFromGlobal(input->mapToGlobal(at)));
-        EXPECT_TRUE(dialogs.shown.empty());
+        ASSERT_EQ(dialogs.shown.size(), 1u);
         MoveOver(input, at);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, c.message);
@@ -305,6 +306,37 @@ TEST_F(MouseWiringTest, WhereTheFirstMoveAfterTheReleaseGoesDecides) {
     MoveOver(target->SignalInput, QPoint(5, 5));
     EXPECT_EQ(desk->WirePending, 0);
     EXPECT_EQ(Main(desk->PanelOf(1)), std::vector<MidiModul*>{target->Module()});
+}
+
+// A user lets go over the input and keeps the mouse still: the release itself wires it,
+// over the connector's text or its meter, and the red wire removes the link the same way.
+TEST_F(MouseWiringTest, LettingGoOverAnInputLinksItWithoutAFurtherMove) {
+    Choose("Audio/Midi In");
+    ProbePanel* target = Probe(kTypeMidiChords, QPoint(300, 150));
+    Ausgang* from = desk->PanelOf(1)->MainOutput;
+    Eingang* input = target->SignalInput;
+    const auto pressDragRelease = [from](QWidget* over, QPoint at, Qt::KeyboardModifiers keys) {
+        const QPoint start = from->rect().center();
+        const QPoint end = from->mapFromGlobal(over->mapToGlobal(at));
+        QTest::mousePress(from, Qt::LeftButton, keys, start);
+        QTest::mouseMove(from, (start + end) / 2);
+        QTest::mouseMove(from, end);
+        QTest::mouseRelease(from, Qt::LeftButton, keys, end);
+    };
+    const QPoint middle(input->width() / 2, input->height() / 2);
+    for (QWidget* over : {static_cast<QWidget*>(input), static_cast<QWidget*>(input->LevelMeter())}) {
+        SCOPED_TRACE(over == input ? "connector" : "meter");
+        pressDragRelease(input, middle, Qt::NoModifier);
+        EXPECT_EQ(desk->WirePending, 0);
+        EXPECT_EQ(Main(desk->PanelOf(1)), std::vector<MidiModul*>{target->Module()});
+        EXPECT_EQ(Drawn(), (Pairs{{from, input}}));
+        pressDragRelease(over, QPoint(2, 2), Qt::ControlModifier);
+        EXPECT_EQ(desk->WirePending, 0);
+        EXPECT_FALSE(desk->WireDeleteMode);
+        EXPECT_TRUE(Main(desk->PanelOf(1)).empty());
+        EXPECT_TRUE(Drawn().empty());
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(MouseWiringTest, AWirePendingFromADeletedPanelMakesNoLink) {

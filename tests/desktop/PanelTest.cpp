@@ -40,6 +40,8 @@ TEST_F(PanelTest, TheOpenDeviceChosenAgainInTheListIsReopened) {
     auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(2));
     ASSERT_NE(out, nullptr);
     MidiModul::ConnectOutput(desk->PanelOf(1)->Module(), out->Module(), kKindNotes, kInputSignal, 0);
+    out->DeviceList->setCurrentIndex(1);
+    out->DeviceList->activated(1);
     VirtualMidiOutput* before = devices.LastOutput();
     ASSERT_EQ(before->name, "Synth A");
     ASSERT_TRUE(devices.Feed(NoteOn(1, 48, 70)));
@@ -68,6 +70,7 @@ TEST_F(PanelTest, AnEntryChosenAfterTheDevicesChangedOpensTheDeviceItNames) {
         out->DeviceList->setCurrentIndex(i);
         out->DeviceList->activated(i);
     };
+    choose(1);
     ASSERT_EQ(devices.LastOutput()->name, "Synth A");
 
     devices.outputNames = {"Zelvo2", "Late Client", "Synth A", "Synth B"};
@@ -100,6 +103,8 @@ TEST_F(PanelTest, OpeningTheListOffersTheDevicesAsTheyAreNowAndKeepsTheChoice) {
     Choose("Audio/Midi Out");
     auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
     ASSERT_NE(out, nullptr);
+    out->DeviceList->setCurrentIndex(1);
+    out->DeviceList->activated(1);
     VirtualMidiOutput* synthA = devices.LastOutput();
     ASSERT_EQ(synthA->name, "Synth A");
     const size_t opened = devices.outputs.size();
@@ -241,27 +246,41 @@ TEST_F(PanelTest, SecondInModuleInARoomIsRefusedButAnotherRoomTakesOne) {
     EXPECT_EQ(dialogs.shown.size(), 1u);
 }
 
-TEST_F(PanelTest, OutPanelOpensDeviceOneWhenThereAreTwo) {
+// A new Out module starts on the program's own port and connects nowhere: another
+// program's input may be anything, and another module's choice stays.
+TEST_F(PanelTest, OutPanelStartsOnTheProgramsOwnPortAndOpensNothing) {
+    const size_t opened = devices.outputs.size();
     Choose("Audio/Midi Out");
     auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
     ASSERT_NE(out, nullptr);
+    EXPECT_EQ(devices.outputs.size(), opened);
     EXPECT_EQ(out->pos(), QPoint(Room(1)->width() - 147, 155));
     EXPECT_EQ(out->ModuleName, QStringLiteral("Audio/Midi Out"));
     EXPECT_EQ(out->DeviceList->count(), 3);
     EXPECT_EQ(out->DeviceList->itemText(2), QStringLiteral("Synth B"));
-    EXPECT_EQ(out->DeviceList->currentIndex(), 1);
-    EXPECT_EQ(out->MidiOutDevice, 1);
-    EXPECT_EQ(OutputDevice(), 1);
+    EXPECT_EQ(out->DeviceList->currentIndex(), 0);
+    EXPECT_EQ(out->MidiOutDevice, 0);
+    EXPECT_EQ(out->MidiOutDeviceName, "Zelvo2");
+    EXPECT_EQ(OutputDevice(), 0);
     EXPECT_EQ(out->SignalInput->text(), QStringLiteral(">Signal"));
     EXPECT_EQ(out->ControlInput->text(), QStringLiteral(">Control"));
     EXPECT_EQ(out->ControlInput->InputNumber(), kInputControl);
     EXPECT_EQ(out->DeleteButton->geometry(), QRect(5, 78, 37, 16));
     EXPECT_EQ(desk->ModuleTypeCount(kTypeModifier), 0);  // its own Modifier is taken back
     EXPECT_TRUE(dialogs.shown.empty());
+
+    out->DeviceList->setCurrentIndex(2);
+    out->DeviceList->activated(2);
+    VirtualMidiOutput* synthB = devices.LastOutput();
+    Choose("Audio/Midi Out");
+    EXPECT_EQ(devices.LastOutput(), synthB);
+    EXPECT_TRUE(synthB->open);
+    EXPECT_EQ(OutputDevice(), 2);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(PanelTest, OutPanelWithOneDeviceSaysInvalidMidiOutputOnceItIsWhole) {
-    devices.outputNames = {"Zelvo2"};
+TEST_F(PanelTest, OutPanelWithoutAnyDeviceSaysInvalidMidiOutputOnceItIsWhole) {
+    devices.outputNames = {};
     // The box waits for the user over the panel, which is drawn meanwhile: it must be done.
     bool whole = false;
     dialogs.onMessage = [this, &whole](const ScriptedDialogs::Shown&) {
@@ -269,7 +288,7 @@ TEST_F(PanelTest, OutPanelWithOneDeviceSaysInvalidMidiOutputOnceItIsWhole) {
         for (QWidget* w : Room(1)->findChildren<QWidget*>())
             if (auto* o = dynamic_cast<GUIOutModul*>(w)) out = o;
         whole = out != nullptr && out->DeleteButton != nullptr && out->Color() == kDesktopColour &&
-                out->DeviceList->currentIndex() == 0;
+                out->DeviceList->currentIndex() == -1;
     };
     Choose("Audio/Midi Out");
     auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
@@ -277,8 +296,15 @@ TEST_F(PanelTest, OutPanelWithOneDeviceSaysInvalidMidiOutputOnceItIsWhole) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Invalid Midi Output");
     EXPECT_EQ(dialogs.shown[0].title, "Message");
-    EXPECT_EQ(out->DeviceList->currentIndex(), 0);
-    EXPECT_EQ(OutputDevice(), 0);
+    EXPECT_EQ(out->DeviceList->currentIndex(), -1);
+    EXPECT_EQ(OutputDevice(), 0);  // as opened at start-up
+
+    // The program's own port alone is a device like any other.
+    devices.outputNames = {"Zelvo2"};
+    Choose("Audio/Midi Out");
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dynamic_cast<GUIOutModul*>(desk->PanelOf(2))->DeviceList->currentText(),
+              QStringLiteral("Zelvo2"));
 }
 
 class SelectionTest : public DesktopFixture {

@@ -381,7 +381,7 @@ TEST_F(RoomFileTest, AFailedSaveIsReportedAndTheRoomKeepsItsCaption) {
     EXPECT_EQ(std::filesystem::status(locked).permissions(), std::filesystem::perms(0444));
 }
 
-// A room made on a machine with more MIDI outputs keeps its Out device when it is opened
+// A room made on a machine with other MIDI outputs keeps its Out device when it is opened
 // and saved again here, where that device does not exist.
 TEST_F(RoomFileTest, AnOutDeviceMissingHereIsSavedAgainAsStored) {
     Choose("Audio/Midi Out");
@@ -391,6 +391,7 @@ TEST_F(RoomFileTest, AnOutDeviceMissingHereIsSavedAgainAsStored) {
     ASSERT_TRUE(read.image) << read.problem;
     InOutSaveImage stored = InOutSaveImage::Read(read.image->modules[0].image);
     stored.device = 7;  // three devices here
+    stored.deviceName = "Synth Elsewhere";
     read.image->modules[0].image = stored.Write();
     WriteBytes(file, RoomImageBytes(*read.image));
 
@@ -401,6 +402,7 @@ TEST_F(RoomFileTest, AnOutDeviceMissingHereIsSavedAgainAsStored) {
     read = ParseRoomImage(FileBytes(file), desk->Types().ImageRules(true));
     ASSERT_TRUE(read.image) << read.problem;
     EXPECT_EQ(InOutSaveImage::Read(read.image->modules[0].image).device, 7);
+    EXPECT_EQ(InOutSaveImage::Read(read.image->modules[0].image).deviceName, "Synth Elsewhere");
 }
 
 struct BadFile {
@@ -438,7 +440,8 @@ void PutI32(std::vector<uint8_t>& b, size_t at, int32_t v) {
         b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 // The wire record of the In module (one "Ausgaenge" block) lies after both images.
-constexpr size_t kWireRecord = 4 + 16 + 2 * (14 + 228) + 10 + 8;
+constexpr size_t kWireRecord =
+    4 + 16 + (14 + InOutSaveImage::kSize) + (14 + InOutSaveImage::kOutSize) + 10 + 8;
 
 const BadFile kBadFiles[] = {
     {"Truncated", [](auto& b) { b.resize(b.size() / 2); }, "ends too early"},

@@ -77,22 +77,77 @@ TEST_F(SaveImageTest, ThruImageHoldsPositionOnly) {
     EXPECT_EQ(fresh->GroupState, 0);
 }
 
-TEST_F(SaveImageTest, OutImageChoosesTheStoredDeviceWhenItExists) {
+// An Out image names its device; its place in the list, which other programs' devices
+// change, is kept only for older readers.
+TEST_F(SaveImageTest, OutImageStoresItsDeviceByNameAndFindsItWhereverItIsListed) {
     auto* out = Make<GUIOutModul>(kTypeOut);
+    out->DeviceList->setCurrentIndex(2);
+    out->DeviceList->activated(2);
+    const std::vector<uint8_t> b = out->SaveToSpiegel().image;
+    ASSERT_EQ(b.size(), InOutSaveImage::kOutSize);
+    EXPECT_EQ(At(b, 8), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[InOutSaveImage::kSize])), "Synth B");
+
+    devices.outputNames = {"Zelvo2", "Synth B", "Late Client", "Synth A"};
+    auto* reopened = Make<GUIOutModul>(kTypeOut);
+    ASSERT_TRUE(reopened->ReadSpiegel(b));
+    EXPECT_EQ(devices.LastOutput()->name, "Synth B");
+    EXPECT_EQ(reopened->DeviceList->currentText(), QStringLiteral("Synth B"));
+    EXPECT_EQ(reopened->MidiOutDevice, 1);
+    EXPECT_EQ(At(reopened->SaveToSpiegel().image, 8), 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A stored device that is not there: awaited where the devices can wait for it, otherwise
+// shown as no entry; the output stays, no message, and the next save keeps the name.
+TEST_F(SaveImageTest, AnOutImageNamingAnAbsentDeviceKeepsItsChoice) {
     InOutSaveImage s;
-    s.device = 2;
-    ASSERT_TRUE(out->ReadSpiegel(s.Write()));
-    EXPECT_EQ(out->MidiOutDevice, 2);
-    EXPECT_EQ(out->DeviceList->currentIndex(), 2);
-    EXPECT_EQ(OutputDevice(), 2);
-    for (int32_t device : {9, -1}) {  // no such device: no valid selection, output unchanged
-        s.device = device;
+    s.device = 1;
+    s.deviceName = "Gone Synth";
+    for (bool wait : {false, true}) {
+        SCOPED_TRACE(wait);
+        devices.waitForAbsent = wait;
+        VirtualMidiOutput* before = devices.LastOutput();
+        auto* out = Make<GUIOutModul>(kTypeOut);
         ASSERT_TRUE(out->ReadSpiegel(s.Write()));
-        EXPECT_EQ(out->DeviceList->currentIndex(), -1);
-        EXPECT_EQ(OutputDevice(), 2);
-        EXPECT_EQ(out->MidiOutDevice, device);  // kept for the next save
+        if (wait) {
+            ASSERT_NE(devices.LastOutput(), before);
+            EXPECT_EQ(devices.LastOutput()->name, "Gone Synth");
+            EXPECT_EQ(out->DeviceList->currentText(), QStringLiteral("Gone Synth (absent)"));
+        } else {
+            EXPECT_EQ(devices.LastOutput(), before);
+            EXPECT_TRUE(before->open);
+            EXPECT_EQ(out->DeviceList->currentIndex(), -1);
+        }
+        EXPECT_EQ(InOutSaveImage::Read(out->SaveToSpiegel().image).deviceName, "Gone Synth");
+        EXPECT_TRUE(dialogs.shown.empty());
     }
-    EXPECT_EQ(out->SaveToSpiegel().Size(), 228);
+}
+
+// Older rooms store only a place in the list. Read into this program they open, on the
+// program's own port, as a new module starts: a place names no device once other programs'
+// ports come and go, and a guess could send the music to the wrong synthesizer or round a
+// loop. Saved again, the room is unchanged until the user chooses a device.
+TEST_F(SaveImageTest, AnOlderOutImageOpensOnTheProgramsOwnPort) {
+    for (int32_t device : {0, 1, 2, 9, -1}) {
+        SCOPED_TRACE(device);
+        InOutSaveImage s;
+        s.top = 30;
+        s.device = device;
+        const std::vector<uint8_t> older = s.Write();
+        ASSERT_EQ(older.size(), InOutSaveImage::kSize);
+        VirtualMidiOutput* before = devices.LastOutput();
+        auto* out = Make<GUIOutModul>(kTypeOut);
+        ASSERT_TRUE(out->ReadSpiegel(older));
+        EXPECT_EQ(out->y(), 30);
+        EXPECT_EQ(devices.LastOutput(), before);
+        EXPECT_EQ(OutputDevice(), 0);
+        EXPECT_EQ(out->DeviceList->currentIndex(), 0);
+        EXPECT_EQ(out->SaveToSpiegel().image, older);
+        EXPECT_TRUE(dialogs.shown.empty());
+        out->DeviceList->activated(0);
+        EXPECT_EQ(InOutSaveImage::Read(out->SaveToSpiegel().image).deviceName, "Zelvo2");
+    }
 }
 
 TEST_F(SaveImageTest, AStoredGroupStateOutsideItsThreeValuesAndAnEndlessNameAreTamed) {

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "DesktopRig.h"
@@ -133,6 +135,156 @@ TEST_F(JackRoom, ARoomWiredWithTheMousePlaysAndTheOutPanelMovesTheOutput) {
     EXPECT_EQ(hearerB->ReceivedPacked(), (std::vector<uint32_t>{AsSent(second[0]), AsSent(second[1])}));
     // The first listener heard nothing more: neither the new notes nor a silencing reset.
     EXPECT_EQ(hearerA->ReceivedCount(), first.size());
+}
+
+// The Out module's device over JACK: what a new one connects, what a room stores and
+// finds again, and what stays as the user left it in a patchbay.
+class JackOutDevice : public JackRoom {
+protected:
+    // The ports the program's own output is connected to, as another client sees them.
+    std::vector<std::string> OutputConnections() const {
+        std::vector<std::string> to;
+        jack_port_t* own = jack_port_by_name(hearerA->Client(), "Zelvo2:midi_out");
+        if (own == nullptr) return to;
+        const char** c = jack_port_get_all_connections(hearerA->Client(), own);
+        for (const char** p = c; p != nullptr && *p != nullptr; ++p) to.emplace_back(*p);
+        jack_free(c);
+        return to;
+    }
+    static std::vector<std::string> Only(const std::string& port) { return {port}; }
+    // What the program's own MIDI-in thread may still do after a change of ports, done.
+    static void Settle() { QTest::qWait(300); }
+    GUIOutModul* NewOut() {
+        Choose("Audio/Midi Out");
+        return dynamic_cast<GUIOutModul*>(desk->PanelOf(desk->ModuleCounter));
+    }
+    std::string RoomFile(const char* name) const {
+        return (folder.Path() / "RoomsAndTracks" / name).string();
+    }
+    void SaveAs(const std::string& file) {
+        dialogs.files.push_back(file);
+        Choose("Save Room as...  (Ctr+S)");
+    }
+    // Opens the room in a room of its own, as a user does after starting the program.
+    GUIOutModul* OpenOut(const std::string& file) {
+        Choose("New Room (Ctr+N)");
+        dialogs.files.push_back(file);
+        Choose("Open Room (Ctr+O)");
+        for (GUIModul* g : desk->PanelsOfRoom(desk->ActiveRoom))
+            if (auto* o = dynamic_cast<GUIOutModul*>(g)) return o;
+        return nullptr;
+    }
+    // The program quits and starts again in the same folder.
+    void Restart() {
+        desk.reset();
+        devices.reset();
+        devices = std::make_unique<JackMidiDevices>();
+        DesktopSetup o = DesktopSetup::On(clock, Dialogs(), *devices, folder.Path());
+        desk = MakeDesktop(o);
+        ASSERT_TRUE(ShowWithFirstRoom(*desk));
+    }
+};
+
+// Other programs' inputs are there: a new Out module connects to none of them. On the
+// program's own port a room is saved and opened again without a word, and so is the room
+// shipped with the program.
+TEST_F(JackOutDevice, ANewOutConnectsNowhereAndTheOwnPortIsSavedAndFoundByName) {
+    GUIOutModul* out = NewOut();
+    ASSERT_NE(out, nullptr);
+    Settle();
+    EXPECT_EQ(out->DeviceList->currentText(), QStringLiteral("Zelvo2"));
+    EXPECT_EQ(OutputConnections(), std::vector<std::string>{});
+
+    ChooseInList(out->DeviceList, 0);
+    SaveAs(RoomFile("Own Port.room"));
+    for (const std::string& file :
+         {RoomFile("Own Port.room"), std::string(ZELVO_SOURCE_DIR "/RoomsAndTracks/Midi Thru.room")}) {
+        SCOPED_TRACE(file);
+        GUIOutModul* opened = OpenOut(file);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->DeviceList->currentText(), QStringLiteral("Zelvo2"));
+        Settle();
+        EXPECT_EQ(OutputConnections(), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+}
+
+// A room saved on another program's port, opened after the programs were started again in
+// another order: it finds that port by its name, and waits for it while it is not there.
+TEST_F(JackOutDevice, ARoomFindsItsPortByNameWhateverOrderTheOtherProgramsStartedIn) {
+    GUIOutModul* out = NewOut();
+    ASSERT_NE(out, nullptr);
+    const std::string chosen = hearerB->InputPort();
+    const int before = out->DeviceList->findText(QString::fromStdString(chosen));
+    ASSERT_GE(before, 1);
+    ChooseInList(out->DeviceList, before);
+    ASSERT_TRUE(WaitFor([&] { return OutputConnections() == Only(chosen); }));
+    SaveAs(RoomFile("Synth B.room"));
+
+    // The programs start again: B last, and another before it.
+    desk.reset();
+    devices.reset();
+    hearerA.reset();
+    hearerB.reset();
+    hearerA = std::make_unique<JackMidiClient>("zelvo-test-a", false, true);
+    auto other = std::make_unique<JackMidiClient>("zelvo-test-c", false, true);
+    ASSERT_TRUE(hearerA->Ok() && other->Ok());
+    Restart();
+    GUIOutModul* opened = OpenOut(RoomFile("Synth B.room"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->DeviceList->currentText(), QString::fromStdString(chosen + " (absent)"));
+    Settle();
+    EXPECT_EQ(OutputConnections(), std::vector<std::string>{});
+
+    hearerB = std::make_unique<JackMidiClient>("zelvo-test-b", false, true);
+    ASSERT_EQ(hearerB->InputPort(), chosen);
+    ASSERT_TRUE(WaitFor([&] { return OutputConnections() == Only(chosen); }));
+
+    // Started again with all three there, B now at another place in the list.
+    Restart();
+    const auto names = devices->OutputNames();
+    const auto at = std::find(names.begin(), names.end(), chosen) - names.begin();
+    ASSERT_NE(at, before) << "the test needs B elsewhere in the list";
+    opened = OpenOut(RoomFile("Synth B.room"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->DeviceList->currentText(), QString::fromStdString(chosen));
+    ASSERT_TRUE(WaitFor([&] { return OutputConnections() == Only(chosen); }));
+    Settle();
+    EXPECT_EQ(OutputConnections(), Only(chosen));
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+}
+
+// The user takes the connection away in a patchbay: ports coming and going elsewhere, and
+// another Out module, leave it away; choosing the port again, or the port's own restart,
+// make it again.
+TEST_F(JackOutDevice, AConnectionRemovedInAPatchbayStaysRemovedUntilThePortIsChosenOrRestarted) {
+    GUIOutModul* out = NewOut();
+    ASSERT_NE(out, nullptr);
+    const std::string chosen = hearerA->InputPort();
+    const int a = out->DeviceList->findText(QString::fromStdString(chosen));
+    ASSERT_GE(a, 1);
+    ChooseInList(out->DeviceList, a);
+    ASSERT_TRUE(WaitFor([&] { return OutputConnections() == Only(chosen); }));
+
+    ASSERT_EQ(jack_disconnect(hearerB->Client(), "Zelvo2:midi_out", chosen.c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] { return OutputConnections().empty(); }));
+    auto late = std::make_unique<JackMidiClient>("zelvo-test-late", true, true);
+    ASSERT_TRUE(late->Ok());
+    NewOut();
+    late.reset();
+    Settle();
+    EXPECT_EQ(OutputConnections(), std::vector<std::string>{});
+
+    ChooseInList(out->DeviceList, out->DeviceList->findText(QString::fromStdString(chosen)));
+    ASSERT_TRUE(WaitFor([&] { return OutputConnections() == Only(chosen); }));
+
+    ASSERT_EQ(jack_disconnect(hearerB->Client(), "Zelvo2:midi_out", chosen.c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] { return OutputConnections().empty(); }));
+    hearerA.reset();
+    hearerA = std::make_unique<JackMidiClient>("zelvo-test-a", false, true);
+    ASSERT_EQ(hearerA->InputPort(), chosen);
+    ASSERT_TRUE(WaitFor([&] { return OutputConnections() == Only(chosen); }));
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
 }
 
 // The program as main() runs it, with its dialogs on real widgets and the stop signals
