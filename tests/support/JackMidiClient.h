@@ -24,6 +24,10 @@ struct StampedMidi {
     // The system time of the event in microseconds (jack_get_time), from when its cycle
     // ran: unlike frames, it keeps step with the system clock on a server running late.
     jack_time_t usecs = 0;
+    // The system time the server's clock gives the event's frame (jack_frames_to_time in
+    // its cycle): what a client placing output by system time aims at, without the jitter
+    // of the moment the cycle ran.
+    jack_time_t frameUsecs = 0;
 };
 
 inline void QuietJackErrors(const char*) {}
@@ -189,6 +193,7 @@ private:
                 std::memcpy(s.message.bytes, event.buffer, s.message.size);
                 s.frame = base + event.time;
                 s.usecs = now + jack_time_t{event.time} * 1000000u / rate;
+                s.frameUsecs = jack_frames_to_time(client_, s.frame);
             }
             count_.store(count, std::memory_order_release);
         }
