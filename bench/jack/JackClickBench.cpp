@@ -94,6 +94,23 @@ void BM_JackMetronomeClicks(benchmark::State& state) {
             state.SkipWithError("too few clicks were heard");
             return;
         }
+        // A click near an xrun (from 100 ms before it to 10 ms after) is counted apart: the
+        // server's own lateness, not the program's.
+        const std::vector<jack_time_t> xrunTimes = hearer.XrunTimes();
+        std::vector<double> clear;
+        for (size_t i = 0; i < after.size(); ++i) {
+            const jack_time_t at = hearer.Received(i).frameUsecs;
+            const bool nearXrun = std::any_of(xrunTimes.begin(), xrunTimes.end(), [at](jack_time_t x) {
+                return x + 10000 >= at && x <= at + 100000;
+            });
+            if (!nearXrun) clear.push_back(after[i]);
+        }
+        std::sort(clear.begin(), clear.end());
+        if (clear.size() >= 3) {
+            state.counters["clear_clicks"] = static_cast<double>(clear.size());
+            state.counters["clear_jitter_ms"] = (At(clear, 0.99) - At(clear, 0.01)) / 1000;
+            state.counters["clear_max_minus_min_ms"] = (clear.back() - clear.front()) / 1000;
+        }
         const auto n = static_cast<double>(after.size());
         std::vector<double> sorted = after;
         std::sort(sorted.begin(), sorted.end());
