@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -110,6 +111,12 @@ void BM_JackMetronomeClicks(benchmark::State& state) {
             state.counters["clear_clicks"] = static_cast<double>(clear.size());
             state.counters["clear_jitter_ms"] = (At(clear, 0.99) - At(clear, 0.01)) / 1000;
             state.counters["clear_max_minus_min_ms"] = (clear.back() - clear.front()) / 1000;
+            state.counters["clear_p10_p90_ms"] = (At(clear, 0.9) - At(clear, 0.1)) / 1000;
+            const double middle = At(clear, 0.5);
+            state.counters["clear_within_half_ms"] =
+                static_cast<double>(std::count_if(
+                    clear.begin(), clear.end(), [middle](double a) { return std::abs(a - middle) <= 500; })) /
+                static_cast<double>(clear.size());
         }
         const auto n = static_cast<double>(after.size());
         std::vector<double> sorted = after;

@@ -32,7 +32,8 @@ RawMidi Numbered(size_t i) {
 struct Latency {
     double p1 = 0, p50 = 0, p99 = 0, max = 0;
     double lost = 0;
-    double lateShare = 0;  // of the matched ones, those later than `onTime` frames
+    double lateShare = 0;       // of the matched ones, those later than `onTime` frames
+    double lateShareClear = 0;  // the same of those that left away from an xrun
 };
 
 // Matches what `receiver` got with what `sender` played.
@@ -40,6 +41,10 @@ Latency Match(const JackMidiClient& sender, const JackMidiClient& receiver,
               const std::unordered_map<uint32_t, size_t>& index, double onTime) {
     std::vector<double> frames;
     std::vector<bool> seen(index.size(), false);
+    // Away from an xrun: from 100 ms before the receiver was told of one to 10 ms after.
+    const std::vector<jack_time_t> xruns = receiver.XrunTimes();
+    double clear = 0;
+    double lateClear = 0;
     for (size_t r = 0, n = receiver.ReceivedCount(); r < n; ++r) {
         const StampedMidi& s = receiver.Received(r);
         const auto it = index.find(s.message.Packed());
@@ -47,8 +52,15 @@ Latency Match(const JackMidiClient& sender, const JackMidiClient& receiver,
         seen[it->second] = true;
         frames.push_back(
             static_cast<double>(static_cast<int32_t>(s.frame - sender.SentFrames()[it->second])));
+        const jack_time_t at = s.frameUsecs;
+        if (std::none_of(xruns.begin(), xruns.end(),
+                         [at](jack_time_t x) { return x + 10000 >= at && x <= at + 100000; })) {
+            clear += 1;
+            lateClear += frames.back() > onTime ? 1 : 0;
+        }
     }
     Latency l;
+    l.lateShareClear = clear > 0 ? lateClear / clear : 0;
     l.lost = static_cast<double>(index.size() - frames.size());
     if (frames.empty()) return l;
     l.lateShare = static_cast<double>(std::count_if(frames.begin(), frames.end(),
@@ -106,6 +118,7 @@ void BM_JackLatencyBesideThruClient(benchmark::State& state) {
         state.counters["lost"] = program.lost;
         state.counters["late_share"] = program.lateShare;
         state.counters["thru_late_share"] = thru.lateShare;
+        state.counters["late_share_away_from_xruns"] = program.lateShareClear;
         state.counters["midi_in_realtime"] = s.room.Client()->MidiInRealTime() ? 1 : 0;
         // The goals as ratios to the thru client and the period: <= 1 and < 0.125.
         state.counters["p99_over_thru_periods"] = (program.p99 - thru.p99) / period;
