@@ -219,12 +219,13 @@ float AudioVoiceRing::Envelope(AudioVoice& v) {
     return s;
 }
 
-void AudioVoiceRing::MixVoice(AudioVoice& v, float* out, int frames, int64_t callTick, int32_t rate) {
+void AudioVoiceRing::MixVoice(AudioVoice& v, float* out, int frames, int64_t callUs, int32_t rate) {
     int64_t o = 0;
     if (v.position == 0) {
-        // Samples from the buffer's start to the voice's start, by the tick of the call.
-        const double d = static_cast<double>(v.start - callTick) * rate * 0.005;
-        o = static_cast<int64_t>(std::clamp(d, -1e15, 1e15));
+        // Samples from the buffer's start to the voice's start, by the call's time to the
+        // microsecond: rounded down to its tick, a click would wander by up to 5 ms.
+        const double d = static_cast<double>(int64_t{v.start} * kMicrosPerTick - callUs) * rate * 1e-6;
+        o = std::llround(std::clamp(d, -1e15, 1e15));
         if (o < 0) {
             // Late: the late part is skipped and the rest sounds from the buffer's start.
             if (-o >= v.remaining) {
@@ -273,12 +274,11 @@ void AudioVoiceRing::Mix(int half) {
 
     while (readIndex_ != writeIndex_ && voices_[static_cast<size_t>(readIndex_)].start == 0)
         readIndex_ = Next(readIndex_);
-    const int64_t callTick = callUs / kMicrosPerTick;
     const int32_t rate = stream_.sampleRate.load(std::memory_order_relaxed);
     ForEachSlot([&](AudioVoice& v) {
         // Due when its start lies before the end of this buffer's time span.
         if (v.start != 0 && callUs + bufferUs > int64_t{v.start} * kMicrosPerTick)
-            MixVoice(v, out, frames, callTick, rate);
+            MixVoice(v, out, frames, callUs, rate);
     });
     prefilled = false;
 

@@ -111,7 +111,7 @@ private:
     AudioVoice* FindVoice(uint64_t ticket);
     void EndVoice(AudioVoice& voice);
     void ClearVoices();
-    void MixVoice(AudioVoice& voice, float* out, int frames, int64_t callTick, int32_t rate);
+    void MixVoice(AudioVoice& voice, float* out, int frames, int64_t callUs, int32_t rate);
     void Limit(MidiModul* current, float* half, int count);
     template <class Visit>
     void ForEachSlot(Visit&& visit);

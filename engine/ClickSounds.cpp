@@ -22,7 +22,7 @@ std::vector<float> DecodeClickSound(std::span<const uint8_t> bytes, ClickKind ki
     for (size_t i = kClickFirstSample; i < kClickFirstSample + kClickSampleCount; ++i) {
         if (2 * i + 1 >= available) break;  // the raw buffer past the file's end holds 0
         const auto u = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        samples[i] = Scale(static_cast<int16_t>(u), kind);
+        samples[i - kClickFirstSample] = Scale(static_cast<int16_t>(u), kind);
     }
     return samples;
 }

@@ -18,8 +18,10 @@ inline constexpr const char* kAccentSoundFile = "MetronomeOne.WAV";
 
 inline constexpr size_t kClickNoteSamples = 10000;
 // The files are read as raw bytes, no header interpreted: of the first 10000 bytes, the
-// 16-bit little-endian samples 1046..4381 (bytes 2092..8763) become the same indexes of
-// the note; every other sample is 0. Our own files are 16-bit mono with a 44-byte header.
+// 16-bit little-endian samples 1046..4381 (bytes 2092..8763) become the note's first 3336
+// samples, so the note sounds from the sound's first kept sample, not 1046 samples (23 ms)
+// after its start; the rest is 0. Our own files are 16-bit mono whose sample data starts
+// at byte 2092 with the click's attack.
 inline constexpr size_t kClickRawBytes = 10000;
 inline constexpr size_t kClickFirstSample = 1046;
 inline constexpr size_t kClickSampleCount = 3336;

@@ -77,7 +77,8 @@ void ControlPBFahrplan::ClearOnOverflow() {
     }
 }
 
-void ControlPBFahrplan::ProcessDue(int32_t now, MidiOutPort* out) {
+void ControlPBFahrplan::ProcessDue(int64_t nowMicros, MidiOutPort* out) {
+    const auto now = static_cast<int32_t>(nowMicros / kMicrosPerTick);
     while (ring_[static_cast<size_t>(read_)].dueTick == 0 && read_ != write_) read_ = NextIndex(read_, kSize);
 
     // Ring distance from the read index: a link is followed only forward and never past the
@@ -97,7 +98,9 @@ void ControlPBFahrplan::ProcessDue(int32_t now, MidiOutPort* out) {
             if (slot.dueTick > now) {
                 waiting = true;
             } else {
-                if (out != nullptr) out->SendShortMessage(PackEvent(slot));
+                if (out != nullptr)
+                    out->SendScheduledMessage(PackEvent(slot),
+                                              nowMicros - int64_t{slot.dueTick} * kMicrosPerTick);
                 EmptySlot(slot);
                 slot.length = -1;
                 waiting = false;
@@ -269,7 +272,7 @@ void T2Fahrplan::NoteOffSearchLocked(const MidiChannelMessage& noteOff) {
 }
 
 void T2Fahrplan::SendNowLocked(const MidiChannelMessage& event) {
-    Send(PackEvent(event));
+    SendDue(PackEvent(event), event.dueTick, clock_.EngineMicros());
     if (event.status != kNoteOn) return;
 
     MidiChannelMessage off = event;
@@ -284,7 +287,8 @@ void T2Fahrplan::SendNowLocked(const MidiChannelMessage& event) {
 }
 
 void T2Fahrplan::ProcessDueLocked() {
-    const int32_t now = clock_.EngineTick();
+    const int64_t nowMicros = clock_.EngineMicros();
+    const auto now = static_cast<int32_t>(nowMicros / kMicrosPerTick);
     while (ring_[static_cast<size_t>(read_)].dueTick == 0 && read_ != write_) read_ = NextIndex(read_, kSize);
 
     // Points added while walking wait for the next pass.
@@ -293,7 +297,7 @@ void T2Fahrplan::ProcessDueLocked() {
         MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
         if (slot.dueTick != 0 && slot.dueTick <= now) {
             if (slot.status == kNoteOn && slot.length != 0) {
-                Send(PackEvent(slot));
+                SendDue(PackEvent(slot), slot.dueTick, nowMicros);
                 const MidiChannelMessage note = slot;
                 // The slot becomes the note's note-off before any point can overwrite it.
                 slot.dueTick = TickAfter(note.dueTick, note.length);
@@ -303,14 +307,14 @@ void T2Fahrplan::ProcessDueLocked() {
                 slot.packed = static_cast<int32_t>(PackEvent(slot));
                 ScheduleRememberedNoteLocked(note, false);
             } else {
-                Send(PackEvent(slot));
+                SendDue(PackEvent(slot), slot.dueTick, nowMicros);
                 EmptySlot(slot);
             }
         }
         if (i == last) break;
     }
 
-    curves_.ProcessDue(now, out_);
+    curves_.ProcessDue(nowMicros, out_);
 }
 
 void T2Fahrplan::ScheduleNoteCurvesLocked(MidiChannelMessage& event, const NoteCurve* curve, bool initial) {
@@ -546,6 +550,10 @@ int T2Fahrplan::CurveReadIndex() const {
 
 void T2Fahrplan::Send(uint32_t packed) {
     if (out_ != nullptr) out_->SendShortMessage(packed);
+}
+
+void T2Fahrplan::SendDue(uint32_t packed, int32_t dueTick, int64_t nowMicros) {
+    if (out_ != nullptr) out_->SendScheduledMessage(packed, nowMicros - int64_t{dueTick} * kMicrosPerTick);
 }
 
 void T2Fahrplan::Alert(EngineAlert a) {

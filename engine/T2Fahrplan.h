@@ -14,6 +14,7 @@
 #include "GuiNotifier.h"
 #include "MidiChannelMessage.h"
 #include "MidiOutPort.h"
+#include "PriorityInheritanceMutex.h"
 #include "RememberedNotes.h"
 
 namespace zelvo {
@@ -36,7 +37,7 @@ public:
 
     // True when the ring was full and had to be cleared first.
     bool Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
-    void ProcessDue(int32_t now, MidiOutPort* out);
+    void ProcessDue(int64_t nowMicros, MidiOutPort* out);
     void ClearOnOverflow();
 
     const MidiChannelMessage& Slot(int i) const { return ring_[static_cast<size_t>(i)]; }
@@ -126,6 +127,8 @@ private:
     int NextWriteSlotLocked();  // a free slot after the write index; overwrites only when none is
     void DropOverwrittenSlotLocked();
     void Send(uint32_t packed);
+    // A message due at `dueTick`: the port learns how long ago that was.
+    void SendDue(uint32_t packed, int32_t dueTick, int64_t nowMicros);
     void Alert(EngineAlert a);
     int32_t PitchbendRangeSafe() const;
 
@@ -134,7 +137,8 @@ private:
     GuiNotifier* notifier_;
 
     // Everything from here on is guarded by mutex_.
-    mutable std::mutex mutex_;
+    // The MIDI-in thread and the timer pass wait for it at real-time priority.
+    mutable PriorityInheritanceMutex mutex_;
     MidiOutPort* out_ = nullptr;
     const RememberedNoteSources* sources_ = nullptr;
     // Where a remembered note's marks are copied under the lock: reserved once, so the

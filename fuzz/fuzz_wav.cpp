@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<float> note = zelvo::DecodeClickSound(std::span<const uint8_t>(data, size), kind);
         if (note.size() != zelvo::kClickNoteSamples) __builtin_trap();
         for (size_t i = 0; i < note.size(); ++i) {
-            const bool kept =
-                i >= zelvo::kClickFirstSample && i < zelvo::kClickFirstSample + zelvo::kClickSampleCount;
+            const bool kept = i < zelvo::kClickSampleCount;
             if ((!kept && note[i] != 0.0f) || !(std::fabs(note[i]) <= 1.03f)) __builtin_trap();
         }
     }

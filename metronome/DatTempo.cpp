@@ -1,5 +1,6 @@
 #include "DatTempo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -400,7 +401,9 @@ bool DatTempo::FireDue(int32_t tick) {
         if (clickCount_ + 2 > kMaxPendingClicks) return true;
         const int32_t p = position_;
         eighthOrBar_ = false;
-        FireClockTick(p, tick);
+        // Its clicks are due at the first tick after its time, also when this pass came
+        // late: stamped with the pass's own tick they would wander by the pass's lateness.
+        FireClockTick(p, std::min(tick, tickTimes_[static_cast<size_t>(p)] + 1));
         if (eighthOrBar_) PostNotification(kTempoShowCounters);
         position_ = p < lastIndex_ ? p + 1 : 0;
     }

@@ -2,6 +2,8 @@
 
 #include <jack/midiport.h>
 #include <jack/thread.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,16 +49,20 @@ JackClient::JackClient(const std::string& name, const std::string& server, Serve
     out_ = jack_port_register(client_, kOutputPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     inRing_ = jack_ringbuffer_create(kInRingBytes);
     outRing_ = jack_ringbuffer_create(kOutRingBytes);
+    scheduledRing_ = jack_ringbuffer_create(kOutRingBytes);
     inBytes_.resize(kLargestInputEvent);
     period_.store(jack_get_buffer_size(client_), std::memory_order_relaxed);
+    sampleRate_ = jack_get_sample_rate(client_);
     sem_init(&wake_, 0, 0);
-    if (in_ == nullptr || out_ == nullptr || inRing_ == nullptr || outRing_ == nullptr) {
+    if (in_ == nullptr || out_ == nullptr || inRing_ == nullptr || outRing_ == nullptr ||
+        scheduledRing_ == nullptr) {
         jack_client_close(client_);
         client_ = nullptr;
         return;
     }
     jack_ringbuffer_mlock(inRing_);
     jack_ringbuffer_mlock(outRing_);
+    jack_ringbuffer_mlock(scheduledRing_);
     jack_set_process_callback(client_, &JackClient::ProcessThunk, this);
     jack_set_buffer_size_callback(
         client_,
@@ -109,12 +115,22 @@ JackClient::JackClient(const std::string& name, const std::string& server, Serve
         client_ = nullptr;
         return;
     }
+    midiInRealTime_ = GiveMidiInRealTimePriority();
+    static std::atomic<bool> toldOnce{false};
+    if (!midiInRealTime_ && !toldOnce.exchange(true))
+        std::fprintf(stderr,
+                     "Zelvo2: no real-time priority for the MIDI input thread; answers to the input may "
+                     "leave late\n");
+}
+
+bool JackClient::GiveMidiInRealTimePriority() {
     // What passes straight through waits for the MIDI-in thread, so it runs as soon as the
-    // process thread wakes it: just below the server's priority, where the system allows.
-    if (jack_is_realtime(client_) != 0) {
-        const int priority = jack_client_real_time_priority(client_);
-        if (priority > 1) jack_acquire_real_time_scheduling(midiIn_.native_handle(), priority - 1);
-    }
+    // process thread wakes it: just below the server's clients, or at the engine timer's
+    // level beside a server that runs without real-time priority.
+    const int jackPriority = jack_is_realtime(client_) != 0 ? jack_client_real_time_priority(client_) : 0;
+    sched_param p{};
+    p.sched_priority = jackPriority > 1 ? jackPriority - 1 : sched_get_priority_min(SCHED_FIFO) + 10;
+    return pthread_setschedparam(midiIn_.native_handle(), SCHED_FIFO, &p) == 0;
 }
 
 void JackClient::CloseAfterServerGone() {
@@ -137,6 +153,7 @@ JackClient::~JackClient() {
     }
     if (inRing_ != nullptr) jack_ringbuffer_free(inRing_);
     if (outRing_ != nullptr) jack_ringbuffer_free(outRing_);
+    if (scheduledRing_ != nullptr) jack_ringbuffer_free(scheduledRing_);
     sem_destroy(&wake_);
 }
 
@@ -182,32 +199,63 @@ void JackClient::SetInputHandler(InputHandler handler) {
     handler_ = std::move(handler);
 }
 
+jack_nframes_t JackClient::StampOrder::NotBefore(jack_nframes_t frame) const {
+    return any && FramesFrom(last, frame) < 0 ? last : frame;
+}
+
+jack_nframes_t JackClient::ScheduleDelay() const {
+    return period_.load(std::memory_order_relaxed) +
+           static_cast<jack_nframes_t>(int64_t{sampleRate_} * kScheduleLatenessBudgetMicros / 1'000'000);
+}
+
 bool JackClient::Send(const uint8_t* bytes, size_t size) {
     if (size == 0 || size > 3) return false;
     std::lock_guard lock(sendMutex_);
     if (!Alive()) return false;  // nobody to hear it
     const jack_nframes_t period = period_.load(std::memory_order_relaxed);
-    jack_nframes_t frame = (tHandlingInput ? tInputFrame : jack_frame_time(client_)) + period;
-    // An answer to an earlier input may be stamped before a scheduled event sent just now:
-    // the ring is written out in order, so a stamp never goes back.
-    if (stamped_ && FramesFrom(lastStamp_, frame) < 0) frame = lastStamp_;
-    if (jack_ringbuffer_write_space(outRing_) < sizeof(OutRecord)) {
+    const jack_nframes_t frame = (tHandlingInput ? tInputFrame : jack_frame_time(client_)) + period;
+    return QueueOutput(outRing_, nowOrder_, frame, bytes, size);
+}
+
+bool JackClient::SendScheduled(const uint8_t* bytes, size_t size, int64_t lateMicros) {
+    if (tHandlingInput || lateMicros > kScheduleLatenessBudgetMicros) return Send(bytes, size);
+    if (size == 0 || size > 3) return false;
+    std::lock_guard lock(sendMutex_);
+    if (!Alive()) return false;
+    const jack_time_t now = jack_get_time();
+    const auto late = static_cast<jack_time_t>(std::max<int64_t>(lateMicros, 0));
+    const jack_nframes_t due = jack_time_to_frames(client_, now > late ? now - late : now);
+    return QueueOutput(scheduledRing_, scheduledOrder_, due + ScheduleDelay(), bytes, size);
+}
+
+bool JackClient::QueueOutput(jack_ringbuffer_t* ring, StampOrder& ringOrder, jack_nframes_t frame,
+                             const uint8_t* bytes, size_t size) {
+    // The ring is written out in order, so a stamp never goes back; nor on one channel,
+    // where an answer must not pass a scheduled Note-On sent just before it.
+    const bool channel = bytes[0] < 0xF0;
+    StampOrder& mine = channelOrder_[channel ? bytes[0] & 0x0F : 16];
+    frame = mine.NotBefore(ringOrder.NotBefore(frame));
+    frame = channel ? channelOrder_[16].NotBefore(frame) : anyOrder_.NotBefore(frame);
+    if (jack_ringbuffer_write_space(ring) < sizeof(OutRecord)) {
         lostOutput_.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     OutRecord r{};
     r.frame = frame;
+    r.order = sendCount_++;
     r.size = static_cast<uint8_t>(size);
     std::memcpy(r.bytes, bytes, size);
-    jack_ringbuffer_write(outRing_, reinterpret_cast<const char*>(&r), sizeof r);
-    lastStamp_ = frame;
-    stamped_ = true;
+    jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&r), sizeof r);
+    for (StampOrder* o : {&ringOrder, &mine}) *o = StampOrder{frame, true};
+    if (!anyOrder_.any || FramesFrom(anyOrder_.last, frame) > 0) anyOrder_ = StampOrder{frame, true};
     return true;
 }
 
 void JackClient::WaitOutputWritten(std::chrono::milliseconds bound) const {
     const auto end = std::chrono::steady_clock::now() + bound;
-    while (Alive() && jack_ringbuffer_read_space(outRing_) > 0 && std::chrono::steady_clock::now() < end)
+    while (Alive() &&
+           (jack_ringbuffer_read_space(outRing_) > 0 || jack_ringbuffer_read_space(scheduledRing_) > 0) &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -324,15 +372,34 @@ void JackClient::WriteOutput(jack_nframes_t frames, jack_nframes_t start) {
     void* buffer = jack_port_get_buffer(out_, frames);
     jack_midi_clear_buffer(buffer);
     jack_nframes_t lastOffset = 0;
-    OutRecord r{};
-    while (jack_ringbuffer_peek(outRing_, reinterpret_cast<char*>(&r), sizeof r) == sizeof r) {
+    // The two rings merged by stamp, then by send order.
+    OutRecord now{};
+    OutRecord scheduled{};
+    const auto peek = [](jack_ringbuffer_t* ring, OutRecord& r) {
+        return jack_ringbuffer_peek(ring, reinterpret_cast<char*>(&r), sizeof r) == sizeof r;
+    };
+    bool haveNow = peek(outRing_, now);
+    bool haveScheduled = peek(scheduledRing_, scheduled);
+    while (haveNow || haveScheduled) {
+        bool takeNow = haveNow;
+        if (haveNow && haveScheduled) {
+            const int32_t d = FramesFrom(now.frame, scheduled.frame);
+            takeNow = d > 0 || (d == 0 && static_cast<int32_t>(scheduled.order - now.order) > 0);
+        }
+        const OutRecord& r = takeNow ? now : scheduled;
         const int32_t at = FramesFrom(start, r.frame);
         if (at >= static_cast<int32_t>(frames)) break;  // due in a later cycle
         // Late ones (the MIDI-in thread was slow) leave at once; order stays.
         const jack_nframes_t offset = std::max(lastOffset, static_cast<jack_nframes_t>(std::max(at, 0)));
         if (jack_midi_event_write(buffer, offset, r.bytes, r.size) != 0) break;  // full: next cycle
-        jack_ringbuffer_read_advance(outRing_, sizeof r);
         lastOffset = offset;
+        if (takeNow) {
+            jack_ringbuffer_read_advance(outRing_, sizeof now);
+            haveNow = peek(outRing_, now);
+        } else {
+            jack_ringbuffer_read_advance(scheduledRing_, sizeof scheduled);
+            haveScheduled = peek(scheduledRing_, scheduled);
+        }
     }
 }
 

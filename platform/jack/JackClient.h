@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "PriorityInheritanceMutex.h"
 #include "RealTimeSlot.h"
 
 namespace zelvo {
@@ -99,7 +100,19 @@ public:
     // the input event being handled on this thread, or one period after now: the delay from
     // input or send to output stays constant. False when the ring is full (counted).
     bool Send(const uint8_t* bytes, size_t size);
-    // Waits until the output ring has been written out, at most `bound`.
+    // A message of the schedule that fell due `lateMicros` ago: it leaves at the frame of
+    // its due time plus ScheduleDelay(), whatever the lateness of the pass that found it
+    // within kScheduleLatenessBudgetMicros; later than that it leaves as Send's would. On
+    // the MIDI-in thread it answers the input being handled, as Send's does. Messages of
+    // one channel leave in the order they were sent.
+    bool SendScheduled(const uint8_t* bytes, size_t size, int64_t lateMicros);
+    // How late the timer pass may find a due message and still place it in time: one 4 ms
+    // timer period and 1 ms for the pass's own wake-up.
+    static constexpr int64_t kScheduleLatenessBudgetMicros = 5000;
+    // The constant delay of a scheduled message after its due time, in frames: one period
+    // and the lateness budget.
+    jack_nframes_t ScheduleDelay() const;
+    // Waits until the output rings have been written out, at most `bound`.
     void WaitOutputWritten(std::chrono::milliseconds bound) const;
 
     // The audio ports, registered on the first call and kept for the client's life, so the
@@ -125,6 +138,9 @@ public:
     // but the notification thread.
     void SetPeriodListener(PeriodChanged listener);
 
+    // Whether the MIDI-in thread runs at real-time priority. Refused, the program says so
+    // once on stderr.
+    bool MidiInRealTime() const { return midiInRealTime_; }
     jack_nframes_t Period() const { return period_.load(std::memory_order_relaxed); }
     jack_nframes_t SampleRate() const;
     // Events lost because a ring was full, and the server's xruns.
@@ -138,8 +154,15 @@ public:
 private:
     struct OutRecord {
         jack_nframes_t frame;
+        uint32_t order;  // send order: breaks ties between the two output rings
         uint8_t size;
         uint8_t bytes[3];
+    };
+    // The last stamp given to a stream of messages, so that none goes back before it.
+    struct StampOrder {
+        jack_nframes_t last = 0;
+        bool any = false;
+        jack_nframes_t NotBefore(jack_nframes_t frame) const;
     };
     struct InHeader {
         jack_nframes_t frame;
@@ -150,9 +173,13 @@ private:
     int Process(jack_nframes_t frames);
     void ReadInput(jack_nframes_t frames, jack_nframes_t start);
     void WriteOutput(jack_nframes_t frames, jack_nframes_t start);
+    // Under sendMutex_: stamps and queues one message on `ring` (outRing_ or scheduledRing_).
+    bool QueueOutput(jack_ringbuffer_t* ring, StampOrder& ringOrder, jack_nframes_t frame,
+                     const uint8_t* bytes, size_t size);
     void ProcessAudio(jack_nframes_t frames);
     void ConnectPhysical(const char* const* ownPorts, int count, bool inputs);
     void Wake();
+    bool GiveMidiInRealTimePriority();
     void MidiInThread();
     void DrainInput();
     void ConnectWanted();
@@ -164,34 +191,44 @@ private:
     ServerGone onServerGone_;
 
     jack_ringbuffer_t* inRing_ = nullptr;
-    jack_ringbuffer_t* outRing_ = nullptr;
-    std::vector<uint8_t> inBytes_;  // the MIDI-in thread's copy of one event
+    jack_ringbuffer_t* outRing_ = nullptr;        // sent now and answers, stamped in send order
+    jack_ringbuffer_t* scheduledRing_ = nullptr;  // the schedule's, stamped by their due times
+    std::vector<uint8_t> inBytes_;                // the MIDI-in thread's copy of one event
 
     std::atomic<jack_port_t*> audioIn_[kAudioInputs] = {};
     std::atomic<jack_port_t*> audioOut_[kAudioOutputs] = {};
     RealTimeSlot<AudioHook> audioHook_;  // the GUI thread sets it, the process thread uses it
 
     std::atomic<jack_nframes_t> period_{0};
+    jack_nframes_t sampleRate_ = 0;
     std::atomic<bool> gone_{false};
     std::atomic<bool> portsChanged_{false};
     std::mutex cameMutex_;            // the notification thread and the MIDI-in thread
     std::set<std::string> cameBack_;  // under cameMutex_: ports registered since last looked at
     std::atomic<bool> stopping_{false};
     bool closed_ = false;  // GUI thread: CloseAfterServerGone ran
+    bool midiInRealTime_ = false;
     std::atomic<int> lostInput_{0};
     std::atomic<int> lostOutput_{0};
     std::atomic<int> xruns_{0};
     int reportedLostInput_ = 0;   // GUI thread
     int reportedLostOutput_ = 0;  // GUI thread
 
-    std::mutex sendMutex_;            // orders the producers of the output ring
-    jack_nframes_t lastStamp_ = 0;    // under sendMutex_: stamps never go back
-    bool stamped_ = false;            // under sendMutex_
-    std::mutex periodMutex_;          // held while the period listener runs
-    PeriodChanged periodListener_;    // under periodMutex_
-    std::mutex handlerMutex_;         // held while the handler runs
-    InputHandler handler_;            // under handlerMutex_
-    mutable std::mutex wantedMutex_;  // GUI thread and MIDI-in thread
+    // Orders the producers of the output rings; the MIDI-in thread waits for it (and for
+    // the handler's) at real-time priority.
+    PriorityInheritanceMutex sendMutex_;
+    // Under sendMutex_: each ring's stamps never go back, nor do those of one channel (a
+    // Note-Off never passes its Note-On); system messages (index 16) follow every channel.
+    StampOrder nowOrder_;
+    StampOrder scheduledOrder_;
+    StampOrder channelOrder_[17];
+    StampOrder anyOrder_;
+    uint32_t sendCount_ = 0;
+    std::mutex periodMutex_;                 // held while the period listener runs
+    PeriodChanged periodListener_;           // under periodMutex_
+    PriorityInheritanceMutex handlerMutex_;  // held while the handler runs
+    InputHandler handler_;                   // under handlerMutex_
+    mutable std::mutex wantedMutex_;         // GUI thread and MIDI-in thread
     std::set<std::pair<std::string, std::string>> wanted_;
 
     sem_t wake_{};

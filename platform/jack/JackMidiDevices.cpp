@@ -37,6 +37,16 @@ public:
         JackClient* client = devices_.current_.load(std::memory_order_acquire);
         if (n > 0 && client != nullptr) client->Send(bytes.data(), n);
     }
+    void SendScheduledMessage(uint32_t packed, int64_t lateMicros) override {
+        if (alsa_ != nullptr) {
+            alsa_->SendScheduledMessage(packed, lateMicros);
+            return;
+        }
+        std::array<uint8_t, 3> bytes{};
+        const size_t n = EncodeShortMessage(packed, bytes);
+        JackClient* client = devices_.current_.load(std::memory_order_acquire);
+        if (n > 0 && client != nullptr) client->SendScheduled(bytes.data(), n, lateMicros);
+    }
     // What a device reset does: all notes off on every channel.
     void Silence() {
         for (int channel = 0; channel < 16; ++channel)

@@ -311,6 +311,8 @@ TEST(AudioNotePlaybackTest, AClickNoteSoundsOnceAtItsTickAndAgainWhenQueuedAfter
     const int switches = static_cast<int>(kClickNoteSamples) / rig.Frames() + 3;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        // The next switch begins on a tick, so the click's tick is its first frame's time.
+        rig.clock.SetMicros((rig.clock.EngineMicros() / kMicrosPerTick + 1) * kMicrosPerTick);
         const size_t first = rig.driver->history.size();
         EXPECT_TRUE(QueueClickNote(*rig.audio, clicks.click, rig.StartForNextSwitch()));
         EXPECT_FALSE(QueueClickNote(*rig.audio, clicks.click, rig.StartForNextSwitch()));

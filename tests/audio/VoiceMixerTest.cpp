@@ -17,8 +17,9 @@ SteppingAsioDriver::Setup Shape(int frames, double rate) {
 }
 
 // A note sounds one buffer and one tick after its start tick, at the sample its tick
-// gives within the buffer whose time span reaches it; a late note loses its late part and
-// sounds at once; one later than its own length is over without a sound and parked.
+// gives within the buffer whose time span reaches it, counted from the call's time to the
+// microsecond (not from the call's tick); a late note loses its late part and sounds at
+// once; one later than its own length is over without a sound and parked.
 TEST(VoiceMixerTest, ANoteSoundsAtTheSampleItsTickGivesAndALateOneSkipsItsLatePart) {
     struct Case {
         const char* name;
@@ -30,10 +31,11 @@ TEST(VoiceMixerTest, ANoteSoundsAtTheSampleItsTickGivesAndALateOneSkipsItsLatePa
         int firstSample;     // the note's sample heard there
     };
     const Case cases[] = {
-        // 11 ms buffers: 3 ticks later, 220.5 samples into the second buffer, played in the third.
-        {"an 11 ms buffer at 44100 Hz", 512, 44100, 0, 3, 2 * 512 + 220, 0},
-        {"a start 10 ticks ago", 512, 44100, -10, -7, 512, 1543},
-        {"64 frames at 48000 Hz", 64, 48000, 0, 1, 5 * 64, 0},
+        // 11 ms buffers: 15 ms later, 149.5 samples into the second buffer, played in the third.
+        {"an 11 ms buffer at 44100 Hz", 512, 44100, 0, 3, 2 * 512 + 150, 0},
+        {"a start 10 ticks ago", 512, 44100, -10, -7, 512, 1544},
+        // 5 ms later: 48 samples into the fourth buffer of 1.33 ms, played in the fifth.
+        {"64 frames at 48000 Hz", 64, 48000, 0, 1, 4 * 64 + 48, 0},
         {"a start long past its length", 512, 44100, -100, -97, -1, 0},
     };
     for (const Case& c : cases) {
@@ -175,12 +177,11 @@ TEST(VoiceMixerTest, The1001stNoteTakesTheOldestSlotAndTheRestPlayOn) {
         } else {
             EXPECT_FALSE(rig.audio->ParkedAudioNotes.Empty());
         }
-        // 1000 voices of 0.001, each late by two ticks (441 samples) and then heard whole.
+        // 1000 voices of 0.001, each late by one buffer (512 samples) and then heard whole.
         rig.driver->Step(3);
         EXPECT_NEAR(rig.Played(2)[0], 1.0, 1e-4);
         EXPECT_NEAR(rig.Played(3)[511], 1.0, 1e-4);
-        EXPECT_NEAR(rig.Played(4)[3 * 512 - 441 - 2 * 512 - 1], 1.0, 1e-4);
-        EXPECT_EQ(rig.Played(4)[3 * 512 - 441 - 2 * 512], 0.0);
+        EXPECT_EQ(rig.Played(4)[0], 0.0);
         if (freeWhenFinished == 0) {
             for (const auto& note : kept) EXPECT_EQ(note->playState.load(), kNoteFinished);
         } else {

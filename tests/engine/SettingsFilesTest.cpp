@@ -319,14 +319,17 @@ TEST_F(SettingsFilesTest, CheckedInClickSoundsLoadIntoTheKeptRange) {
         ASSERT_EQ(note->size(), kClickNoteSamples);
         float peak = 0;
         for (size_t i = 0; i < kClickNoteSamples; ++i) {
-            const bool kept = i >= kClickFirstSample && i < kClickFirstSample + kClickSampleCount;
-            if (!kept) {
+            if (i >= kClickSampleCount) {
                 EXPECT_EQ((*note)[i], 0.0f) << i;
             }
             peak = std::max(peak, std::abs((*note)[i]));
         }
         EXPECT_GT(peak, 0.3f);
         EXPECT_LT(peak, 1.0f);
+        // The click is heard when it is queued: its attack passes -40 dB within 1 ms.
+        const auto loud =
+            std::find_if(note->begin(), note->end(), [](float s) { return std::abs(s) > 0.01f; });
+        EXPECT_LT(loud - note->begin(), 44) << "the sound starts with near-silence";
     }
 }
 
@@ -344,18 +347,19 @@ TEST_F(SettingsFilesTest, ClickSamplesLandWhereTheirBytesLieAndAreScaledPerKind)
     const std::vector<float> accent = DecodeClickSound(wav, ClickKind::Accent);
     ASSERT_EQ(click.size(), kClickNoteSamples);
     ASSERT_EQ(accent.size(), kClickNoteSamples);
-    EXPECT_EQ(click[kClickFirstSample], 0.5f);
-    EXPECT_FLOAT_EQ(accent[kClickFirstSample], 0.512f);
-    EXPECT_EQ(click[kClickFirstSample + kClickSampleCount - 1], -1.0f);
-    EXPECT_EQ(click[kClickFirstSample - 1], 0.0f);
-    EXPECT_EQ(click[kClickFirstSample + kClickSampleCount], 0.0f);
+    // The kept samples open the note: it sounds from its first one.
+    EXPECT_EQ(click[0], 0.5f);
+    EXPECT_FLOAT_EQ(accent[0], 0.512f);
+    EXPECT_EQ(click[kClickSampleCount - 1], -1.0f);
+    EXPECT_EQ(click[kClickSampleCount], 0.0f);
+    EXPECT_EQ(std::count(click.begin(), click.end(), 0.0f), static_cast<long>(kClickNoteSamples - 2));
 
     // A file that ends early keeps what it has; the rest stays 0.
     frames.resize(firstFrame + 1);
     const std::vector<float> cut = DecodeClickSound(Wav(frames), ClickKind::Click);
     ASSERT_EQ(cut.size(), kClickNoteSamples);
-    EXPECT_EQ(cut[kClickFirstSample], 0.5f);
-    EXPECT_EQ(cut[kClickFirstSample + 1], 0.0f);
+    EXPECT_EQ(cut[0], 0.5f);
+    EXPECT_EQ(cut[1], 0.0f);
 }
 
 TEST_F(SettingsFilesTest, MissingOrUnopenableClickSoundsAreReportedAndGarbageIsReadRaw) {

@@ -584,17 +584,17 @@ TEST(ControlPBFahrplanTest, EmptiedStretchAfterWaitingPointLinksToNextOccupiedSl
     ring.Add(10, kController, 1, 3, 3, -1);   // slot 3
     ring.Add(200, kController, 1, 4, 4, -1);  // slot 4: waits
 
-    ring.ProcessDue(50, &out);
+    ring.ProcessDue(int64_t{50} * kMicrosPerTick, &out);
     EXPECT_EQ(out.sent, (std::vector<uint32_t>{Controller(1, 2, 2), Controller(1, 3, 3)}));
-    ring.ProcessDue(60, &out);  // finds the emptied stretch
+    ring.ProcessDue(int64_t{60} * kMicrosPerTick, &out);  // finds the emptied stretch
     EXPECT_EQ(ring.Slot(2).length, 4);
     EXPECT_EQ(ring.Slot(3).length, -1);
-    ring.ProcessDue(70, &out);  // follows the link and keeps it
+    ring.ProcessDue(int64_t{70} * kMicrosPerTick, &out);  // follows the link and keeps it
     EXPECT_EQ(ring.Slot(2).length, 4);
 
-    ring.ProcessDue(150, &out);  // nothing waits before it any more: the link goes
+    ring.ProcessDue(int64_t{150} * kMicrosPerTick, &out);  // nothing waits before it any more: the link goes
     EXPECT_EQ(ring.Slot(2).length, -1);
-    ring.ProcessDue(250, &out);
+    ring.ProcessDue(int64_t{250} * kMicrosPerTick, &out);
     EXPECT_EQ(out.sent, (std::vector<uint32_t>{Controller(1, 2, 2), Controller(1, 3, 3), Controller(1, 1, 1),
                                                Controller(1, 4, 4)}));
 }
@@ -651,6 +651,39 @@ TEST(SoundingNotesTest, ForgettingInputNotesFreesTheirEntriesAndEndsThemButKeeps
     EXPECT_EQ(s.NoteOff(1, 60), -1);
     EXPECT_EQ(s.NoteOff(-1, 62), tracker);
     EXPECT_EQ(s.ForgetInputNotes(), 0);
+}
+
+// The port learns how long ago each message of the schedule fell due, to the microsecond,
+// whether the pass found it late, a curve point was due, or the event came after its time;
+// a device reset is no scheduled message.
+TEST_F(T2FahrplanTest, EveryScheduledMessageTellsThePortHowLongAgoItFellDue) {
+    struct Case {
+        const char* what;
+        int64_t passAfterDueMicros;
+    };
+    for (const Case& c : {Case{"on time", 0}, Case{"found late", 3999}, Case{"a tick late", 5000 + 123}}) {
+        SCOPED_TRACE(c.what);
+        out.sent.clear();
+        out.late.clear();
+        const int32_t due = clock.EngineTick() + 3;
+        schedule.AddRaw(due, kController, 1, 7, 100, -1);
+        clock.SetMicros(int64_t{due} * kMicrosPerTick + c.passAfterDueMicros);
+        schedule.ProcessDue();
+        ASSERT_EQ(out.late.size(), 1u);
+        EXPECT_EQ(out.late[0], c.passAfterDueMicros);
+    }
+    // An event that arrives after its own tick leaves at once, saying how late it is.
+    out.late.clear();
+    clock.AdvanceMicros(2100);
+    MidiChannelMessage e(clock.EngineTick() - 1, kController, 2, 7, 90, 0);
+    schedule.Add(e);
+    ASSERT_EQ(out.late.size(), 1u);
+    EXPECT_EQ(out.late[0], clock.EngineMicros() - int64_t{e.dueTick} * kMicrosPerTick);
+
+    out.late.clear();
+    schedule.SendDirect(PackShortMessage(kController, 1, 123, 0));
+    ASSERT_EQ(out.late.size(), 1u);
+    EXPECT_EQ(out.late[0], RecordingMidiOutput::kUnscheduled);
 }
 
 }  // namespace

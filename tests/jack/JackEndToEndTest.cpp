@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -244,6 +245,43 @@ TEST_F(JackEndToEnd, AnEventPassingStraightThroughLeavesExactlyOnePeriodAfterItC
     if (exact < messages.size() * 9 / 10 && xruns > 0)
         GTEST_SKIP() << "the server reported " << xruns << " xruns";
     EXPECT_GE(exact, messages.size() * 9 / 10) << exact << " of " << messages.size() << " took one period";
+}
+
+// What the schedule holds leaves at the frame of its due time plus one constant delay, not
+// when the 4 ms timer pass finds it: messages due 7 to 13 ticks apart arrive at frames
+// whose system times keep those due times to 0.25 ms, and each channel's stay in order.
+TEST_F(JackEndToEnd, ScheduledMessagesLeaveAtTheirDueTimesPlusOneConstantDelay) {
+    JackRig rig;
+    JackMidiClient receiver("zelvo-test-receiver", false, true);
+    ASSERT_TRUE(receiver.Ok());
+    ASSERT_TRUE(receiver.Connect(receiver.FindPort(kOwnOutput, JackPortIsOutput), receiver.InputPort()));
+    constexpr int kMessages = 120;
+    std::vector<int32_t> ticks;
+    int32_t tick = rig.clock.EngineTick() + 20;
+    for (int i = 0; i < kMessages; ++i, tick += 7 + (i * 5) % 7) {
+        ticks.push_back(tick);
+        rig.Engine().OutputSchedule.AddRaw(tick, kController, 1 + i % 2, 20, i, -1);
+    }
+    const bool all = WaitFor([&] { return receiver.ReceivedCount() >= kMessages; });
+    ASSERT_TRUE(all) << "received " << receiver.ReceivedCount() << " of " << kMessages;
+
+    // Microseconds from each due time to its arrival, less their median: the jitter. The
+    // engine's clock and the server's both run on the system's monotonic clock.
+    std::vector<double> after;
+    for (int i = 0; i < kMessages; ++i) {
+        const StampedMidi& s = receiver.Received(static_cast<size_t>(i));
+        ASSERT_EQ(s.message.Packed(), PackShortMessage(kController, 1 + i % 2, 20, i)) << "message " << i;
+        after.push_back(static_cast<double>(s.frameUsecs) -
+                        static_cast<double>(int64_t{ticks[static_cast<size_t>(i)]} * kMicrosPerTick));
+    }
+    std::vector<double> sorted = after;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    int onTime = 0;
+    for (double a : after) onTime += std::abs(a - median) <= 250 ? 1 : 0;
+    const int xruns = receiver.Xruns();
+    if (onTime < kMessages * 9 / 10 && xruns > 0) GTEST_SKIP() << "the server reported " << xruns << " xruns";
+    EXPECT_GE(onTime, kMessages * 9 / 10) << "of " << kMessages << " kept their due times to 0.25 ms";
 }
 
 // A synthesizer that is restarted, and a keyboard unplugged and plugged in again: the

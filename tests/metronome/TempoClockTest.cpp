@@ -188,7 +188,8 @@ TEST(TempoClockTest, StoppedGridsStandStill) {
 }
 
 // A fast tick that comes late fires every clock tick due by then, each with its own grids
-// and clicks: the grids end as after a tick by tick run, the clicks in the same order.
+// and clicks: the grids end as after a tick by tick run, the clicks in the same order and
+// each stamped with its own tick, as in that run, not with the late tick's.
 TEST(TempoClockTest, ALateTickFiresEveryDueClockTick) {
     TempoRig stepped(120, 4, 4);
     TempoRig late(120, 4, 4);
@@ -202,11 +203,12 @@ TEST(TempoClockTest, ALateTickFiresEveryDueClockTick) {
         EXPECT_EQ(late.metronome->PreviousGridPoint(g), stepped.metronome->PreviousGridPoint(g)) << g;
     }
     std::vector<int32_t> values;
-    for (const HeardClick& c : late.Clicks()) {
-        values.push_back(c.value);
-        EXPECT_EQ(c.tick, until);
-    }
+    for (const HeardClick& c : late.Clicks()) values.push_back(c.value);
     EXPECT_EQ(values, (std::vector<int32_t>{127, 64, 64}));
+    const std::vector<HeardClick> lateClicks = late.Clicks();
+    const std::vector<HeardClick> steppedClicks = stepped.Clicks();
+    ASSERT_EQ(lateClicks.size(), steppedClicks.size());
+    for (size_t i = 0; i < lateClicks.size(); ++i) EXPECT_EQ(lateClicks[i].tick, steppedClicks[i].tick) << i;
     EXPECT_EQ(late.metronome->Settings().position, stepped.metronome->Settings().position);
 }
 

@@ -6,6 +6,7 @@
 #include <jack/midiport.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,10 @@ struct StampedMidi {
     // The system time of the event in microseconds (jack_get_time), from when its cycle
     // ran: unlike frames, it keeps step with the system clock on a server running late.
     jack_time_t usecs = 0;
+    // The system time the server's clock gives the event's frame (jack_frames_to_time in
+    // its cycle): what a client placing output by system time aims at, without the jitter
+    // of the moment the cycle ran.
+    jack_time_t frameUsecs = 0;
 };
 
 inline void QuietJackErrors(const char*) {}
@@ -125,6 +130,12 @@ public:
         return p;
     }
     int Xruns() const { return xruns_.load(std::memory_order_relaxed); }
+    // The system times the first xruns were told at (at most kXrunTimes).
+    std::vector<jack_time_t> XrunTimes() const {
+        const auto n = std::min(static_cast<size_t>(xruns_.load(std::memory_order_acquire)), kXrunTimes);
+        return std::vector<jack_time_t>(xrunTimes_.begin(),
+                                        xrunTimes_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
     jack_nframes_t BufferSize() const { return jack_get_buffer_size(client_); }
     jack_nframes_t SampleRate() const { return jack_get_sample_rate(client_); }
 
@@ -143,7 +154,10 @@ private:
         return static_cast<JackMidiClient*>(self)->Process(n);
     }
     static int XrunThunk(void* self) {
-        static_cast<JackMidiClient*>(self)->xruns_.fetch_add(1, std::memory_order_relaxed);
+        auto* c = static_cast<JackMidiClient*>(self);
+        const int n = c->xruns_.load(std::memory_order_relaxed);
+        if (static_cast<size_t>(n) < kXrunTimes) c->xrunTimes_[static_cast<size_t>(n)] = jack_get_time();
+        c->xruns_.store(n + 1, std::memory_order_release);
         return 0;
     }
 
@@ -189,6 +203,7 @@ private:
                 std::memcpy(s.message.bytes, event.buffer, s.message.size);
                 s.frame = base + event.time;
                 s.usecs = now + jack_time_t{event.time} * 1000000u / rate;
+                s.frameUsecs = jack_frames_to_time(client_, s.frame);
             }
             count_.store(count, std::memory_order_release);
         }
@@ -215,6 +230,8 @@ private:
     std::vector<StampedMidi> received_;
     std::atomic<size_t> count_{0};
     std::atomic<int> xruns_{0};
+    static constexpr size_t kXrunTimes = 4096;
+    std::array<jack_time_t, kXrunTimes> xrunTimes_{};  // when each of the first xruns was told
 };
 
 // The least a program can do: pass MIDI from its input to its output in the same cycle.
