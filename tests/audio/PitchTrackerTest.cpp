@@ -438,6 +438,33 @@ TEST(PitchTrackerSignals, ShortToneIsQueuedWhenItEnds) {
     }
 }
 
+// Noise over the gate before a tone has no periods: the note reaches back over up to 3 of its
+// slots, and never into the silence before it.
+TEST(PitchTrackerSignals, TheNoteReachesBackOverANoisyAttackButNotIntoSilence) {
+    const struct {
+        int noiseMs;
+        int32_t onSlot;  // the noise starts at slot 10, the tone after it
+    } cases[] = {{0, 10}, {20, 10}, {30, 10}, {60, 13}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.noiseMs);
+        Feeder feed(44100, 64);
+        feed.Silence(100);
+        std::vector<int16_t> noise(static_cast<size_t>(44100 * c.noiseMs / 1000));
+        uint32_t x = 12345;
+        for (int16_t& v : noise) {
+            x = x * 1664525u + 1013904223u;
+            v = static_cast<int16_t>(static_cast<int32_t>(x >> 16) % 16000 - 8000);
+        }
+        feed.Play(noise);
+        feed.Play(Tone(44100, 330, 300, 0.5));
+        feed.Silence(400);
+        const auto ons = feed.sink.NoteOns();
+        ASSERT_EQ(ons.size(), 1u);
+        EXPECT_EQ(ons[0].data1, ExpectedNote(330));
+        EXPECT_EQ(ons[0].due, Feeder::kTick0 + 75 + c.onSlot * 2);
+    }
+}
+
 TEST(PitchTrackerSignals, BelowThresholdGivesNothing) {
     Feeder feed(48000, 64);
     feed.threshold = 4000;
