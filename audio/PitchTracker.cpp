@@ -258,6 +258,12 @@ void PitchTracker::TrackPeriods(const int16_t* samples, int frames) {
             if (cur > t && cur > prev) {
                 scanDirection_ = 1;
                 extIndex_ = 2;
+                // Nothing rose above the gate before: those slots are silent, so the first
+                // note's onset cannot reach back into them.
+                const int sound = std::clamp(SlotOf(scanNext_ - 5), 0, kSlotCapacity);
+                for (int s = 0; s < sound; ++s)
+                    if (slotPeriodSum_[s] == -1) slotPeriodSum_[s] = 0;
+                slotsUsed_ = std::max(slotsUsed_, sound);
             }
         } else if (scanDirection_ == 1) {
             if (cur < prev && outside) RecordExtremum(1, scanNext_ - 5);

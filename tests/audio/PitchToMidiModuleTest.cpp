@@ -230,12 +230,12 @@ TEST(PitchToMidiModuleTest, LostDriverCyclesMoveLaterNotesByTheirTimeOnly) {
         const MidiChannelMessage& off = notes->events[2 * k + 1];
         ASSERT_EQ(on.status, kNoteOn);
         ASSERT_EQ(off.status, kNoteOff);
-        // The onset reaches back over up to 3 slots (6 ticks) without data before it.
-        EXPECT_NEAR(on.dueTick, onsets[k] + 75 + buffer, 8);
+        // Dated in the slot where the tone starts, the first note after silence too.
+        EXPECT_NEAR(on.dueTick, onsets[k] + 75 + buffer, 2);
         EXPECT_NEAR(notes->ticks[2 * k + 1] - notes->ticks[2 * k], toneTicks, 8);
-        if (k > 0) delays.push_back(on.dueTick - onsets[k]);
+        delays.push_back(on.dueTick - onsets[k]);
     }
-    // Notes alike keep their delay within a block (1.2 ticks), however many losses before.
+    // Every note keeps its delay within a block (1.2 ticks), however many losses before.
     EXPECT_LE(
         *std::max_element(delays.begin(), delays.end()) - *std::min_element(delays.begin(), delays.end()), 2);
 }

@@ -397,9 +397,9 @@ TEST(PitchTrackerSignals, LongToneIsQueuedOnceMoreThan20SlotsAreFinal) {
     const auto on = ons[0];
     EXPECT_EQ(on.data1, ExpectedNote(330));
     EXPECT_EQ(on.length, 32000);
-    // Dated at the onset (+75 ticks), 2 ticks a slot; the onset reaches back up to 3 slots.
+    // Dated at the onset (+75 ticks), 2 ticks a slot; never in the silence before the tone.
     const int32_t onsetTick = Feeder::kTick0 + 75 + onsetSlot * 2;
-    EXPECT_GE(on.due, onsetTick - 8);
+    EXPECT_GE(on.due, onsetTick);
     EXPECT_LE(on.due, onsetTick + 4);
     // Queued while the tone still sounds, once more than 20 of its slots are final.
     EXPECT_GE(on.queuedAt, Feeder::kTick0 + (onsetSlot + 21) * 2);
@@ -415,13 +415,14 @@ TEST(PitchTrackerSignals, LongToneIsQueuedOnceMoreThan20SlotsAreFinal) {
                 on.due - onsetTick, on.queuedAt - (Feeder::kTick0 + onsetSlot * 2), offs[0].due - endTick);
 }
 
-// A short note lasts from its Note-On slot to its end slot less one; its onset reaches back
-// over up to 3 slots without periods, so a tone of 120 ms makes a note of 15 slots.
+// A short note lasts from its Note-On slot to its end slot less one; its onset is the slot
+// where the tone starts, since the silence before the first rise over the gate is no part of
+// it: a tone of 120 ms makes a note of 12 slots.
 TEST(PitchTrackerSignals, ShortToneIsQueuedWhenItEnds) {
     const struct {
         double ms;
         int32_t length;
-    } cases[] = {{120, 28}, {150, 34}, {100, 24}};
+    } cases[] = {{120, 22}, {150, 28}, {100, 18}};
     for (auto c : cases) {
         SCOPED_TRACE(c.ms);
         Feeder feed(44100, 64);
@@ -431,9 +432,36 @@ TEST(PitchTrackerSignals, ShortToneIsQueuedWhenItEnds) {
         const auto ons = feed.sink.NoteOns();
         ASSERT_EQ(ons.size(), 1u);
         EXPECT_EQ(ons[0].data1, ExpectedNote(330));
-        EXPECT_EQ(ons[0].due, Feeder::kTick0 + 75 + (10 - 3) * 2);
+        EXPECT_EQ(ons[0].due, Feeder::kTick0 + 75 + 10 * 2);
         EXPECT_EQ(ons[0].length, c.length);
         EXPECT_TRUE(feed.sink.NoteOffs().empty());
+    }
+}
+
+// Noise over the gate before a tone has no periods: the note reaches back over up to 3 of its
+// slots, and never into the silence before it.
+TEST(PitchTrackerSignals, TheNoteReachesBackOverANoisyAttackButNotIntoSilence) {
+    const struct {
+        int noiseMs;
+        int32_t onSlot;  // the noise starts at slot 10, the tone after it
+    } cases[] = {{0, 10}, {20, 10}, {30, 10}, {60, 13}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.noiseMs);
+        Feeder feed(44100, 64);
+        feed.Silence(100);
+        std::vector<int16_t> noise(static_cast<size_t>(44100 * c.noiseMs / 1000));
+        uint32_t x = 12345;
+        for (int16_t& v : noise) {
+            x = x * 1664525u + 1013904223u;
+            v = static_cast<int16_t>(static_cast<int32_t>(x >> 16) % 16000 - 8000);
+        }
+        feed.Play(noise);
+        feed.Play(Tone(44100, 330, 300, 0.5));
+        feed.Silence(400);
+        const auto ons = feed.sink.NoteOns();
+        ASSERT_EQ(ons.size(), 1u);
+        EXPECT_EQ(ons[0].data1, ExpectedNote(330));
+        EXPECT_EQ(ons[0].due, Feeder::kTick0 + 75 + c.onSlot * 2);
     }
 }
 
