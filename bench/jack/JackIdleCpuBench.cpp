@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "GracePeriod.h"
 #include "JackBench.h"
 #include "TempBaseFolder.h"
 #include "UserDialogs.h"
@@ -377,6 +378,9 @@ int RunIdleChild(const std::string& kind) {
     } else if (kind == "room") {
         room = std::make_unique<InToOutRoom>();
         if (room->Client() != nullptr) client = room->Client()->Handle();
+        // What building the room left to reclaim, as the program's GUI thread reclaims it
+        // at its first meter refresh (this child has no GUI thread).
+        GracePeriod::Instance().Synchronize();
     }
     if (client == nullptr) return 1;
     // Named so the parent finds its time among the threads.
