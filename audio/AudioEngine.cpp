@@ -145,6 +145,8 @@ void AudioEngine::BufferSwitch(const AsioHostState& host, int32_t half, const As
     if (MidiModul* in = engine_.ActiveInForEngine()) ReadInput(host, *in, inputs, half, frames);
 
     AudioVoices.Mix(Stream.nextHalf);
+    // Finished notes wait for the slow thread, which may be asleep.
+    if (!ParkedAudioNotes.Empty()) engine_.WakeSlowThread();
 
     // The half mixed during the previous call goes out now, to the first two outputs; a
     // second output of another sample type than the first is left silent rather than

@@ -45,6 +45,7 @@ public:
 
     // Frees the notes the mixer has finished with; returns how many. The slow thread.
     size_t FreeParkedAudioNotes() override { return ParkedAudioNotes.FreeAll(); }
+    bool HasParkedAudioNotes() const override { return !ParkedAudioNotes.Empty(); }
 
     // AudioOutputLink.
     void SetAudioOutModule(MidiModul* m) override;

@@ -34,6 +34,8 @@ public:
     virtual int32_t SampleRate() const { return 0; }
     // Frees the notes the mixer has finished with; returns how many. The slow thread.
     virtual size_t FreeParkedAudioNotes() { return 0; }
+    // Whether notes wait to be freed; any thread.
+    virtual bool HasParkedAudioNotes() const { return false; }
 };
 
 // Marks the calling thread as the audio thread while it lives: what must not allocate

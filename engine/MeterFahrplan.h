@@ -6,6 +6,7 @@
 #include <atomic>
 #include <boost/lockfree/queue.hpp>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "GuiNotifier.h"
@@ -45,8 +46,13 @@ public:
         if (!queue_.bounded_push(id)) {
             waiting_.fetch_sub(1, std::memory_order_relaxed);
             request.queued.store(false, std::memory_order_release);
+            return;
         }
+        if (onQueued_) onQueued_();
     }
+    // Called after each meter queued, on the queuing thread: it must neither lock nor
+    // allocate. Set once before any engine thread runs.
+    void SetOnQueued(std::function<void()> f) { onQueued_ = std::move(f); }
 
     // Any thread: true while a meter waits in the queue or still moves on the GUI, so an
     // idle program is not woken for refreshes that would show nothing.
@@ -78,6 +84,7 @@ private:
     // Counted before the push and after the pop, so never below the queue's true length.
     std::atomic<int32_t> waiting_{0};
     std::atomic<size_t> runningCount_{0};  // running_.size(), for other threads
+    std::function<void()> onQueued_;
 };
 
 }  // namespace zelvo

@@ -87,6 +87,7 @@ void MidiOutModul::ReceiveAudioNoteRequest(AudioNoteRequest* request) {
         if (AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire))
             audio->SetAudioOutModule(this);
         deferred_.push(*request);
+        engine_.WakeSlowThread();
         return;
     }
     ServeRequest(*request);

@@ -54,6 +54,7 @@ public:
     // Serves the requests that arrived on the audio thread.
     void SlowTick(int32_t tick) override;
     bool ServesOnSlowThread() const override { return true; }
+    bool WantsSlowTick() const override { return deferred_.read_available() > 0; }
     // Makes a note from the remembered one to the request's pitch, velocity and length and
     // streams it through the module in chunks of chunkSize; the serving thread.
     void PlayRecordedNote(const RememberedNoteAudio& remembered, const AudioNoteRequest& request);

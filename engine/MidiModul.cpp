@@ -370,6 +370,11 @@ void MidiModul::QueueMeter(MeterSlot slot, int32_t target, int32_t deadline, int
     engine_.MeterQueue.AddMeter(MeterIdOf(slot), r);
 }
 
+void MidiModul::SetActive(bool on) {
+    active.store(on ? 1 : 0, std::memory_order_relaxed);
+    engine_.WakeSlowThread();
+}
+
 void MidiModul::PostNotification(int code) {
     engine_.Notifier().Post({code, id_});
 }

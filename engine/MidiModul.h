@@ -90,8 +90,14 @@ public:
     // The timer thread, every 4 ms while the module's room is active; a Listener's sync
     // also runs it at once on the thread that delivered to the Listener.
     virtual void FastTick(int32_t /*tick*/) {}
+    // Whether its fast tick has work now; while no module of the active room has, the
+    // timer sleeps until the next scheduled event. The timer thread.
+    virtual bool WantsFastTick() const { return true; }
     // The slow thread, about every 20 ms while the module's room is active.
     virtual void SlowTick(int32_t /*tick*/) {}
+    // Whether its slow tick has work now; while nothing has, the slow thread sleeps until
+    // woken. A module that gets work on another thread wakes the slow thread. The slow thread.
+    virtual bool WantsSlowTick() const { return true; }
     // The timer thread, once at its next pass after the module's room was left
     // (ZelvoEngine::LeaveRoom), whichever room is active by then.
     virtual void RoomLeftTick(int32_t /*tick*/) {}
@@ -210,7 +216,8 @@ public:
     // Any engine thread but the audio thread; the GUI thread answers with HandleNotification.
     void PostNotification(int code);
     // GUI thread (the Active and Mute buttons).
-    void SetActive(bool on) { active.store(on ? 1 : 0, std::memory_order_relaxed); }
+    // A Listener switched on has slow work from now on.
+    void SetActive(bool on);
     void SetMute(bool on) { mute.store(on ? 1 : 0, std::memory_order_relaxed); }
 
     // Target getters: n-th target of a list (null past the end); the delivering thread. They

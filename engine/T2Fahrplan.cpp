@@ -77,6 +77,16 @@ void ControlPBFahrplan::ClearOnOverflow() {
     }
 }
 
+int32_t ControlPBFahrplan::EarliestDue() const {
+    int32_t earliest = 0;
+    for (int i = read_;; i = NextIndex(i, kSize)) {
+        const int32_t due = ring_[static_cast<size_t>(i)].dueTick;
+        if (due != 0 && (earliest == 0 || due < earliest)) earliest = due;
+        if (i == write_) break;
+    }
+    return earliest;
+}
+
 void ControlPBFahrplan::ProcessDue(int64_t nowMicros, MidiOutPort* out) {
     const auto now = static_cast<int32_t>(nowMicros / kMicrosPerTick);
     while (ring_[static_cast<size_t>(read_)].dueTick == 0 && read_ != write_) read_ = NextIndex(read_, kSize);
@@ -133,8 +143,16 @@ T2Fahrplan::T2Fahrplan(const Clock& clock, const EngineSettings& settings, GuiNo
 }
 
 void T2Fahrplan::Add(const MidiChannelMessage& event) {
-    std::lock_guard lock(mutex_);
-    AddLocked(event);
+    {
+        std::lock_guard lock(mutex_);
+        AddLocked(event);
+    }
+    Changed();
+}
+
+void T2Fahrplan::Changed() {
+    nextDue_.store(1, std::memory_order_release);
+    if (onChange_) onChange_();
 }
 
 int T2Fahrplan::FindOpenNoteLocked(int32_t noteId) const {
@@ -166,13 +184,19 @@ void T2Fahrplan::ProcessDue() {
 }
 
 void T2Fahrplan::ScheduleNoteCurves(MidiChannelMessage& event, const NoteCurve* curve, bool initial) {
-    std::lock_guard lock(mutex_);
-    ScheduleNoteCurvesLocked(event, curve, initial);
+    {
+        std::lock_guard lock(mutex_);
+        ScheduleNoteCurvesLocked(event, curve, initial);
+    }
+    Changed();
 }
 
 void T2Fahrplan::ScheduleRememberedNote(MidiChannelMessage& event, bool initial) {
-    std::lock_guard lock(mutex_);
-    ScheduleRememberedNoteLocked(event, initial);
+    {
+        std::lock_guard lock(mutex_);
+        ScheduleRememberedNoteLocked(event, initial);
+    }
+    Changed();
 }
 
 void T2Fahrplan::ScheduleRememberedNoteLocked(MidiChannelMessage event, bool initial) {
@@ -183,8 +207,11 @@ void T2Fahrplan::ScheduleRememberedNoteLocked(MidiChannelMessage event, bool ini
 
 void T2Fahrplan::AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2,
                         int32_t noteId) {
-    std::lock_guard lock(mutex_);
-    AddRawLocked(tick, status, channel, data1, data2, noteId);
+    {
+        std::lock_guard lock(mutex_);
+        AddRawLocked(tick, status, channel, data1, data2, noteId);
+    }
+    Changed();
 }
 
 void T2Fahrplan::SetOutput(MidiOutPort* out) {
@@ -315,6 +342,16 @@ void T2Fahrplan::ProcessDueLocked() {
     }
 
     curves_.ProcessDue(nowMicros, out_);
+
+    // What waits now, for a timer that sleeps until then (points added during the walk
+    // included).
+    int32_t earliest = curves_.EarliestDue();
+    for (int i = read_;; i = NextIndex(i, kSize)) {
+        const int32_t due = ring_[static_cast<size_t>(i)].dueTick;
+        if (due != 0 && (earliest == 0 || due < earliest)) earliest = due;
+        if (i == write_) break;
+    }
+    nextDue_.store(earliest, std::memory_order_release);
 }
 
 void T2Fahrplan::ScheduleNoteCurvesLocked(MidiChannelMessage& event, const NoteCurve* curve, bool initial) {

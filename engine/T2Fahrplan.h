@@ -4,7 +4,9 @@
 // the curve ring and the MIDI output port. Callers: MIDI-in, timer, slow and GUI threads;
 // never the audio thread.
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 
@@ -39,6 +41,8 @@ public:
     bool Add(int32_t tick, int32_t status, int32_t channel, int32_t data1, int32_t data2, int32_t noteId);
     void ProcessDue(int64_t nowMicros, MidiOutPort* out);
     void ClearOnOverflow();
+    // The earliest due tick waiting in the ring; 0: none.
+    int32_t EarliestDue() const;
 
     const MidiChannelMessage& Slot(int i) const { return ring_[static_cast<size_t>(i)]; }
     int WriteIndex() const { return write_; }
@@ -64,6 +68,12 @@ public:
     // Any engine thread but audio; GUI thread.
     void Add(const MidiChannelMessage& event);
     void ProcessDue();
+    // The tick of the earliest event waiting, as the last pass left it; 1 once anything was
+    // scheduled since (look again now); 0: nothing waits. Any thread.
+    int32_t NextDueTick() const { return nextDue_.load(std::memory_order_acquire); }
+    // Called after anything was scheduled, outside the lock, on the scheduling thread; set
+    // once before any engine thread runs.
+    void SetOnChange(std::function<void()> f) { onChange_ = std::move(f); }
     void ScheduleNoteCurves(MidiChannelMessage& event, const NoteCurve* curve, bool initial);
     // The same for the remembered note the event names: its marks are copied now, and a
     // note whose memory is gone replays none.
@@ -130,11 +140,14 @@ private:
     // A message due at `dueTick`: the port learns how long ago that was.
     void SendDue(uint32_t packed, int32_t dueTick, int64_t nowMicros);
     void Alert(EngineAlert a);
+    void Changed();  // after a change, outside the lock
     int32_t PitchbendRangeSafe() const;
 
     const Clock& clock_;
     const EngineSettings& settings_;
     GuiNotifier* notifier_;
+    std::function<void()> onChange_;
+    std::atomic<int32_t> nextDue_{0};
 
     // Everything from here on is guarded by mutex_.
     // The MIDI-in thread and the timer pass wait for it at real-time priority.

@@ -13,6 +13,9 @@ ZelvoEngine::ZelvoEngine(const Clock& clock, GuiNotifier& notifier, UserDialogs&
       dialogs_(dialogs),
       ticks_(new TickLists) {
     OutputSchedule.SetRememberedNoteSources(&NoteSources);
+    // What is scheduled and the meters queued wake a sleeping timer and slow thread.
+    OutputSchedule.SetOnChange([this] { timer_.Wake(); });
+    MeterQueue.SetOnQueued([this] { slow_.Wake(); });
 }
 
 ZelvoEngine::~ZelvoEngine() {
@@ -79,6 +82,8 @@ void ZelvoEngine::ReleasePublishing() {
     if (publishingHeld_ == 0 || --publishingHeld_ > 0) return;
     if (tickListsChanged_) PublishTickLists();
     activeIn_.store(Module(activeInNumber_.load()), std::memory_order_release);
+    WakeEngineTimer();
+    WakeSlowThread();
 }
 
 void ZelvoEngine::PublishTickLists() {
@@ -90,6 +95,8 @@ void ZelvoEngine::PublishTickLists() {
     auto* next = new TickLists{FastModules, SlowModules};
     const TickLists* old = ticks_.exchange(next, std::memory_order_acq_rel);
     GracePeriod::Instance().Retire([old] { delete old; });
+    WakeEngineTimer();
+    WakeSlowThread();
 }
 
 void ZelvoEngine::RemoveWiresOf(MidiModul* e) {
@@ -180,11 +187,14 @@ AudioStreamFormat ZelvoEngine::StreamFormat() const {
 
 void ZelvoEngine::SetActiveRoom(int32_t tag) {
     activeRoom_.store(tag, std::memory_order_release);
+    WakeEngineTimer();
+    WakeSlowThread();
 }
 
 void ZelvoEngine::LeaveRoom(int32_t tag) {
     for (MidiModul* m : FastModules)
         if (m->roomNumber == tag) m->roomLeft_.store(true, std::memory_order_release);
+    WakeEngineTimer();
 }
 
 void ZelvoEngine::SetActiveInModule(int number) {
@@ -195,7 +205,7 @@ void ZelvoEngine::SetActiveInModule(int number) {
 
 void ZelvoEngine::StartEngineTimer() {
     slowOnFirstPass_.store(true);
-    timer_.Start([this] { TimerCallback(); });
+    timer_.Start([this] { TimerCallback(); }, [this] { return TimerIdleMicros(); });
 }
 
 void ZelvoEngine::StopEngineTimer() {
@@ -207,7 +217,8 @@ void ZelvoEngine::StopSlowThread() {
 }
 
 void ZelvoEngine::TimerCallback() {
-    if (slowOnFirstPass_.exchange(false)) slow_.Start([this] { SlowTick(); });
+    if (slowOnFirstPass_.exchange(false))
+        slow_.Start([this] { SlowTick(); }, [this] { return SlowThreadBusy(); });
     GracePeriod::ReadSection section;
     const TickLists* lists = ticks_.load(std::memory_order_acquire);
     const int32_t room = ActiveRoom();
@@ -238,6 +249,35 @@ void ZelvoEngine::SlowTick() {
     const int32_t room = ActiveRoom();
     for (MidiModul* m : lists->slow)
         if (m->roomNumber == room) m->SlowTick(Now());
+}
+
+int64_t ZelvoEngine::TimerIdleMicros() const {
+    constexpr int64_t kNothingDue = 1'000'000;
+    {
+        GracePeriod::ReadSection section;
+        const TickLists* lists = ticks_.load(std::memory_order_acquire);
+        const int32_t room = ActiveRoom();
+        for (const MidiModul* m : lists->fast)
+            if (m->roomLeft_.load(std::memory_order_relaxed) || (m->roomNumber == room && m->WantsFastTick()))
+                return 0;
+    }
+    const int32_t due = OutputSchedule.NextDueTick();
+    if (due == 0) return kNothingDue;
+    // A little past the tick's start, so the pass never finds it a microsecond short.
+    constexpr int64_t kPastTheTickUs = 100;
+    return std::min(kNothingDue, int64_t{due} * kMicrosPerTick - clock_.EngineMicros() + kPastTheTickUs);
+}
+
+bool ZelvoEngine::SlowThreadBusy() const {
+    if (MeterQueue.HasWork() || GracePeriod::Instance().Pending() > 0) return true;
+    if (AudioOutputLink* audio = AudioOutput.load(std::memory_order_acquire))
+        if (audio->HasParkedAudioNotes()) return true;
+    GracePeriod::ReadSection section;
+    const TickLists* lists = ticks_.load(std::memory_order_acquire);
+    const int32_t room = ActiveRoom();
+    for (const MidiModul* m : lists->slow)
+        if (m->roomNumber == room && m->WantsSlowTick()) return true;
+    return false;
 }
 
 void ZelvoEngine::Alert(EngineAlert code) {

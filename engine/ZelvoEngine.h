@@ -90,6 +90,17 @@ public:
     // --- engine threads ---
     void TimerCallback();  // timer thread: fast ticks of the active room, then the due schedule
     void SlowTick();       // slow thread: meter refresh request when there is work, then slow ticks
+    // Microseconds until the timer is next needed: 0 while a fast module of the active room
+    // has work, else until the schedule's next event (at most a second). The timer thread.
+    int64_t TimerIdleMicros() const;
+    // Whether the slow thread has work every period: meters to refresh, something to
+    // reclaim or free, a slow module of the active room with work. The slow thread.
+    bool SlowThreadBusy() const;
+    // Any thread, the audio thread included: an idle timer or slow thread passes at once.
+    void WakeEngineTimer() { timer_.Wake(); }
+    void WakeSlowThread() { slow_.Wake(); }
+    long TimerPasses() const { return timer_.Passes(); }
+    long SlowPasses() const { return slow_.Passes(); }
     // The MIDI input: a packed short message from the input device. MIDI-in thread (one
     // input is open at a time, so one thread).
     void MidiInCallback(uint32_t packed);

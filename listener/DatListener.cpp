@@ -156,10 +156,16 @@ void DatListener::SlowTick(int32_t tick) {
 }
 
 void DatListener::EvaluateIfDue(int32_t tick) {
-    if (tick > evaluationDeadline_.load(std::memory_order_relaxed)) {
+    const int32_t deadline = evaluationDeadline_.load(std::memory_order_relaxed);
+    if (tick > deadline) {
         evaluation_->Tick(tick);
         evaluations_.fetch_add(1, std::memory_order_relaxed);
-        evaluationDeadline_.store(engine_.Now() + kEvaluationInterval, std::memory_order_relaxed);
+        // Whole steps keep the cycle at 25 ticks on average, however the slow passes fall;
+        // restarting from now would add the lateness of every pass to every cycle. Only a
+        // cycle missed whole (not listening, frozen) restarts from now, so none come in a burst.
+        const int32_t now = engine_.Now();
+        const int32_t next = deadline + kEvaluationInterval;
+        evaluationDeadline_.store(next >= now ? next : now + kEvaluationInterval, std::memory_order_relaxed);
     }
     const int32_t surprise = surpriseDeadline_.load(std::memory_order_relaxed);
     // One step of 25 ticks per slow tick, so a lagging deadline catches up gradually.

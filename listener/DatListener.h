@@ -92,6 +92,7 @@ public:
     // Deleted: the tracker's count in its type is taken back.
     void Unpublishing() override;
     bool ServesOnSlowThread() const override { return true; }
+    bool WantsSlowTick() const override { return Listening(); }
     int32_t SyncOutputKind() const override { return kKindListenerSync; }
     int32_t OutputNumberOfList(int list) const override;
     std::vector<int> ListsOfOutputNumber(int32_t number) const override;

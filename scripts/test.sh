@@ -5,6 +5,8 @@
 #
 #   ZELVO_SKIP_INSTALL=1  skip the package step
 #   ZELVO_JOBS=N          build and test jobs (default: all cores)
+#   ZELVO_RELEASE=1       also build an optimised tree without sanitizers (build-release)
+#                         and run every test there (left out of CI for time)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -67,6 +69,16 @@ else
   # A missing target would otherwise pass the race checks without running one.
   echo "== the stress_tests target is missing from build-tsan"
   failed+=("tsan (no stress_tests target)")
+fi
+
+if [[ ${ZELVO_RELEASE:-0} == 1 ]]; then
+  echo "== Release build without sanitizers (build-release)"
+  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_WERROR=ON
+  cmake --build build-release -j "$jobs"
+  echo "== every test (build-release)"
+  if ! ctest --test-dir build-release --output-on-failure -j "$jobs" --timeout 600; then
+    failed+=("release")
+  fi
 fi
 
 elapsed=$((SECONDS - start))

@@ -6,7 +6,8 @@
 // CPU is in % of one core from each process's CPU clock, and its JACK process thread's
 // share from that thread's own time. Two minimal clients run, and how far apart they land
 // shows the noise. Counters are medians over the windows. What to hope for: at most 1.3
-// times the minimal client.
+// times the minimal client (the room alone), and the program at most 1.3 times the minimal
+// client plus a bare Qt window (a QApplication showing one empty widget, also a child).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -31,9 +32,16 @@
 #include <utility>
 #include <vector>
 
+#include "GracePeriod.h"
 #include "JackBench.h"
 #include "TempBaseFolder.h"
 #include "UserDialogs.h"
+
+#ifdef ZELVO_JACK_BENCH_DESKTOP
+#include <QApplication>
+#include <QMetaObject>
+#include <QWidget>
+#endif
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 
@@ -237,6 +245,9 @@ void BM_JackIdleCpu(benchmark::State& state) {
         auto minimalA = BenchChild("minimal");
         auto minimalB = BenchChild("minimal");
         auto room = BenchChild("room");
+#ifdef ZELVO_JACK_BENCH_DESKTOP
+        auto window = BenchChild("window");
+#endif
         const bool childrenUp = WaitFor([&] {
             return CountPorts(*finder, std::string("^") + kMinimalName + "(-[0-9]+)?:out$") == 2 &&
                    CountPorts(*finder, kOwnOutputs) == 1;
@@ -265,6 +276,9 @@ void BM_JackIdleCpu(benchmark::State& state) {
         const cpu_set_t one = LastCpu(all);
         for (pid_t pid : {BenchServer::Pid(), minimalA->Pid(), minimalB->Pid(), room->Pid()})
             SetCpus(pid, one);
+#ifdef ZELVO_JACK_BENCH_DESKTOP
+        SetCpus(window->Pid(), one);
+#endif
 #ifdef ZELVO_PROGRAM
         SetCpus(program.Pid(), one);
 #endif
@@ -276,6 +290,9 @@ void BM_JackIdleCpu(benchmark::State& state) {
 #ifdef ZELVO_PROGRAM
         Watched p(program);
 #endif
+#ifdef ZELVO_JACK_BENCH_DESKTOP
+        Watched win(*window);
+#endif
         for (int w = 0; w < kWindows; ++w) {
             const auto start = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(kWindow);
@@ -286,6 +303,9 @@ void BM_JackIdleCpu(benchmark::State& state) {
             r.Window(wall);
 #ifdef ZELVO_PROGRAM
             p.Window(wall);
+#endif
+#ifdef ZELVO_JACK_BENCH_DESKTOP
+            win.Window(wall);
 #endif
         }
 
@@ -304,6 +324,13 @@ void BM_JackIdleCpu(benchmark::State& state) {
         state.counters["program_pct"] = Median(p.cpuPct);
         state.counters["program_over_minimal"] = MedianRatio(p, a, b);
 #endif
+#ifdef ZELVO_JACK_BENCH_DESKTOP
+        state.counters["window_pct"] = Median(win.cpuPct);
+#ifdef ZELVO_PROGRAM
+        // The goal for the program: at most 1.3.
+        state.counters["program_over_minimal_and_window"] = Median(p.cpuPct) / (minimal + Median(win.cpuPct));
+#endif
+#endif
         state.counters["seconds"] = kWindows * std::chrono::duration<double>(kWindow).count();
     }
 }
@@ -311,7 +338,37 @@ BENCHMARK(BM_JackIdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseReal
 
 }  // namespace
 
+#ifdef ZELVO_JACK_BENCH_DESKTOP
+// A bare Qt window: what any Qt program costs idle, beside the minimal JACK client.
+int RunBareWindow() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "zelvo-idle-window";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(640, 480);
+    window.show();
+    // Until the parent closes the pipe (or goes).
+    std::thread lifeline([&app] {
+        for (;;) {
+            char c = 0;
+            const ssize_t n = read(STDIN_FILENO, &c, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+        QMetaObject::invokeMethod(
+            &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    });
+    const int code = QApplication::exec();
+    lifeline.join();
+    return code;
+}
+#endif
+
 int RunIdleChild(const std::string& kind) {
+#ifdef ZELVO_JACK_BENCH_DESKTOP
+    if (kind == "window") return RunBareWindow();
+#endif
     std::unique_ptr<JackThruClient> minimal;
     std::unique_ptr<InToOutRoom> room;
     jack_client_t* client = nullptr;
@@ -321,6 +378,9 @@ int RunIdleChild(const std::string& kind) {
     } else if (kind == "room") {
         room = std::make_unique<InToOutRoom>();
         if (room->Client() != nullptr) client = room->Client()->Handle();
+        // What building the room left to reclaim, as the program's GUI thread reclaims it
+        // at its first meter refresh (this child has no GUI thread).
+        GracePeriod::Instance().Synchronize();
     }
     if (client == nullptr) return 1;
     // Named so the parent finds its time among the threads.

@@ -372,17 +372,20 @@ void TMetronomeEdit::DeleteEntryClick() {
         }
         return -1;
     });
-    UserDialogs& dialogs = panel_->Desktop().Dialogs();
+    if (found == 1) RebuildRows();
+    GUIMetronome* panel = panel_;  // the panel may be gone while its editor is open
+    if (panel == nullptr) return;
+    UserDialogs& dialogs = panel->Desktop().Dialogs();
     if (found == 0) dialogs.MessageBox("Can't delete first entry!", "", DialogButtons::Ok);
     if (found < 0) dialogs.MessageBox("Please select an entry!", "", DialogButtons::Ok);
-    if (found == 1) RebuildRows();
 }
 
 void TMetronomeEdit::OpenMasterTrackClick() {
     StopClock();
     DatTempo* t = Tempo();
-    if (t == nullptr) return;
-    TZelvoDesktop& desk = panel_->Desktop();
+    GUIMetronome* panel = panel_;
+    if (t == nullptr || panel == nullptr) return;
+    TZelvoDesktop& desk = panel->Desktop();
     FileDialogRequest r;
     r.title = "Open";
     r.filter = "Mastertrack Files (*.mtr)|*.mtr";
@@ -404,8 +407,9 @@ void TMetronomeEdit::OpenMasterTrackClick() {
 
 void TMetronomeEdit::SaveMasterTrackClick() {
     DatTempo* t = Tempo();
-    if (t == nullptr) return;
-    TZelvoDesktop& desk = panel_->Desktop();
+    GUIMetronome* panel = panel_;
+    if (t == nullptr || panel == nullptr) return;
+    TZelvoDesktop& desk = panel->Desktop();
     FileDialogRequest r;
     r.title = "Save as...";
     r.filter = "Mastertrack Files (*.mtr)|*.mtr";

@@ -99,8 +99,11 @@ public:
     }
     void Bytes(const void* p, size_t n) {
         if (n == 0) return;
-        const auto* b = static_cast<const uint8_t*>(p);
-        data_.insert(data_.end(), b, b + n);
+        // Grown, then copied into: GCC 12 at -O3 takes an inserted range for a write past an
+        // empty vector's end (-Wstringop-overflow) and would stop an optimised build.
+        const size_t at = data_.size();
+        data_.resize(at + n);
+        std::memcpy(data_.data() + at, p, n);
     }
     // s cut to n-1 bytes plus a terminator, padded with zeros to n bytes.
     void FixedString(const std::string& s, size_t n) {

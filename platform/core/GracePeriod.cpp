@@ -26,19 +26,23 @@ namespace {
 thread_local ReaderSlotOwner tlsReader;
 }
 
+void GracePeriod::TakeReaderSlot() {
+    ReaderSlotOwner& me = tlsReader;
+    if (me.slot >= 0) return;
+    for (int i = 0; i < kMaxReaders; ++i) {
+        bool expected = false;
+        if (slots_[static_cast<size_t>(i)].owned.compare_exchange_strong(expected, true)) {
+            me.slot = i;
+            return;
+        }
+    }
+    std::terminate();  // more reader threads than slots: a design fault
+}
+
 void GracePeriod::EnterRead() {
     ReaderSlotOwner& me = tlsReader;
     if (me.depth++ > 0) return;
-    if (me.slot < 0) {
-        for (int i = 0; i < kMaxReaders; ++i) {
-            bool expected = false;
-            if (slots_[static_cast<size_t>(i)].owned.compare_exchange_strong(expected, true)) {
-                me.slot = i;
-                break;
-            }
-        }
-        if (me.slot < 0) std::terminate();  // more reader threads than slots: a design fault
-    }
+    if (me.slot < 0) TakeReaderSlot();
     auto& slot = slots_[static_cast<size_t>(me.slot)].epoch;
     // Announce, then confirm the epoch did not move meanwhile; otherwise a writer may
     // have checked this slot before the announcement became visible.

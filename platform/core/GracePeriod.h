@@ -40,6 +40,10 @@ public:
 
     void EnterRead();
     void ExitRead();
+    // Takes the calling thread's reader slot now. A thread's first read section takes it
+    // otherwise, and taking it allocates (the slot is given back when the thread ends): a
+    // real-time thread calls this before its first cycle.
+    void TakeReaderSlot();
 
 private:
     GracePeriod() = default;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "GracePeriod.h"
+
 namespace zelvo {
 
 namespace {
@@ -64,6 +66,9 @@ JackClient::JackClient(const std::string& name, const std::string& server, Serve
     jack_ringbuffer_mlock(outRing_);
     jack_ringbuffer_mlock(scheduledRing_);
     jack_set_process_callback(client_, &JackClient::ProcessThunk, this);
+    // The process thread's reader slot, taken before its first cycle: taking it allocates.
+    jack_set_thread_init_callback(
+        client_, [](void* /*self*/) { GracePeriod::Instance().TakeReaderSlot(); }, this);
     jack_set_buffer_size_callback(
         client_,
         [](jack_nframes_t frames, void* arg) {

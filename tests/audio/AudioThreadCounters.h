@@ -1,7 +1,8 @@
 #pragma once
 // Counts what a watched thread does that the audio callback must never do: allocate or
-// free through operator new and delete (the sanitizers own malloc), lock a mutex, or wait
-// on a condition, a semaphore or a sleep. A thread is watched while its flag is set.
+// free (malloc, calloc, realloc, free, and operator new and delete through them), lock a
+// mutex, or wait on a condition, a semaphore or a sleep. A thread is watched while its flag
+// is set. A realloc counts as an allocation, and as a free when it is given a block.
 #include <ostream>
 
 namespace zelvo::test {

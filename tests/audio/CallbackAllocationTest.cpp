@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "AudioRig.h"
 #include "AudioThreadCounters.h"
@@ -13,25 +16,60 @@
 namespace zelvo::test {
 namespace {
 
+// A pointer the compiler must store and load: an allocation made through it cannot be
+// removed as unused, in an optimised build too.
+int* volatile kept = nullptr;
+void* volatile keptBlock = nullptr;
+
+// A thread_local with a destructor: the first touch on a thread registers the destructor,
+// which allocates in the C++ runtime.
+struct WithDestructor {
+    int touched = 0;
+    ~WithDestructor() { touched = -1; }
+};
+thread_local WithDestructor perThread;
+
 // The counters see what they count, and only on a watched thread.
 TEST(CallbackAllocationTest, TheCountersSeeAWatchedThreadAllocateFreeLockAndWait) {
     std::mutex m;
     std::condition_variable c;
-    const auto everything = [&] {
-        auto p = std::make_unique<int>(1);
-        p.reset();
-        std::unique_lock<std::mutex> lock(m);
-        c.wait_for(lock, std::chrono::microseconds(1));
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        AudioThreadCounts counts;
     };
-    TakeAudioThreadCounts();
-    std::thread([&] {
-        WatchThisThread(true);
-        everything();
-        WatchThisThread(false);
-    }).join();
-    EXPECT_EQ(TakeAudioThreadCounts(), (AudioThreadCounts{1, 1, 1, 1}));
-    std::thread(everything).join();
-    EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
+    const std::vector<Case> cases = {
+        {"new, delete, a lock and a wait",
+         [&] {
+             kept = new int(1);
+             delete kept;
+             std::unique_lock<std::mutex> lock(m);
+             c.wait_for(lock, std::chrono::microseconds(1));
+         },
+         {1, 1, 1, 1}},
+        {"malloc, calloc, realloc and free",
+         [] {
+             keptBlock = std::malloc(16);
+             std::free(keptBlock);
+             keptBlock = std::calloc(4, 4);
+             keptBlock = std::realloc(keptBlock, 4096);
+             std::free(keptBlock);
+         },
+         {3, 3, 0, 0}},
+        {"a thread_local with a destructor, first touched", [] { perThread.touched = 1; }, {1, 0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TakeAudioThreadCounts();
+        std::thread([&] {
+            WatchThisThread(true);
+            k.run();
+            WatchThisThread(false);
+        }).join();
+        EXPECT_EQ(TakeAudioThreadCounts(), k.counts);
+        std::thread(k.run).join();
+        EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
+    }
 }
 
 // The whole callback at 64 frames with notes starting, playing and ending, input through

@@ -99,6 +99,8 @@ TEST(CallbackLoadTest, UnderEveryOtherThreadTheCallbackNeitherAllocatesFreesLock
     std::atomic<long> made{0};
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
+        // As a driver's thread does before its first call (JACK's thread-init callback).
+        GracePeriod::Instance().TakeReaderSlot();
         while (running.load()) {
             if (holdDriver.load()) {
                 driverHeld = true;

@@ -226,9 +226,9 @@ TEST(DatListener, EvaluatesEvery25TicksAndTheSurpriseDeadlineCatchesUpStepByStep
     const std::vector<Step> steps = {
         {kStart + 10, true, 0, kStart + 25, kStart + 25},
         {kStart + 25, true, 0, kStart + 25, kStart + 25},  // due only after the deadline
-        {kStart + 26, true, 1, kStart + 51, kStart + 50},
-        {kStart + 40, true, 1, kStart + 51, kStart + 50},
-        {kStart + 200, true, 2, kStart + 225, kStart + 75},  // a late tick: one step only
+        {kStart + 26, true, 1, kStart + 50, kStart + 50},  // a whole step on
+        {kStart + 40, true, 1, kStart + 50, kStart + 50},
+        {kStart + 200, true, 2, kStart + 225, kStart + 75},  // a cycle missed whole: from now
         {kStart + 201, true, 2, kStart + 225, kStart + 100},
         {kStart + 202, true, 2, kStart + 225, kStart + 125},
         {kStart + 300, false, 2, kStart + 225, kStart + 125},  // deaf: nothing moves
@@ -241,6 +241,33 @@ TEST(DatListener, EvaluatesEvery25TicksAndTheSurpriseDeadlineCatchesUpStepByStep
         EXPECT_EQ(rig.listener->EvaluationCount(), s.evaluations);
         EXPECT_EQ(rig.listener->EvaluationDeadline(), s.evaluationDeadline);
         EXPECT_EQ(rig.listener->SurpriseDeadline(), s.surpriseDeadline);
+    }
+}
+
+TEST(DatListener, TheEvaluationCycleIs25TicksOnAverageHoweverTheSlowPassesFall) {
+    // Slow passes 20 ms apart, and apart by what a pass itself takes on top: each cycle
+    // ends at the first pass after its deadline, but the cycles do not drift.
+    struct Case {
+        const char* name;
+        std::vector<int32_t> gaps;  // ticks between passes, repeated
+    };
+    const std::vector<Case> cases = {
+        {"20 ms", {4}},
+        {"25 ms", {5}},
+        {"15 ms", {3}},
+        {"uneven", {4, 4, 5, 3, 6, 4}},
+    };
+    constexpr int32_t kSpan = 25 * 400;  // 50 s: 400 cycles
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListenerModuleRig rig;
+        rig.listener->SetActive(true);
+        int32_t tick = kStart;
+        for (size_t i = 0; tick < kStart + kSpan; ++i) {
+            tick += c.gaps[i % c.gaps.size()];
+            rig.Tick(tick);
+        }
+        EXPECT_NEAR(rig.listener->EvaluationCount(), kSpan / kEvaluationInterval, 1);
     }
 }
 

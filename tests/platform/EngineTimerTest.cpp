@@ -174,5 +174,95 @@ TEST(SlowThread, SecondStartKeepsOneThread) {
     EXPECT_FALSE(first.overlapped);
 }
 
+// Work handed to an idle timer or slow thread, as the engine hands it: a flag set, then a
+// wake. The query sees the flag; the pass takes it.
+struct HandedWork {
+    std::atomic<bool> waiting{false};
+    std::atomic<int> served{0};
+    void Pass() {
+        if (waiting.exchange(false)) served.fetch_add(1);
+    }
+    // Hands the work over `times` times, each at a moment of its own, and counts the
+    // hand-overs not served within `bound` (far below the longest idle sleep, a second).
+    template <class WakeFn>
+    int Late(int times, std::chrono::milliseconds bound, WakeFn&& wake) {
+        int late = 0;
+        for (int k = 0; k < times; ++k) {
+            // Now inside a pass, now between the query and the sleep, now asleep.
+            std::this_thread::sleep_for(std::chrono::microseconds((k * 7919) % 3000));
+            const int before = served.load();
+            waiting.store(true);
+            wake();
+            const auto end = std::chrono::steady_clock::now() + bound;
+            while (served.load() == before && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(50us);
+            if (served.load() == before) ++late;
+        }
+        return late;
+    }
+};
+
+// A timer with nothing due sleeps past its period; each wake brings a pass at once, none
+// is lost whenever it comes.
+TEST(EngineTimer, IdleItSleepsAndEveryWakeBringsAPassAtOnce) {
+    HandedWork work;
+    EngineTimer timer;
+    timer.Start([&] { work.Pass(); }, [&]() -> int64_t { return work.waiting.load() ? 0 : 60'000'000; });
+    std::this_thread::sleep_for(50ms);
+    const long asleep = timer.Passes();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(timer.Passes() - asleep, 1) << "passes while nothing was due";
+    EXPECT_EQ(work.Late(300, 300ms, [&] { timer.Wake(); }), 0);
+    timer.Stop();
+}
+
+TEST(EngineTimer, SleepsUntilTheTimeTheQueryNamesAndStopEndsTheSleep) {
+    std::atomic<long> calls{0};
+    EngineTimer timer;
+    const auto started = std::chrono::steady_clock::now();
+    timer.Start([&] { calls.fetch_add(1); },
+                [&]() -> int64_t { return calls.load() < 3 ? 100'000 : 60'000'000; });
+    while (calls.load() < 3) std::this_thread::sleep_for(1ms);
+    // Three passes, the later two 100 ms apart each.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
+    const auto stopping = std::chrono::steady_clock::now();
+    timer.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 500ms);
+}
+
+TEST(SlowThread, IdleItSleepsAndEveryWakeBringsAPassAtOnce) {
+    HandedWork work;
+    SlowThread slow;
+    slow.Start([&] { work.Pass(); }, [&] { return work.waiting.load(); });
+    std::this_thread::sleep_for(50ms);
+    const long asleep = slow.Passes();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(slow.Passes() - asleep, 1) << "passes while nothing waited";
+    EXPECT_EQ(work.Late(300, 300ms, [&] { slow.Wake(); }), 0);
+    const auto stopping = std::chrono::steady_clock::now();
+    slow.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 500ms);
+}
+
+// Busy, the slow thread keeps whole periods from pass to pass, whatever a pass takes: only
+// the last pass's own lateness shows, not every pass's added up.
+TEST(SlowThread, BusyItPassesOnWholePeriods) {
+    std::atomic<int> calls{0};
+    std::chrono::steady_clock::time_point first;
+    std::chrono::steady_clock::time_point last;
+    SlowThread slow(20);
+    slow.Start([&] {
+        const auto now = std::chrono::steady_clock::now();
+        const int n = calls.fetch_add(1);
+        if (n == 0) first = now;
+        if (n == 50) last = now;
+        std::this_thread::sleep_for(8ms);
+    });
+    while (calls.load() <= 50) std::this_thread::sleep_for(1ms);
+    slow.Stop();
+    // 50 periods of 20 ms: 1000 ms, where passes 20 ms apart after each took 1400 ms.
+    EXPECT_LT(last - first, 1300ms);
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -38,8 +38,11 @@ TEST(RealTimeSlotStress, NoTargetIsUsedAfterSetReturns) {
         }
     });
 
+    // The swaps go on until the callback thread has been seen at work among them: on a
+    // loaded machine it may first run only after all of them.
+    constexpr uint64_t kUsesAmongSwaps = 1000;
     Target* current = nullptr;
-    for (uint64_t i = 1; i <= kSwaps; ++i) {
+    for (uint64_t i = 1; i <= kSwaps || uses.load(std::memory_order_relaxed) < kUsesAmongSwaps; ++i) {
         auto* next = (i % 7 == 0) ? nullptr : new Target(i);
         ASSERT_TRUE(slot.Set(next));
         if (current != nullptr) {

@@ -252,7 +252,9 @@ TEST_F(MetronomeEditorTest, TheSecondMetronomesEditor) {
     EXPECT_EQ(probe->engine->signal[0].data2, 64);
     EXPECT_EQ(e->StartButton->text(), QStringLiteral("Stop"));
 
-    // Close, a settings display, and the edit button opens a fresh editor.
+    // Close, a settings display, and the edit button opens a fresh editor. The closed one is
+    // gone, so the allocator may give the fresh one its address: a mark tells them apart.
+    e->setProperty("closedEditor", true);
     e->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(m->Editor.isNull());
@@ -261,7 +263,7 @@ TEST_F(MetronomeEditorTest, TheSecondMetronomesEditor) {
     QCoreApplication::processEvents();
     TMetronomeEdit* fresh = OpenEditor(m);
     ASSERT_NE(fresh, nullptr);
-    EXPECT_NE(fresh, e);
+    EXPECT_FALSE(fresh->property("closedEditor").isValid());
 }
 
 // The master-track columns refuse what the clock cannot play.
