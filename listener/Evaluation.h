@@ -305,13 +305,15 @@ private:
     int32_t WindowStart(EvalParsAlteEinzelEvaluation& block, int32_t nowMs);
     int32_t ChordDissonance(int32_t first, int32_t size);
     // One walk over a window takes each note through the tallies of every topic; then
-    // each topic writes its words (and, for the Main window, its live words).
+    // each topic writes its words (and, for the Main window, its live words). The tallies
+    // are defined inline with the walk, the only place that calls them, once per note.
     struct WindowWalk;
-    void TallyNote(WindowWalk& w, int32_t j);  // all notes
-    void TallyMelodyNote(WindowWalk& w, int32_t j);
-    void TallyGesture(WindowWalk& w, int32_t j);  // of a melody note, in the group in progress
-    void TallyChordNote(WindowWalk& w, int32_t j);
-    void TallyLegatoAndGroups(WindowWalk& w, int32_t j);
+    void TallyNote(WindowWalk& w, const EineMemoryNote& note);  // all notes
+    void TallyMelodyNote(WindowWalk& w, int32_t j, const EineMemoryNote& note);
+    // A melody note's share in the gestures of the group in progress.
+    void TallyGesture(WindowWalk& w, int32_t j, const EineMemoryNote& note);
+    void TallyChordNote(WindowWalk& w, int32_t j, const EineMemoryNote& note);
+    void TallyLegatoAndGroups(WindowWalk& w, int32_t j, const EineMemoryNote& note);
     void PutNoteWords(const WindowWalk& w);
     void PutRestWords(const WindowWalk& w);
     void PutMelodyWords(const WindowWalk& w);

@@ -285,18 +285,18 @@ void Evaluation::EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux
     for (int32_t steps = 0; steps < Capacity && j >= 0; ++steps) {
         const EineMemoryNote& note = Note(j);
         ++w.notes;
-        TallyNote(w, j);
+        TallyNote(w, note);
         w.countedRest = w.rests.Add(note, w.start, w.ignoreBelow);
         if (j == w.currentGroupStart) w.gesture = {};  // a group begins: its gestures start afresh
         if (note.IsMelody == 1) {
-            TallyMelodyNote(w, j);
-            TallyGesture(w, j);
+            TallyMelodyNote(w, j, note);
+            TallyGesture(w, j, note);
             w.melody.previous = j;
         } else {
             ++w.melody.others;
         }
-        TallyChordNote(w, j);
-        TallyLegatoAndGroups(w, j);
+        TallyChordNote(w, j, note);
+        TallyLegatoAndGroups(w, j, note);
         w.previous = j;
         if (j == CurrentIndex) break;
         StepForward(j);
@@ -313,8 +313,7 @@ void Evaluation::EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux
     PutGestures(w);
 }
 
-void Evaluation::TallyNote(WindowWalk& w, int32_t j) {
-    const EineMemoryNote& note = Note(j);
+inline void Evaluation::TallyNote(WindowWalk& w, const EineMemoryNote& note) {
     w.pitch.Add(note.Pitch);
     if (w.previous >= 0 && note.RestBefore < w.maxIntervalRest)
         w.interval.Add(std::abs(note.Pitch - Note(w.previous).Pitch));
@@ -322,10 +321,9 @@ void Evaluation::TallyNote(WindowWalk& w, int32_t j) {
     if (note.Length != 0) w.length.Add(note.Length);
 }
 
-void Evaluation::TallyMelodyNote(WindowWalk& w, int32_t j) {
+inline void Evaluation::TallyMelodyNote(WindowWalk& w, int32_t j, const EineMemoryNote& note) {
     LiveBlock& live = *Live;
     WindowWalk::Melody& m = w.melody;
-    const EineMemoryNote& note = Note(j);
     const int32_t p = note.Pitch;
     const int32_t onset = note.Onset;
     if (w.main && w.nowMs - note.TimeMs < kRecentMs) {
@@ -367,7 +365,7 @@ void Evaluation::TallyMelodyNote(WindowWalk& w, int32_t j) {
     }
 }
 
-void Evaluation::TallyGesture(WindowWalk& w, int32_t j) {
+inline void Evaluation::TallyGesture(WindowWalk& w, int32_t j, const EineMemoryNote& note) {
     WindowWalk::Gesture& g = w.gesture;
     if (g.firstMelody == -1)
         g.firstMelody = j;
@@ -375,7 +373,7 @@ void Evaluation::TallyGesture(WindowWalk& w, int32_t j) {
         g.lastMelody = j;
     ++g.melodyNotes;
     if (w.melody.previous < 0) return;
-    const int32_t dt = Note(j).Onset - Note(w.melody.previous).Onset;
+    const int32_t dt = note.Onset - Note(w.melody.previous).Onset;
     if (g.melodyNotes < 3) {
         g.firstDelta = dt;
     } else {
@@ -385,8 +383,7 @@ void Evaluation::TallyGesture(WindowWalk& w, int32_t j) {
     g.previousDelta = dt;
 }
 
-void Evaluation::TallyChordNote(WindowWalk& w, int32_t j) {
-    const EineMemoryNote& note = Note(j);
+inline void Evaluation::TallyChordNote(WindowWalk& w, int32_t j, const EineMemoryNote& note) {
     const int32_t position = note.ChordPosition;
     WindowWalk::Chords& c = w.chords;
     if (position == 0) {
@@ -439,8 +436,7 @@ void Evaluation::TallyChordNote(WindowWalk& w, int32_t j) {
     ++c.count;
 }
 
-void Evaluation::TallyLegatoAndGroups(WindowWalk& w, int32_t j) {
-    const EineMemoryNote& note = Note(j);
+inline void Evaluation::TallyLegatoAndGroups(WindowWalk& w, int32_t j, const EineMemoryNote& note) {
     WindowWalk::Groups& g = w.groups;
     if (note.GroupNumber == 0 && j != w.nextGroupStart) {
         if (note.ChordPosition < 2) {
