@@ -313,7 +313,9 @@ void Evaluation::EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux
     PutGestures(w);
 }
 
-inline void Evaluation::TallyNote(WindowWalk& w, const EineMemoryNote& note) {
+// The tallies are inlined into the walk: a call per note and topic made the evaluation of a
+// full window a tenth slower.
+[[gnu::always_inline]] inline void Evaluation::TallyNote(WindowWalk& w, const EineMemoryNote& note) {
     w.pitch.Add(note.Pitch);
     if (w.previous >= 0 && note.RestBefore < w.maxIntervalRest)
         w.interval.Add(std::abs(note.Pitch - Note(w.previous).Pitch));
@@ -321,7 +323,8 @@ inline void Evaluation::TallyNote(WindowWalk& w, const EineMemoryNote& note) {
     if (note.Length != 0) w.length.Add(note.Length);
 }
 
-inline void Evaluation::TallyMelodyNote(WindowWalk& w, int32_t j, const EineMemoryNote& note) {
+[[gnu::always_inline]] inline void Evaluation::TallyMelodyNote(WindowWalk& w, int32_t j,
+                                                               const EineMemoryNote& note) {
     LiveBlock& live = *Live;
     WindowWalk::Melody& m = w.melody;
     const int32_t p = note.Pitch;
@@ -365,7 +368,8 @@ inline void Evaluation::TallyMelodyNote(WindowWalk& w, int32_t j, const EineMemo
     }
 }
 
-inline void Evaluation::TallyGesture(WindowWalk& w, int32_t j, const EineMemoryNote& note) {
+[[gnu::always_inline]] inline void Evaluation::TallyGesture(WindowWalk& w, int32_t j,
+                                                            const EineMemoryNote& note) {
     WindowWalk::Gesture& g = w.gesture;
     if (g.firstMelody == -1)
         g.firstMelody = j;
@@ -383,7 +387,8 @@ inline void Evaluation::TallyGesture(WindowWalk& w, int32_t j, const EineMemoryN
     g.previousDelta = dt;
 }
 
-inline void Evaluation::TallyChordNote(WindowWalk& w, int32_t j, const EineMemoryNote& note) {
+[[gnu::always_inline]] inline void Evaluation::TallyChordNote(WindowWalk& w, int32_t j,
+                                                              const EineMemoryNote& note) {
     const int32_t position = note.ChordPosition;
     WindowWalk::Chords& c = w.chords;
     if (position == 0) {
@@ -436,7 +441,8 @@ inline void Evaluation::TallyChordNote(WindowWalk& w, int32_t j, const EineMemor
     ++c.count;
 }
 
-inline void Evaluation::TallyLegatoAndGroups(WindowWalk& w, int32_t j, const EineMemoryNote& note) {
+[[gnu::always_inline]] inline void Evaluation::TallyLegatoAndGroups(WindowWalk& w, int32_t j,
+                                                                    const EineMemoryNote& note) {
     WindowWalk::Groups& g = w.groups;
     if (note.GroupNumber == 0 && j != w.nextGroupStart) {
         if (note.ChordPosition < 2) {
