@@ -41,8 +41,8 @@ Evaluation::Evaluation(ListenerOwner* owner) : Owner(owner) {
 Evaluation::~Evaluation() = default;
 
 void Evaluation::Reset() {
-    (*Aux)[0] = 1;
-    (*Main)[0] = 1;
+    (*Aux)[EvalWord::WindowStart] = 1;
+    (*Main)[EvalWord::WindowStart] = 1;
     LoopScanStart = 1;
     Memory = Owner->CurrentMemory();
     if (Memory != nullptr) {
@@ -69,16 +69,16 @@ void Evaluation::Reset() {
     NotYetWrapped = 1;
     LastChordIndex = -1;
     LiveBlock& live = *Live;
-    live[10] = 64;
-    live[11] = 64;
-    live[12] = 64;
+    live[LiveWord::PitchGesture] = 64;
+    live[LiveWord::VelocityGesture] = 64;
+    live[LiveWord::ActivityGesture] = 64;
     PreviousPitchGesture = 64;
     PreviousVelocityGesture = 64;
     PreviousActivityGesture = 64;
-    live[19] = 0;
-    live[2] = 0;
-    live[8] = 0;
-    live[31] = 0;
+    live[LiveWord::DeltaBeforeLastMelody] = 0;
+    live[LiveWord::CurrentGroupDuration] = 0;
+    live[LiveWord::CurrentGroupSize] = 0;
+    live[LiveWord::Surprise] = 0;
     GroupCounter = 0;
     CurrentGroupStart = 1;
     NextGroupStart = 1;
@@ -105,10 +105,10 @@ void Evaluation::Reset() {
 
 void Evaluation::SetDefaults() {
     // Window lengths in ms and in ticks.
-    (*Main)[1] = 10000;
-    (*Main)[2] = 2000;
-    (*Aux)[1] = 4000;
-    (*Aux)[2] = 800;
+    (*Main)[EvalWord::WindowLengthMs] = 10000;
+    (*Main)[EvalWord::WindowLengthTicks] = 2000;
+    (*Aux)[EvalWord::WindowLengthMs] = 4000;
+    (*Aux)[EvalWord::WindowLengthTicks] = 800;
     MaxIntervalRest = 100;
     IgnoreRestsBelow = 50;
     MinGroupRest = 150;
@@ -195,15 +195,15 @@ void Evaluation::Tick(int32_t tick) {
     if (LastChordIndex >= 0) {
         const EineMemoryNote& chord = Note(LastChordIndex);
         const int32_t d = tick - (chord.Onset + chord.Length);
-        live[30] = d > 100 ? d * 5 : 0;
+        live[LiveWord::DeltaAfterLastChord] = d > 100 ? d * 5 : 0;
     }
     EineMemoryNote& current = Note(CurrentIndex);
     if (Memory->HeldNotes == 0 && Memory->LatestEnd <= tick) {
         // Silence.
-        live[16] = current.Length * 5;
+        live[LiveWord::LastKnownLength] = current.Length * 5;
         UpdateRests(tick, *Aux);
         UpdateRests(tick, *Main);
-        if ((PitchLoopLength > 0 || RhythmLoopLength > 0) && live[0] > LargestGap) {
+        if ((PitchLoopLength > 0 || RhythmLoopLength > 0) && live[LiveWord::CurrentRestTicks] > LargestGap) {
             PitchLoopLength = 0;
             RhythmLoopLength = 0;
             if (PerceivedTempo != 0 && LoopCanSwitchOff == 1) DropTempoNow();
@@ -215,10 +215,12 @@ void Evaluation::Tick(int32_t tick) {
             if (Note(j).Length != 0 || Note(j).Velocity == 0) break;
             StepBack(j);
         }
-        if (j >= 0) live[16] = Note(j).Length * 5;
-        live[17] = tick * 5 - current.TimeMs;
-        live[15] = IMax(live[17], live[16]);
-        if (current.ChordPosition != 0) live[23] = live[15].Load();
+        if (j >= 0) live[LiveWord::LastKnownLength] = Note(j).Length * 5;
+        live[LiveWord::SinceLastOnset] = tick * 5 - current.TimeMs;
+        live[LiveWord::LastNoteLength] =
+            IMax(live[LiveWord::SinceLastOnset], live[LiveWord::LastKnownLength]);
+        if (current.ChordPosition != 0)
+            live[LiveWord::LastChordLength] = live[LiveWord::LastNoteLength].Load();
         int32_t held = 0;
         for (const PendingNote& p : Memory->Pending) {
             if (p.index < 0) continue;
@@ -231,25 +233,32 @@ void Evaluation::Tick(int32_t tick) {
             EvaluateWindow(*Main, 0);
         }
         if (PreviousGroupLast == -1 || CurrentIndex == PreviousGroupLast) {
-            live[2] = current.TimeMs + live[17] - Note(CurrentGroupStart).TimeMs;
-            live[4] = IMax(live[2], live[3]);
-            live[8] = CurrentIndex - CurrentGroupStart + 1;
+            live[LiveWord::CurrentGroupDuration] =
+                current.TimeMs + live[LiveWord::SinceLastOnset] - Note(CurrentGroupStart).TimeMs;
+            live[LiveWord::LastGroupDuration] =
+                IMax(live[LiveWord::CurrentGroupDuration], live[LiveWord::PreviousGroupDuration]);
+            live[LiveWord::CurrentGroupSize] = CurrentIndex - CurrentGroupStart + 1;
         }
         if (GroupFirst[kGroupRing] == -1) GroupFirst[kGroupRing] = NextGroupStart.Load();
         GroupLast[kGroupRing] = CurrentIndex;
     }
     if (NoteEnded != 0) {
-        live[17] = current.Length * 5;
-        live[15] = IMax(live[16], live[17]);
-        if (current.ChordPosition != 0) live[23] = live[15].Load();
+        live[LiveWord::SinceLastOnset] = current.Length * 5;
+        live[LiveWord::LastNoteLength] =
+            IMax(live[LiveWord::LastKnownLength], live[LiveWord::SinceLastOnset]);
+        if (current.ChordPosition != 0)
+            live[LiveWord::LastChordLength] = live[LiveWord::LastNoteLength].Load();
         NoteEnded = 0;
     }
     if (NoteStarted != 0 && current.Onset < tick - 1 - Owner->ChordDeltaTime() / 5) {
         // The chord window has closed.
-        if (CurrentGroupStart != NextGroupStart) live[3] = live[2].Load();
-        live[4] = IMax(live[2], live[3]);
-        live[2] = current.TimeMs + live[17] - Note(CurrentGroupStart).TimeMs;
-        live[8] = CurrentIndex - CurrentGroupStart + 1;
+        if (CurrentGroupStart != NextGroupStart)
+            live[LiveWord::PreviousGroupDuration] = live[LiveWord::CurrentGroupDuration].Load();
+        live[LiveWord::LastGroupDuration] =
+            IMax(live[LiveWord::CurrentGroupDuration], live[LiveWord::PreviousGroupDuration]);
+        live[LiveWord::CurrentGroupDuration] =
+            current.TimeMs + live[LiveWord::SinceLastOnset] - Note(CurrentGroupStart).TimeMs;
+        live[LiveWord::CurrentGroupSize] = CurrentIndex - CurrentGroupStart + 1;
         if (ChordInProgress != 0) {
             CloseChord(current.ChordPosition, CurrentIndex, true);
         } else {
@@ -260,14 +269,14 @@ void Evaluation::Tick(int32_t tick) {
             // A group began.
             CurrentGroupStart = NextGroupStart.Load();
             const EineMemoryNote& start = Note(CurrentGroupStart);
-            live[2] = tick * 5 - start.TimeMs;
-            live[8] = IMax(current.ChordSize, 1);
+            live[LiveWord::CurrentGroupDuration] = tick * 5 - start.TimeMs;
+            live[LiveWord::CurrentGroupSize] = IMax(current.ChordSize, 1);
             PreviousGroupLast = -1;
             GroupRest = start.RestBefore;
             const int32_t pull = 1000 - IMin(1000, GroupRest);
-            live[10] = pull * (PreviousPitchGesture - 64) / 1000 + 64;
-            live[11] = pull * (PreviousVelocityGesture - 64) / 1000 + 64;
-            live[12] = pull * (PreviousActivityGesture - 64) / 1000 + 64;
+            live[LiveWord::PitchGesture] = pull * (PreviousPitchGesture - 64) / 1000 + 64;
+            live[LiveWord::VelocityGesture] = pull * (PreviousVelocityGesture - 64) / 1000 + 64;
+            live[LiveWord::ActivityGesture] = pull * (PreviousActivityGesture - 64) / 1000 + 64;
         }
         EvaluateWindow(*Aux, 1);
         EvaluateWindow(*Main, 0);
@@ -283,9 +292,10 @@ void Evaluation::Tick(int32_t tick) {
 
 void Evaluation::EndCurrentRest() {
     LiveBlock& live = *Live;
-    if (live[1] > IgnoreRestsBelow) live[6] = live[1].Load();
-    live[0] = 0;
-    live[1] = 0;
+    if (live[LiveWord::CurrentRestMs] > IgnoreRestsBelow)
+        live[LiveWord::LastCountedRest] = live[LiveWord::CurrentRestMs].Load();
+    live[LiveWord::CurrentRestTicks] = 0;
+    live[LiveWord::CurrentRestMs] = 0;
 }
 
 void Evaluation::DropOldestGroup() {

@@ -6,8 +6,8 @@
 // Threads: built, reset and destroyed on the GUI thread (reset while the Listener's
 // input is frozen); Tick and everything it calls on the slow thread, where the memory
 // also sets the note bookkeeping while it takes notes in; the GUI thread reads the blocks
-// and texts (relaxed words; texts under a sequence counter) and writes live word 31 and
-// the settings; Players read NextGroupStart and NotYetWrapped; a linked Metronome reads
+// and texts (relaxed words; texts under a sequence counter) and writes the live surprise
+// word and the settings; Players read NextGroupStart and NotYetWrapped; a linked Metronome reads
 // and writes the tempo words on the timer thread. FindParameterTable and
 // LoadParameterTable: GUI thread.
 #include <array>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "EvaluationWords.h"
 #include "ListenerOwner.h"
 #include "Relaxed.h"
 #include "SharedText.h"
@@ -27,8 +28,6 @@ class Memory;
 class Table;
 struct EineMemoryNote;
 
-inline constexpr int32_t kEvaluationWords = 126;
-inline constexpr int32_t kLiveWords = 32;
 inline constexpr int32_t kGroupRing = 100;
 inline constexpr int32_t kParameterTablePairs = 200;
 inline constexpr int32_t kLoopScores = 4000;
@@ -46,16 +45,22 @@ inline constexpr size_t kSharedTextSize = 32;
 // A result block of one window (EvalParsAlteEinzelEvaluation: evaluation parameters, one
 // single evaluation): 126 words, -1 = no value. The slow thread writes, the GUI reads.
 struct EvalParsAlteEinzelEvaluation {
-    EvalParsAlteEinzelEvaluation() { Words[0] = 1; }
+    EvalParsAlteEinzelEvaluation() { (*this)[EvalWord::WindowStart] = 1; }
     std::array<Relaxed<int32_t>, kEvaluationWords> Words{};
+    Relaxed<int32_t>& operator[](EvalWord w) { return Words[WordIndex(w)]; }
+    int32_t operator[](EvalWord w) const { return Words[WordIndex(w)]; }
+    // By number, for walks over the whole block.
     Relaxed<int32_t>& operator[](size_t i) { return Words[i]; }
     int32_t operator[](size_t i) const { return Words[i]; }
 };
 
 // The live block: the "last events" words. The slow thread writes, the GUI reads (and
-// writes word 31).
+// writes the surprise word).
 struct LiveBlock {
     std::array<Relaxed<int32_t>, kLiveWords> Words{};
+    Relaxed<int32_t>& operator[](LiveWord w) { return Words[WordIndex(w)]; }
+    int32_t operator[](LiveWord w) const { return Words[WordIndex(w)]; }
+    // By number, for walks over the whole block.
     Relaxed<int32_t>& operator[](size_t i) { return Words[i]; }
     int32_t operator[](size_t i) const { return Words[i]; }
 };
@@ -299,6 +304,22 @@ private:
     // Moves the block's first note up to the window start; returns that start, in ticks.
     int32_t WindowStart(EvalParsAlteEinzelEvaluation& block, int32_t nowMs);
     int32_t ChordDissonance(int32_t first, int32_t size);
+    // One walk over a window takes each note through the tallies of every topic; then
+    // each topic writes its words (and, for the Main window, its live words). The tallies
+    // are defined inline with the walk, the only place that calls them, once per note.
+    struct WindowWalk;
+    void TallyNote(WindowWalk& w, const EineMemoryNote& note);  // all notes
+    void TallyMelodyNote(WindowWalk& w, int32_t j, const EineMemoryNote& note);
+    // A melody note's share in the gestures of the group in progress.
+    void TallyGesture(WindowWalk& w, int32_t j, const EineMemoryNote& note);
+    void TallyChordNote(WindowWalk& w, int32_t j, const EineMemoryNote& note);
+    void TallyLegatoAndGroups(WindowWalk& w, int32_t j, const EineMemoryNote& note);
+    void PutNoteWords(const WindowWalk& w);
+    void PutRestWords(const WindowWalk& w);
+    void PutMelodyWords(const WindowWalk& w);
+    void PutChordWords(const WindowWalk& w);
+    void PutGroupWords(const WindowWalk& w);
+    void PutGestures(const WindowWalk& w);
     void UpdateCurrentLegato(int32_t nowMs);
     int32_t PitchContour(int32_t first, int32_t last);
     // Tonality steps: the scale from the notes not yet scanned; the classes of the latest

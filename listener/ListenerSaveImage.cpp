@@ -268,8 +268,8 @@ void WriteListenerImage(std::vector<uint8_t>& image, DatListener& l, const Liste
     SetWord(image, li::kListening, l.Listening() ? 1 : 0);
     SetWord(image, li::kMemoryNotes, memory != nullptr ? memory->RequestedCapacity : 0);
     SetWord(image, li::kMemorySamples, memory != nullptr ? memory->Audio->Capacity() : 0);
-    SetWord(image, li::kMainWindow, (*e.Main)[1]);
-    SetWord(image, li::kAuxWindow, (*e.Aux)[1]);
+    SetWord(image, li::kMainWindow, (*e.Main)[EvalWord::WindowLengthMs]);
+    SetWord(image, li::kAuxWindow, (*e.Aux)[EvalWord::WindowLengthMs]);
     SetWord(image, li::kMaxIntervalRest, e.MaxIntervalRest);
     SetWord(image, li::kChordDeltaTime, l.ChordDeltaTime());
     SetWord(image, li::kMinGroupRest, e.MinGroupRest);
@@ -321,10 +321,10 @@ ListenerPanelImage ReadListenerImage(std::span<const uint8_t> image, DatListener
     };
     const int32_t mainMs = window(li::kMainWindow);
     const int32_t auxMs = window(li::kAuxWindow);
-    (*e.Main)[1] = mainMs;
-    (*e.Main)[2] = mainMs / 5;
-    (*e.Aux)[1] = auxMs;
-    (*e.Aux)[2] = auxMs / 5;
+    (*e.Main)[EvalWord::WindowLengthMs] = mainMs;
+    (*e.Main)[EvalWord::WindowLengthTicks] = mainMs / 5;
+    (*e.Aux)[EvalWord::WindowLengthMs] = auxMs;
+    (*e.Aux)[EvalWord::WindowLengthTicks] = auxMs / 5;
     const auto rule = [&image](size_t offset) { return std::clamp(Word(image, offset), 0, kMaxRuleValue); };
     e.MaxIntervalRest = rule(li::kMaxIntervalRest);
     l.SetChordDeltaTime(rule(li::kChordDeltaTime));

@@ -147,7 +147,7 @@ void Evaluation::UpdateLoopSensor() {
     }
     if (irregular && PitchLoopLength < 1) {
         int32_t b = SelectLoop(RhythmLoopScores, lower, end, 3);
-        const int32_t activity = (*Main)[73];
+        const int32_t activity = (*Main)[EvalWord::MelodyNoteActivity];
         int32_t acceptance = activity / 20;
         if (activity < 10) acceptance -= 10 - activity;
         if (RhythmLoopLength != 0) acceptance -= 5;

@@ -69,7 +69,8 @@ enum class EvalSource : uint8_t {
     CurrentScale,
 };
 
-// A reference into the `Evaluation`: a block and the word in it, or a named field (word 0).
+// A reference into the `Evaluation`: a block and the word in it (an `EvalWord` or a
+// `LiveWord` number), or a named field (word 0).
 struct EvalValueRef {
     EvalSource source = EvalSource::None;
     int word = 0;

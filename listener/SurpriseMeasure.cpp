@@ -26,9 +26,9 @@ void SurpriseMeasure::UpdateSurprise(LiveBlock& live) {
         best = std::max(best, x);
     }
     target_ = std::max(target_ - Decay.Load(), best);
-    const int32_t surprise = live[kSurpriseWord];
+    const int32_t surprise = live[LiveWord::Surprise];
     const int32_t attack = Attack.Load();
-    live[kSurpriseWord] = target_ - surprise >= attack ? surprise + attack : target_;
+    live[LiveWord::Surprise] = target_ - surprise >= attack ? surprise + attack : target_;
     position_ = static_cast<int32_t>(next);
 }
 

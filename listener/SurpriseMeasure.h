@@ -21,7 +21,6 @@ struct LiveBlock;
 inline constexpr int32_t kSurpriseRing = 8;     // steps of 125 ms a change is measured over
 inline constexpr int32_t kSurpriseAttack = 20;  // most the measure rises per step
 inline constexpr int32_t kSurpriseDecay = 4;    // what the target falls per step
-inline constexpr int32_t kSurpriseWord = 31;    // the live word of SURPRISE
 
 // One parameter as the surprise measure sees it.
 struct SurpriseRecord {
@@ -40,7 +39,7 @@ public:
     Relaxed<int32_t> Decay{kSurpriseDecay};
     std::array<SurpriseRecord, kEvalParameterSlots> Records{};
 
-    // Slow thread: one step; writes the new measure into live word 31.
+    // Slow thread: one step; writes the new measure into the live surprise word.
     void UpdateSurprise(LiveBlock& live);
     // Slow thread: the measure one step would move towards.
     int32_t Target() const { return target_; }

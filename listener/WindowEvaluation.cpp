@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "AudioMemory.h"
@@ -46,13 +47,37 @@ struct Tally {
     int32_t RootMeanSquare() const {
         return count != 0 ? static_cast<int32_t>(std::sqrt(static_cast<double>(squares / count))) : 0;
     }
-    // Average, maximum and minimum into three consecutive words, each times `scale` (the
-    // average scaled before it is divided).
-    template <class Block>
-    void Put(Block& block, int at, int32_t scale = 1) const {
+    // Average, maximum and minimum into the three words from `average` on, each times
+    // `scale` (the average scaled before it is divided).
+    void Put(EvalParsAlteEinzelEvaluation& block, EvalWord average, int32_t scale = 1) const {
+        const size_t at = WordIndex(average);
         block[at] = count != 0 ? static_cast<int32_t>(sum * scale / count) : 0;
         block[at + 1] = max * scale;
         block[at + 2] = min * scale;
+    }
+};
+
+// The rests of a window: those before notes past its first tick that start no chord or
+// are a chord's first note. A rest up to IgnoreRestsBelow counts in the maximum only.
+struct RestTally {
+    int32_t max = -1;
+    int32_t min = 1000000;
+    int64_t covered = 0;  // ms of the window that are rest
+    int32_t count = 0;
+    int64_t squares = 0;
+
+    // Returns the note's counted rest in ms, -1 when it has none.
+    int32_t Add(const EineMemoryNote& note, int32_t start, int32_t ignoreBelow) {
+        if (note.Onset <= start || note.ChordPosition >= 2) return -1;
+        const int32_t r = note.RestBefore * 5;
+        max = std::max(max, r);
+        if (r <= ignoreBelow) return -1;
+        min = std::min(min, r);
+        const int32_t part = std::min<int32_t>(note.RestBefore, note.Onset - start);
+        if (part > 0) covered += int64_t{part} * 5;
+        ++count;
+        squares += int64_t{r} * r;
+        return r;
     }
 };
 
@@ -107,8 +132,8 @@ int32_t Evaluation::ChordDissonance(int32_t first, int32_t size) {
 }
 
 int32_t Evaluation::WindowStart(EvalParsAlteEinzelEvaluation& block, int32_t nowMs) {
-    const int32_t s = (nowMs - block[1]) / 5;
-    int32_t first = IClamp(0, LastIndex, block[0]);
+    const int32_t s = (nowMs - block[EvalWord::WindowLengthMs]) / 5;
+    int32_t first = IClamp(0, LastIndex, block[EvalWord::WindowStart]);
     for (int32_t steps = 0; steps < Capacity; ++steps) {
         if (Note(first).Onset >= s || first == CurrentIndex) break;
         int32_t next = first;
@@ -116,7 +141,7 @@ int32_t Evaluation::WindowStart(EvalParsAlteEinzelEvaluation& block, int32_t now
         if (next < 0) break;
         first = next;
     }
-    block[0] = first;
+    block[EvalWord::WindowStart] = first;
     return s;
 }
 
@@ -125,70 +150,120 @@ void Evaluation::UpdateRests(int32_t tick, EvalParsAlteEinzelEvaluation& block) 
     LiveBlock& live = *Live;
     const int32_t s = WindowStart(block, tick * 5);
     const int32_t ignoreBelow = IgnoreRestsBelow;
-    int32_t max = -1;
-    int32_t min = 1000000;
-    int64_t covered = 0;
-    int32_t count = 0;
-    int64_t squares = 0;
-    int32_t j = block[0];
+    RestTally rests;
+    int32_t j = block[EvalWord::WindowStart];
     for (int32_t steps = 0; steps < Capacity && j >= 0; ++steps) {
-        const EineMemoryNote& note = Note(j);
-        if (note.Onset > s && note.ChordPosition < 2) {
-            const int32_t r = note.RestBefore * 5;
-            max = std::max(max, r);
-            if (r > ignoreBelow) {
-                min = std::min(min, r);
-                const int32_t part = std::min<int32_t>(note.RestBefore, note.Onset - s);
-                if (part > 0) covered += int64_t{part} * 5;
-                ++count;
-                squares += int64_t{r} * r;
-            }
-        }
+        rests.Add(Note(j), s, ignoreBelow);
         if (j == CurrentIndex) break;
         StepForward(j);
     }
     // The current rest.
     const int32_t c = tick - Memory->LatestEnd;
-    live[0] = c;
-    live[1] = c * 5;
-    live[7] = std::max<int32_t>(live[1], live[6]);
+    live[LiveWord::CurrentRestTicks] = c;
+    live[LiveWord::CurrentRestMs] = c * 5;
+    live[LiveWord::LastRest] =
+        std::max<int32_t>(live[LiveWord::CurrentRestMs], live[LiveWord::LastCountedRest]);
     const int32_t cm = std::min(c * 5, 25000);
-    max = std::max(max, cm);
-    if (block[28] < cm) {
-        ++count;
-        squares += int64_t{cm} * cm;
+    rests.max = std::max(rests.max, cm);
+    if (block[EvalWord::RestWithCurrentRms] < cm) {
+        ++rests.count;
+        rests.squares += int64_t{cm} * cm;
     }
-    if (count >= 1 && squares >= 1)
-        block[28] = static_cast<int32_t>(std::sqrt(static_cast<double>(squares / count)));
-    block[29] = max;
-    block[30] = min < 100000 ? min : max;
-    const int32_t length = block[1];
+    if (rests.count >= 1 && rests.squares >= 1)
+        block[EvalWord::RestWithCurrentRms] =
+            static_cast<int32_t>(std::sqrt(static_cast<double>(rests.squares / rests.count)));
+    block[EvalWord::RestWithCurrentMax] = rests.max;
+    block[EvalWord::RestWithCurrentMin] = rests.min < 100000 ? rests.min : rests.max;
+    const int32_t length = block[EvalWord::WindowLengthMs];
     if (length == 0) {
-        block[31] = 0;
-        block[32] = 0;
+        block[EvalWord::RestShareWithCurrent] = 0;
+        block[EvalWord::BiggestRestShareWithCurrent] = 0;
     } else {
-        block[31] = static_cast<int32_t>(std::min<int64_t>(100, (covered + cm) * 100 / length));
-        block[32] = static_cast<int32_t>(int64_t{max} * 100 / length);
+        block[EvalWord::RestShareWithCurrent] =
+            static_cast<int32_t>(std::min<int64_t>(100, (rests.covered + cm) * 100 / length));
+        block[EvalWord::BiggestRestShareWithCurrent] =
+            static_cast<int32_t>(int64_t{rests.max} * 100 / length);
     }
 }
 
+// What one walk over a window gathers, topic by topic, with what it reads once.
+struct Evaluation::WindowWalk {
+    EvalParsAlteEinzelEvaluation& block;
+    bool main;      // only the Main window writes live words
+    int32_t nowMs;  // when the walk runs
+    int32_t start;  // the window's first tick
+    int32_t first;  // the window's first note
+    int32_t maxIntervalRest;
+    int32_t ignoreBelow;
+    const Table* deltaTable;
+    int32_t currentGroupStart;
+    int32_t nextGroupStart;
+
+    int32_t notes = 0;         // walked
+    int32_t previous = -1;     // the note walked before this one
+    int32_t countedRest = -1;  // this note's counted rest, -1 when it has none
+    int32_t span = 0;          // ms from the window's first note to the current one
+    bool inGroup = false;      // the current rest is too short to end the group
+
+    // All notes.
+    Tally pitch{}, velocity{}, length{}, interval{};
+    RestTally rests{};
+    struct Melody {
+        int32_t others = 0;  // notes that are not melody notes
+        int32_t recent = 0;  // of the last 2 s
+        int32_t peaks = 0;
+        int32_t tension = 0;
+        bool rising = false;
+        int32_t lastPeak = -1;
+        int32_t previous = -1;
+        Tally pitch, velocity, length, interval, delta, scaledDelta;
+    } melody{};
+    struct Chords {
+        int32_t singles = 0;  // notes of no chord
+        int32_t count = 0;    // complete chords
+        int32_t previous = -1;
+        Tally pitch, velocity, length, inner, size, width, top, dissonance, delta, scaledDelta;
+    } chords{};
+    // The gestures of the group in progress; they start afresh where a group begins.
+    struct Gesture {
+        int32_t firstMelody = -1;
+        int32_t lastMelody = -1;
+        int32_t melodyNotes = 0;
+        int32_t firstDelta = 0;
+        int32_t previousDelta = 0;
+        int32_t activityTally = 0;
+    } gesture{};
+    // Legato and closed groups.
+    struct Groups {
+        int64_t legato = 0;
+        int64_t restsInside = 0;
+        int32_t lastLength = 0;
+        int32_t start = -1;  // the first note of the last closed group walked
+        int32_t count = 0;
+        Tally notes, duration;
+    } groups{};
+
+    // A delta time scaled by the delta-times table, -1 without one.
+    int32_t Scaled(int32_t dt) const { return deltaTable != nullptr ? deltaTable->Scaled(dt * 5) : -1; }
+};
+
 void Evaluation::EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux) {
     if (Notes == nullptr || Memory == nullptr) return;
-    const bool main = aux == 0;
     LiveBlock& live = *Live;
     const int32_t nowMs = NowTick() * 5;
 
     // The window's first note; a window never starts inside a chord.
     const int32_t s = WindowStart(block, nowMs);
-    if (main) live[21] = -1;
-    int32_t first = block[0];
+    const bool main = aux == 0;
+    if (main) live[LiveWord::RecentMelodyStart] = -1;
+    int32_t first = block[EvalWord::WindowStart];
     for (int32_t steps = 0; steps < Capacity && Note(first).ChordPosition > 1; ++steps) {
         int32_t before = first;
         StepBack(before);
         if (before < 0) break;
         first = before;
     }
-    block[0] = first;
+    block[EvalWord::WindowStart] = first;
 
     // How full the memories are.
     MidiMemoryPosition = static_cast<int32_t>(int64_t{CurrentIndex} * 100 / Capacity);
@@ -196,426 +271,426 @@ void Evaluation::EvaluateWindow(EvalParsAlteEinzelEvaluation& block, int32_t aux
     if (audio.Capacity() > 0)
         AudioMemoryPosition = static_cast<int32_t>(int64_t{audio.WritePosition()} * 100 / audio.Capacity());
 
-    // The walk.
-    const int32_t maxIntervalRest = MaxIntervalRest;
-    const int32_t ignoreBelow = IgnoreRestsBelow;
-    const Table* deltaTable = DeltaTimesTable;
-    const int32_t currentGroupStart = CurrentGroupStart;
-    const int32_t nextGroupStart = NextGroupStart;
-    const auto scaled = [deltaTable](int32_t dt) {
-        return deltaTable != nullptr ? deltaTable->Scaled(dt * 5) : -1;
-    };
-
-    int32_t n = 0;
-    int32_t nonMelody = 0;
-    int32_t singles = 0;
-    Tally pitch, velocity, length, interval;
-    int32_t maxRest = -1;
-    int32_t minRest = 1000000;
-    int64_t covered = 0;
-    int32_t restCount = 0;
-    int64_t restSquares = 0;
-    Tally melodyPitch, melodyVelocity, melodyLength, melodyInterval, delta, scaledDelta;
-    int32_t recentMelody = 0;
-    int32_t peaks = 0;
-    int32_t tension = 0;
-    bool rising = false;
-    int32_t lastPeak = -1;
-    int32_t previousMelody = -1;
-    Tally chordPitch, chordVelocity, chordLength, inner, chordSize, chordWidth, chordTop, dissonance;
-    Tally chordDelta, chordScaledDelta;
-    int32_t chords = 0;
-    int32_t previousChord = -1;
-    // Gesture state of the group in progress.
-    int32_t groupFirstMelody = -1;
-    int32_t groupLastMelody = -1;
-    int32_t groupMelody = 0;
-    int32_t firstDelta = 0;
-    int32_t previousDelta = 0;
-    int32_t activityTally = 0;
-    // Legato and closed groups.
-    int64_t legato = 0;
-    int64_t restsInside = 0;
-    int32_t lastLength = 0;
-    int32_t groupStart = -1;
-    Tally groupNotes, groupDuration;
-    int32_t groups = 0;
-
-    int32_t previous = -1;
+    WindowWalk w{.block = block,
+                 .main = main,
+                 .nowMs = nowMs,
+                 .start = s,
+                 .first = first,
+                 .maxIntervalRest = MaxIntervalRest,
+                 .ignoreBelow = IgnoreRestsBelow,
+                 .deltaTable = DeltaTimesTable,
+                 .currentGroupStart = CurrentGroupStart,
+                 .nextGroupStart = NextGroupStart};
     int32_t j = first;
     for (int32_t steps = 0; steps < Capacity && j >= 0; ++steps) {
         const EineMemoryNote& note = Note(j);
-        const int32_t p = note.Pitch;
-        const int32_t onset = note.Onset;
-        const int32_t position = note.ChordPosition;
-        ++n;
-
-        // All notes.
-        pitch.Add(p);
-        if (previous >= 0 && note.RestBefore < maxIntervalRest)
-            interval.Add(std::abs(p - Note(previous).Pitch));
-        velocity.Add(note.Velocity);
-        if (note.Length != 0) length.Add(note.Length);
-
-        // Rests.
-        int32_t countedRest = -1;
-        if (onset > s && position < 2) {
-            const int32_t r = note.RestBefore * 5;
-            maxRest = std::max(maxRest, r);
-            if (r > ignoreBelow) {
-                countedRest = r;
-                minRest = std::min(minRest, r);
-                const int32_t part = std::min<int32_t>(note.RestBefore, onset - s);
-                if (part > 0) covered += int64_t{part} * 5;
-                ++restCount;
-                restSquares += int64_t{r} * r;
-            }
-        }
-
-        // A group begins: its gestures start afresh.
-        if (j == currentGroupStart) {
-            groupFirstMelody = -1;
-            groupLastMelody = -1;
-            groupMelody = 0;
-            firstDelta = 0;
-            previousDelta = 0;
-            activityTally = 0;
-        }
-
-        // Melody notes.
+        ++w.notes;
+        TallyNote(w, note);
+        w.countedRest = w.rests.Add(note, w.start, w.ignoreBelow);
+        if (j == w.currentGroupStart) w.gesture = {};  // a group begins: its gestures start afresh
         if (note.IsMelody == 1) {
-            if (main && nowMs - note.TimeMs < kRecentMs) {
-                ++recentMelody;
-                if (live[21] == -1) live[21] = note.TimeMs.Load();
-            }
-            melodyPitch.Add(p);
-            if (main) {
-                live[13] = p;
-                LastMelodyIndex = j;
-            }
-            if (groupFirstMelody == -1)
-                groupFirstMelody = j;
-            else
-                groupLastMelody = j;
-            if (previousMelody >= 0) {
-                const EineMemoryNote& q = Note(previousMelody);
-                const int32_t step = p - q.Pitch;
-                if (main) live[18] = step + 64;
-                if (onset - (q.Onset + q.Length) < maxIntervalRest) melodyInterval.Add(std::abs(step));
-                if (q.Pitch < p) rising = true;
-                if (rising && p < q.Pitch) {
-                    ++peaks;
-                    rising = false;
-                    if (lastPeak >= 0) tension += q.Pitch - Note(lastPeak).Pitch;
-                    lastPeak = previousMelody;
-                }
-            }
-            melodyVelocity.Add(note.Velocity);
-            if (main) {
-                live[14] = note.Velocity.Load();
-                if (position != 0) live[22] = note.Velocity.Load();
-            }
-            if (note.Length != 0) melodyLength.Add(note.Length);
-            ++groupMelody;
-            if (main && onset != LastMelodyOnset) {
-                if (LastMelodyOnset != 0) live[19] = (onset - LastMelodyOnset) * 5;
-                LastMelodyOnset = onset;
-            }
-            if (previousMelody >= 0) {
-                const int32_t dt = onset - Note(previousMelody).Onset;
-                if (groupMelody < 3) {
-                    firstDelta = dt;
-                } else {
-                    if (previousDelta < dt) --activityTally;
-                    if (dt < previousDelta) ++activityTally;
-                }
-                previousDelta = dt;
-                delta.Add(dt);
-                scaledDelta.Add(scaled(dt));
-            }
-            previousMelody = j;
+            TallyMelodyNote(w, j, note);
+            TallyGesture(w, j, note);
+            w.melody.previous = j;
         } else {
-            ++nonMelody;  // not a melody note
+            ++w.melody.others;
         }
-
-        // Chords.
-        if (position == 0) {
-            ++singles;
-        } else {
-            chordPitch.Add(p);
-            chordVelocity.Add(note.Velocity);
-            if (note.Length != 0) chordLength.Add(note.Length);
-            const int32_t z = note.ChordSize;
-            if (position == 1 && z != 0) {
-                // The slot at chord position k names the k-th highest note.
-                const auto ordered = [&](int32_t k) {
-                    return Note(Note((j + k - 1) % Capacity).ChordOrder).Pitch.Load();
-                };
-                const int32_t highest = ordered(1);
-                const int32_t lowest = ordered(z);
-                if (main && (j + z - 1) % Capacity == CurrentIndex && z > 1)
-                    live[24] = (highest - lowest) / (z - 1);
-                NameChord(j);  // in both windows: the newest chord is named last
-                chordSize.Add(z);
-                chordWidth.Add(highest - lowest);
-                chordTop.Add(highest);
-                const int32_t d = ChordDissonance(j, z);
-                dissonance.Add(d);
-                if (main) {
-                    live[25] = z;
-                    live[26] = highest - lowest;
-                    live[27] = highest;
-                    live[28] = d;
-                    LastChordIndex = j;
-                    if (onset != LastChordOnset) {
-                        if (LastChordOnset != 0) live[29] = (onset - LastChordOnset) * 5;
-                        LastChordOnset = onset;
-                    }
-                }
-                if (previousChord >= 0) {
-                    const int32_t dt = onset - Note(previousChord).Onset;
-                    chordDelta.Add(dt);
-                    chordScaledDelta.Add(scaled(dt));
-                }
-                previousChord = j;
-                ++chords;
-            } else if (position >= 2) {
-                const int32_t above = SlotBefore(j, 1, Capacity);
-                inner.Add(Note(Note(above).ChordOrder).Pitch - Note(note.ChordOrder).Pitch);
-            }
-        }
-
-        // Legato and closed groups.
-        if (note.GroupNumber == 0 && j != nextGroupStart) {
-            if (position < 2) {
-                const int32_t l = note.Length * 5;
-                legato += l;
-                lastLength = l;
-            }
-            if (countedRest >= 0) restsInside += countedRest;
-        } else if (note.GroupNumber != 0) {
-            legato += int64_t{note.Length} * 5;
-            if (lastLength == 0) {
-                if (j != first && countedRest >= 0) restsInside += countedRest;
-            } else {
-                legato -= lastLength;
-            }
-            lastLength = 0;
-            if (groupStart >= 0) {
-                ++groups;
-                int32_t notes = j - groupStart;
-                if (notes < 0) notes += Capacity;
-                groupNotes.Add(notes);
-                const EineMemoryNote& before = Note(previous);
-                groupDuration.Add(before.Onset + before.Length - Note(groupStart).Onset);
-            }
-            groupStart = j;
-        }
-
-        previous = j;
+        TallyChordNote(w, j, note);
+        TallyLegatoAndGroups(w, j, note);
+        w.previous = j;
         if (j == CurrentIndex) break;
         StepForward(j);
     }
-    if (n == 0) return;
+    if (w.notes == 0) return;
 
-    // Results.
-    const EineMemoryNote& current = Note(CurrentIndex);
-    const int32_t span = current.TimeMs - Note(first).TimeMs;
-    const bool inGroup = live[0] < MinGroupRest;
-    const int32_t m = n - nonMelody;
-    const int32_t c = n - singles;
+    w.span = Note(CurrentIndex).TimeMs - Note(first).TimeMs;
+    w.inGroup = live[LiveWord::CurrentRestTicks] < MinGroupRest;
+    PutNoteWords(w);
+    PutRestWords(w);
+    PutMelodyWords(w);
+    PutChordWords(w);
+    PutGroupWords(w);
+    PutGestures(w);
+}
 
-    pitch.Put(block, 4);
-    velocity.Put(block, 19);
-    if (interval.count <= 0) {
-        block[25] = 0;
-        block[26] = 0;
-        block[27] = 0;
+// The tallies are inlined into the walk: a call per note and topic made the evaluation of a
+// full window a tenth slower.
+[[gnu::always_inline]] inline void Evaluation::TallyNote(WindowWalk& w, const EineMemoryNote& note) {
+    w.pitch.Add(note.Pitch);
+    if (w.previous >= 0 && note.RestBefore < w.maxIntervalRest)
+        w.interval.Add(std::abs(note.Pitch - Note(w.previous).Pitch));
+    w.velocity.Add(note.Velocity);
+    if (note.Length != 0) w.length.Add(note.Length);
+}
+
+[[gnu::always_inline]] inline void Evaluation::TallyMelodyNote(WindowWalk& w, int32_t j,
+                                                               const EineMemoryNote& note) {
+    LiveBlock& live = *Live;
+    WindowWalk::Melody& m = w.melody;
+    const int32_t p = note.Pitch;
+    const int32_t onset = note.Onset;
+    if (w.main && w.nowMs - note.TimeMs < kRecentMs) {
+        ++m.recent;
+        if (live[LiveWord::RecentMelodyStart] == -1) live[LiveWord::RecentMelodyStart] = note.TimeMs.Load();
+    }
+    m.pitch.Add(p);
+    if (w.main) {
+        live[LiveWord::LastMelodyPitch] = p;
+        LastMelodyIndex = j;
+    }
+    if (m.previous >= 0) {
+        const EineMemoryNote& q = Note(m.previous);
+        const int32_t step = p - q.Pitch;
+        if (w.main) live[LiveWord::LastMelodicInterval] = step + 64;
+        if (onset - (q.Onset + q.Length) < w.maxIntervalRest) m.interval.Add(std::abs(step));
+        if (q.Pitch < p) m.rising = true;
+        if (m.rising && p < q.Pitch) {
+            ++m.peaks;
+            m.rising = false;
+            if (m.lastPeak >= 0) m.tension += q.Pitch - Note(m.lastPeak).Pitch;
+            m.lastPeak = m.previous;
+        }
+    }
+    m.velocity.Add(note.Velocity);
+    if (w.main) {
+        live[LiveWord::LastMelodyVelocity] = note.Velocity.Load();
+        if (note.ChordPosition != 0) live[LiveWord::LastChordVelocity] = note.Velocity.Load();
+    }
+    if (note.Length != 0) m.length.Add(note.Length);
+    if (w.main && onset != LastMelodyOnset) {
+        if (LastMelodyOnset != 0) live[LiveWord::DeltaBeforeLastMelody] = (onset - LastMelodyOnset) * 5;
+        LastMelodyOnset = onset;
+    }
+    if (m.previous >= 0) {
+        const int32_t dt = onset - Note(m.previous).Onset;
+        m.delta.Add(dt);
+        m.scaledDelta.Add(w.Scaled(dt));
+    }
+}
+
+[[gnu::always_inline]] inline void Evaluation::TallyGesture(WindowWalk& w, int32_t j,
+                                                            const EineMemoryNote& note) {
+    WindowWalk::Gesture& g = w.gesture;
+    if (g.firstMelody == -1)
+        g.firstMelody = j;
+    else
+        g.lastMelody = j;
+    ++g.melodyNotes;
+    if (w.melody.previous < 0) return;
+    const int32_t dt = note.Onset - Note(w.melody.previous).Onset;
+    if (g.melodyNotes < 3) {
+        g.firstDelta = dt;
     } else {
-        interval.Put(block, 25);
+        if (g.previousDelta < dt) --g.activityTally;
+        if (dt < g.previousDelta) ++g.activityTally;
     }
-    if (length.count != 0) {
-        length.Put(block, 22, 5);
+    g.previousDelta = dt;
+}
+
+[[gnu::always_inline]] inline void Evaluation::TallyChordNote(WindowWalk& w, int32_t j,
+                                                              const EineMemoryNote& note) {
+    const int32_t position = note.ChordPosition;
+    WindowWalk::Chords& c = w.chords;
+    if (position == 0) {
+        ++c.singles;
+        return;
     }
-    if (restCount == 0) {
-        block[28] = -1;
-        block[30] = -1;
-        block[33] = -1;
-        block[35] = -1;
+    c.pitch.Add(note.Pitch);
+    c.velocity.Add(note.Velocity);
+    if (note.Length != 0) c.length.Add(note.Length);
+    const int32_t z = note.ChordSize;
+    if (position >= 2) {
+        const int32_t above = SlotBefore(j, 1, Capacity);
+        c.inner.Add(Note(Note(above).ChordOrder).Pitch - Note(note.ChordOrder).Pitch);
+        return;
+    }
+    if (position != 1 || z == 0) return;  // only the first note of a complete chord goes on
+    // The slot at chord position k names the k-th highest note.
+    const auto ordered = [&](int32_t k) {
+        return Note(Note((j + k - 1) % Capacity).ChordOrder).Pitch.Load();
+    };
+    const int32_t highest = ordered(1);
+    const int32_t lowest = ordered(z);
+    LiveBlock& live = *Live;
+    if (w.main && (j + z - 1) % Capacity == CurrentIndex && z > 1)
+        live[LiveWord::LastChordInnerInterval] = (highest - lowest) / (z - 1);
+    NameChord(j);  // in both windows: the newest chord is named last
+    c.size.Add(z);
+    c.width.Add(highest - lowest);
+    c.top.Add(highest);
+    const int32_t d = ChordDissonance(j, z);
+    c.dissonance.Add(d);
+    const int32_t onset = note.Onset;
+    if (w.main) {
+        live[LiveWord::LastChordNotes] = z;
+        live[LiveWord::LastChordWidth] = highest - lowest;
+        live[LiveWord::LastChordTopPitch] = highest;
+        live[LiveWord::LastChordDissonance] = d;
+        LastChordIndex = j;
+        if (onset != LastChordOnset) {
+            if (LastChordOnset != 0) live[LiveWord::DeltaBeforeLastChord] = (onset - LastChordOnset) * 5;
+            LastChordOnset = onset;
+        }
+    }
+    if (c.previous >= 0) {
+        const int32_t dt = onset - Note(c.previous).Onset;
+        c.delta.Add(dt);
+        c.scaledDelta.Add(w.Scaled(dt));
+    }
+    c.previous = j;
+    ++c.count;
+}
+
+[[gnu::always_inline]] inline void Evaluation::TallyLegatoAndGroups(WindowWalk& w, int32_t j,
+                                                                    const EineMemoryNote& note) {
+    WindowWalk::Groups& g = w.groups;
+    if (note.GroupNumber == 0 && j != w.nextGroupStart) {
+        if (note.ChordPosition < 2) {
+            const int32_t l = note.Length * 5;
+            g.legato += l;
+            g.lastLength = l;
+        }
+        if (w.countedRest >= 0) g.restsInside += w.countedRest;
+    } else if (note.GroupNumber != 0) {
+        g.legato += int64_t{note.Length} * 5;
+        if (g.lastLength == 0) {
+            if (j != w.first && w.countedRest >= 0) g.restsInside += w.countedRest;
+        } else {
+            g.legato -= g.lastLength;
+        }
+        g.lastLength = 0;
+        if (g.start >= 0) {
+            ++g.count;
+            int32_t notes = j - g.start;
+            if (notes < 0) notes += Capacity;
+            g.notes.Add(notes);
+            const EineMemoryNote& before = Note(w.previous);
+            g.duration.Add(before.Onset + before.Length - Note(g.start).Onset);
+        }
+        g.start = j;
+    }
+}
+
+void Evaluation::PutNoteWords(const WindowWalk& w) {
+    EvalParsAlteEinzelEvaluation& block = w.block;
+    w.pitch.Put(block, EvalWord::PitchAverage);
+    w.velocity.Put(block, EvalWord::VelocityAverage);
+    if (w.interval.count <= 0) {
+        block[EvalWord::IntervalAverage] = 0;
+        block[EvalWord::IntervalMax] = 0;
+        block[EvalWord::IntervalMin] = 0;
     } else {
-        const auto rms = static_cast<int32_t>(std::sqrt(static_cast<double>(restSquares / restCount)));
-        block[28] = rms;
-        block[33] = rms;
-        block[30] = minRest;
-        block[35] = minRest;
+        w.interval.Put(block, EvalWord::IntervalAverage);
     }
-    block[29] = maxRest;
-    block[34] = maxRest;
-    const int32_t windowMs = block[1];
+    if (w.length.count != 0) w.length.Put(block, EvalWord::LengthAverage, 5);
+    if (w.inGroup) {
+        const int32_t position = Note(CurrentIndex).ChordPosition;
+        block[EvalWord::NoteActivity] =
+            Activity(w.notes - std::max<int32_t>(1, position), w.span, w.notes >= 2);
+    }
+}
+
+void Evaluation::PutRestWords(const WindowWalk& w) {
+    EvalParsAlteEinzelEvaluation& block = w.block;
+    const RestTally& r = w.rests;
+    if (r.count == 0) {
+        block[EvalWord::RestWithCurrentRms] = -1;
+        block[EvalWord::RestWithCurrentMin] = -1;
+        block[EvalWord::RestWithoutCurrentRms] = -1;
+        block[EvalWord::RestWithoutCurrentMin] = -1;
+    } else {
+        const auto rms = static_cast<int32_t>(std::sqrt(static_cast<double>(r.squares / r.count)));
+        block[EvalWord::RestWithCurrentRms] = rms;
+        block[EvalWord::RestWithoutCurrentRms] = rms;
+        block[EvalWord::RestWithCurrentMin] = r.min;
+        block[EvalWord::RestWithoutCurrentMin] = r.min;
+    }
+    block[EvalWord::RestWithCurrentMax] = r.max;
+    block[EvalWord::RestWithoutCurrentMax] = r.max;
+    const int32_t windowMs = block[EvalWord::WindowLengthMs];
     if (windowMs == 0) {
-        block[31] = 0;
-        block[32] = 0;
-        block[36] = 0;
-        block[37] = 0;
+        block[EvalWord::RestShareWithCurrent] = 0;
+        block[EvalWord::BiggestRestShareWithCurrent] = 0;
+        block[EvalWord::RestShareWithoutCurrent] = 0;
+        block[EvalWord::BiggestRestShareWithoutCurrent] = 0;
     } else {
-        const auto coveredShare = static_cast<int32_t>(covered * 100 / windowMs);
-        const auto biggestShare = static_cast<int32_t>(int64_t{maxRest} * 100 / windowMs);
-        block[31] = coveredShare;
-        block[36] = coveredShare;
-        block[32] = biggestShare;
-        block[37] = biggestShare;
+        const auto coveredShare = static_cast<int32_t>(r.covered * 100 / windowMs);
+        const auto biggestShare = static_cast<int32_t>(int64_t{r.max} * 100 / windowMs);
+        block[EvalWord::RestShareWithCurrent] = coveredShare;
+        block[EvalWord::RestShareWithoutCurrent] = coveredShare;
+        block[EvalWord::BiggestRestShareWithCurrent] = biggestShare;
+        block[EvalWord::BiggestRestShareWithoutCurrent] = biggestShare;
     }
-    if (inGroup) block[38] = Activity(n - std::max<int32_t>(1, current.ChordPosition), span, n >= 2);
+}
 
-    if (m <= 0) {
-        block[39] = -1;
-        block[54] = -1;
-        block[57] = -1;
-        block[60] = -1;
-        block[63] = 0;
+void Evaluation::PutMelodyWords(const WindowWalk& w) {
+    EvalParsAlteEinzelEvaluation& block = w.block;
+    const WindowWalk::Melody& m = w.melody;
+    const EineMemoryNote& current = Note(CurrentIndex);
+    const int32_t melodyNotes = w.notes - m.others;
+    if (melodyNotes <= 0) {
+        block[EvalWord::MelodyPitchAverage] = -1;
+        block[EvalWord::MelodyVelocityAverage] = -1;
+        block[EvalWord::MelodyLengthAverage] = -1;
+        block[EvalWord::MelodyIntervalAverage] = -1;
+        block[EvalWord::PitchTension] = 0;
     } else {
-        melodyPitch.Put(block, 39);
-        melodyVelocity.Put(block, 54);
-        if (melodyInterval.count == 0) {
-            block[60] = 0;
-            block[61] = 0;
-            block[62] = 0;
+        m.pitch.Put(block, EvalWord::MelodyPitchAverage);
+        m.velocity.Put(block, EvalWord::MelodyVelocityAverage);
+        if (m.interval.count == 0) {
+            block[EvalWord::MelodyIntervalAverage] = 0;
+            block[EvalWord::MelodyIntervalMax] = 0;
+            block[EvalWord::MelodyIntervalMin] = 0;
         } else {
-            melodyInterval.Put(block, 60);
+            m.interval.Put(block, EvalWord::MelodyIntervalAverage);
         }
-        if (lastPeak >= 0 && Note(lastPeak).Pitch < current.Pitch)
-            tension += current.Pitch - Note(lastPeak).Pitch;
-        block[63] = tension;
-        block[64] = peaks;
-        if (melodyLength.count != 0) {
-            melodyLength.Put(block, 57, 5);
-        }
-        if (delta.count == 0) {
-            block[65] = -1;
-            block[66] = -1;
-            block[67] = -1;
-            block[68] = -1;
-            block[69] = -1;
-            block[70] = -1;
+        // A line still rising at its end adds its climb from the last peak.
+        int32_t tension = m.tension;
+        if (m.lastPeak >= 0 && Note(m.lastPeak).Pitch < current.Pitch)
+            tension += current.Pitch - Note(m.lastPeak).Pitch;
+        block[EvalWord::PitchTension] = tension;
+        block[EvalWord::PitchTensionPeaks] = m.peaks;
+        if (m.length.count != 0) m.length.Put(block, EvalWord::MelodyLengthAverage, 5);
+        if (m.delta.count == 0) {
+            block[EvalWord::MelodyDeltaRms] = -1;
+            block[EvalWord::MelodyDeltaMax] = -1;
+            block[EvalWord::MelodyDeltaMin] = -1;
+            block[EvalWord::MelodyScaledDeltaRms] = -1;
+            block[EvalWord::MelodyScaledDeltaMax] = -1;
+            block[EvalWord::MelodyScaledDeltaMin] = -1;
         } else {
-            block[65] = delta.RootMeanSquare() * 5;
-            block[66] = delta.max * 5;
-            block[67] = delta.min * 5;
-            block[68] = deltaTable == nullptr ? -1 : scaledDelta.RootMeanSquare();
-            block[69] = scaledDelta.max;
-            block[70] = scaledDelta.min;
+            block[EvalWord::MelodyDeltaRms] = m.delta.RootMeanSquare() * 5;
+            block[EvalWord::MelodyDeltaMax] = m.delta.max * 5;
+            block[EvalWord::MelodyDeltaMin] = m.delta.min * 5;
+            block[EvalWord::MelodyScaledDeltaRms] =
+                w.deltaTable == nullptr ? -1 : m.scaledDelta.RootMeanSquare();
+            block[EvalWord::MelodyScaledDeltaMax] = m.scaledDelta.max;
+            block[EvalWord::MelodyScaledDeltaMin] = m.scaledDelta.min;
         }
     }
-    if (inGroup) block[73] = Activity(m - 1, span, m >= 2);
-    if (main) {
-        if (recentMelody >= 3) {
+    if (w.inGroup) block[EvalWord::MelodyNoteActivity] = Activity(melodyNotes - 1, w.span, melodyNotes >= 2);
+    if (w.main) {
+        LiveBlock& live = *Live;
+        if (m.recent >= 3) {
             // Notes that all arrived in the same ms count as one note per second.
-            const int32_t recentSpan = current.TimeMs - live[21];
-            live[20] = Activity(recentMelody - 1, recentSpan, true);
-        } else if (recentMelody == 2) {
-            live[20] = 20;
+            const int32_t recentSpan = current.TimeMs - live[LiveWord::RecentMelodyStart];
+            live[LiveWord::RecentNoteActivity] = Activity(m.recent - 1, recentSpan, true);
+        } else if (m.recent == 2) {
+            live[LiveWord::RecentNoteActivity] = 20;
         }
         // Fewer keep the value.
     }
+}
 
-    if (c <= 0) {
-        block[75] = -1;
-        block[90] = -1;
-        block[93] = -1;
-        block[96] = -1;
+void Evaluation::PutChordWords(const WindowWalk& w) {
+    EvalParsAlteEinzelEvaluation& block = w.block;
+    const WindowWalk::Chords& c = w.chords;
+    const int32_t chordNotes = w.notes - c.singles;
+    if (chordNotes <= 0) {
+        block[EvalWord::ChordPitchAverage] = -1;
+        block[EvalWord::ChordVelocityAverage] = -1;
+        block[EvalWord::ChordLengthAverage] = -1;
+        block[EvalWord::ChordInnerIntervalAverage] = -1;
     } else {
-        chordPitch.Put(block, 75);
-        chordVelocity.Put(block, 90);
-        if (inner.count == 0) {
-            block[96] = -1;
+        c.pitch.Put(block, EvalWord::ChordPitchAverage);
+        c.velocity.Put(block, EvalWord::ChordVelocityAverage);
+        if (c.inner.count == 0) {
+            block[EvalWord::ChordInnerIntervalAverage] = -1;
         } else {
-            inner.Put(block, 96);
+            c.inner.Put(block, EvalWord::ChordInnerIntervalAverage);
         }
-        if (chordLength.count != 0) {
-            chordLength.Put(block, 93, 5);
+        if (c.length.count != 0) c.length.Put(block, EvalWord::ChordLengthAverage, 5);
+    }
+    if (w.inGroup) {
+        const int32_t position = Note(CurrentIndex).ChordPosition;
+        block[EvalWord::ChordNoteActivity] =
+            Activity(chordNotes - std::max<int32_t>(1, position), w.span, c.count >= 2);
+    }
+    if (c.count > 0) {
+        c.size.Put(block, EvalWord::NotesPerChordAverage);
+        c.width.Put(block, EvalWord::ChordWidthAverage);
+        c.top.Put(block, EvalWord::ChordTopPitchAverage);
+        c.dissonance.Put(block, EvalWord::ChordDissonanceAverage);
+        if (c.delta.count == 0) {
+            block[EvalWord::ChordDeltaAverage] = -1;
+            block[EvalWord::ChordDeltaMax] = -1;
+            block[EvalWord::ChordDeltaMin] = -1;
+            block[EvalWord::ChordScaledDeltaAverage] = -1;
+            block[EvalWord::ChordScaledDeltaMax] = -1;
+            block[EvalWord::ChordScaledDeltaMin] = -1;
+        } else {
+            c.delta.Put(block, EvalWord::ChordDeltaAverage, 5);
+            block[EvalWord::ChordScaledDeltaAverage] = w.deltaTable == nullptr ? -1 : c.scaledDelta.Average();
+            block[EvalWord::ChordScaledDeltaMax] = c.scaledDelta.max;
+            block[EvalWord::ChordScaledDeltaMin] = c.scaledDelta.min;
         }
     }
-    if (inGroup) block[99] = Activity(c - std::max<int32_t>(1, current.ChordPosition), span, chords >= 2);
-    if (chords > 0) {
-        chordSize.Put(block, 100);
-        chordWidth.Put(block, 103);
-        chordTop.Put(block, 106);
-        dissonance.Put(block, 109);
-        if (chordDelta.count == 0) {
-            block[112] = -1;
-            block[113] = -1;
-            block[114] = -1;
-            block[115] = -1;
-            block[116] = -1;
-            block[117] = -1;
-        } else {
-            chordDelta.Put(block, 112, 5);
-            block[115] = deltaTable == nullptr ? -1 : chordScaledDelta.Average();
-            block[116] = chordScaledDelta.max;
-            block[117] = chordScaledDelta.min;
-        }
-    }
-    block[118] = chords;
+    block[EvalWord::ChordCount] = c.count;
+}
 
-    // Groups: the last closed group runs up to the note before the next group.
-    if (groupStart >= 0) {
-        const int32_t e = nextGroupStart == 0 ? LastIndex : nextGroupStart - 1;
-        int32_t notes = e - groupStart + 1;
+void Evaluation::PutGroupWords(const WindowWalk& w) {
+    EvalParsAlteEinzelEvaluation& block = w.block;
+    WindowWalk::Groups g = w.groups;
+    // The last closed group runs up to the note before the next group.
+    if (g.start >= 0) {
+        const int32_t e = w.nextGroupStart == 0 ? LastIndex : w.nextGroupStart - 1;
+        int32_t notes = e - g.start + 1;
         if (notes < 0) notes += Capacity;
-        const int32_t duration = Note(e).Onset + Note(e).Length - Note(groupStart).Onset;
-        groupNotes.sum += notes;
-        groupNotes.max = std::max(groupNotes.max, notes);
-        groupNotes.min = std::min(groupNotes.min, notes);
-        groupDuration.sum += duration;
-        groupDuration.max = std::max(groupDuration.max, duration);
-        if (duration != 0) groupDuration.min = std::min(groupDuration.min, duration);
-        ++groups;
+        const int32_t duration = Note(e).Onset + Note(e).Length - Note(g.start).Onset;
+        g.notes.sum += notes;
+        g.notes.max = std::max(g.notes.max, notes);
+        g.notes.min = std::min(g.notes.min, notes);
+        g.duration.sum += duration;
+        g.duration.max = std::max(g.duration.max, duration);
+        if (duration != 0) g.duration.min = std::min(g.duration.min, duration);
+        ++g.count;
     }
-    if (legato != 0) {
-        const auto sounding = static_cast<float>(legato);
-        block[72] =
-            static_cast<int32_t>(sounding / (0.01f * (static_cast<float>(restsInside) + sounding - 1.0f)));
+    if (g.legato != 0) {
+        const auto sounding = static_cast<float>(g.legato);
+        block[EvalWord::LegatoInsideGroups] =
+            static_cast<int32_t>(sounding / (0.01f * (static_cast<float>(g.restsInside) + sounding - 1.0f)));
     }
-    if (main) UpdateCurrentLegato(nowMs);
+    if (w.main) UpdateCurrentLegato(w.nowMs);
     {
         // The group in progress counts when it is the longest yet.
-        int32_t notes = CurrentIndex - currentGroupStart + 1;
+        const EineMemoryNote& current = Note(CurrentIndex);
+        int32_t notes = CurrentIndex - w.currentGroupStart + 1;
         if (notes < 0) notes += Capacity;
-        const int32_t duration = current.Onset + current.Length - Note(currentGroupStart).Onset;
-        if (notes > groupNotes.max || duration > groupDuration.max) {
-            groupNotes.sum += notes;
-            groupDuration.sum += duration;
-            groupNotes.max = notes;
-            groupDuration.max = duration;
-            if (groups == 0) {
-                groupNotes.min = notes;
-                groupDuration.min = duration;
+        const int32_t duration = current.Onset + current.Length - Note(w.currentGroupStart).Onset;
+        if (notes > g.notes.max || duration > g.duration.max) {
+            g.notes.sum += notes;
+            g.duration.sum += duration;
+            g.notes.max = notes;
+            g.duration.max = duration;
+            if (g.count == 0) {
+                g.notes.min = notes;
+                g.duration.min = duration;
             }
-            ++groups;
+            ++g.count;
         }
     }
-    if (groups != 0) {
-        block[120] = static_cast<int32_t>(groupNotes.sum / groups);
-        block[121] = groupNotes.max;
-        block[122] = groupNotes.min;
-        block[123] = static_cast<int32_t>(groupDuration.sum * 5 / groups);
-        block[124] = groupDuration.max * 5;
-        block[125] = groupDuration.min * 5;
-        block[119] = groups;
+    if (g.count != 0) {
+        block[EvalWord::NotesPerGroupAverage] = static_cast<int32_t>(g.notes.sum / g.count);
+        block[EvalWord::NotesPerGroupMax] = g.notes.max;
+        block[EvalWord::NotesPerGroupMin] = g.notes.min;
+        block[EvalWord::GroupDurationAverage] = static_cast<int32_t>(g.duration.sum * 5 / g.count);
+        block[EvalWord::GroupDurationMax] = g.duration.max * 5;
+        block[EvalWord::GroupDurationMin] = g.duration.min * 5;
+        block[EvalWord::GroupCount] = g.count;
     }
+}
 
-    // Gestures of the group in progress.
-    if (main && NewNote == 1 && groupLastMelody >= 0) {
-        const int32_t pull = 1000 - std::min(1000, GroupRest);
-        const auto pulled = [pull](int32_t previousGesture) {
-            return pull * (previousGesture - 64) / 1000 + 64;
-        };
-        live[10] = pulled(PreviousPitchGesture) + PitchContour(groupFirstMelody, groupLastMelody);
-        live[11] = Note(groupLastMelody).Velocity + pulled(PreviousVelocityGesture) -
-                   Note(groupFirstMelody).Velocity;
-        live[12] = (firstDelta != 0 ? (firstDelta - previousDelta) / 10 : 0) +
-                   pulled(PreviousActivityGesture) + activityTally;
-    }
+void Evaluation::PutGestures(const WindowWalk& w) {
+    const WindowWalk::Gesture& g = w.gesture;
+    if (!w.main || NewNote != 1 || g.lastMelody < 0) return;
+    LiveBlock& live = *Live;
+    const int32_t pull = 1000 - std::min(1000, GroupRest);
+    const auto pulled = [pull](int32_t previousGesture) { return pull * (previousGesture - 64) / 1000 + 64; };
+    live[LiveWord::PitchGesture] = pulled(PreviousPitchGesture) + PitchContour(g.firstMelody, g.lastMelody);
+    live[LiveWord::VelocityGesture] =
+        Note(g.lastMelody).Velocity + pulled(PreviousVelocityGesture) - Note(g.firstMelody).Velocity;
+    live[LiveWord::ActivityGesture] = (g.firstDelta != 0 ? (g.firstDelta - g.previousDelta) / 10 : 0) +
+                                      pulled(PreviousActivityGesture) + g.activityTally;
 }
 
 void Evaluation::UpdateCurrentLegato(int32_t nowMs) {
@@ -636,9 +711,9 @@ void Evaluation::UpdateCurrentLegato(int32_t nowMs) {
         StepBack(i);
     }
     if (v < 25)
-        live[9] = 100 - 4 * v;
+        live[LiveWord::CurrentLegato] = 100 - 4 * v;
     else if (v < maxIntervalRest)
-        live[9] = 0;
+        live[LiveWord::CurrentLegato] = 0;
 }
 
 int32_t Evaluation::PitchContour(int32_t first, int32_t last) {
@@ -695,15 +770,17 @@ void Evaluation::UpdateGroups(int32_t i, int32_t tick) {
     if (Notes == nullptr) return;
     LiveBlock& live = *Live;
     // Input activity.
-    if (live[1] > ActivityRest) {
+    if (live[LiveWord::CurrentRestMs] > ActivityRest) {
         ActivityStartTick = tick;
-        live[5] = 0;
-    } else if (live[1] == 0) {
-        live[5] = (tick - ActivityStartTick) * 5;
+        live[LiveWord::InputActivityDuration] = 0;
+    } else if (live[LiveWord::CurrentRestMs] == 0) {
+        live[LiveWord::InputActivityDuration] = (tick - ActivityStartTick) * 5;
     }
     // Nothing new, or neither a long enough rest nor a long enough note.
     if (NewNote == 0 && NextGroupStart == (i + 1) % Capacity) return;
-    if (live[17] <= MinGroupNoteLength && live[0] <= MinGroupRest) return;
+    if (live[LiveWord::SinceLastOnset] <= MinGroupNoteLength &&
+        live[LiveWord::CurrentRestTicks] <= MinGroupRest)
+        return;
     // A rest or a held note ends a group when it is longer than one and a half times
     // the last melodic delta time, or longer than 5 s, or when the group is this one note
     // or chord.
@@ -713,12 +790,12 @@ void Evaluation::UpdateGroups(int32_t i, int32_t tick) {
         g = i - z + 1;
         if (g < 0) g += Capacity;
     }
-    const int32_t t = std::max<int32_t>(live[0] * 5, live[17]);
-    if (NextGroupStart != g && t / 3 * 2 <= live[19] && t <= 5000) return;
+    const int32_t t = std::max<int32_t>(live[LiveWord::CurrentRestTicks] * 5, live[LiveWord::SinceLastOnset]);
+    if (NextGroupStart != g && t / 3 * 2 <= live[LiveWord::DeltaBeforeLastMelody] && t <= 5000) return;
     // The group ends at i.
-    PreviousPitchGesture = live[10];
-    PreviousVelocityGesture = live[11];
-    PreviousActivityGesture = live[12];
+    PreviousPitchGesture = live[LiveWord::PitchGesture];
+    PreviousVelocityGesture = live[LiveWord::VelocityGesture];
+    PreviousActivityGesture = live[LiveWord::ActivityGesture];
     const int32_t s = IClamp(0, LastIndex, CurrentGroupStart);
     NewNote = 0;
     NextGroupStart = (i + 1) % Capacity;
@@ -730,7 +807,7 @@ void Evaluation::UpdateGroups(int32_t i, int32_t tick) {
     GroupWrite = (GroupWrite + 1) % kGroupRing;
     GroupFirst[kGroupRing] = -1;
     GroupLast[kGroupRing] = -1;
-    live[4] = live[2].Load();
+    live[LiveWord::LastGroupDuration] = live[LiveWord::CurrentGroupDuration].Load();
     EvaluateWindow(*Aux, 1);
     EvaluateWindow(*Main, 0);
 }

@@ -378,8 +378,10 @@ ListenerSettingsArea::ListenerSettingsArea(QWidget* window, GUIListener& panel, 
     SettingsLabel(this, QStringLiteral("Evaluation-Times (seconds)"), 10, 145, true);
     const auto windowWords = [](EvalParsAlteEinzelEvaluation& block) {
         return std::pair<BoundSetting, BoundSetting>{
-            {[&block] { return block[2]; }, [&block](int32_t v) { block[2] = v; }},
-            {[&block] { return block[1]; }, [&block](int32_t v) { block[1] = v; }}};
+            {[&block] { return block[EvalWord::WindowLengthTicks]; },
+             [&block](int32_t v) { block[EvalWord::WindowLengthTicks] = v; }},
+            {[&block] { return block[EvalWord::WindowLengthMs]; },
+             [&block](int32_t v) { block[EvalWord::WindowLengthMs] = v; }}};
     };
     SettingsLabel(this, QStringLiteral("Main Evaluation:"), 10, 165);
     auto [mainTicks, mainMs] = windowWords(*e.Main);

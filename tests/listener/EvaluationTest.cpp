@@ -198,12 +198,12 @@ TEST(Evaluation, EndingTheCurrentRestKeepsItOnlyAboveIgnoreRestsBelow) {
     EvaluationRig rig;
     const std::vector<std::pair<int32_t, int32_t>> cases = {{300, 300}, {50, 300}, {51, 51}};
     for (const auto& [rest, kept] : cases) {
-        (*rig.eval().Live)[0] = rest / 5;
-        (*rig.eval().Live)[1] = rest;
+        (*rig.eval().Live)[LiveWord::CurrentRestTicks] = rest / 5;
+        (*rig.eval().Live)[LiveWord::CurrentRestMs] = rest;
         rig.eval().EndCurrentRest();
-        EXPECT_EQ((*rig.eval().Live)[6], kept) << rest;
-        EXPECT_EQ((*rig.eval().Live)[0], 0);
-        EXPECT_EQ((*rig.eval().Live)[1], 0);
+        EXPECT_EQ((*rig.eval().Live)[LiveWord::LastCountedRest], kept) << rest;
+        EXPECT_EQ((*rig.eval().Live)[LiveWord::CurrentRestTicks], 0);
+        EXPECT_EQ((*rig.eval().Live)[LiveWord::CurrentRestMs], 0);
     }
 }
 
@@ -224,10 +224,10 @@ TEST(Evaluation, TheCycleKeepsTheLiveWordsOfASoundingNoteAndOfSilence) {
     rig.Play(ListenerEvent(kStart + 50, kNoteOn, 64, 90, 2));
     LiveBlock& live = *rig.eval().Live;
 
-    rig.eval().Tick(kStart + 60);  // the second note sounds
-    EXPECT_EQ(live[17], 50);       // since its onset
-    EXPECT_EQ(live[16], 50);       // the newest note with a length: the first
-    EXPECT_EQ(live[15], 50);
+    rig.eval().Tick(kStart + 60);                    // the second note sounds
+    EXPECT_EQ(live[LiveWord::SinceLastOnset], 50);   // since its onset
+    EXPECT_EQ(live[LiveWord::LastKnownLength], 50);  // the newest note with a length: the first
+    EXPECT_EQ(live[LiveWord::LastNoteLength], 50);
     EXPECT_EQ(rig.memory().Notes[2].Length, 10);  // a held note grows
     EXPECT_EQ(rig.memory().Notes[2].IsMelody, 1);
     EXPECT_EQ(rig.memory().Notes[1].IsMelody, 1);
@@ -236,8 +236,8 @@ TEST(Evaluation, TheCycleKeepsTheLiveWordsOfASoundingNoteAndOfSilence) {
 
     rig.Play(ListenerEvent(kStart + 80, kNoteOff, 64, 0, 2));
     rig.eval().Tick(kStart + 100);  // silence
-    EXPECT_EQ(live[16], 150);
-    EXPECT_EQ(live[17], 150);  // the ended note's length
+    EXPECT_EQ(live[LiveWord::LastKnownLength], 150);
+    EXPECT_EQ(live[LiveWord::SinceLastOnset], 150);  // the ended note's length
     EXPECT_EQ(rig.eval().NoteEnded, 0);
 }
 

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "EvaluationWords.h"
+
 namespace zelvo {
 namespace {
 
@@ -230,8 +232,9 @@ TEST(ParameterCatalogue, TableNumberFormula) {
 
 // Kinds 1 and 4 read three and six consecutive words: every read must stay inside its block.
 TEST(ParameterCatalogue, ValueReferencesStayInsideTheirStorage) {
-    const std::map<EvalSource, int> blockWords = {
-        {EvalSource::Main, 126}, {EvalSource::Aux, 126}, {EvalSource::Live, 32}};
+    const std::map<EvalSource, int> blockWords = {{EvalSource::Main, kEvaluationWords},
+                                                  {EvalSource::Aux, kEvaluationWords},
+                                                  {EvalSource::Live, kLiveWords}};
     const std::set<EvalSource> texts = {EvalSource::TimeSignatureText, EvalSource::GeneralTonalRegion,
                                         EvalSource::LocalTonalRegion, EvalSource::LastChordTonality};
     for (const ParameterDescriptor& parameter : Catalogue()) {
@@ -249,7 +252,7 @@ TEST(ParameterCatalogue, ValueReferencesStayInsideTheirStorage) {
         const EvalValueRef live = parameter.LiveValue;
         if (live.source != EvalSource::None) {
             EXPECT_EQ(live.source, EvalSource::Live);
-            EXPECT_LT(live.word, 32);
+            EXPECT_LT(live.word, kLiveWords);
         }
     }
 }
@@ -263,7 +266,8 @@ TEST(ParameterCatalogue, MainLinksToLastEventsAndAuxMirrorsMain) {
         ASSERT_EQ(catalogue[slot].Value.source, EvalSource::Live);
         lastEventsWords.insert(catalogue[slot].Value.word);
     }
-    EXPECT_EQ(lastEventsWords.count(18), 2u);  // slots 63 and 64: interval size and with direction
+    EXPECT_EQ(lastEventsWords.count(static_cast<int>(LiveWord::LastMelodicInterval)),
+              2u);  // slots 63 and 64: interval size and with direction
     for (std::size_t slot = 0; slot < 34; ++slot) {
         SCOPED_TRACE(slot);
         const ParameterDescriptor& main = catalogue[slot];

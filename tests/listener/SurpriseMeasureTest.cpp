@@ -24,12 +24,12 @@ TEST(SurpriseMeasure, RisesByTheAttackAndFallsByTheDecay) {
     r.Compared = 10;
     // The rings start at 0: the first 10 is a change of its own, which decays away.
     for (int i = 0; i < 20; ++i) m.UpdateSurprise(live);
-    ASSERT_EQ(live[kSurpriseWord], 0);
+    ASSERT_EQ(live[LiveWord::Surprise], 0);
     r.Compared = 80;
     std::vector<int32_t> seen;
     for (int i = 0; i < 16; ++i) {
         m.UpdateSurprise(live);
-        seen.push_back(live[kSurpriseWord]);
+        seen.push_back(live[LiveWord::Surprise]);
     }
     // Seven steps see the jump against a 10 in the ring; then the ring holds only 80s.
     const std::vector<int32_t> expected = {20,  40,  60,  80,  100, 120, 127, 123,
@@ -81,10 +81,10 @@ TEST(SurpriseMeasure, TheListenerUpdatesItEvery25TicksWhileTheWindowExists) {
         }
     };
     steps(4);
-    EXPECT_EQ(live[kSurpriseWord], 0) << "no window, no surprise";
+    EXPECT_EQ(live[LiveWord::Surprise], 0) << "no window, no surprise";
     listener->Surprise.Enabled = 1;
     steps(1);
-    EXPECT_EQ(live[kSurpriseWord], 20);
+    EXPECT_EQ(live[LiveWord::Surprise], 20);
     GracePeriod::Instance().Synchronize();
 }
 

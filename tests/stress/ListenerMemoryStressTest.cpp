@@ -84,7 +84,7 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
             bool whole = text == " - -";
             for (const std::string& name : evaluation.KeyNames) whole = whole || text == name;
             if (!whole) torn.fetch_add(1);
-            (void)(*evaluation.Main)[4];
+            (void)(*evaluation.Main)[EvalWord::PitchAverage];
         }
     });
     for (int p = 0; p < kProducers; ++p) threads[static_cast<size_t>(p)].join();

@@ -94,7 +94,7 @@ TEST(ListenerWindowStress, SurpriseUpdateRunsWhileParametersChangeAndCopiesGrow)
             tick += kEvaluationInterval;
             f.clock.Set(tick);
             listener->SlowTick(tick);
-            const int32_t s = live[kSurpriseWord];
+            const int32_t s = live[LiveWord::Surprise];
             if (s < 0 || s > 127) outOfRange.fetch_add(1);
         }
     });

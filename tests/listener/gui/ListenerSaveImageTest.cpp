@@ -99,10 +99,10 @@ protected:
         e.ShortTEval = 250;
         e.LongTEval = 1000;
         e.MaxLoopLength = 7000;
-        (*e.Main)[1] = 12000;
-        (*e.Main)[2] = 2400;
-        (*e.Aux)[1] = 3000;
-        (*e.Aux)[2] = 600;
+        (*e.Main)[EvalWord::WindowLengthMs] = 12000;
+        (*e.Main)[EvalWord::WindowLengthTicks] = 2400;
+        (*e.Aux)[EvalWord::WindowLengthMs] = 3000;
+        (*e.Aux)[EvalWord::WindowLengthTicks] = 600;
         e.PitchLoopCanSwitchOn = 1;
         e.PulseCanSwitchOff = 0;
         e.LoopCanSwitchOff = 1;
@@ -401,8 +401,8 @@ TEST_F(ListenerSaveImageTest, HostileImagesLoadBounded) {
              Put(b, li::kSurpriseAttack, 0);
          },
          [](auto&, DatListener& l) {
-             EXPECT_EQ((*l.Analysis()->Main)[1], 1000);
-             EXPECT_EQ((*l.Analysis()->Main)[2], 200);
+             EXPECT_EQ((*l.Analysis()->Main)[EvalWord::WindowLengthMs], 1000);
+             EXPECT_EQ((*l.Analysis()->Main)[EvalWord::WindowLengthTicks], 200);
              EXPECT_EQ(l.Analysis()->OnThreshold, 0);
              EXPECT_EQ(l.Analysis()->OffThreshold, 50);
              EXPECT_EQ(l.Window.SurpriseAttack, 1);

@@ -55,10 +55,13 @@ TEST_F(ListenerSettingsTest, TypingIntoEachKindOfFieldStoresShowsOrRestores) {
         {"12 s of chord time give the maximum, 10 s", c, [](auto& s) { return s.ChordDeltaField; }, "12",
          "10.000", [](DatListener& l) { return l.ChordDeltaTime(); }, 10000},
         {"the main window in ms and ticks", c, [](auto& s) { return s.MainWindowField; }, "2.5", "2.5",
-         [](DatListener& l) { return (*l.Analysis()->Main)[2] * 10000 + (*l.Analysis()->Main)[1]; },
+         [](DatListener& l) {
+             return (*l.Analysis()->Main)[EvalWord::WindowLengthTicks] * 10000 +
+                    (*l.Analysis()->Main)[EvalWord::WindowLengthMs];
+         },
          500 * 10000 + 2500},
         {"a window below 1 s gives the minimum", c, [](auto& s) { return s.AuxWindowField; }, "0.2", "1.000",
-         [](DatListener& l) { return (*l.Analysis()->Aux)[1].Load(); }, 1000},
+         [](DatListener& l) { return (*l.Analysis()->Aux)[EvalWord::WindowLengthMs].Load(); }, 1000},
         {"an integer field stores the integer", c, [](auto& s) { return s.OnThresholdField; }, "25", "25",
          [](DatListener& l) { return l.Analysis()->OnThreshold.Load(); }, 25},
         {"an integer above its maximum restores", c, [](auto& s) { return s.OffThresholdField; }, "51", "16",
