@@ -202,6 +202,7 @@ TEST(DatListener, ReceivingAudioNeitherAllocatesNorFrees) {
     rig.listener->PrepareAudioStream(AudioStreamFormat::FromDriver(64, 44100.0));
     rig.listener->Forget();
     std::vector<float> loud(128, 0.5f), quiet(128, 0.0f);
+    GracePeriod::Instance().TakeReaderSlot();  // as a driver's audio thread does before its first cycle
     WatchThisThread(true);
     for (int b = 0; b < 400; ++b) {
         GracePeriod::ReadSection section;
