@@ -111,7 +111,7 @@ Modifier::Modifier(ZelvoEngine& engine, bool withPanel)
     AudioTargetPitch = -1;
     AudioTargetLength = -1;
     CreateRemoteParameters();
-    if (withPanel_) PostNotification(3);
+    if (withPanel_) PostNotification(kNoticeBindTables);
 }
 
 Modifier::~Modifier() = default;
@@ -192,8 +192,8 @@ void Modifier::Receive(MidiChannelMessage* event) {
         std::lock_guard lock(receiveLock_);
         send = ReceiveLocked(*event, out);
     }
-    if (out.postController6 && withPanel_) PostNotification(1);
-    if (out.postLoopAlert && withPanel_) PostNotification(8);
+    if (out.postController6 && withPanel_) PostNotification(kNoticeRefreshEditor);
+    if (out.postLoopAlert && withPanel_) PostNotification(kNoticeLoopAlert);
     for (int i = 0; i < out.controllerCount; ++i) SendToOutput(&out.controllers[static_cast<size_t>(i)]);
     if (send) SendToOutput(event);
 }
@@ -202,7 +202,7 @@ void Modifier::ReceiveControl(MidiChannelMessage* event) {
     MidiModul::ReceiveControl(event);
     if (event->status != kController || event->data1 != 6) return;
     lastController6.store(event->data2, kRelaxed);
-    if (withPanel_) PostNotification(1);
+    if (withPanel_) PostNotification(kNoticeRefreshEditor);
 }
 
 bool Modifier::ReceiveLocked(MidiChannelMessage& e, Outgoing& out) {
@@ -746,7 +746,7 @@ void Modifier::ReceiveAudioNoteRequest(AudioNoteRequest* r) {
         std::lock_guard lock(receiveLock_);
         ReceiveLocked(e, out);
     }
-    if (out.postController6 && withPanel_) PostNotification(1);
+    if (out.postController6 && withPanel_) PostNotification(kNoticeRefreshEditor);
     for (int i = 0; i < out.controllerCount; ++i) SendToOutput(&out.controllers[static_cast<size_t>(i)]);
     r->pitchOffset = Saturate(int64_t{r->pitchOffset} + out.detune);
     r->percent = Saturate(int64_t{r->percent} * out.percent / 100);
@@ -765,9 +765,10 @@ float* Modifier::ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* not
     if (first) {
         EineAudioNote* expected = nullptr;
         if (!noteInProgress_.compare_exchange_strong(expected, note, std::memory_order_acq_rel)) {
-            const int code = expected == note ? 2 : 0;
-            std::atomic<bool>& posted = guardAlertPosted_[code == 2 ? 1 : 0];
-            if (!posted.exchange(true) && withPanel_) PostNotification(code);
+            const bool cameBack = expected == note;
+            std::atomic<bool>& posted = guardAlertPosted_[cameBack ? 1 : 0];
+            if (!posted.exchange(true) && withPanel_)
+                PostNotification(cameBack ? kNoticeAudioFeedback : kNoticeSecondAudioNote);
             return nullptr;
         }
     } else if (noteInProgress_.load(std::memory_order_acquire) != note) {
@@ -802,7 +803,7 @@ float* Modifier::ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* not
                 std::lock_guard receive(receiveLock_);
                 ReceiveLocked(e, out);
             }
-            if (out.postController6 && withPanel_) PostNotification(1);
+            if (out.postController6 && withPanel_) PostNotification(kNoticeRefreshEditor);
             for (int i = 0; i < out.controllerCount; ++i)
                 SendToOutput(&out.controllers[static_cast<size_t>(i)]);
             detune = out.detune;

@@ -47,6 +47,19 @@ enum ModifierComparison : int32_t {
     kCmpOutside = 6,
 };
 
+// Notification codes a Modifier posts to itself; the GUI thread answers them.
+enum ModifierNotification : int32_t {
+    kNoticeSecondAudioNote = 0,  // an audio note came while another was in progress
+    kNoticeRefreshEditor = 1,    // a remote value or a Control Change 6 arrived
+    kNoticeAudioFeedback = 2,    // the audio note in progress came back
+    kNoticeBindTables = 3,       // the constructor's: bind the tables, then the image's copies
+    kNoticeActiveChanged = 4,
+    kNoticeActiveRawValue = 5,  // the Active parameter's last raw controller value
+    kNoticeMuteChanged = 6,
+    kNoticeMuteRawValue = 7,  // the Mute parameter's last raw controller value
+    kNoticeLoopAlert = 8,     // too many notes: a wiring loop
+};
+
 // Operation choices of a modification slot.
 enum ModifierOperation : int32_t {
     kOpKeep = 0,
@@ -79,7 +92,7 @@ struct EinModifierParameter {
     int32_t SlotIndex = 0;
     int32_t Operation = 0;
     int32_t StatusItem = 0;
-    int32_t word5 = 144;  // read by nothing
+    int32_t SpareNoteStatus = 144;  // holds Note's status; read by nothing
     int32_t SetValue = 64;
     int32_t PlusValue = 0;
     int32_t MinusValue = 0;
@@ -90,9 +103,9 @@ struct EinModifierParameter {
     int32_t OffsetMin = 0;
     int32_t OffsetMax = 0;
     int32_t ReverseCenter = 64;
-    int32_t word16 = 0;  // read by nothing
+    int32_t SpareAfterReverseCenter = 0;  // read by nothing
     int32_t UseSource = 1;
-    int32_t word18 = 1;  // read by nothing
+    int32_t SpareAfterUseSource = 1;  // read by nothing
     int32_t ControllerChannel = 1;
     int32_t Owner = 0;  // a back reference in memory; 0 in images, never read
 };
@@ -124,7 +137,7 @@ public:
 
     // --- the event path (any delivering thread) ---
     void Receive(MidiChannelMessage* event) override;
-    // Controller 6 on the control input is remembered too (notification 1).
+    // Controller 6 on the control input is remembered too (kNoticeRefreshEditor).
     void ReceiveControl(MidiChannelMessage* event) override;
     void ReceiveAudioNoteRequest(AudioNoteRequest* request) override;
     float* ProcessAudioNoteChunk(MidiModul* caller, EineAudioNote* note, float* samples, int& start,
@@ -144,8 +157,8 @@ public:
     void RestoreParameterTable(int slot);
     // Called after the tables were bound (the panel copies its image's tables in).
     std::function<void()> onTablesBound;
-    // Called for codes 0 and 2 when debug alerts are on, for the loop message and for
-    // code 1 (the editor's refresh); set by the panel. GUI thread.
+    // Called for every code but kNoticeBindTables (the panel shows the alerts and updates
+    // its buttons); set by the panel. GUI thread.
     std::function<void(int code)> onNotification;
     bool HasPanel() const { return withPanel_; }
 

@@ -281,18 +281,18 @@ void Modifier::SetRemoteParameterByTable(int value, int id, int /*raw*/, AReceiv
         const int32_t now = value > 0 ? 1 : (value == 0 ? 0 : was);
         if (now == was) return;
         flag.store(now, std::memory_order_relaxed);
-        if (withPanel_) PostNotification(id == 0 ? 4 : 6);
+        if (withPanel_) PostNotification(id == 0 ? kNoticeActiveChanged : kNoticeMuteChanged);
         return;
     }
     WriteRemote(id, value);
-    if (withPanel_) PostNotification(1);
+    if (withPanel_) PostNotification(kNoticeRefreshEditor);
 }
 
 void Modifier::SetRemoteFloatParameter(int id, float value) {
     // A divisor of 0 would do nothing at all: the smallest one instead.
     if (id % 10 == 4 && value == 0.0f) value = 0.0001f;
     WriteRemote(id, static_cast<double>(value));
-    if (withPanel_) PostNotification(1);
+    if (withPanel_) PostNotification(kNoticeRefreshEditor);
 }
 
 void Modifier::SetRemoteFloatParameterByTable(float value, int id, int /*raw*/, AReceiveParameter* /*p*/) {
@@ -306,13 +306,13 @@ const Table* Modifier::SlotTable(int slot) const {
 
 void Modifier::HandleNotification(int code) {
     if (!withPanel_) return;
-    if (code == 3) {
+    if (code == kNoticeBindTables) {
         BindTables();
         if (onTablesBound) onTablesBound();
         return;
     }
-    if (code == 4) ShowActiveState(active.load(std::memory_order_relaxed) != 0);
-    if (code == 6) ShowMuteState(mute.load(std::memory_order_relaxed) != 0);
+    if (code == kNoticeActiveChanged) ShowActiveState(active.load(std::memory_order_relaxed) != 0);
+    if (code == kNoticeMuteChanged) ShowMuteState(mute.load(std::memory_order_relaxed) != 0);
     if (onNotification) onNotification(code);
 }
 

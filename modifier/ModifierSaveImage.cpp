@@ -21,25 +21,27 @@ float FiniteOr(float v, float fallback) {
 }
 
 void WriteSlot(ByteWriter& w, const EinModifierParameter& p) {
-    for (const int32_t v : {p.Min, p.Max, p.SlotIndex, p.Operation, p.StatusItem, p.word5, p.SetValue,
-                            p.PlusValue, p.MinusValue})
+    for (const int32_t v : {p.Min, p.Max, p.SlotIndex, p.Operation, p.StatusItem, p.SpareNoteStatus,
+                            p.SetValue, p.PlusValue, p.MinusValue})
         w.I32(v);
     w.F32(p.LegacyFactor);
     w.F32(p.LegacyDivisor);
-    for (const int32_t v : {p.RandomMin, p.RandomMax, p.OffsetMin, p.OffsetMax, p.ReverseCenter, p.word16,
-                            p.UseSource, p.word18, p.ControllerChannel, p.Owner})
+    for (const int32_t v :
+         {p.RandomMin, p.RandomMax, p.OffsetMin, p.OffsetMax, p.ReverseCenter, p.SpareAfterReverseCenter,
+          p.UseSource, p.SpareAfterUseSource, p.ControllerChannel, p.Owner})
         w.I32(v);
 }
 
 EinModifierParameter ReadSlot(ByteReader& r, int slot) {
     EinModifierParameter p;
-    for (int32_t* v : {&p.Min, &p.Max, &p.SlotIndex, &p.Operation, &p.StatusItem, &p.word5, &p.SetValue,
-                       &p.PlusValue, &p.MinusValue})
+    for (int32_t* v : {&p.Min, &p.Max, &p.SlotIndex, &p.Operation, &p.StatusItem, &p.SpareNoteStatus,
+                       &p.SetValue, &p.PlusValue, &p.MinusValue})
         *v = r.I32();
     p.LegacyFactor = FiniteOr(r.F32(), 1.0f);
     p.LegacyDivisor = FiniteOr(r.F32(), 1.0f);
-    for (int32_t* v : {&p.RandomMin, &p.RandomMax, &p.OffsetMin, &p.OffsetMax, &p.ReverseCenter, &p.word16,
-                       &p.UseSource, &p.word18, &p.ControllerChannel})
+    for (int32_t* v :
+         {&p.RandomMin, &p.RandomMax, &p.OffsetMin, &p.OffsetMax, &p.ReverseCenter,
+          &p.SpareAfterReverseCenter, &p.UseSource, &p.SpareAfterUseSource, &p.ControllerChannel})
         *v = r.I32();
     r.I32();  // the owner: an address in the writer's memory
     p.Owner = 0;
@@ -248,7 +250,7 @@ void ModifierSaveImage::TakeFrom(const Modifier& m) {
         p.SlotIndex = Modifier::Get(from.SlotIndex);
         p.Operation = Modifier::Get(from.Operation);
         p.StatusItem = Modifier::Get(from.StatusItem);
-        p.word5 = Modifier::Get(from.word5);
+        p.SpareNoteStatus = Modifier::Get(from.SpareNoteStatus);
         p.SetValue = Modifier::Get(from.SetValue);
         p.PlusValue = Modifier::Get(from.PlusValue);
         p.MinusValue = Modifier::Get(from.MinusValue);
@@ -259,9 +261,9 @@ void ModifierSaveImage::TakeFrom(const Modifier& m) {
         p.OffsetMin = Modifier::Get(from.OffsetMin);
         p.OffsetMax = Modifier::Get(from.OffsetMax);
         p.ReverseCenter = Modifier::Get(from.ReverseCenter);
-        p.word16 = Modifier::Get(from.word16);
+        p.SpareAfterReverseCenter = Modifier::Get(from.SpareAfterReverseCenter);
         p.UseSource = Modifier::Get(from.UseSource);
-        p.word18 = Modifier::Get(from.word18);
+        p.SpareAfterUseSource = Modifier::Get(from.SpareAfterUseSource);
         p.ControllerChannel = Modifier::Get(from.ControllerChannel);
         p.Owner = 0;
         for (size_t k = 0; k < vars[i].ints.size(); ++k)
@@ -311,7 +313,7 @@ void ModifierSaveImage::ApplyTo(Modifier& m) const {
                                     {&to.SlotIndex, p.SlotIndex},
                                     {&to.Operation, p.Operation},
                                     {&to.StatusItem, p.StatusItem},
-                                    {&to.word5, p.word5},
+                                    {&to.SpareNoteStatus, p.SpareNoteStatus},
                                     {&to.SetValue, p.SetValue},
                                     {&to.PlusValue, p.PlusValue},
                                     {&to.MinusValue, p.MinusValue},
@@ -320,9 +322,9 @@ void ModifierSaveImage::ApplyTo(Modifier& m) const {
                                     {&to.OffsetMin, p.OffsetMin},
                                     {&to.OffsetMax, p.OffsetMax},
                                     {&to.ReverseCenter, p.ReverseCenter},
-                                    {&to.word16, p.word16},
+                                    {&to.SpareAfterReverseCenter, p.SpareAfterReverseCenter},
                                     {&to.UseSource, p.UseSource},
-                                    {&to.word18, p.word18},
+                                    {&to.SpareAfterUseSource, p.SpareAfterUseSource},
                                     {&to.ControllerChannel, p.ControllerChannel}})
             Modifier::Put(*field, value);
         for (size_t k = 0; k < vars[i].ints.size(); ++k)

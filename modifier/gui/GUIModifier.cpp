@@ -86,23 +86,23 @@ void GUIModifier::Notice(int code) {
     UserDialogs& dialogs = Desktop().Dialogs();
     const bool alerts = Desktop().Engine().Settings.DebugAlerts.load();
     switch (code) {
-        case 0:
+        case kNoticeSecondAudioNote:
             if (alerts)
                 dialogs.MessageBox("Can't process 2 notes from the same source together",
                                    "Modifier-Problem -<:>-", DialogButtons::Ok);
             break;
-        case 2:
+        case kNoticeAudioFeedback:
             if (alerts)
                 dialogs.MessageBox("Audio-Feedback detected: I block the cycle ", "Modifier-Problem",
                                    DialogButtons::Ok);
             break;
-        case 4:
+        case kNoticeActiveChanged:
             if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();
             break;
-        case 6:
+        case kNoticeMuteChanged:
             if (MuteButton != nullptr) MuteButton->MuteKnopfUpdate();
             break;
-        case 8:
+        case kNoticeLoopAlert:
             if (alerts)
                 dialogs.MessageBox("Too Many Notes (Loop?) in Module \n'" + ModuleName.toStdString() +
                                        "' detected.\n\n Some Notes muted.",

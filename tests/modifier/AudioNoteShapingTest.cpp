@@ -51,7 +51,7 @@ TEST_F(AudioNoteShapingTest, TheOutModulesOwnModifierIsTheRealOneWithoutPanel) {
     EXPECT_FALSE(own->HasPanel());
     EXPECT_EQ(own->Parameters().size(), 128u);
     EXPECT_EQ(own->Slots[6].Operation, kOpKeep);
-    own->HandleNotification(3);
+    own->HandleNotification(kNoticeBindTables);
     EXPECT_EQ(own->SlotTable(3), nullptr);  // binds no tables
     int fromOwn = 0;
     notifier.Drain([&](const Notification& n) { fromOwn += n.module == own->Id() ? 1 : 0; });

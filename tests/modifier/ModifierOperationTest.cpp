@@ -223,7 +223,9 @@ TEST_F(ModifierOperationTest, LoopGuardBlocksBurstsButNeverNoteOffs) {
     ASSERT_EQ(sink->signal.size(), 1u);
     EXPECT_EQ(sink->signal[0].status, kNoteOff);
     int alerts = 0;
-    notifier.Drain([&](const Notification& n) { alerts += n.module == mod->Id() && n.code == 8 ? 1 : 0; });
+    notifier.Drain([&](const Notification& n) {
+        alerts += n.module == mod->Id() && n.code == kNoticeLoopAlert ? 1 : 0;
+    });
     EXPECT_EQ(alerts, 1);  // once per burst
     clock.Advance(21);
     Play(kNoteOn, 62, 90, -1, 1, 3);
@@ -237,7 +239,7 @@ TEST_F(ModifierOperationTest, WithoutDebugAlertsTheGuardDropsSilently) {
         for (int i = 0; i < 22; ++i) Play(kController, 7, i, 0);
     }
     int alerts = 0;
-    notifier.Drain([&](const Notification& n) { alerts += n.code == 8 ? 1 : 0; });
+    notifier.Drain([&](const Notification& n) { alerts += n.code == kNoticeLoopAlert ? 1 : 0; });
     EXPECT_EQ(alerts, 0);
 }
 

@@ -104,7 +104,7 @@ TEST_F(ModifierRemoteTest, TheShippedTablesLeaveNothingToAsk) {
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
     engine->Tables = std::make_unique<TableStore>(dialogs);
     engine->Tables->LoadTablesFolder(root);
-    mod->HandleNotification(3);
+    mod->HandleNotification(kNoticeBindTables);
     EXPECT_TRUE(dialogs.shown.empty());
     for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13})
         EXPECT_EQ(mod->SlotTable(n)->Scaled(100), 100) << n;
@@ -134,7 +134,7 @@ TEST_F(ModifierRemoteTest, TablesAreBoundByNameAndAMissingOneAsksOnce) {
     add("PT_MO Rem Active", 1);
     add("PT_MO Rem Mute", 1);
     dialogs.answers.push_back(DialogAnswer::Cancel);
-    mod->HandleNotification(3);
+    mod->HandleNotification(kNoticeBindTables);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_NE(dialogs.shown[0].text.find("Filename starts with 'PT_MO P3...'"), std::string::npos);
     const std::string& last = dialogs.shown[1].text;
@@ -149,11 +149,11 @@ TEST_F(ModifierRemoteTest, TablesAreBoundByNameAndAMissingOneAsksOnce) {
     // The default that stood in is kept under the slot's name: saved, and not asked for again.
     EXPECT_TRUE(std::filesystem::exists(base.Path() / "Tables" / "PT_MO P3.tbl"));
     Modifier* again = Add<Modifier>();
-    again->HandleNotification(3);
+    again->HandleNotification(kNoticeBindTables);
     EXPECT_EQ(again->SlotTable(3)->Scaled(100), 100);
     // A Modifier without a panel binds nothing and posts nothing.
     Modifier inner(*engine, false);
-    inner.HandleNotification(3);
+    inner.HandleNotification(kNoticeBindTables);
     EXPECT_EQ(inner.SlotTable(3), nullptr);
     EXPECT_EQ(dialogs.shown.size(), 2u);
 }
