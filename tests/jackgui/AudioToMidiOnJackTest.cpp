@@ -36,6 +36,7 @@
 #include "JackTestServer.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
+#include "UserChoices.h"
 #include "UserDialogs.h"
 #include "WireGestures.h"
 
@@ -413,20 +414,7 @@ protected:
         synth.reset();
     }
 
-    void Choose(const QString& caption) {
-        QAction* a = desk->MenuItem(caption);
-        ASSERT_NE(a, nullptr);
-        ASSERT_TRUE(a->isEnabled()) << caption.toStdString();
-        a->trigger();
-    }
-    static void ChooseInList(QComboBox* list, int index) {
-        list->showPopup();
-        QAbstractItemView* view = list->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-        const QRect r = view->visualRect(view->model()->index(index, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->view()->isVisible(); }, 5000));
-    }
+    void Choose(const QString& caption) { ChooseMenuItem(*desk, caption); }
 
     // The tracker's audio delay in frames at the server's rate.
     int DelayFrames() const { return static_cast<int>(std::trunc(rate * kDelayPlacesPerRate)) / 2; }

@@ -32,6 +32,7 @@
 #include "Performance.h"
 #include "THardwareSettings.h"
 #include "TZelvoDesktop.h"
+#include "UserChoices.h"
 #include "UserDialogs.h"
 #include "WireGestures.h"
 
@@ -65,23 +66,7 @@ protected:
         desk = MakeDesktop(o);
         ASSERT_TRUE(ShowWithFirstRoom(*desk));
     }
-    void Choose(const QString& caption) {
-        QAction* a = desk->MenuItem(caption);
-        ASSERT_NE(a, nullptr) << caption.toStdString();
-        ASSERT_TRUE(a->isEnabled()) << caption.toStdString();
-        a->trigger();
-    }
-    // Opens the list and clicks the entry named `name`, as a user chooses a device.
-    static void ChooseInList(QComboBox* list, const std::string& name) {
-        list->showPopup();
-        const int index = list->findText(QString::fromStdString(name));
-        ASSERT_GE(index, 0) << name;
-        QAbstractItemView* view = list->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-        const QRect r = view->visualRect(view->model()->index(index, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->view()->isVisible(); }, 5000));
-    }
+    void Choose(const QString& caption) { ChooseMenuItem(*desk, caption); }
     static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
     template <class Panel>
     Panel* Only() const {

@@ -30,6 +30,7 @@
 #include "StopSignals.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
+#include "UserChoices.h"
 #include "UserDialogs.h"
 #include "WireGestures.h"
 
@@ -70,20 +71,7 @@ protected:
     // What the window's message boxes and file dialogs go through.
     virtual UserDialogs& Dialogs() { return dialogs; }
 
-    void Choose(const QString& caption) {
-        QAction* a = desk->MenuItem(caption);
-        ASSERT_NE(a, nullptr);
-        a->trigger();
-    }
-    // Opens the list and clicks the entry, as a user chooses a device.
-    static void ChooseInList(QComboBox* list, int index) {
-        list->showPopup();
-        QAbstractItemView* view = list->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-        const QRect r = view->visualRect(view->model()->index(index, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->view()->isVisible(); }, 5000));
-    }
+    void Choose(const QString& caption) { ChooseMenuItem(*desk, caption); }
     // Waits while the window keeps running its events (meters, notifications).
     static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
 

@@ -20,6 +20,7 @@
 #include "JackTestServer.h"
 #include "MidiMessages.h"
 #include "TZelvoDesktop.h"
+#include "UserChoices.h"
 #include "UserDialogs.h"
 #include "WireGestures.h"
 #include "ZahlEingabeFeld.h"
@@ -46,19 +47,7 @@ protected:
         devices.reset();
         hearer.reset();
     }
-    void Choose(const QString& caption) {
-        QAction* a = desk->MenuItem(caption);
-        ASSERT_NE(a, nullptr);
-        a->trigger();
-    }
-    static void ChooseInList(QComboBox* list, int index) {
-        list->showPopup();
-        QAbstractItemView* view = list->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
-        const QRect r = view->visualRect(view->model()->index(index, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->view()->isVisible(); }, 5000));
-    }
+    void Choose(const QString& caption) { ChooseMenuItem(*desk, caption); }
     static bool WaitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
     // The values of the clicks heard from `from` on; every message must be a click.
     std::vector<int> ClickValues(size_t from = 0) const {
