@@ -144,8 +144,10 @@ TEST(ParameterCatalogue, EverySlotHasItsTableNumberAndCaption) {
         const ParameterDescriptor& parameter = Catalogue()[static_cast<std::size_t>(slot)];
         EXPECT_EQ(ParameterTableNumber(parameter), row.tableNumber);
         EXPECT_EQ(HasParameterTable(parameter), row.hasTable);
-        EXPECT_EQ(ParameterCaption(parameter),
-                  " " + std::string(row.nameShown) + "     (" + std::to_string(row.tableNumber) + ")");
+        // Appended in place: GCC 12 at -O3 warns falsely on `"literal" + std::string&&`.
+        std::string caption(" ");
+        caption.append(row.nameShown).append("     (").append(std::to_string(row.tableNumber)).append(")");
+        EXPECT_EQ(ParameterCaption(parameter), caption);
     }
 }
 
