@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "ByteIO.h"
+#include "GroupFieldsImage.h"
 
 namespace zelvo {
 
@@ -23,11 +24,7 @@ std::vector<uint8_t> InOutSaveImage::Write() const {
     w.I32(top);
     w.I32(left);
     w.I32(device);
-    w.I32(leftBeforeGroup);
-    w.I32(topBeforeGroup);
-    w.I32(groupState);
-    w.FixedString(groupName, kGroupNameBytes);
-    w.I32(groupLabelWanted);
+    WriteGroupFields(w, *this);
     if (deviceName) w.FixedString(*deviceName, kDeviceNameBytes);
     return w.Data();
 }
@@ -38,13 +35,8 @@ InOutSaveImage InOutSaveImage::Read(std::span<const uint8_t> image) {
     s.top = r.I32();
     s.left = r.I32();
     s.device = r.I32();
-    s.leftBeforeGroup = r.I32();
-    s.topBeforeGroup = r.I32();
-    s.groupState = r.I32();
-    // Only none, piled and expanded mean anything to the group logic.
-    if (s.groupState < 0 || s.groupState > 2) s.groupState = 0;
-    s.groupName = r.FixedString(kGroupNameBytes);
-    s.groupLabelWanted = r.I32();
+    // A name that fills its whole field is kept whole, as these panels always read it.
+    ReadGroupFields(r, s, kGroupNameBytes);
     if (image.size() >= kOutSize) s.deviceName = r.FixedString(kDeviceNameBytes);
     return s;
 }

@@ -22,33 +22,54 @@ bool ValidList(int channel) {
 
 AReceiveParameter::AReceiveParameter() = default;
 
+AReceiveParameter::AReceiveParameter(int* intTarget_, ReceiveParameterSettings s)
+    : name(std::move(s.name)),
+      intTarget(intTarget_),
+      ownIndex(s.ownIndex),
+      parameterId(s.parameterId),
+      owner(s.owner),
+      channel(s.channel),
+      controller(s.controller),
+      minimum(s.minimum),
+      maximum(s.maximum) {
+    if (!s.label.empty()) label = std::move(s.label);
+}
+
+AReceiveParameter::AReceiveParameter(float* floatTarget_, ReceiveParameterSettings s)
+    : name(std::move(s.name)),
+      floatTarget(floatTarget_),
+      ownIndex(s.ownIndex),
+      parameterId(s.parameterId),
+      owner(s.owner),
+      channel(s.channel),
+      controller(s.controller),
+      minimum(s.minimum),
+      maximum(s.maximum) {}
+
 AReceiveParameter::AReceiveParameter(std::string name_, int* intTarget_, int ownIndex_, int channel_,
                                      int controller_, std::string label_, int /*unused*/, int minimum_,
                                      int maximum_, int parameterId_, MidiModul* owner_)
-    : name(std::move(name_)),
-      intTarget(intTarget_),
-      ownIndex(ownIndex_),
-      parameterId(parameterId_),
-      owner(owner_),
-      channel(channel_),
-      controller(controller_),
-      minimum(minimum_),
-      maximum(maximum_) {
-    if (!label_.empty()) label = std::move(label_);
-}
+    : AReceiveParameter(intTarget_, {.name = std::move(name_),
+                                     .label = std::move(label_),
+                                     .ownIndex = ownIndex_,
+                                     .channel = channel_,
+                                     .controller = controller_,
+                                     .minimum = minimum_,
+                                     .maximum = maximum_,
+                                     .parameterId = parameterId_,
+                                     .owner = owner_}) {}
 
 AReceiveParameter::AReceiveParameter(std::string name_, float* floatTarget_, int ownIndex_, int channel_,
                                      int controller_, const std::string& /*label*/, int /*unused*/,
                                      int minimum_, int maximum_, int parameterId_, MidiModul* owner_)
-    : name(std::move(name_)),
-      floatTarget(floatTarget_),
-      ownIndex(ownIndex_),
-      parameterId(parameterId_),
-      owner(owner_),
-      channel(channel_),
-      controller(controller_),
-      minimum(minimum_),
-      maximum(maximum_) {}
+    : AReceiveParameter(floatTarget_, {.name = std::move(name_),
+                                       .ownIndex = ownIndex_,
+                                       .channel = channel_,
+                                       .controller = controller_,
+                                       .minimum = minimum_,
+                                       .maximum = maximum_,
+                                       .parameterId = parameterId_,
+                                       .owner = owner_}) {}
 
 AReceiveParameter::~AReceiveParameter() = default;
 

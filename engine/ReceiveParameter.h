@@ -22,15 +22,33 @@ class Table;
 
 inline constexpr int kReceiverLists = 17;  // 0 = any channel, 1..16 one per channel
 
+// How a real-time parameter is made, each field named where it is made
+// ({.name = ..., .channel = ...}); every field has its default, so any may be left out.
+struct ReceiveParameterSettings {
+    std::string name{};
+    std::string label{};  // integer parameters only
+    int ownIndex = 0;
+    int channel = 0;     // 1..16, 0 = any channel
+    int controller = 0;  // 1..127, 0 or less = any controller
+    int minimum = 0;
+    int maximum = 0;
+    int parameterId = 0;
+    MidiModul* owner = nullptr;
+};
+
 // A module parameter that a MIDI controller drives in real time, through a value table.
 class AReceiveParameter {
 public:
     AReceiveParameter();
-    // An integer parameter. `unused` is ignored (callers pass -1).
+    // An integer parameter.
+    AReceiveParameter(int* intTarget, ReceiveParameterSettings settings);
+    // A float parameter; its label stays empty.
+    AReceiveParameter(float* floatTarget, ReceiveParameterSettings settings);
+    // The older positional form, kept until its last callers move to the named one;
+    // `unused` is ignored.
     AReceiveParameter(std::string name, int* intTarget, int ownIndex, int channel, int controller,
                       std::string label, int unused, int minimum, int maximum, int parameterId,
                       MidiModul* owner);
-    // A float parameter; its label stays empty.
     AReceiveParameter(std::string name, float* floatTarget, int ownIndex, int channel, int controller,
                       const std::string& label, int unused, int minimum, int maximum, int parameterId,
                       MidiModul* owner);

@@ -30,10 +30,22 @@ DatListener::DatListener(ZelvoEngine& engine, int32_t notes, int32_t samples) : 
     evaluationDeadline_.store(engine.Now() + kEvaluationInterval, std::memory_order_relaxed);
     // The two real-time control parameters: listening (channel 1, controller 64) and forget
     // (channel 1, controller 1). Owned, so values reach SetRemoteParameter.
-    Parameters().push_back(std::make_unique<AReceiveParameter>("", &boundWords_[0], 0, 1, 64, "", -1, 0, 1,
-                                                               kListeningParameter, this));
-    Parameters().push_back(std::make_unique<AReceiveParameter>("", &boundWords_[1], 1, 1, 1, "", -1, 0, 1,
-                                                               kForgetParameter, this));
+    Parameters().push_back(std::make_unique<AReceiveParameter>(
+        &boundWords_[0], ReceiveParameterSettings{.ownIndex = 0,
+                                                  .channel = 1,
+                                                  .controller = 64,
+                                                  .minimum = 0,
+                                                  .maximum = 1,
+                                                  .parameterId = kListeningParameter,
+                                                  .owner = this}));
+    Parameters().push_back(std::make_unique<AReceiveParameter>(
+        &boundWords_[1], ReceiveParameterSettings{.ownIndex = 1,
+                                                  .channel = 1,
+                                                  .controller = 1,
+                                                  .minimum = 0,
+                                                  .maximum = 1,
+                                                  .parameterId = kForgetParameter,
+                                                  .owner = this}));
     ProbeMemory(sizeof(Memory));
     memory_.store(new Memory(this, notes, samples, AudioStream(), &engine.Dialogs()),
                   std::memory_order_release);

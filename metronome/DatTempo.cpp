@@ -65,9 +65,15 @@ DatTempo::DatTempo(ZelvoEngine& engine, int32_t startTick, int32_t tempo, int32_
     barTicks_ = static_cast<int32_t>(BarTicks(numerator_, denominator_));
     lastIndex_ = barTicks_ - 1;
     for (const TempoParameter& p : kParameters)
-        Parameters().push_back(
-            std::make_unique<AReceiveParameter>(p.name, &gOwnerApplied, static_cast<int>(Parameters().size()),
-                                                1, 1, "", -1, p.minimum, p.maximum, p.id, this));
+        Parameters().push_back(std::make_unique<AReceiveParameter>(
+            &gOwnerApplied, ReceiveParameterSettings{.name = p.name,
+                                                     .ownIndex = static_cast<int>(Parameters().size()),
+                                                     .channel = 1,
+                                                     .controller = 1,
+                                                     .minimum = p.minimum,
+                                                     .maximum = p.maximum,
+                                                     .parameterId = p.id,
+                                                     .owner = this}));
     std::lock_guard lock(mutex_);
     Restart(startTick);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DatTempo.h"
+#include "GroupFieldsImage.h"
 #include "InOutSaveImage.h"
 #include "NumericHelpers.h"
 
@@ -14,9 +15,8 @@ constexpr size_t kEntriesOffset = 8;
 constexpr size_t kTablesOffset = 40;
 constexpr size_t kTableImageBytes = kCStringTableBytes;                                    // 1236
 constexpr size_t kGroupOffset = kTablesOffset + kMetronomeTableImages * kTableImageBytes;  // 24760
-constexpr size_t kGroupNameBytes = 200;
 static_assert(kGroupOffset == 24760);
-static_assert(kGroupOffset + 12 + kGroupNameBytes + 4 == kMetronomeImageBytes);
+static_assert(kGroupOffset + kGroupFieldsBytes == kMetronomeImageBytes);
 
 uint8_t Flag(uint8_t b) {
     return b != 0 ? 1 : 0;
@@ -62,11 +62,7 @@ std::vector<uint8_t> MetronomeSaveImage::Write() const {
         }
         WriteCStringTable(w, t);
     }
-    w.I32(leftBeforeGroup);
-    w.I32(topBeforeGroup);
-    w.I32(groupState);
-    w.FixedString(groupName, kGroupNameBytes);
-    w.I32(groupLabelWanted);
+    WriteGroupFields(w, *this);
     return w.Data();
 }
 
@@ -103,13 +99,7 @@ MetronomeSaveImage MetronomeSaveImage::Read(std::span<const uint8_t> image) {
         out.slot = t.number;
         s.tables.push_back(std::move(out));
     }
-    s.leftBeforeGroup = r.I32();
-    s.topBeforeGroup = r.I32();
-    s.groupState = r.I32();
-    if (s.groupState < 0 || s.groupState > 2) s.groupState = 0;
-    s.groupName = r.FixedString(kGroupNameBytes);
-    if (s.groupName.size() > kGroupNameBytes - 1) s.groupName.resize(kGroupNameBytes - 1);
-    s.groupLabelWanted = r.I32();
+    ReadGroupFields(r, s);
     return s;
 }
 

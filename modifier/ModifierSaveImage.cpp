@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ByteIO.h"
+#include "GroupFieldsImage.h"
 #include "InOutSaveImage.h"
 
 namespace zelvo {
@@ -128,11 +129,7 @@ std::vector<uint8_t> ModifierSaveImage::Write() const {
     w.I32(0);
     for (size_t i = 0; i < kSlotRecords; ++i)
         for (const double v : doubles[i].doubles) w.F64(i < static_cast<size_t>(kModifierSlots) ? v : 0.0);
-    w.I32(leftBeforeGroup);
-    w.I32(topBeforeGroup);
-    w.I32(groupState);
-    w.FixedString(groupName, kTextBytes);
-    w.I32(groupLabelWanted);
+    WriteGroupFields(w, *this);
     return w.Data();
 }
 
@@ -224,13 +221,7 @@ ModifierSaveImage ModifierSaveImage::Read(std::span<const uint8_t> stored) {
             v = r.F64();
             if (!std::isfinite(v)) v = 1.0;
         }
-    s.leftBeforeGroup = r.I32();
-    s.topBeforeGroup = r.I32();
-    s.groupState = r.I32();
-    if (s.groupState < 0 || s.groupState > 2) s.groupState = 0;
-    s.groupName = r.FixedString(kTextBytes);
-    if (s.groupName.size() >= kTextBytes) s.groupName.resize(kTextBytes - 1);
-    s.groupLabelWanted = r.I32();
+    ReadGroupFields(r, s);
     return s;
 }
 

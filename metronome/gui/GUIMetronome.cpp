@@ -33,19 +33,24 @@ bool ServesParameter(const std::string& name, int n) {
     return !number.empty() && number == std::to_string(n);
 }
 
-QToolButton* SpeedButton(QWidget* owner, const QString& caption, int left, int top, int width, int height) {
-    auto* b = new QToolButton(owner);
-    b->setText(caption);
-    QFont f = b->font();
+// Caption in font size 8, place and size; a speed button never takes the focus.
+void ShapeSpeedButton(QToolButton& b, const QString& caption, int left, int top, int width, int height) {
+    b.setText(caption);
+    QFont f = b.font();
     f.setPointSize(8);
-    b->setFont(f);
-    b->setGeometry(left, top, width, height);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->show();
-    return b;
+    b.setFont(f);
+    b.setGeometry(left, top, width, height);
+    b.setFocusPolicy(Qt::NoFocus);
 }
 
 }  // namespace
+
+QToolButton* SpeedButton(QWidget* owner, const QString& caption, int left, int top, int width, int height) {
+    auto* b = new QToolButton(owner);
+    ShapeSpeedButton(*b, caption, left, top, width, height);
+    b->show();
+    return b;
+}
 
 TempoLabel::TempoLabel(QWidget* owner, int left, int top, int width, const QString& text)
     : QLabel(text, owner) {
@@ -60,12 +65,7 @@ TempoLabel::TempoLabel(QWidget* owner, int left, int top, int width, const QStri
 TempoFlagKnopf::TempoFlagKnopf(QWidget* owner, const QString& caption, std::atomic<int32_t>* flag, int left,
                                int top, int width, int height)
     : QToolButton(owner), flag_(flag) {
-    setText(caption);
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
-    setGeometry(left, top, width, height);
-    setFocusPolicy(Qt::NoFocus);
+    ShapeSpeedButton(*this, caption, left, top, width, height);
     setCheckable(true);
     ShowFlag();
     show();

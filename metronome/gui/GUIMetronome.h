@@ -23,6 +23,10 @@ public:
     TempoLabel(QWidget* owner, int left, int top, int width, const QString& text);
 };
 
+// A speed button of the Metronome's panel and editor: caption in font size 8, never
+// takes the focus, shown at once.
+QToolButton* SpeedButton(QWidget* owner, const QString& caption, int left, int top, int width, int height);
+
 // A two-state speed button bound to one of the clock's flags (Knopf = button): down while
 // the flag is 1.
 class TempoFlagKnopf : public QToolButton {

@@ -21,18 +21,6 @@ namespace {
 constexpr int kRowHeight = 25;
 constexpr const char* kBarsTooLong = "Can't use bars of more than 16/4!";
 
-QToolButton* EditorButton(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
-    auto* b = new QToolButton(parent);
-    b->setText(caption);
-    QFont f = b->font();
-    f.setPointSize(8);
-    b->setFont(f);
-    b->setGeometry(left, top, width, height);
-    b->setFocusPolicy(Qt::NoFocus);  // a speed button never takes the focus
-    b->show();
-    return b;
-}
-
 void SetFieldColour(QWidget* w, bool white) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, white ? QColor(Qt::white) : w->palette().color(QPalette::Button));
@@ -206,8 +194,8 @@ void TMetronomeEdit::BuildMetronomeGroup() {
     gf.setPointSize(10);
     group->setFont(gf);
     group->setGeometry(5, 5, 126, 200);
-    StartButton = EditorButton(group, QStringLiteral("Start"), 10, 30, 40, 21);
-    ContinueButton = EditorButton(group, QStringLiteral("Cont."), 76, 30, 40, 21);
+    StartButton = SpeedButton(group, QStringLiteral("Start"), 10, 30, 40, 21);
+    ContinueButton = SpeedButton(group, QStringLiteral("Cont."), 76, 30, 40, 21);
     connect(StartButton, &QToolButton::clicked, this, [this] {
         if (panel_) panel_->StartClick();
     });
@@ -272,7 +260,7 @@ void TMetronomeEdit::BuildMasterTrackGroup() {
                                           &TMetronomeEdit::OpenMasterTrackClick,
                                           &TMetronomeEdit::SaveMasterTrackClick};
     for (int i = 0; i < 5; ++i) {
-        QToolButton* b = EditorButton(group, captions[i], right - 80, y0 + 48 + i * h, 80, h);
+        QToolButton* b = SpeedButton(group, captions[i], right - 80, y0 + 48 + i * h, 80, h);
         connect(b, &QToolButton::clicked, this, clicks[i]);
     }
     EntriesFrame = new QScrollArea(group);

@@ -76,11 +76,7 @@ TEST(CallbackAllocationTest, TheCountersSeeAWatchedThreadAllocateFreeLockAndWait
 // In and Out modules, the output stage and meters: nothing allocated, freed, locked or
 // waited for.
 TEST(CallbackAllocationTest, TheCallbackNeitherAllocatesNorFreesNorLocks) {
-    auto setup = AudioRig::DefaultSetup();
-    setup.preferredSize = 64;
-    setup.sampleRate = 48000;
-    setup.capture = false;
-    AudioRig rig(setup);
+    AudioRig rig(AudioRig::SmallBufferSetup());
     auto* in = rig.Add<MidiInModul>();
     auto* out = rig.Add<MidiOutModul>();
     rig.Wire(in, out, kKindAudioFromIn, kInputSignal);

@@ -16,11 +16,7 @@ namespace zelvo::test {
 namespace {
 
 TEST(PitchToMidiAllocationTest, TrackingAMelodyNeitherAllocatesNorFreesNorLocks) {
-    auto setup = AudioRig::DefaultSetup();
-    setup.preferredSize = 64;
-    setup.sampleRate = 48000;
-    setup.capture = false;
-    AudioRig rig(setup);
+    AudioRig rig(AudioRig::SmallBufferSetup());
     auto* in = rig.Add<MidiInModul>();
     auto* module = rig.Add<DatPitchToMidi>();
     auto* out = rig.Add<MidiOutModul>();

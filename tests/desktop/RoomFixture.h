@@ -19,8 +19,10 @@ public:
     explicit ParameterModule(ZelvoEngine& e) : MidiModul(e) {
         type = kTypeModifier;
         for (int i = 0; i < 2; ++i)
-            Parameters().push_back(std::make_unique<AReceiveParameter>("P", &values[static_cast<size_t>(i)],
-                                                                       i, 0, 0, "", -1, 0, 127, i, nullptr));
+            Parameters().push_back(std::make_unique<AReceiveParameter>(
+                &values[static_cast<size_t>(i)],
+                ReceiveParameterSettings{
+                    .name = "P", .ownIndex = i, .maximum = 127, .parameterId = i, .owner = nullptr}));
     }
     std::array<int, 2> values{};
 };

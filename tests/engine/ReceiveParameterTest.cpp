@@ -67,8 +67,14 @@ protected:
     static std::unique_ptr<AReceiveParameter> IntParameter(int* target, int channel, int controller,
                                                            int lo = 0, int hi = 127,
                                                            MidiModul* owner = nullptr, int id = 0) {
-        return std::make_unique<AReceiveParameter>("p", target, 0, channel, controller, "label", -1, lo, hi,
-                                                   id, owner);
+        return std::make_unique<AReceiveParameter>(target, ReceiveParameterSettings{.name = "p",
+                                                                                    .label = "label",
+                                                                                    .channel = channel,
+                                                                                    .controller = controller,
+                                                                                    .minimum = lo,
+                                                                                    .maximum = hi,
+                                                                                    .parameterId = id,
+                                                                                    .owner = owner});
     }
 
     EngineFixture fixture_;
@@ -119,8 +125,13 @@ TEST_F(ReceiveParameterTest, TableAndRangeShapeTheValue) {
         int boundInt = -1;
         float boundFloat = -1.0f;
         std::unique_ptr<AReceiveParameter> p =
-            c.isFloat ? std::make_unique<AReceiveParameter>("f", &boundFloat, 0, 1, 0, "ignored", -1, c.lo,
-                                                            c.hi, 0, nullptr)
+            c.isFloat ? std::make_unique<AReceiveParameter>(&boundFloat,
+                                                            ReceiveParameterSettings{.name = "f",
+                                                                                     .label = "ignored",
+                                                                                     .channel = 1,
+                                                                                     .minimum = c.lo,
+                                                                                     .maximum = c.hi,
+                                                                                     .owner = nullptr})
                       : IntParameter(&boundInt, 1, 0, c.lo, c.hi);
         EXPECT_TRUE(p->label.empty() == c.isFloat);
         p->table = c.table;

@@ -16,11 +16,7 @@ namespace zelvo::test {
 namespace {
 
 TEST(ListenerAudioCallbackTest, RecordingNeitherAllocatesNorFreesNorLocks) {
-    auto setup = AudioRig::DefaultSetup();
-    setup.preferredSize = 64;
-    setup.sampleRate = 48000;
-    setup.capture = false;
-    AudioRig rig(setup);
+    AudioRig rig(AudioRig::SmallBufferSetup());
     auto* in = rig.Add<MidiInModul>();
     auto* listener = rig.Add<DatListener>(200, 200000);
     rig.Wire(in, listener, kKindAudioFromIn, kInputSignal);

@@ -23,11 +23,7 @@ TEST(AudioVoiceStress, EveryNoteIsFreedOnceAndNothingIsUsedAfterItWasFreed) {
     constexpr int kNotesEach = 3000;
     constexpr int kSwaps = 150;
 
-    auto setup = AudioRig::DefaultSetup();
-    setup.preferredSize = 64;
-    setup.sampleRate = 48000;
-    setup.capture = false;
-    AudioRig rig(setup);
+    AudioRig rig(AudioRig::SmallBufferSetup());
     auto* in = rig.Add<MidiInModul>();
     auto* first = rig.Add<MidiOutModul>();
     rig.Wire(in, first, kKindAudioFromIn, kInputSignal);

@@ -40,11 +40,23 @@ TEST(ReceiverStress, DispatchWhileReceiversChangeStaysInRangeAndListsStayConsist
     for (int i = 0; i < kParameters; ++i) {
         auto& slot = module.Parameters();
         if (i % 2 == 0)
-            slot.push_back(std::make_unique<AReceiveParameter>("i", &ints[static_cast<size_t>(i)], i, i % 17,
-                                                               0, "", -1, kLo, kHi, i, nullptr));
+            slot.push_back(std::make_unique<AReceiveParameter>(&ints[static_cast<size_t>(i)],
+                                                               ReceiveParameterSettings{.name = "i",
+                                                                                        .ownIndex = i,
+                                                                                        .channel = i % 17,
+                                                                                        .minimum = kLo,
+                                                                                        .maximum = kHi,
+                                                                                        .parameterId = i,
+                                                                                        .owner = nullptr}));
         else
-            slot.push_back(std::make_unique<AReceiveParameter>("f", &floats[static_cast<size_t>(i)], i,
-                                                               i % 17, 0, "", -1, kLo, kHi, i, nullptr));
+            slot.push_back(std::make_unique<AReceiveParameter>(&floats[static_cast<size_t>(i)],
+                                                               ReceiveParameterSettings{.name = "f",
+                                                                                        .ownIndex = i,
+                                                                                        .channel = i % 17,
+                                                                                        .minimum = kLo,
+                                                                                        .maximum = kHi,
+                                                                                        .parameterId = i,
+                                                                                        .owner = nullptr}));
         module.AddReceiverAt(i);
     }
 

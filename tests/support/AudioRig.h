@@ -46,6 +46,15 @@ struct AudioRig : EngineFixture {
         return s;
     }
 
+    // The real-time tests' buffer: 64 frames at 48 kHz, no output kept (long runs).
+    static SteppingAsioDriver::Setup SmallBufferSetup() {
+        SteppingAsioDriver::Setup s = DefaultSetup();
+        s.preferredSize = 64;
+        s.sampleRate = 48000;
+        s.capture = false;
+        return s;
+    }
+
     explicit AudioRig(const SteppingAsioDriver::Setup& setup = DefaultSetup())
         : audio(std::make_unique<AudioEngine>(*engine)),
           driver(std::make_unique<SteppingAsioDriver>(setup, &clock)) {

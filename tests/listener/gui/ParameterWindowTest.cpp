@@ -357,13 +357,18 @@ namespace zelvo::test {
 namespace {
 
 // The module can go before its window (its panel is freed a message later): the window
-// then leaves the freed Listener alone.
+// then leaves the freed Listener alone, and another Listener keeps its own window.
 TEST_F(ParameterWindowTest, AWindowOutlivingItsListenerLeavesItAlone) {
+    DatListener* other = AddListener();
+    TViewAssignListener otherWindow(nullptr, *desk, *other);
+    const ModuleId id = listener->Id();
     desk->Engine().DeleteModule(desk->Engine().NumberOf(listener));
     GracePeriod::Instance().Synchronize();
     desk->Engine().Reclaim();
+    ASSERT_EQ(desk->Engine().FindById(id), nullptr);  // the window really outlives it
     window.reset();
-    SUCCEED();
+    EXPECT_EQ(other->ParameterWindow, &otherWindow);
+    EXPECT_EQ(other->Surprise.Enabled.Load(), 1);
 }
 
 }  // namespace

@@ -21,9 +21,12 @@ public:
     KnobModule(ZelvoEngine& engine, int count) : MidiModul(engine) {
         type = kTypeListener;  // hands the parameters table values only
         for (int i = 0; i < count; ++i) {
-            Parameters().push_back(std::make_unique<AReceiveParameter>("Knob " + std::to_string(i),
-                                                                       &values[static_cast<size_t>(i)], i, 0,
-                                                                       0, "", -1, 0, 1000, i, nullptr));
+            Parameters().push_back(std::make_unique<AReceiveParameter>(
+                &values[static_cast<size_t>(i)], ReceiveParameterSettings{.name = "Knob " + std::to_string(i),
+                                                                          .ownIndex = i,
+                                                                          .maximum = 1000,
+                                                                          .parameterId = i,
+                                                                          .owner = nullptr}));
         }
         tables3[0] = std::make_unique<Table>();
         tables3[0]->name = "PT_Knob 0";
@@ -210,8 +213,8 @@ TEST_F(AssignPanelTest, SingleParameterFieldsRebuildTheHint) {
     panel = new KnobPanel(desk->ActiveRoom, 0);
     KnobModule& knobs = panel->Knobs();
     int value = 0;
-    knobs.Parameters().push_back(
-        std::make_unique<AReceiveParameter>("Volume", &value, 0, 2, 0, "", -1, 0, 127, 0, &knobs));
+    knobs.Parameters().push_back(std::make_unique<AReceiveParameter>(
+        &value, ReceiveParameterSettings{.name = "Volume", .channel = 2, .maximum = 127, .owner = &knobs}));
     AReceiveParameter& p = *knobs.Parameters()[0];
     window = std::make_unique<QWidget>();
     QWidget* hint = new QWidget(window.get());
