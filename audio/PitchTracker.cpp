@@ -626,7 +626,8 @@ void PitchTracker::EnterPeriod(int64_t zeroCrossing, int64_t period, int from, i
     for (int j = from + 1; j <= to; ++j) largest = std::max(largest, std::abs(int{extValue_[j]}));
     if (slotPeriodSum_[slot] < 0) slotPeriodSum_[slot] = 0;
     slotPeriodSum_[slot] += static_cast<int32_t>(period);
-    slotAmplitude_[slot] += largest / 256;
+    // A full-scale negative sample (-32768) would give 128, past what velocity and breath carry.
+    slotAmplitude_[slot] += std::min(largest / 256, 127);
     slotMark_[slot] = mark;
     slotPeriodCount_[slot] += 1;
     slotsUsed_ = std::max(slotsUsed_, slot + 1);

@@ -572,9 +572,11 @@ TEST(PitchTrackerSignals, ArbitraryInputStaysInBounds) {
         feed.tracker->ProcessBlock(noise.data(), 0, 1000, feed.Tick(), feed.NowMs(), feed.settings,
                                    feed.sink);
         feed.tracker->ProcessBlock(nullptr, 64, 1000, feed.Tick(), feed.NowMs(), feed.settings, feed.sink);
-        // Whatever it made of it, its notes are MIDI: note numbers and velocities within 0..127.
+        // Whatever it made of it is MIDI: every data byte of its notes and controllers (the
+        // breath follows the amplitude of full-scale samples) within 0..127.
         const auto outOfRange = [](const TrackedEvent& e) {
-            return e.isNote && (e.data1 < 0 || e.data1 > 127 || e.data2 < 0 || e.data2 > 127);
+            return (e.isNote || e.status == 0xB0) &&
+                   (e.data1 < 0 || e.data1 > 127 || e.data2 < 0 || e.data2 > 127);
         };
         EXPECT_EQ(std::count_if(feed.sink.events.begin(), feed.sink.events.end(), outOfRange), 0);
         EXPECT_EQ(std::count_if(feed.sink.markers.begin(), feed.sink.markers.end(), outOfRange), 0);
