@@ -46,31 +46,6 @@ AReceiveParameter::AReceiveParameter(float* floatTarget_, ReceiveParameterSettin
       minimum(s.minimum),
       maximum(s.maximum) {}
 
-AReceiveParameter::AReceiveParameter(std::string name_, int* intTarget_, int ownIndex_, int channel_,
-                                     int controller_, std::string label_, int /*unused*/, int minimum_,
-                                     int maximum_, int parameterId_, MidiModul* owner_)
-    : AReceiveParameter(intTarget_, {.name = std::move(name_),
-                                     .label = std::move(label_),
-                                     .ownIndex = ownIndex_,
-                                     .channel = channel_,
-                                     .controller = controller_,
-                                     .minimum = minimum_,
-                                     .maximum = maximum_,
-                                     .parameterId = parameterId_,
-                                     .owner = owner_}) {}
-
-AReceiveParameter::AReceiveParameter(std::string name_, float* floatTarget_, int ownIndex_, int channel_,
-                                     int controller_, const std::string& /*label*/, int /*unused*/,
-                                     int minimum_, int maximum_, int parameterId_, MidiModul* owner_)
-    : AReceiveParameter(floatTarget_, {.name = std::move(name_),
-                                       .ownIndex = ownIndex_,
-                                       .channel = channel_,
-                                       .controller = controller_,
-                                       .minimum = minimum_,
-                                       .maximum = maximum_,
-                                       .parameterId = parameterId_,
-                                       .owner = owner_}) {}
-
 AReceiveParameter::~AReceiveParameter() = default;
 
 void AReceiveParameter::ReceiveInt(int raw, int value, int minimum_, int maximum_) {

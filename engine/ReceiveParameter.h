@@ -44,14 +44,6 @@ public:
     AReceiveParameter(int* intTarget, ReceiveParameterSettings settings);
     // A float parameter; its label stays empty.
     AReceiveParameter(float* floatTarget, ReceiveParameterSettings settings);
-    // The older positional form, kept until its last callers move to the named one;
-    // `unused` is ignored.
-    AReceiveParameter(std::string name, int* intTarget, int ownIndex, int channel, int controller,
-                      std::string label, int unused, int minimum, int maximum, int parameterId,
-                      MidiModul* owner);
-    AReceiveParameter(std::string name, float* floatTarget, int ownIndex, int channel, int controller,
-                      const std::string& label, int unused, int minimum, int maximum, int parameterId,
-                      MidiModul* owner);
     virtual ~AReceiveParameter();
     AReceiveParameter(const AReceiveParameter&) = delete;
     AReceiveParameter& operator=(const AReceiveParameter&) = delete;

@@ -189,13 +189,27 @@ void Modifier::CreateRemoteParameters() {
     auto& list = Parameters();
     const auto addInt = [&](const std::string& name, int lo, int hi, int id) {
         const int position = static_cast<int>(list.size());
-        list.push_back(std::make_unique<AReceiveParameter>(name, &remoteIntMarker_, position, 1, 1, "", -1,
-                                                           lo, hi, id, this));
+        list.push_back(std::make_unique<AReceiveParameter>(&remoteIntMarker_,
+                                                           ReceiveParameterSettings{.name = name,
+                                                                                    .ownIndex = position,
+                                                                                    .channel = 1,
+                                                                                    .controller = 1,
+                                                                                    .minimum = lo,
+                                                                                    .maximum = hi,
+                                                                                    .parameterId = id,
+                                                                                    .owner = this}));
     };
     const auto addFloat = [&](const std::string& name, int lo, int hi, int id) {
         const int position = static_cast<int>(list.size());
-        list.push_back(std::make_unique<AReceiveParameter>(name, &floatMarker_, position, 1, 1, "", -1, lo,
-                                                           hi, id, this));
+        list.push_back(
+            std::make_unique<AReceiveParameter>(&floatMarker_, ReceiveParameterSettings{.name = name,
+                                                                                        .ownIndex = position,
+                                                                                        .channel = 1,
+                                                                                        .controller = 1,
+                                                                                        .minimum = lo,
+                                                                                        .maximum = hi,
+                                                                                        .parameterId = id,
+                                                                                        .owner = this}));
     };
     addInt("Active", 0, 1, 0);
     addInt("Mute", 0, 1, 1);

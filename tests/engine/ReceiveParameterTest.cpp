@@ -177,8 +177,22 @@ TEST_F(ReceiveParameterTest, PlayerAndModifierGetTheRawValueOthersOnlyTheTableVa
         auto m = Module(c.type);
         int marker = 1;
         float floatMarker = 1.0f;
-        PlayerReceiveParameter ip("i", &marker, 0, 2, 0, "", -1, 0, 127, 7, m.get());
-        PlayerReceiveParameter fp("f", &floatMarker, 1, 2, 0, "", -1, 0, 127, 8, m.get());
+        PlayerReceiveParameter ip(&marker, {.name = "i",
+                                            .ownIndex = 0,
+                                            .channel = 2,
+                                            .controller = 0,
+                                            .minimum = 0,
+                                            .maximum = 127,
+                                            .parameterId = 7,
+                                            .owner = m.get()});
+        PlayerReceiveParameter fp(&floatMarker, {.name = "f",
+                                                 .ownIndex = 1,
+                                                 .channel = 2,
+                                                 .controller = 0,
+                                                 .minimum = 0,
+                                                 .maximum = 127,
+                                                 .parameterId = 8,
+                                                 .owner = m.get()});
         ip.table = &doubled;
         fp.table = &doubled;
         m->AddReceiver(&ip);
@@ -264,9 +278,24 @@ TEST_F(ReceiveParameterTest, MisuseLeavesTheListsIntact) {
 
 TEST(ReceiverRecordTest, WrittenRecordsReadBackAndBadOnesAreSkipped) {
     int marker = 0;
-    AReceiveParameter p("Volume", &marker, 3, 11, 74, "Vol", -1, 0, 127, 5, nullptr);
+    AReceiveParameter p(&marker, {.name = "Volume",
+                                  .label = "Vol",
+                                  .ownIndex = 3,
+                                  .channel = 11,
+                                  .controller = 74,
+                                  .minimum = 0,
+                                  .maximum = 127,
+                                  .parameterId = 5,
+                                  .owner = nullptr});
     p.on = 1;
-    AReceiveParameter outOfRange("X", &marker, 0, 0, 200, "", -1, 0, 1, 0, nullptr);
+    AReceiveParameter outOfRange(&marker, {.name = "X",
+                                           .ownIndex = 0,
+                                           .channel = 0,
+                                           .controller = 200,
+                                           .minimum = 0,
+                                           .maximum = 1,
+                                           .parameterId = 0,
+                                           .owner = nullptr});
     ByteWriter w;
     WriteReceiverRecord(w, p);
     WriteReceiverRecord(w, outOfRange);
