@@ -138,6 +138,14 @@ TEST_F(RoomFileTest, RoomsOfTheFuzzCorpusOpenAndSaveUnchanged) {
                 return m.type == kTypeModifier && m.image.size() > ThruSaveImage::kSize;
             }))
             continue;
+        // Nor is a room with a type this program does not hold (the chord modules' rooms
+        // until the program composes them).
+        RoomImageRules anyType;
+        anyType.canBuild = [](int32_t) { return true; };
+        const RoomImageResult types = ParseRoomImage(bytes, anyType);
+        if (types.image && std::any_of(types.image->modules.begin(), types.image->modules.end(),
+                                       [&rules](const auto& m) { return !rules.canBuild(m.type); }))
+            continue;
         Choose("New Room (Ctr+N)");
         Open(e.path().string());
         const std::string again = RoomPath("Again.room");
