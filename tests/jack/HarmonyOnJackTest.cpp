@@ -1,0 +1,100 @@
+// A melody from a JACK client through In -> Thru -> Harmony -> Out on the real engine
+// timer: overlapping notes, fast repeats and a held chord each come back as five notes on
+// channel 1 with the played velocity, and nothing sounds once the last key is up.
+#include <gtest/gtest.h>
+
+#if __has_include("DatHarmony.h")
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "DatHarmony.h"
+#include "JackMidiClient.h"
+#include "JackRig.h"
+#include "JackTestServer.h"
+#include "MidiMessages.h"
+
+namespace zelvo::test {
+namespace {
+
+TEST(HarmonyOnJack, EveryPlayedNoteComesBackAsFiveAndEveryOneEnds) {
+    ZELVO_REQUIRE_JACK_SERVER();
+    JackRig rig;
+    ZelvoEngine& engine = rig.Engine();
+    MidiModul* thru = engine.Module(2);
+    MidiModul* out = engine.Module(3);
+    auto* harmony = rig.Add<DatHarmony>();
+    MidiModul::DisconnectOutput(thru, out, kKindNotes, kInputSignal, 0);
+    MidiModul::ConnectOutput(thru, harmony, kKindNotes, kInputSignal, 0);
+    MidiModul::ConnectOutput(harmony, out, kKindNotes, kInputSignal, 0);
+
+    // Each played note has a velocity of its own, so its five notes can be told apart.
+    std::vector<RawMidi> messages;
+    std::vector<jack_nframes_t> at;
+    int velocity = 20;
+    std::map<int, int> played;  // velocity -> Note-Ons played with it
+    jack_nframes_t frame = 0;
+    const auto on = [&](int pitch, jack_nframes_t after) {
+        frame += after;
+        messages.push_back(Bytes(NoteOn(1, pitch, velocity)));
+        at.push_back(frame);
+        ++played[velocity++];
+    };
+    const auto off = [&](int pitch, jack_nframes_t after) {
+        frame += after;
+        messages.push_back(Bytes(NoteOff(1, pitch, 64)));
+        at.push_back(frame);
+    };
+    on(60, 0);  // overlapping
+    on(62, 2000);
+    off(60, 2000);
+    on(64, 2000);
+    off(62, 2000);
+    off(64, 2000);
+    for (int k = 0; k < 4; ++k) {  // fast repeats
+        on(67, 300);
+        off(67, 300);
+    }
+    on(48, 2000);  // a held chord
+    on(52, 10);
+    on(55, 10);
+    off(48, 20000);
+    off(52, 10);
+    off(55, 10);
+    const size_t notes = 10;
+    ASSERT_EQ(static_cast<size_t>(velocity - 20), notes);
+
+    JackMidiClient sender("zelvo-test-sender", true, false);
+    JackMidiClient receiver("zelvo-test-receiver", false, true, 1000);
+    ASSERT_TRUE(sender.Ok() && receiver.Ok());
+    ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
+    ASSERT_TRUE(
+        receiver.Connect(receiver.FindPort("^Zelvo2:midi_out$", JackPortIsOutput), receiver.InputPort()));
+    sender.PlayAt(messages, at);
+    const bool all = WaitFor([&] { return receiver.ReceivedCount() >= 10 * notes; });
+    if (!all && receiver.Xruns() + sender.Xruns() > 0) GTEST_SKIP() << "the server reported xruns";
+    ASSERT_TRUE(all) << "received " << receiver.ReceivedCount() << " of " << 10 * notes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more comes
+
+    std::map<int, int> heard;     // velocity -> Note-Ons heard with it
+    std::map<int, int> sounding;  // pitch -> Note-Ons not yet ended
+    for (const uint32_t p : receiver.ReceivedPacked()) {
+        const int pitch = static_cast<int>((p >> 8) & 0x7F);
+        if (StartsNote(p)) {
+            EXPECT_EQ(p & 0x0F, 0u) << "channel 1";
+            EXPECT_GE(pitch, 42);
+            EXPECT_LE(pitch, 65);
+            ++heard[static_cast<int>((p >> 16) & 0x7F)];
+            ++sounding[pitch];
+        } else if (EndsNote(p) || (p & 0xF0) == kNoteOff) {
+            --sounding[pitch];
+        }
+    }
+    for (const auto& [v, n] : played) EXPECT_EQ(heard[v], 5 * n) << "velocity " << v;
+    EXPECT_EQ(heard.size(), played.size());
+    for (const auto& [pitch, n] : sounding) EXPECT_EQ(n, 0) << pitch;
+}
+
+}  // namespace
+}  // namespace zelvo::test
+#endif
