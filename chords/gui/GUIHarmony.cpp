@@ -21,6 +21,12 @@ GUIHarmony::GUIHarmony(TSchnappschuss* owner) : GUIModul(owner) {
     QFont f = font();
     f.setBold(true);
     setFont(f);
+    // Only the caption is bold; the connectors read as on every other panel.
+    for (QWidget* connector : {static_cast<QWidget*>(MainOutput), static_cast<QWidget*>(SignalInput)}) {
+        QFont plain = connector->font();
+        plain.setBold(false);
+        connector->setFont(plain);
+    }
     SetCaption(QStringLiteral("Harmony"));
     ModuleName = QStringLiteral("Harmony");
     SetColor(kHarmonyColour);

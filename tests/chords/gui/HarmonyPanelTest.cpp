@@ -62,6 +62,8 @@ TEST_F(HarmonyPanelTest, TheFactoryMakesItWithoutButtonsAndTheMenuItemStaysDisab
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->Caption(), QStringLiteral("Harmony"));
     EXPECT_TRUE(p->font().bold());
+    EXPECT_FALSE(p->MainOutput->font().bold());
+    EXPECT_FALSE(p->SignalInput->font().bold());
     EXPECT_EQ(p->Color(), 1406790u);
     ASSERT_NE(p->MainOutput, nullptr);
     ASSERT_NE(p->SignalInput, nullptr);
