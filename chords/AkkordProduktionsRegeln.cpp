@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <limits>
 
 #include "MidiModul.h"
@@ -19,8 +18,34 @@ constexpr std::array<int32_t, 12> kDissonanceWeights{0, 20, 10, 4, 4, 1, 5, 1, 4
 constexpr int64_t kProductCap = int64_t{1} << 50;
 constexpr int32_t kLargestStep = int32_t{1} << 30;
 
+// Sets of pitch classes are 12-bit masks, bit i for class i.
+constexpr uint32_t kAllClasses = 0xFFF;
+constexpr uint32_t kFourthsAndFifths = (1u << 0) | (1u << 5) | (1u << 7);
+constexpr uint32_t kUnisonThirdsToSixths = (1u << 0) | (0x7Fu << 3);  // 0 and 3..9
+
+struct ClassTables {
+    std::array<int32_t, 4096> weightOfSet{};  // the summed weights of a set of intervals
+    std::array<int32_t, 128> classOf{};
+};
+
+constexpr ClassTables MakeClassTables() {
+    ClassTables t;
+    for (uint32_t set = 0; set < 4096; ++set)
+        for (size_t i = 0; i < 12; ++i)
+            if ((set >> i) & 1u) t.weightOfSet[set] += kDissonanceWeights[i];
+    for (size_t p = 0; p < 128; ++p) t.classOf[p] = static_cast<int32_t>(p % 12);
+    return t;
+}
+constexpr ClassTables kClassTables = MakeClassTables();
+
 int32_t PitchClass(int32_t pitch) {
+    if (pitch >= 0 && pitch < 128) return kClassTables.classOf[static_cast<size_t>(pitch)];
     return ((pitch % 12) + 12) % 12;
+}
+
+// The set moved up by `by` classes: class i becomes class (i + by) mod 12.
+uint32_t RotatedUp(uint32_t set, int32_t by) {
+    return by == 0 ? set : ((set << by) | (set >> (12 - by))) & kAllClasses;
 }
 
 // 0 inside [lo, hi], else the distance to the nearer edge.
@@ -238,28 +263,30 @@ void AkkordProduktionsRegeln::BendTowardConsonance(CandidateRow& row) const {
     const int32_t c = PitchClass(row[MelodyVoice]);
     int32_t second = -1;
     int32_t third = -1;
-    auto fromCenter = [](int32_t pc, int32_t base) { return PitchClass(pc - base); };
-    auto wideOk = [&](int32_t interval) { return interval == 0 || (interval >= 3 && interval <= 9); };
-    auto fits = [&](int32_t pc) {
-        if (second < 0) {
-            const int32_t i = fromCenter(pc, c);
-            return narrow ? (i == 0 || i == 5 || i == 7) : wideOk(i);
-        }
-        if (narrow) return pc == c || pc == second;
-        if (third < 0) return wideOk(fromCenter(pc, c)) && wideOk(fromCenter(pc, second));
-        return pc == c || pc == second || pc == third;
+    // The classes a pitch may take while the chord holds the classes found so far.
+    auto allowed = [&]() -> uint32_t {
+        if (second < 0) return RotatedUp(narrow ? kFourthsAndFifths : kUnisonThirdsToSixths, c);
+        if (narrow) return (1u << c) | (1u << second);
+        if (third < 0) return RotatedUp(kUnisonThirdsToSixths, c) & RotatedUp(kUnisonThirdsToSixths, second);
+        return (1u << c) | (1u << second) | (1u << third);
     };
+    uint32_t fits = allowed();
     for (int v = 0; v < VoiceCount; ++v) {
         if (v == MelodyVoice) continue;
         const int32_t direction = v % 2 == 0 ? 1 : -1;
         int32_t& pitch = row[v];
-        for (int moved = 0; moved < 12 && !fits(PitchClass(pitch)); ++moved) pitch += direction;
-        const int32_t pc = PitchClass(pitch);
+        int32_t pc = PitchClass(pitch);
+        // The melody's class always fits, so this ends within 11 steps.
+        for (int moved = 0; moved < 12 && ((fits >> pc) & 1u) == 0; ++moved) {
+            pitch += direction;
+            pc = direction > 0 ? (pc == 11 ? 0 : pc + 1) : (pc == 0 ? 11 : pc - 1);
+        }
         if (second < 0) {
             if (pc != c) second = pc;
         } else if (!narrow && third < 0 && pc != c && pc != second) {
             third = pc;
         }
+        fits = allowed();
     }
 }
 
@@ -278,7 +305,14 @@ int AkkordProduktionsRegeln::FillRandomRows(int first, int32_t melody, bool hasP
             const int32_t hi = std::max(voice.MinRange, voice.MaxRange);
             drawn[static_cast<size_t>(count++)] = DrawBelow(int64_t{hi} - lo + 1) + lo;
         }
-        std::sort(drawn.begin(), drawn.begin() + count, std::greater<>());
+        // High to low; a few voices, so an insertion sort.
+        for (int i = 1; i < count; ++i) {
+            const int32_t x = drawn[static_cast<size_t>(i)];
+            int j = i;
+            for (; j > 0 && drawn[static_cast<size_t>(j - 1)] < x; --j)
+                drawn[static_cast<size_t>(j)] = drawn[static_cast<size_t>(j - 1)];
+            drawn[static_cast<size_t>(j)] = x;
+        }
         int next = 0;
         for (int v = 0; v < n; ++v) row[v] = v == MelodyVoice ? melody : drawn[static_cast<size_t>(next++)];
         if (MaxDissonance < 40) BendTowardConsonance(row);
@@ -290,31 +324,31 @@ int AkkordProduktionsRegeln::FillRandomRows(int first, int32_t melody, bool hasP
     return last;
 }
 
-int32_t AkkordProduktionsRegeln::DissonanceOf(const int32_t* pitches, int n, int32_t* beforeRaise) {
-    if (n <= 0) {
-        if (beforeRaise != nullptr) *beforeRaise = 0;
-        return 0;
-    }
+int32_t AkkordProduktionsRegeln::DissonanceOf(const int32_t* pitches, int n, int32_t* beforeRaise,
+                                              int* classCount) {
+    if (beforeRaise != nullptr) *beforeRaise = 0;
+    if (classCount != nullptr) *classCount = 0;
+    if (n <= 0) return 0;
     std::array<int32_t, 12> counts{};
+    uint32_t present = 0;
     int64_t sum = 0;
     for (int v = 0; v < n; ++v) {
-        ++counts[static_cast<size_t>(PitchClass(pitches[v]))];
+        const int32_t pc = PitchClass(pitches[v]);
+        ++counts[static_cast<size_t>(pc)];
+        present |= 1u << pc;
         sum += pitches[v];
     }
-    // Only the classes present take part, so a search of many rows stays cheap.
-    std::array<int32_t, 12> present{};
-    int k = 0;
-    for (int32_t a = 0; a < 12; ++a)
-        if (counts[static_cast<size_t>(a)] != 0) present[static_cast<size_t>(k++)] = a;
+    // Each voice of class a weighs the intervals from a up to every class present: the set
+    // moved down by a, looked up whole.
     int64_t d = 0;
-    for (int i = 0; i < k; ++i) {
-        const int32_t a = present[static_cast<size_t>(i)];
-        int32_t toPresent = 0;
-        for (int j = 0; j < k; ++j)
-            toPresent +=
-                kDissonanceWeights[static_cast<size_t>((present[static_cast<size_t>(j)] - a + 12) % 12)];
-        d += int64_t{counts[static_cast<size_t>(a)]} * toPresent;
+    int k = 0;
+    for (uint32_t left = present; left != 0; left &= left - 1) {
+        const auto a = static_cast<int32_t>(std::countr_zero(left));
+        ++k;
+        d += int64_t{counts[static_cast<size_t>(a)]} *
+             kClassTables.weightOfSet[RotatedUp(present, (12 - a) % 12)];
     }
+    if (classCount != nullptr) *classCount = k;
     // trunc(5 D / N + 0.5), exactly.
     const auto dissonance = static_cast<int32_t>((10 * d + n) / (2 * int64_t{n}));
     if (beforeRaise != nullptr) *beforeRaise = dissonance;
@@ -329,20 +363,18 @@ void AkkordProduktionsRegeln::Score(CandidateRow& row, bool hasPrevious) const {
     const int n = VoiceCount;
     const int mel = MelodyVoice;
     int32_t before = 0;
-    row[kColDissonance] = DissonanceOf(row.words.data(), n, &before);
+    int k = 0;
+    row[kColDissonance] = DissonanceOf(row.words.data(), n, &before, &k);
     row[kColWindowExcess] = Excess(row[kColDissonance], MinDissonance, MaxDissonance);
 
     int32_t range = 0;
-    uint32_t classes = 0;
     for (int v = 0; v < n; ++v) {
-        classes |= 1u << PitchClass(row[v]);
         if (v == mel) continue;
         const DatenProStimme& voice = Voices[static_cast<size_t>(v)];
         range = std::max(range, Excess(row[v], std::min(voice.MinRange, voice.MaxRange),
                                        std::max(voice.MinRange, voice.MaxRange)));
     }
     row[kColRangeExcess] = range;
-    const int k = std::popcount(classes);
 
     int32_t reject = kRejectNone;
     if (RepetitionsAllowed == 0) {

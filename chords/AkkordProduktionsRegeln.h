@@ -200,8 +200,10 @@ public:
     CandidateSearchState Search;
     int32_t LastRow = 0;  // the last row scored by the last search
 
-    // The dissonance value of a chord (position 29) and its value before the register raise.
-    static int32_t DissonanceOf(const int32_t* pitches, int n, int32_t* beforeRaise = nullptr);
+    // The dissonance value of a chord (position 29), its value before the register raise and
+    // the number of pitch classes it holds.
+    static int32_t DissonanceOf(const int32_t* pitches, int n, int32_t* beforeRaise = nullptr,
+                                int* classCount = nullptr);
 
 private:
     // Sets every pair to 5..5 and every voice to its default windows.
