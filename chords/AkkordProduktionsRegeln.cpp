@@ -115,6 +115,11 @@ void AkkordProduktionsRegeln::PrepareCandidateSearch() {
 }
 
 void AkkordProduktionsRegeln::PrepareCandidateSearchLocked() {
+    // The voice count follows the voice records (SetVoiceCount changes both), whatever an
+    // edit wrote into it.
+    VoiceCount = static_cast<int32_t>(Voices.size());
+    PairCount = VoiceCount - 1;
+    MelodyVoice = IClamp(0, VoiceCount - 1, MelodyVoice);
     const int n = VoiceCount;
     // Windows are ordered and at least one wide, whatever a file or an editor left in them.
     int64_t p = 1;
@@ -196,9 +201,6 @@ void AkkordProduktionsRegeln::SetVoiceCount(int32_t count) {
             Voices.swap(voices);
             Pairs.swap(pairs);
         }
-        VoiceCount = count;
-        PairCount = count - 1;
-        MelodyVoice = IClamp(0, count - 1, MelodyVoice);
         PrepareCandidateSearchLocked();
     }
     // The old records are freed here, outside the lock.

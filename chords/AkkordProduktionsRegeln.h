@@ -157,7 +157,8 @@ public:
     void ReleaseChord(const MidiChannelMessage* event);
 
     // Changes settings under the lock, then prepares the next search. GUI thread (editors,
-    // tests); `change` must not call back into the rule set.
+    // tests); `change` must not call back into the rule set. The voice count changes only
+    // through SetVoiceCount.
     template <class Change>
     void Edit(Change&& change) {
         std::lock_guard guard(lock_);

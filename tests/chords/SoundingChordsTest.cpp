@@ -156,5 +156,18 @@ TEST(VoiceCount, NewVoicesSoundAtOnce) {
     EXPECT_EQ(f.sink->signal.size(), 6u);
 }
 
+TEST(VoiceCount, AnEditCannotPartTheCountFromTheVoiceRecords) {
+    ChordsFixture f;
+    f.rules->Edit([](AkkordProduktionsRegeln& r) {
+        r.VoiceCount = 9;
+        r.MelodyVoice = 12;
+    });
+    EXPECT_EQ(f.rules->VoiceCount, 4);
+    EXPECT_EQ(f.rules->MelodyVoice, 3);
+    f.Play(60, 1);
+    EXPECT_EQ(f.sink->signal.size(), 4u);
+    EXPECT_EQ(f.rules->PreviousChord[3], 60);
+}
+
 }  // namespace
 }  // namespace zelvo::test
