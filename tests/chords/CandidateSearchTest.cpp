@@ -1,6 +1,7 @@
 // How the search is prepared (the enumeration steps) and what it chooses for fixed seeds.
 #include <gtest/gtest.h>
 
+#include "AudioThreadCounters.h"
 #include "ChordsFixture.h"
 
 namespace zelvo::test {
@@ -199,6 +200,27 @@ TEST(Harmonize, ATrackGetsTheRowWithTheMelodyMarkedAndNothingIsSent) {
     EXPECT_EQ(row[0], f.rules->PreviousChord[0]);
     EXPECT_EQ(f.rules->PreviousChord[1], 60);
     EXPECT_TRUE(f.sink->signal.empty());
+}
+
+TEST(Harmonize, ASearchAndItsReleaseAllocateNothing) {
+    ChordsFixture f;
+    auto* unwired = f.Add<ProbeModule>();
+    AkkordProduktionsRegeln rules(unwired, kChordRulesMidiChords, nullptr);
+    rules.SetVoiceCount(kMaxChordVoices);
+    const MidiChannelMessage first = f.Note(60, 100, 1);
+    rules.Harmonize(&first);
+    f.clock.Advance(10);
+    const MidiChannelMessage second = f.Note(62, 100, 2);
+    const MidiChannelMessage off = f.Note(62, 0, 2, kNoteOff);
+    TakeAudioThreadCounts();
+    WatchThisThread(true);
+    rules.Harmonize(&second);
+    rules.ReleaseChord(&off);
+    WatchThisThread(false);
+    const AudioThreadCounts counts = TakeAudioThreadCounts();
+    EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
+    EXPECT_EQ(rules.LastRow, kCandidateLimit);
 }
 
 }  // namespace
