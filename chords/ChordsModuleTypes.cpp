@@ -1,12 +1,26 @@
 #include "ChordsModuleTypes.h"
 
 #include "DatHarmony.h"
+#include "DatPlayMidiChords.h"
 #include "InOutSaveImage.h"
 #include "NumericHelpers.h"
+#include "ZelvoEngine.h"
 
 namespace zelvo {
 
 void RegisterChordsModuleTypes(ModuleTypeRegistry& registry) {
+    ModuleTypeInfo chords;
+    chords.code = kTypeMidiChords;
+    chords.menuCaption = "Midi Chords";
+    chords.makeModule = [](ZelvoEngine& e) -> MidiModul* {
+        ProbeMemory(sizeof(DatPlayMidiChords));
+        return new DatPlayMidiChords(e);
+    };
+    // The panel's image is its position alone, laid out as the Thru panel's.
+    chords.imageProblem = ThruSaveImage::Problem;
+    chords.ownParameters = 0;
+    registry.Register(std::move(chords));
+
     ModuleTypeInfo harmony;
     harmony.code = kTypeHarmony;
     harmony.makeModule = [](ZelvoEngine& e) -> MidiModul* {

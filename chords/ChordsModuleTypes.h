@@ -4,8 +4,9 @@
 
 namespace zelvo {
 
-// Adds the Harmony module (code 10): no menu item, so it comes only from room files and
-// pasted modules; its Qt library adds the panel. GUI thread, before the main window.
+// Adds the MidiChords module (code 9, menu item "Midi Chords") and the Harmony module
+// (code 10: no menu item, so it comes only from room files and pasted modules); the Qt
+// library adds the panels. GUI thread, before the main window.
 void RegisterChordsModuleTypes(ModuleTypeRegistry& registry);
 
 }  // namespace zelvo

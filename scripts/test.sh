@@ -33,7 +33,7 @@ failed=()
 echo "== clang-format"
 # Every source folder that exists (module folders join as they are added).
 folders=()
-for d in app audio bench desktop engine fuzz listener metronome modifier platform tables tests tools; do
+for d in app audio bench chords desktop engine fuzz listener metronome modifier platform tables tests tools; do
   [[ -d $d ]] && folders+=("$d")
 done
 if ! find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -print0 |

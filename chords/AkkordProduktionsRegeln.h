@@ -1,0 +1,228 @@
+#pragma once
+// The chord rules shared by the MidiChords module and the Player's tracks: each melody note
+// becomes a chord of 1 to 20 voices, chosen among candidate chords by voice-leading rules
+// (vertical intervals, horizontal motion, a dissonance window, voice ranges, contrary
+// motion) with the lowest weighted score.
+//
+// Threads: a rule set is reached from the MIDI-in thread (notes), the slow thread (a
+// Player's audio requests) and the GUI thread (its editor). Its candidate table, search
+// state, previous chord and sounding table are guarded by `lock_`, a short mutex of its
+// own that the audio thread never takes. A chord is chosen under it and sent after it is
+// released, so a chord wired back into the same module comes back into a free lock.
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "MidiChannelMessage.h"
+
+namespace zelvo {
+
+class MidiModul;
+class DatOnePlayerTrack;
+
+inline constexpr int kMaxChordVoices = 20;
+inline constexpr int kCandidateLimit = 9999;  // the highest candidate row a search fills
+inline constexpr int kCandidateRows = 11000;
+inline constexpr int kCandidateWords = 40;
+inline constexpr int kRandomCandidateRows = 1000;
+inline constexpr int kSoundingSlots = 128;
+inline constexpr int kSoundingPitches = 128;
+inline constexpr int kNoPreviousChord = -1;
+// Marks of a returned row: the melody voice's place, and the end of the chord.
+inline constexpr int32_t kRowMelodyMark = -1;
+inline constexpr int32_t kRowEndMark = -2;
+
+// Owner kinds.
+enum ChordRuleKind : int32_t { kChordRulesMidiChords = 0, kChordRulesPlayerTrack = 1 };
+
+// Score positions of a candidate row.
+enum CandidateColumn : int {
+    kColDissonance = 29,
+    kColVerticalExcess = 30,
+    kColHorizontalExcess = 31,
+    kColWindowExcess = 32,
+    kColContraryMotion = 33,
+    kColRangeExcess = 34,
+    kColScore = 36,
+    kColReject = 37,
+};
+
+// Reject marks (position 37); 0 = eligible.
+enum CandidateReject : int32_t {
+    kRejectNone = 0,
+    kRejectRepetition = -1,
+    kRejectThinChord = -2,
+    kRejectDoubledPitch = -3,
+    kRejectParallelChord = -4,
+};
+
+// Weights of the five score terms, in this order.
+enum ChordWeight : int {
+    kWeightVertical = 0,
+    kWeightHorizontal,
+    kWeightDissonance,
+    kWeightContrary,
+    kWeightRange
+};
+
+// One candidate chord: the voice pitches from position 0, its scores at fixed positions.
+struct CandidateRow {
+    std::array<int32_t, kCandidateWords> words{};
+    int32_t& operator[](int i) { return words[static_cast<size_t>(i)]; }
+    int32_t operator[](int i) const { return words[static_cast<size_t>(i)]; }
+};
+
+// One voice's rules and settings (Daten pro Stimme = data per voice). The Player's tracks
+// add their meters, parameters and tables; a MidiChords module reads the horizontal
+// window, the range and the mute word.
+struct DatenProStimme {
+    int32_t MinHorizontal = -2;  // "Min Horiz. Intvl"
+    int32_t MaxHorizontal = 2;   // "Max Horiz. Intvl"
+    int32_t MaxRange = 79;       // "Max Voice Range"
+    int32_t MinRange = 60;       // "Min Voice Range"
+    int32_t Transpose = 0;
+    int32_t VolumePercent = 100;
+    int32_t PitchCleanPercent = 0;
+    int32_t MidiOn = 1;
+    int32_t MidiChannel = 1;
+    int32_t ControllersOn = 0;
+    int32_t ControllerNumber = 2;
+    int32_t AudioOn = 1;
+    int32_t AudioPanning = 0;
+    int32_t Solo = 0;
+    int32_t Mute = 0;
+    int32_t Reserved16 = 0;  // copied with the voice
+    int32_t SaveCopy = 0;
+    int32_t KeepParameters = 0;
+    int32_t IndividualMidiOutput = 0;
+    int32_t IndividualMidiConnector = 0;
+    int32_t IndividualControllerOutput = 0;
+    int32_t IndividualControllerConnector = 0;
+    int32_t IndividualAudioOutput = 0;
+    int32_t IndividualAudioConnector = 0;
+};
+
+// The vertical window of a pair of adjacent voices (Stimmenpaar = voice pair).
+struct DatenProStimmenPaar {
+    int32_t MinVertical = 5;  // "Min Vertical Intvl"
+    int32_t MaxVertical = 5;  // "Max Vertical Intvl"
+};
+
+// One slot of the sounding table: a chord's pitches (ended by -1) under the melody note's id.
+struct SoundingChord {
+    std::array<int32_t, kSoundingPitches> pitches{};
+    int32_t key = -1;  // the melody note's id; -1 = free
+};
+
+// Odometer counters of one voice pair's vertical interval.
+struct PairSearch {
+    int32_t min = 0, max = 0, counter = 0, size = 1;
+};
+// Odometer counters of one voice's horizontal interval, and its bounds in this search.
+struct VoiceSearch {
+    int32_t min = 0, max = 0, counter = 0, size = 1;
+    int32_t upper = 0, lower = 0;
+};
+
+// The enumeration state that PrepareCandidateSearch fills.
+struct CandidateSearchState {
+    std::array<PairSearch, kMaxChordVoices> pairs{};
+    std::array<VoiceSearch, kMaxChordVoices> voices{};
+    int64_t verticalCombinations = 1;    // P, capped so it cannot overflow
+    int64_t horizontalCombinations = 1;  // H, without the melody voice
+    int32_t verticalStep = 0;
+    int32_t horizontalStep = 0;
+    float stepRatio = 0.0f;
+    bool overflow = false;
+    int32_t lastSystematicRow = 0;
+};
+
+// The chord rule set (Akkord-Produktions-Regeln = chord production rules).
+class AkkordProduktionsRegeln {
+public:
+    // GUI thread: the owner builds it. `track` is null for a MidiChords module.
+    AkkordProduktionsRegeln(MidiModul* owner, int32_t kind, DatOnePlayerTrack* track);
+    AkkordProduktionsRegeln(const AkkordProduktionsRegeln&) = delete;
+    AkkordProduktionsRegeln& operator=(const AkkordProduktionsRegeln&) = delete;
+
+    // The chord of the melody note event->data1, recorded under event->noteId. A MidiChords
+    // rule set sends it (one copy of the event per unmuted voice) through the owner's main
+    // output; a track's rule set, and an audio request's chord, send nothing. The row comes
+    // back with -1 at the melody voice and -2 after the last voice. Any engine thread but
+    // the audio thread; takes the lock, sends after releasing it.
+    CandidateRow Harmonize(const MidiChannelMessage* event);
+    // Releases the chord recorded under event->noteId (one copy of the event per recorded
+    // pitch); an unrecorded note passes on unchanged. As Harmonize.
+    void ReleaseChord(const MidiChannelMessage* event);
+
+    // Changes settings under the lock, then prepares the next search. GUI thread (editors,
+    // tests); `change` must not call back into the rule set. The voice count changes only
+    // through SetVoiceCount.
+    template <class Change>
+    void Edit(Change&& change) {
+        std::lock_guard guard(lock_);
+        change(*this);
+        PrepareCandidateSearchLocked();
+    }
+    // A new voice count (1..20), the voices carried over. GUI thread.
+    void SetVoiceCount(int32_t count);
+    // Prepares the enumeration from the pairs and voices. GUI thread.
+    void PrepareCandidateSearch();
+
+    // Settings; change them through Edit. The owner and kind never change.
+    MidiModul* const owner;
+    const int32_t kind;
+    DatOnePlayerTrack* const track;
+    int32_t VoiceCount = 4;
+    int32_t PairCount = 3;  // always VoiceCount - 1
+    int32_t RepetitionsAllowed = 0;
+    int32_t RichChords = 1;
+    int32_t ParallelsAllowed = 0;
+    int32_t MaxDissonance = 25;
+    int32_t MinDissonance = 25;
+    int32_t MinMaxLock = 1;
+    int32_t ContraryMotion = 1;
+    int32_t MelodyVoice = 0;
+    std::array<float, 5> Weights{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t RestLimitMs = 1000;
+    int32_t CandidateLimit = kCandidateLimit;
+    std::vector<DatenProStimmenPaar> Pairs;  // one per voice; the last one joins no pair
+    std::vector<DatenProStimme> Voices;
+
+    // Chord memory (under the lock).
+    int32_t ContraryMotionCarry = 0;  // the contrary-motion value of the last chosen chord
+    std::array<int32_t, kMaxChordVoices> PreviousChord{};
+    int32_t LastNoteTick = 0;
+    std::vector<SoundingChord> SoundingChordTable;
+
+    // The search (under the lock); tests read it.
+    std::vector<CandidateRow> Candidates;
+    CandidateSearchState Search;
+    int32_t LastRow = 0;  // the last row scored by the last search
+
+    // The dissonance value of a chord (position 29), its value before the register raise and
+    // the number of pitch classes it holds.
+    static int32_t DissonanceOf(const int32_t* pitches, int n, int32_t* beforeRaise = nullptr,
+                                int* classCount = nullptr);
+
+private:
+    // Sets every pair to 5..5 and every voice to its default windows.
+    void CreateVoiceParameters();
+    void PrepareCandidateSearchLocked();
+    // Fills the table and returns the chosen row; lock held.
+    int ChooseLocked(const MidiChannelMessage& event);
+    void FillRowFromMelody(CandidateRow& row, int32_t melody) const;
+    void FillRowFromPreviousChord(CandidateRow& row, int32_t melody) const;
+    void AdvancePairs(int32_t by);
+    void AdvanceVoices(int32_t by);
+    int32_t VerticalExcessOf(const CandidateRow& row) const;
+    int32_t HorizontalExcessOf(const CandidateRow& row) const;
+    int FillRandomRows(int first, int32_t melody, bool hasPrevious);
+    void BendTowardConsonance(CandidateRow& row) const;
+    void Score(CandidateRow& row, bool hasPrevious) const;
+
+    std::mutex lock_;
+};
+
+}  // namespace zelvo

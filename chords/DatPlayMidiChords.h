@@ -1,0 +1,53 @@
+#pragma once
+// The MidiChords module's engine: every played note becomes a chord chosen by its own chord
+// rule set, released with the note; "Thru" passes the played event on first. A Player's
+// audio requests are answered with one request per chord voice.
+//
+// Threads: Receive runs on the delivering thread (the MIDI-in thread behind the In
+// module), ReceiveAudioNoteRequest on the slow thread (a Player's), the settings change on
+// the GUI thread; the rule set guards itself (AkkordProduktionsRegeln.h).
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "AkkordProduktionsRegeln.h"
+#include "MidiModul.h"
+
+namespace zelvo {
+
+// Orders of muting voices one by one.
+enum OneByOneOrders : int32_t {
+    kInnerFirstTopLast = 0,
+    kInnerFirstBassLast = 1,
+    kBottomUpTopLast = 2,
+    kTopDownBassLast = 3,
+};
+
+// The MidiChords engine (Dat = the engine object of a module, Play = it plays chords).
+class DatPlayMidiChords : public MidiModul {
+public:
+    // GUI thread.
+    explicit DatPlayMidiChords(ZelvoEngine& engine);
+    ~DatPlayMidiChords() override;
+
+    // The delivering thread.
+    void Receive(MidiChannelMessage* event) override;
+    void ReceiveAudioNoteRequest(AudioNoteRequest* request) override;
+    // GUI thread: the chords editor, once it exists, follows these; until then nothing.
+    void OpenEditor() {}
+    void ShowActiveState(bool /*down*/) override {}
+    void ShowMuteState(bool /*down*/) override {}
+    void HandleNotification(int /*code*/) override {}
+
+    // Mutes the voices one by one as `value` (0..127) rises, in `order`. GUI thread.
+    void MuteVoicesOneByOne(int32_t value, int32_t order);
+    // The voices in the order `order` mutes them; the first `n` entries are used.
+    static std::array<int32_t, kMaxChordVoices> OneByOneWalk(int32_t n, int32_t order);
+
+    // Owned; made with the module, never replaced.
+    const std::unique_ptr<AkkordProduktionsRegeln> Rules;
+    std::atomic<int32_t> OneByOneOrder{kInnerFirstTopLast};  // set by the editor
+};
+
+}  // namespace zelvo
