@@ -1,0 +1,58 @@
+#include "GUIPlayMidiChords.h"
+
+#include "Connectors.h"
+#include "DatPlayMidiChords.h"
+#include "InOutSaveImage.h"
+#include "Knoepfe.h"
+#include "TZelvoDesktop.h"
+
+namespace zelvo {
+
+namespace {
+constexpr int kPanelHeight = 130;
+constexpr int kAudioOutputLower = 15;
+constexpr int kButtonsLower = 30;
+}  // namespace
+
+GUIPlayMidiChords::GUIPlayMidiChords(TSchnappschuss* owner) : GUIModul(owner) {
+    AddNewModule(kTypeMidiChords);
+    resize(width(), kPanelHeight);
+    SignalInput = new Eingang(this);
+    MainOutput = new Ausgang(this);
+    ControlInput = new DataEingang(this);
+    ControlOutput = new DataAusgang(this);
+    AudioOutput = new AudioAusgang(this);
+    AudioOutput->move(AudioOutput->x(), AudioOutput->y() + kAudioOutputLower);
+    MuteButton = new MuteKnopf(this);
+    ActiveButton = new ActiveKnopf(this, QStringLiteral("Thru"));
+    EditButton = new EditKnopf(this);
+    EditButton->setEnabled(false);  // the chords editor window comes later
+    for (QWidget* b : {static_cast<QWidget*>(MuteButton), static_cast<QWidget*>(ActiveButton),
+                       static_cast<QWidget*>(EditButton)})
+        b->move(b->x(), b->y() + kButtonsLower);
+    const QString name =
+        QStringLiteral("MidiChords ") + QString::number(Desktop().ModuleTypeCount(kTypeMidiChords));
+    SetCaption(name);
+    ModuleName = name;
+    AttachMeters();
+}
+
+DatPlayMidiChords* GUIPlayMidiChords::Engine() const {
+    return dynamic_cast<DatPlayMidiChords*>(Module());
+}
+
+SpiegelDescriptor GUIPlayMidiChords::SaveToSpiegel() {
+    ThruSaveImage s;
+    s.top = StoredPanelPosition(y());
+    s.left = StoredPanelPosition(x());
+    SpiegelDescriptor d;
+    d.image = s.Write();
+    return d;
+}
+
+void GUIPlayMidiChords::LoadFromSpiegel(std::span<const uint8_t> image) {
+    const ThruSaveImage s = ThruSaveImage::Read(image);
+    move(s.left, s.top);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,110 @@
+// A melody from a JACK client through In -> Thru -> MidiChords (default rules) -> Out on the
+// real engine timer: overlapping notes, fast repeats and a held chord each come back as four
+// notes with the played velocity, one of them at the played pitch, and nothing sounds once
+// the last key is up, whether the keyboard ends its notes with a release velocity or not.
+#include <gtest/gtest.h>
+
+#if __has_include("DatPlayMidiChords.h")
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "DatPlayMidiChords.h"
+#include "JackMidiClient.h"
+#include "JackRig.h"
+#include "JackTestServer.h"
+#include "MidiMessages.h"
+
+namespace zelvo::test {
+namespace {
+
+class MidiChordsOnJack : public ::testing::TestWithParam<int> {};
+
+TEST_P(MidiChordsOnJack, EveryPlayedNoteComesBackAsFourAndEveryOneEnds) {
+    ZELVO_REQUIRE_JACK_SERVER();
+    const int releaseVelocity = GetParam();
+    JackRig rig;
+    ZelvoEngine& engine = rig.Engine();
+    MidiModul* thru = engine.Module(2);
+    MidiModul* out = engine.Module(3);
+    auto* chords = rig.Add<DatPlayMidiChords>();
+    MidiModul::DisconnectOutput(thru, out, kKindNotes, kInputSignal, 0);
+    MidiModul::ConnectOutput(thru, chords, kKindNotes, kInputSignal, 0);
+    MidiModul::ConnectOutput(chords, out, kKindNotes, kInputSignal, 0);
+
+    // Each played note has a velocity of its own, so its four notes can be told apart.
+    std::vector<RawMidi> messages;
+    std::vector<jack_nframes_t> at;
+    int velocity = 20;
+    std::map<int, int> played;  // velocity -> pitch played with it
+    jack_nframes_t frame = 0;
+    const auto on = [&](int pitch, jack_nframes_t after) {
+        frame += after;
+        messages.push_back(Bytes(NoteOn(1, pitch, velocity)));
+        at.push_back(frame);
+        played[velocity++] = pitch;
+    };
+    const auto off = [&](int pitch, jack_nframes_t after) {
+        frame += after;
+        messages.push_back(Bytes(NoteOff(1, pitch, releaseVelocity)));
+        at.push_back(frame);
+    };
+    on(60, 0);  // overlapping
+    on(62, 2000);
+    off(60, 2000);
+    on(64, 2000);
+    off(62, 2000);
+    off(64, 2000);
+    for (int k = 0; k < 4; ++k) {  // fast repeats
+        on(67, 300);
+        off(67, 300);
+    }
+    on(48, 2000);  // a held chord
+    on(52, 10);
+    on(55, 10);
+    off(48, 20000);
+    off(52, 10);
+    off(55, 10);
+    const size_t notes = 10;
+    ASSERT_EQ(static_cast<size_t>(velocity - 20), notes);
+
+    JackMidiClient sender("zelvo-test-sender", true, false);
+    JackMidiClient receiver("zelvo-test-receiver", false, true, 1000);
+    ASSERT_TRUE(sender.Ok() && receiver.Ok());
+    ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
+    ASSERT_TRUE(
+        receiver.Connect(receiver.FindPort("^Zelvo2:midi_out$", JackPortIsOutput), receiver.InputPort()));
+    sender.PlayAt(messages, at);
+    const bool all = WaitFor([&] { return receiver.ReceivedCount() >= 8 * notes; });
+    if (!all && receiver.Xruns() + sender.Xruns() > 0) GTEST_SKIP() << "the server reported xruns";
+    ASSERT_TRUE(all) << "received " << receiver.ReceivedCount() << " of " << 8 * notes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more comes
+
+    std::map<int, int> heard;               // velocity -> Note-Ons heard with it
+    std::map<int, int> heardAtPlayedPitch;  // velocity -> of them at the played pitch
+    std::map<int, int> sounding;            // pitch -> Note-Ons not yet ended
+    for (const uint32_t p : receiver.ReceivedPacked()) {
+        const int pitch = static_cast<int>((p >> 8) & 0x7F);
+        if (StartsNote(p)) {
+            const int v = static_cast<int>((p >> 16) & 0x7F);
+            ++heard[v];
+            if (played.count(v) != 0 && played[v] == pitch) ++heardAtPlayedPitch[v];
+            ++sounding[pitch];
+        } else if (EndsNote(p) || (p & 0xF0) == kNoteOff) {
+            --sounding[pitch];
+        }
+    }
+    for (const auto& [v, pitch] : played) {
+        EXPECT_EQ(heard[v], 4) << "velocity " << v;
+        EXPECT_EQ(heardAtPlayedPitch[v], 1) << "velocity " << v;
+    }
+    EXPECT_EQ(heard.size(), played.size());
+    for (const auto& [pitch, n] : sounding) EXPECT_EQ(n, 0) << pitch;
+}
+
+// A release velocity of 0, and one of 64 as many keyboards send.
+INSTANTIATE_TEST_SUITE_P(ReleaseVelocities, MidiChordsOnJack, ::testing::Values(0, 64));
+
+}  // namespace
+}  // namespace zelvo::test
+#endif
