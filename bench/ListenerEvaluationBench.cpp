@@ -10,6 +10,8 @@
 #include "DatListener.h"
 #include "EngineFixture.h"
 #include "GracePeriod.h"
+#include "ParameterSends.h"
+#include "Table.h"
 
 namespace zelvo::test {
 namespace {
@@ -86,6 +88,35 @@ void BM_SlowThreadPerCycleWhilePlaying(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SlowThreadPerCycleWhilePlaying)->Unit(benchmark::kMicrosecond);
+
+// The same with ten sends switched on (the real and the scaled value of five parameters,
+// each through a table copy of its own), wired to a module that takes what arrives: the
+// controllers leave from the slow thread right after each evaluation.
+void BM_SlowThreadPerCycleWithTenSends(benchmark::State& state) {
+    EngineFixture fixture;
+    fixture.clock.Set(kStart);
+    auto* listener = fixture.Add<DatListener>(kDefaultMemoryNotes, 20000);
+    auto* sink = fixture.Add<ProbeModule>();
+    ParameterSends& sends = listener->Sends();
+    for (int slot = 0; slot < 5; ++slot) {
+        const int32_t copy = listener->AddTableCopy(std::make_unique<Table>());
+        sends.BindTable(slot, listener->tables1[static_cast<size_t>(copy)].get());
+        const int row = sends.Parameter(slot)->AverageRow != nullptr ? 1 : 2;
+        for (const SendKind kind : {SendKind::Real, SendKind::Scaled}) {
+            const int32_t out = sends.SwitchSend(slot, row, kind, true);
+            if (out < 0) state.SkipWithError("no output");
+            fixture.Wire(listener, sink, kKindIndexedBase + out);
+        }
+    }
+    ChordPlayer player{fixture, *listener};
+    player.PlayUntil(kStart + 10 + (kDefaultMemoryNotes / 4 + 10) * ChordPlayer::kChordEvery);
+    const size_t sentBefore = sink->signal.size();
+    for (auto _ : state) player.PlayUntil(player.tick + kEvaluationInterval);
+    state.counters["sent_per_cycle"] =
+        static_cast<double>(sink->signal.size() - sentBefore) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SlowThreadPerCycleWithTenSends)->Unit(benchmark::kMicrosecond);
 
 // Resident memory (kB, from /proc) added by n Listeners with the default sizes.
 int64_t ResidentKb() {

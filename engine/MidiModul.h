@@ -4,7 +4,8 @@
 // operations, always inside a grace-period read section, and see wires only through the
 // published copy of each module's output lists. Each operation and shared field below
 // names its threads. "The delivering thread" is whichever engine thread passes an event
-// along the wires: MIDI-in, timer or slow, possibly two at once, never the audio thread.
+// along the wires: MIDI-in, timer or slow, possibly two at once, never the audio thread
+// and never the GUI thread (a Listener's parameter sends leave from its slow tick).
 #include <array>
 #include <atomic>
 #include <cstdint>

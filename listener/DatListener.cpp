@@ -53,6 +53,8 @@ DatListener::DatListener(ZelvoEngine& engine, int32_t notes, int32_t samples) : 
     surpriseDeadline_.store(engine.Now() + kEvaluationInterval, std::memory_order_relaxed);
     ProbeMemory(sizeof(Evaluation));
     evaluation_ = std::make_unique<Evaluation>(this);
+    ProbeMemory(sizeof(ParameterSends));
+    sends_ = std::make_unique<ParameterSends>(*this, *evaluation_);
     type = kTypeListener;
     forwardAudio = 0;
     engine.NoteSources.Register(noteSourceId_, this);
@@ -171,6 +173,8 @@ void DatListener::EvaluateIfDue(int32_t tick) {
     const int32_t deadline = evaluationDeadline_.load(std::memory_order_relaxed);
     if (tick > deadline) {
         evaluation_->Tick(tick);
+        // The controllers leave from here, whatever the GUI thread is doing.
+        sends_->AfterEvaluation(engine_.Now());
         evaluations_.fetch_add(1, std::memory_order_relaxed);
         // Whole steps keep the cycle at 25 ticks on average, however the slow passes fall;
         // restarting from now would add the lateness of every pass to every cycle. Only a
@@ -223,6 +227,7 @@ void DatListener::ShowActiveState(bool down) {
 void DatListener::HandleNotification(int code) {
     switch (code) {
         case kListenerEvaluated:
+            ShowSentValues();
             if (ParameterWindow != nullptr) ParameterWindow->Refresh();
             if (View != nullptr) View->ListenerEvaluated();
             break;
@@ -319,9 +324,13 @@ int32_t DatListener::AddParameterOutput(int32_t n, const std::string& name, int3
     out->channel = channel;
     out->controller = controller;
     out->UpdateHintString();
-    outputs_[static_cast<size_t>(i)] = std::move(out);
-    parameterMap_[static_cast<size_t>(n)] = i;
-    outputCount_ = i + 1;
+    {
+        // The slow thread's sends look outputs up under the lock.
+        std::lock_guard lock(slowWork_);
+        outputs_[static_cast<size_t>(i)] = std::move(out);
+        parameterMap_[static_cast<size_t>(n)] = i;
+        outputCount_ = i + 1;
+    }
     if (View != nullptr) View->ParameterOutputAdded(i);
     return i;
 }
@@ -352,13 +361,37 @@ void DatListener::SetParameterOutputHint(int32_t n, const std::string& text, boo
 void DatListener::SendParameterValue(const MidiChannelMessage& event, int32_t n) {
     auto* out = const_cast<ListenerParameterOutput*>(ParameterOutputOf(n));
     if (out == nullptr) return;
+    PassParameterValue(event, n);
+    out->shownCount = out->sentCount.load(std::memory_order_relaxed);
+    out->lastValueText = std::to_string(event.data2);
+    out->UpdateHintString();
+    if (View != nullptr) View->ParameterOutputSent(out->slot);
+}
+
+void DatListener::ShowSentValues() {
+    for (int32_t i = 0; i < outputCount_; ++i) {
+        ListenerParameterOutput* out = outputs_[static_cast<size_t>(i)].get();
+        if (out == nullptr) continue;
+        const uint32_t count = out->sentCount.load(std::memory_order_acquire);
+        if (count == out->shownCount) continue;
+        out->shownCount = count;
+        out->lastValueText = std::to_string(out->lastSent.load(std::memory_order_relaxed));
+        out->UpdateHintString();
+        if (View != nullptr) View->ParameterOutputSent(out->slot);
+    }
+}
+
+void DatListener::PassParameterValue(const MidiChannelMessage& event, int32_t n) {
+    if (n < 0 || n >= kParameterMapSize) return;
+    const int32_t slot = parameterMap_[static_cast<size_t>(n)];
+    ListenerParameterOutput* out = slot >= 0 ? outputs_[static_cast<size_t>(slot)].get() : nullptr;
+    if (out == nullptr) return;
     // The meter shows the value at once; the panel's meters queue it.
     out->meter.target.store(event.data2, std::memory_order_relaxed);
     out->meter.deadline.store(-1, std::memory_order_relaxed);
     out->meter.steps.store(0, std::memory_order_relaxed);
-    out->lastValueText = std::to_string(event.data2);
-    out->UpdateHintString();
-    if (View != nullptr) View->ParameterOutputSent(out->slot);
+    out->lastSent.store(event.data2, std::memory_order_relaxed);
+    out->sentCount.fetch_add(1, std::memory_order_release);
     GracePeriod::ReadSection section;
     MidiChannelMessage e = event;
     // Real values run past 127 (durations in ms): the output sends the nearest byte, never
@@ -372,6 +405,8 @@ void DatListener::SendParameterValue(const MidiChannelMessage& event, int32_t n)
 
 std::vector<int32_t> DatListener::RemoveSwitchedOffOutputs() {
     std::vector<int32_t> removed;
+    // The slow thread's sends look outputs up under the lock.
+    std::lock_guard lock(slowWork_);
     int32_t kept = 0;
     for (int32_t i = 0; i < outputCount_; ++i) {
         auto& out = outputs_[static_cast<size_t>(i)];

@@ -5,9 +5,10 @@
 //
 // Threads: built, destroyed, forgotten and resized on the GUI thread. Receive and
 // ReceiveAudioNoteRequest: any delivering thread; ReceiveAudio and ProcessAudio: the audio
-// thread; SlowTick: the slow thread; notifications and the parameter outputs: the GUI
-// thread. The memory is published through an atomic pointer: every engine thread loads it
-// inside its read section, and a replaced memory is freed only after a grace period. The
+// thread; SlowTick, and with it the parameter sends after each evaluation: the slow
+// thread; notifications and making the parameter outputs: the GUI thread, which changes
+// the outputs under the slow-work lock. The memory is published through an atomic pointer: every engine
+// thread loads it inside its read section, and a replaced memory is freed only after a grace period. The
 // evaluation is reset under the slow-work lock, which the slow thread only tries: it skips
 // a tick rather than wait for the GUI thread.
 #include <array>
@@ -26,6 +27,7 @@
 #include "ListenerWindowState.h"
 #include "Memory.h"
 #include "MidiModul.h"
+#include "ParameterSends.h"
 #include "RememberedNotes.h"
 #include "SurpriseMeasure.h"
 #include "WireKinds.h"
@@ -61,6 +63,11 @@ struct ListenerParameterOutput {
     std::string lastValueText;
     std::string hint;
     MeterRequest meter;  // the output's meter: the last value sent, shown at once
+    // The slow thread's sends: the last value and their count; the GUI thread shows a new
+    // count's value in the texts above.
+    std::atomic<int32_t> lastSent{0};
+    std::atomic<uint32_t> sentCount{0};
+    uint32_t shownCount = 0;  // GUI thread
 
     // The hint its connector shows.
     void UpdateHintString();
@@ -161,8 +168,10 @@ public:
     int32_t CopySerial = 0;        // the serial of the next parameter copy; GUI thread
     // The parameter window, once built; it clears this before it goes. GUI thread.
     ListenerWindowLink* ParameterWindow = nullptr;
-    // The window's surprise measure: the slow thread updates it while the window exists.
+    // The surprise measure; the slow thread updates it every 25 ticks.
     SurpriseMeasure Surprise;
+    // What the Listener sends after each evaluation; the window edits its settings.
+    ParameterSends& Sends() { return *sends_; }
 
     // --- parameter outputs (GUI thread) ---
     // Creates the output of evaluation parameter n, or switches its existing one on again;
@@ -176,6 +185,8 @@ public:
     // Sends one Control Change on parameter n's output: its meter and hint always, the
     // event only when the output has wires.
     void SendParameterValue(const MidiChannelMessage& event, int32_t n);
+    // The outputs' texts and connectors show what the slow thread sent since.
+    void ShowSentValues();
     // The output of parameter n; null when none.
     const ListenerParameterOutput* ParameterOutputOf(int32_t n) const;
     const ListenerParameterOutput* ParameterOutput(int32_t slot) const;
@@ -186,6 +197,10 @@ protected:
     std::atomic<int32_t> frozen_{0};      // 1 while the memory is replaced: input is dropped
 
 private:
+    friend class ParameterSends;
+    // The slow thread under the slow-work lock, or the GUI thread: the meter and the event
+    // of SendParameterValue; the texts are left to the GUI thread.
+    void PassParameterValue(const MidiChannelMessage& event, int32_t n);
     void ReplaceMemory(int32_t notes, int32_t samples);
     void ShowAlert(int code);
 
@@ -203,8 +218,9 @@ private:
     // Listener applies their values itself.
     std::array<int, 2> boundWords_{};
     std::unique_ptr<Evaluation> evaluation_;
+    std::unique_ptr<ParameterSends> sends_;
     std::unique_ptr<DatPitchToMidi> tracker_;  // owned; freed with the Listener
-    std::mutex slowWork_;                      // the slow tick holds it; Forget waits for it
+    std::mutex slowWork_;  // the slow tick holds it; Forget and output changes wait for it
     // The stream record when the program has no audio engine: sized by PrepareAudioStream.
     Asio_IO_Info ownStream_;
 };

@@ -9,7 +9,8 @@ namespace zelvo {
 class ListenerView {
 public:
     virtual ~ListenerView() = default;
-    // An evaluation cycle ended: the window refreshes and sends the assigned controllers.
+    // An evaluation cycle ended: the window shows the new values (the Listener sent the
+    // assigned controllers already).
     virtual void ListenerEvaluated() = 0;
     // The listening flag changed from elsewhere (a controller, the window's switch, the
     // panel's Active button): every control that shows it follows.

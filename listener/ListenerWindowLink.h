@@ -8,7 +8,7 @@ namespace zelvo {
 class ListenerWindowLink {
 public:
     virtual ~ListenerWindowLink() = default;
-    // After each evaluation: show the new values and send the assigned controllers.
+    // After each evaluation: show the new values the Listener took and sent.
     virtual void Refresh() = 0;
     // The listening switch goes down or up and writes the listening flag.
     virtual void ShowListening(bool down) = 0;

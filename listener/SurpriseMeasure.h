@@ -1,13 +1,14 @@
 #pragma once
 // The surprise measure of a Listener: how suddenly the parameters marked "Can Surprise" move.
-// The parameter window marks the parameters and publishes their compared values here; the
-// slow thread folds them into the evaluation's SURPRISE word every 25 ticks.
+// The parameter window marks the parameters; the Listener's parameter sends publish their
+// compared values here after each evaluation; the slow thread folds them into the
+// evaluation's SURPRISE word every 25 ticks.
 //
-// Threads: the GUI thread writes the switches, factors and compared values of the records
-// and the attack and decay; the slow thread alone runs UpdateSurprise, which reads them and
-// keeps the rings, the position and the target. The records are a fixed array of the
-// window's original parameters, so the copies the window adds never move what the slow
-// thread reads.
+// Threads: the GUI thread writes the switches and factors of the records and the attack
+// and decay; the slow thread publishes the compared values and alone runs UpdateSurprise,
+// which reads them and keeps the rings, the position and the target. The records are a
+// fixed array of the 108 parameters, so the copies the window adds never move what the
+// slow thread reads.
 #include <array>
 #include <cstdint>
 
@@ -33,7 +34,8 @@ struct SurpriseRecord {
 // The window's surprise fields and one record per original parameter.
 class SurpriseMeasure {
 public:
-    // GUI thread: the window exists, so the slow thread updates the measure.
+    // GUI thread: a window exists or a surprise switch was set through the Listener's
+    // sends, so the slow thread updates the measure.
     Relaxed<int32_t> Enabled{0};
     Relaxed<int32_t> Attack{kSurpriseAttack};
     Relaxed<int32_t> Decay{kSurpriseDecay};

@@ -1,6 +1,6 @@
 // The Listener's parameter window after an evaluation: one refresh with all 108 parameters
-// changed and 20 sends wired to an Out module, from the evaluation's notification to the
-// last controller at the MIDI device.
+// changed and 20 sends wired to an Out module, the sends leaving from the Listener's step
+// after the evaluation and the window showing them on the notification.
 #include <benchmark/benchmark.h>
 
 #ifdef ZELVO_WITH_LISTENER_PANELS
@@ -76,6 +76,8 @@ public:
         for (size_t c = 0; c < 12; ++c) e.CurrentScale[c] = (round + static_cast<int>(c)) % 2;
     }
     size_t Sent() const { return devices_.LastOutput()->sent.size(); }
+    // The slow thread's step after the evaluation: the controllers leave.
+    void SendAfterEvaluation() { listener_->Sends().AfterEvaluation(clock_.EngineTick()); }
     DatListener& Listener() { return *listener_; }
     bool Shown = false;
 
@@ -89,7 +91,8 @@ private:
     std::unique_ptr<TViewAssignListener> window_;
 };
 
-// The notification handled: refresh, comparisons, sends, texts of the visible boxes.
+// The Listener's sends and comparisons, then the notification handled: the texts of the
+// visible boxes.
 void BM_ListenerWindowRefresh(benchmark::State& state) {
     WindowRig rig;
     if (!rig.Shown) state.SkipWithError("window not shown");
@@ -99,14 +102,15 @@ void BM_ListenerWindowRefresh(benchmark::State& state) {
         rig.ChangeAll(++round);
         const size_t before = rig.Sent();
         state.ResumeTiming();
+        rig.SendAfterEvaluation();
         rig.Listener().HandleNotification(kListenerEvaluated);
         if (rig.Sent() != before + kSends) state.SkipWithError("not every controller left");
     }
 }
 BENCHMARK(BM_ListenerWindowRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The posted path: the evaluation posts, the GUI thread takes the message, refreshes, sends
-// and paints the window.
+// The posted path: the Listener sends, the evaluation posts, the GUI thread takes the
+// message, refreshes and paints the window.
 void BM_ListenerWindowNotificationToDevice(benchmark::State& state) {
     WindowRig rig;
     if (!rig.Shown) state.SkipWithError("window not shown");
@@ -116,6 +120,7 @@ void BM_ListenerWindowNotificationToDevice(benchmark::State& state) {
         rig.ChangeAll(++round);
         const size_t before = rig.Sent();
         state.ResumeTiming();
+        rig.SendAfterEvaluation();
         rig.Listener().PostNotification(kListenerEvaluated);
         while (rig.Sent() < before + kSends) QCoreApplication::processEvents();
         QCoreApplication::processEvents();  // the repaint the refresh asked for

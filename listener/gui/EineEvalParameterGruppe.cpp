@@ -9,6 +9,7 @@
 
 #include "DatListener.h"
 #include "Evaluation.h"
+#include "GracePeriod.h"
 #include "NumberFormat.h"
 #include "TViewAssignListener.h"
 #include "Table.h"
@@ -23,13 +24,11 @@ namespace {
 constexpr TColor kMainGrey = 0x808080;
 constexpr TColor kLastCream = 0xF0FBFF;
 constexpr TColor kAuxSilver = 0xC0C0C0;
+constexpr TColor kMarkFired = kMaroon;
 constexpr int kBoxMargin = 25;
 constexpr int kMaxValueFields = 1000;
 constexpr int kMaxTextDisplays = 10;
 constexpr size_t kTableCopySlots = 250;
-constexpr int kSignedIntervalSlot = 64;
-constexpr int kSizeOnlyIntervalType = 26;
-constexpr int kSignedIntervalType = 25;
 constexpr int kSurpriseType = 1;
 constexpr int kMillisecondsAbove = 1000;
 
@@ -44,44 +43,6 @@ QString TenthsText(int32_t v) {
 }
 
 }  // namespace
-
-Relaxed<int32_t>* EvaluationWord(Evaluation& e, const EvalValueRef& ref, int offset) {
-    const int w = ref.word + offset;
-    const auto in = [w](int size) { return w >= 0 && w < size; };
-    switch (ref.source) {
-        case EvalSource::Main:
-            return in(kEvaluationWords) ? &(*e.Main)[static_cast<size_t>(w)] : nullptr;
-        case EvalSource::Aux:
-            return in(kEvaluationWords) ? &(*e.Aux)[static_cast<size_t>(w)] : nullptr;
-        case EvalSource::Live:
-            return in(kLiveWords) ? &(*e.Live)[static_cast<size_t>(w)] : nullptr;
-        case EvalSource::CurrentScale:
-            return in(12) ? &e.CurrentScale[static_cast<size_t>(w)] : nullptr;
-        default:
-            break;
-    }
-    if (offset != 0) return nullptr;
-    switch (ref.source) {
-        case EvalSource::MidiMemoryPosition:
-            return &e.MidiMemoryPosition;
-        case EvalSource::AudioMemoryPosition:
-            return &e.AudioMemoryPosition;
-        case EvalSource::PerceivedTempo:
-            return &e.PerceivedTempo;
-        case EvalSource::TempoConfidence:
-            return &e.TempoConfidence;
-        case EvalSource::PitchLoopLength:
-            return &e.PitchLoopLength;
-        case EvalSource::RhythmLoopLength:
-            return &e.RhythmLoopLength;
-        case EvalSource::HarmonicActivity:
-            return &e.HarmonicActivity;
-        case EvalSource::TonalClarity:
-            return &e.TonalClarity;
-        default:
-            return nullptr;
-    }
-}
 
 // --- rows ---
 
@@ -100,23 +61,21 @@ void EinEvalEinzelParameter::ShowReal(int32_t v) {
     RealField->LastShownValue = v;
 }
 
-void EinEvalEinzelParameter::SetScaled(int32_t s) {
-    Scaled = s;
-    // The surprise measure reads the compared value from the Listener's fixed record.
-    if (Group->ComparedRow == this) Group->PublishCompared();
-}
+EinEvalEinzelParameter::EinEvalEinzelParameter(SendRow* shared)
+    : Row(shared != nullptr ? *shared : own_),
+      RealSend(Row.RealSend),
+      RealChannel(Row.RealChannel),
+      RealController(Row.RealController),
+      SignedInterval(Row.SignedInterval),
+      Scaled(Row.Scaled),
+      ScaledSend(Row.ScaledSend),
+      ScaledChannel(Row.ScaledChannel),
+      ScaledController(Row.ScaledController) {}
 
 int32_t EinEvalEinzelParameter::ScaledOf(int32_t v) const {
     const EineEvalParameterGruppe& g = *Group;
-    if (g.DisplayKind == kDisplayMilliseconds) {
-        const Relaxed<int32_t>* w = EvaluationWord(*g.Listener.Analysis(), g.Value, WordOffset + 3);
-        return w != nullptr ? w->Load() : Scaled.Load();
-    }
-    const Table* t = g.OwnTable();
-    if (t == nullptr) return Scaled;
-    if (g.DisplayKind == kDisplayTenths) return t->IndexOfTrueValue(static_cast<float>(v * 0.1));
-    if (g.ParameterType == kSizeOnlyIntervalType) return t->IndexOfScaled(std::abs(v - 64));
-    return t->IndexOfScaled(v);
+    return ScaledThroughTable(*g.Listener.Analysis(), g.DisplayKind, g.ParameterType, g.Value, WordOffset,
+                              g.OwnTable(), v, Scaled.Load());
 }
 
 void EinEvalEinzelParameter::Recompute() {
@@ -124,8 +83,7 @@ void EinEvalEinzelParameter::Recompute() {
     EineEvalParameterGruppe& g = *Group;
     RealField->LastShownValue = v;
     if (g.ParameterType == kSignedIntervalType && SignedField != nullptr) SignedInterval = v - 64;
-    SetScaled(ScaledOf(v));
-    if (g.IsCopy == 0 && (RealSend.Load() != 0 || ScaledSend.Load() != 0)) g.Window.SendList.push_back(this);
+    Scaled = ScaledOf(v);
 }
 
 void EinEvalEinzelParameter::ShowTexts() {
@@ -222,13 +180,23 @@ EineEvalParameterGruppe::EineEvalParameterGruppe(TViewAssignListener& window, co
       SerialId(window.Listener.CopySerial++),
       surprise_(slot < kEvalParameterSlots ? window.Listener.Surprise.Records[static_cast<size_t>(slot)]
                                            : ownSurprise_),
+      sends_(slot < kEvalParameterSlots ? *window.Listener.Sends().Parameter(slot) : ownSends_),
       CanSurprise(surprise_.CanSurprise),
       SurpriseFactor(surprise_.SurpriseFactor),
+      Diffusion(sends_.Diffusion),
+      DiffusionSend(sends_.DiffusionSend),
+      DiffusionChannel(sends_.DiffusionChannel),
+      DiffusionController(sends_.DiffusionController),
+      CompareWithAux(sends_.CompareWithAux),
+      CompareWithLast(sends_.CompareWithLast),
+      AuxTriggered(sends_.AuxTriggered),
+      LastTriggered(sends_.LastTriggered),
       Window(window),
       Listener(window.Listener) {
     CanSurprise = 0;
     SurpriseFactor = 1.0;
-    surprise_.Compared = 0;
+    // An original's output numbers are the Listener's, drawn in the same order.
+    if (slot < kEvalParameterSlots) SerialId = sends_.DiffusionOutputId;
     Caption = ParameterCaption(Descriptor());
     EvalParScroller& list = *window.EvalParScrollerList;
     list.Count += 1;
@@ -242,6 +210,7 @@ EineEvalParameterGruppe::EineEvalParameterGruppe(TViewAssignListener& window, co
                                      colour, QString::fromStdString(Caption));
     Field->Number = list.Count;
     TakeTable(tableCopyIndex);
+    if (IsOriginal()) Listener.Sends().BindTable(Slot, OwnTable());
     switch (DisplayKind) {
         case kDisplayAverageMaxMin:
         case kDisplayMilliseconds:
@@ -269,10 +238,6 @@ ParameterDescriptor EineEvalParameterGruppe::Descriptor() const {
     return {Name, DisplayKind, EvalKind, ParameterType, EventType, Value, Min, Max, LiveValue};
 }
 
-void EineEvalParameterGruppe::PublishCompared() {
-    if (ComparedScaled != nullptr) surprise_.Compared = ComparedScaled->Load();
-}
-
 Table* EineEvalParameterGruppe::OwnTable() const {
     if (TableCopyIndex < 0 || static_cast<size_t>(TableCopyIndex) >= kTableCopySlots) return nullptr;
     return Listener.tables1[static_cast<size_t>(TableCopyIndex)].get();
@@ -291,7 +256,10 @@ void EineEvalParameterGruppe::TakeTable(int tableCopyIndex) {
     if (pair == nullptr || store == nullptr || pair->Index < 0 || pair->Index >= store->TableCount()) return;
     const auto index = static_cast<size_t>(Listener.ValueTableCopies);
     if (index >= kTableCopySlots) return;
+    // A copy a former window left in the slot goes once the slow thread cannot scale with it.
+    std::unique_ptr<Table> old = std::move(Listener.tables1[index]);
     Listener.tables1[index] = std::make_unique<Table>(store->At(pair->Index));
+    if (old != nullptr) GracePeriod::Instance().Retire([t = old.release()] { delete t; });
     Listener.ValueTableCopies += 1;
     TableCopyIndex = static_cast<int>(index);
     // The last DELTA TIMES group built decides the table the evaluation scales with.
@@ -299,7 +267,11 @@ void EineEvalParameterGruppe::TakeTable(int tableCopyIndex) {
 }
 
 std::unique_ptr<EinEvalEinzelParameter> EineEvalParameterGruppe::BuildRow(int rowIndex, int wordOffset) {
-    auto row = std::make_unique<EinEvalEinzelParameter>();
+    SendRow* shared = nullptr;
+    if (IsOriginal()) {
+        shared = rowIndex == 0 ? sends_.MaxRow : rowIndex == 1 ? sends_.AverageRow : sends_.MinRow;
+    }
+    auto row = std::make_unique<EinEvalEinzelParameter>(shared);
     EinEvalEinzelParameter& r = *row;
     QWidget* box = Field;
     UserDialogs& dialogs = Window.Dialogs();
@@ -312,6 +284,10 @@ std::unique_ptr<EinEvalEinzelParameter> EineEvalParameterGruppe::BuildRow(int ro
     r.Max = Max;
     r.RealOutputId = Listener.CopySerial++;
     r.ScaledOutputId = Listener.CopySerial++;
+    if (shared != nullptr) {
+        r.RealOutputId = shared->RealOutputId;
+        r.ScaledOutputId = shared->ScaledOutputId;
+    }
     r.Value = EvaluationWord(*Listener.Analysis(), Value, wordOffset);
     if (r.Value == nullptr) r.Value = &r.NoValue;
     const int top = rowIndex >= 0 ? 33 + 20 * rowIndex : 33;
@@ -346,10 +322,12 @@ std::unique_ptr<EinEvalEinzelParameter> EineEvalParameterGruppe::BuildRow(int ro
     r.ScaledControllerField->OutputNumber = r.ScaledOutputId;
     if (Slot == kSignedIntervalSlot || (Slot >= kEvalParameterSlots && ParameterType == kSignedIntervalType))
         r.SignedField = new EvalTEdit(box, this, 127, -127, &r.SignedInterval, top, 10, dialogs);
-    // The scaled value from the moment the box is built; a duration row reads the
-    // evaluation's own scaled word.
-    const int32_t v = r.RealValue();
-    if (v >= 0) {
+    // The scaled value from the moment the box is built (the Listener's row took it as its
+    // table was bound); a duration row reads the evaluation's own scaled word.
+    int32_t v = r.RealValue();
+    if (shared != nullptr) {
+        v = shared->Real.Load();
+    } else if (v >= 0) {
         if (ParameterType == kSignedIntervalType && r.SignedField != nullptr) r.SignedInterval = v - 64;
         r.Scaled = r.ScaledOf(v);
     }
@@ -542,15 +520,19 @@ void EineEvalParameterGruppe::PaintLastMark(TColor c) {
 
 void EineEvalParameterGruppe::UpdateDiffusionValue() {
     if (!HasDiffusion() || MaxRow == nullptr || MinRow == nullptr) return;
-    Diffusion = std::max(0, MaxRow->Scaled.Load() - MinRow->Scaled.Load());
+    if (!IsOriginal()) Diffusion = std::max(0, MaxRow->Scaled.Load() - MinRow->Scaled.Load());
     DiffusionField->ShowText(QString::number(Diffusion.Load()));
     DiffusionField->LastShownValue = Diffusion;
 }
 
-void EineEvalParameterGruppe::UpdateDiffusion() {
-    if (!HasDiffusion()) return;
-    UpdateDiffusionValue();
-    if (IsCopy == 0 && DiffusionSend.Load() != 0) Window.DiffusionSendList.push_back(this);
+void EineEvalParameterGruppe::ShowMarks() {
+    const TColor aux = AuxTriggered.Load() != 0 ? kMarkFired : kWhite;
+    const TColor last = LastTriggered.Load() != 0 ? kMarkFired : kWhite;
+    if (aux != AuxMarkColour) PaintAuxMark(aux);
+    if (last != LastMarkColour) PaintLastMark(last);
+    if (CopyPartner == nullptr) return;
+    if (CopyPartner->AuxMarkColour != aux) CopyPartner->PaintAuxMark(aux);
+    if (CopyPartner->LastMarkColour != last) CopyPartner->PaintLastMark(last);
 }
 
 bool EineEvalParameterGruppe::AnySendOn() const {

@@ -2,7 +2,8 @@
 // One evaluation parameter of the Listener's parameter window with its box (Eine = one,
 // EvalParameter = evaluation parameter, Gruppe = group): its value rows, sends, surprise,
 // diffusion and comparison settings, its own copy of its value table; and the list that
-// holds the boxes. GUI thread only; the slow thread reads only the surprise record.
+// holds the boxes. GUI thread only. An original parameter's settings and values are the
+// Listener's ParameterSends words, which the slow thread reads and writes as it sends.
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
@@ -16,6 +17,7 @@
 #include "EvalTEdit.h"
 #include "Evaluation.h"
 #include "ParameterCatalogue.h"
+#include "ParameterSends.h"
 #include "Relaxed.h"
 #include "SharedText.h"
 #include "SurpriseMeasure.h"
@@ -30,22 +32,34 @@ class TViewAssignListener;
 class EineEvalParameterGruppe;
 
 // One value row of a box (Einzel = single parameter): the real value, the value scaled
-// through the table, a meter and the two sends.
+// through the table, a meter and the two sends. An original parameter's row shows and
+// edits the Listener's own row, which takes the values and sends; a copy's row keeps its
+// own and only shows.
 struct EinEvalEinzelParameter {
+    // `shared`: the Listener's row; null for a copy's row.
+    explicit EinEvalEinzelParameter(SendRow* shared);
+    EinEvalEinzelParameter(const EinEvalEinzelParameter&) = delete;
+    EinEvalEinzelParameter& operator=(const EinEvalEinzelParameter&) = delete;
+
+private:
+    SendRow own_;
+
+public:
+    SendRow& Row;
     int32_t RealOutputId = -1;
     int32_t ScaledOutputId = -1;
     int32_t IsAverageRow = 0;
     int32_t IsSingleRow = 0;
     int32_t RowIndex = -1;   // 0 maximum, 1 average, 2 minimum, -1 the only row
     int32_t WordOffset = 0;  // from the parameter's value reference
-    Relaxed<int32_t> RealSend{0};
-    Relaxed<int32_t> RealChannel{1};
-    Relaxed<int32_t> RealController{1};
-    Relaxed<int32_t> SignedInterval{0};
-    Relaxed<int32_t> Scaled{0};
-    Relaxed<int32_t> ScaledSend{0};
-    Relaxed<int32_t> ScaledChannel{1};
-    Relaxed<int32_t> ScaledController{1};
+    Relaxed<int32_t>& RealSend;
+    Relaxed<int32_t>& RealChannel;
+    Relaxed<int32_t>& RealController;
+    Relaxed<int32_t>& SignedInterval;
+    Relaxed<int32_t>& Scaled;
+    Relaxed<int32_t>& ScaledSend;
+    Relaxed<int32_t>& ScaledChannel;
+    Relaxed<int32_t>& ScaledController;
     int32_t Min = 0;
     int32_t Max = 0;
     int32_t RightEdge = 380;
@@ -69,8 +83,8 @@ struct EinEvalEinzelParameter {
 
     // The Evaluation's value now, -1 when there is none.
     int32_t RealValue() const { return Value != nullptr ? Value->Load() : -1; }
-    // Takes the real value: the scaled value through the table; joins the send list when a
-    // send is on. The texts follow with ShowTexts where the box is in view.
+    // A copy's row takes the real value and scales it through the table. The texts follow
+    // with ShowTexts where the box is in view.
     void Recompute();
     // The scaled value of a real value v.
     int32_t ScaledOf(int32_t v) const;
@@ -78,7 +92,6 @@ struct EinEvalEinzelParameter {
     void ShowReal(int32_t v);
     // The real and scaled value fields and the meter show the row's values.
     void ShowTexts();
-    void SetScaled(int32_t s);
 };
 
 // The box of a parameter (Feld = field): a group box in the list.
@@ -176,26 +189,28 @@ public:
 private:
     SurpriseRecord ownSurprise_;  // a copy's; an original's lives with the Listener
     SurpriseRecord& surprise_;
+    SendParameter ownSends_;  // a copy's; an original's lives with the Listener
+    SendParameter& sends_;
 
 public:
     Relaxed<int32_t>& CanSurprise;
     Relaxed<double>& SurpriseFactor;
 
-    Relaxed<int32_t> Diffusion{0};
-    Relaxed<int32_t> DiffusionSend{0};
-    Relaxed<int32_t> DiffusionChannel{1};
-    Relaxed<int32_t> DiffusionController{1};
+    Relaxed<int32_t>& Diffusion;
+    Relaxed<int32_t>& DiffusionSend;
+    Relaxed<int32_t>& DiffusionChannel;
+    Relaxed<int32_t>& DiffusionController;
 
-    Relaxed<int32_t> CompareWithAux{0};
-    Relaxed<int32_t> CompareWithLast{0};
+    Relaxed<int32_t>& CompareWithAux;
+    Relaxed<int32_t>& CompareWithLast;
     EineEvalParameterGruppe* AuxPartner = nullptr;
     EineEvalParameterGruppe* LastPartner = nullptr;
     EineEvalParameterGruppe* MainOfAux = nullptr;
     EineEvalParameterGruppe* MainOfLast = nullptr;
     Relaxed<int32_t>* ComparedScaled = nullptr;
     EinEvalEinzelParameter* ComparedRow = nullptr;
-    int32_t AuxTriggered = 0;
-    int32_t LastTriggered = 0;
+    Relaxed<int32_t>& AuxTriggered;  // the Listener's take-over marks; a copy's stay 0
+    Relaxed<int32_t>& LastTriggered;
     std::string CompareText;
 
     int32_t IsCopy = 0;
@@ -228,13 +243,14 @@ public:
 
     // The group's table copy; null for the text and scale parameters.
     Table* OwnTable() const;
-    // Diffusion = max(0, scaled Max - scaled Min); joins the diffusion send list.
-    void UpdateDiffusion();
+    // Shows the diffusion, max(0, scaled Max - scaled Min); a copy works it out itself.
     void UpdateDiffusionValue();
-    // Hands the compared value to the surprise measure.
-    void PublishCompared();
+    // The marks show the Listener's take-over state; the copy's follow.
+    void ShowMarks();
     bool AnySendOn() const;
     bool HasDiffusion() const { return DiffusionField != nullptr; }
+    // One of the 108 catalogue parameters, whose settings and values are the Listener's.
+    bool IsOriginal() const { return Slot < kEvalParameterSlots; }
     // The rows present, in the order maximum, average, minimum (or the only row).
     std::array<EinEvalEinzelParameter*, 3> Rows() const { return {MaxRow, AverageRow, MinRow}; }
     // The text the value refers to (display kind 5); null otherwise.
@@ -270,9 +286,5 @@ private:
     std::array<std::unique_ptr<EinEvalEinzelParameter>, 3> rows_;
     int boxHeight_ = 58;
 };
-
-// The word of the Evaluation a value reference names, `offset` words on; null for a text
-// or a word out of the block.
-Relaxed<int32_t>* EvaluationWord(Evaluation& e, const EvalValueRef& ref, int offset);
 
 }  // namespace zelvo

@@ -3,6 +3,7 @@
 #include "EineEvalParameterGruppe.h"
 #include "EvalLabels.h"
 #include "EvalTEdit.h"
+#include "ParameterSends.h"
 #include "TTableEditor.h"
 #include "TZelvoDesktop.h"
 #include "Table.h"
@@ -59,11 +60,11 @@ std::string ContrOnKnopf::KindText() const {
     if (ChannelField == nullptr) return {};
     switch (KindTextSelector) {
         case 1:
-            return " - Real Value ";
+            return std::string(SendKindText(SendKind::Real));
         case 2:
-            return " - Scaled Value ";
+            return std::string(SendKindText(SendKind::Scaled));
         case 3:
-            return " - Diffusion ";
+            return std::string(SendKindText(SendKind::Diffusion));
         default:
             return {};
     }

@@ -50,7 +50,7 @@ class PanelWindowLink {
 public:
     virtual ~PanelWindowLink() = default;
     virtual QWidget* Window() = 0;
-    // After each evaluation cycle: show the values, send the assigned controllers.
+    // After each evaluation cycle: show the values the Listener took and sent.
     virtual void Refresh() = 0;
     // After a save image was applied: every control shows the state now in force.
     virtual void ApplyLoadedState() = 0;

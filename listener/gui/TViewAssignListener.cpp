@@ -29,7 +29,6 @@ constexpr int kNotShown = 1000;
 constexpr int kGotoMargin = 50;
 constexpr int kFirstCopyRoom = 30;  // the copies' heading
 constexpr int kRequestedOrderEvaluation = 3;
-constexpr TColor kMarkFired = kMaroon;
 constexpr char kCopyPrefix[] = " COPY OF ACTIVE PARAMETER: ";
 constexpr char kCaptionPrefix[] = "View And Assign Parameters For ";
 }  // namespace
@@ -184,10 +183,7 @@ bool TViewAssignListener::Visible(const EineEvalParameterGruppe* p) const {
 // --- the refresh ---
 
 void TViewAssignListener::Refresh() {
-    SendList.clear();
-    DiffusionSendList.clear();
     VisibleRows.clear();
-    ComparisonList.clear();
 
     for (TextDisplay& t : TextDisplays) {
         const SharedText<kSharedTextSize>* text = t.group->Text();
@@ -210,21 +206,27 @@ void TViewAssignListener::Refresh() {
         }
     }
 
-    LastChangedRow = nullptr;
+    // The Listener took the values, compared and sent after the evaluation; the rows
+    // show what changed. A copy's row takes its value itself.
+    EineEvalParameterGruppe* lastChanged = nullptr;
     for (EinEvalEinzelParameter* row : ValueFields) {
-        const int32_t v = row->RealValue();
-        if (v < 0 || v == row->RealField->LastShownValue) continue;
-        row->Recompute();
-        if (row->IsAverageRow != 0 || row->IsSingleRow != 0) QueueComparison(row->Group);
-        if (Visible(row->Group)) VisibleRows.push_back(row);
-        if (LastChangedRow != nullptr && LastChangedRow->Group != row->Group)
-            LastChangedRow->Group->UpdateDiffusion();
-        LastChangedRow = row;
+        EineEvalParameterGruppe* g = row->Group;
+        if (g->IsOriginal()) {
+            const int32_t v = row->Row.Real.Load();
+            if (v < 0 || v == row->RealField->LastShownValue) continue;
+            row->RealField->LastShownValue = v;
+        } else {
+            const int32_t v = row->RealValue();
+            if (v < 0 || v == row->RealField->LastShownValue) continue;
+            row->Recompute();
+        }
+        if (Visible(g)) VisibleRows.push_back(row);
+        if (lastChanged != nullptr && lastChanged != g) lastChanged->UpdateDiffusionValue();
+        lastChanged = g;
     }
-    if (LastChangedRow != nullptr) LastChangedRow->Group->UpdateDiffusion();
-
-    RunComparisons();
-    SendAssignedControllers();
+    if (lastChanged != nullptr) lastChanged->UpdateDiffusionValue();
+    for (const auto& g : Groups)
+        if (g->IsOriginal() && g->EvalKind == kEvalMain) g->ShowMarks();
 
     const int scroll = EvalParScrollerList->ScrollPosition();
     if (scroll == PreviousRefreshScroll) {
@@ -238,126 +240,6 @@ void TViewAssignListener::Refresh() {
         }
     }
     PreviousRefreshScroll = scroll;
-}
-
-void TViewAssignListener::SendAssignedControllers() {
-    const int32_t now = Listener.Engine().Now();
-    // The record sends as MIDI, so an Out module wired to the output passes it to the device.
-    const auto send = [&](int32_t channel, int32_t controller, int32_t value, int32_t output) {
-        const MidiChannelMessage e(now, kController, channel, controller, value, 0);
-        Listener.SendParameterValue(e, output);
-    };
-    for (EinEvalEinzelParameter* row : SendList) {
-        if (row->RealSend.Load() != 0)
-            send(row->RealChannel, row->RealController, row->RealField->LastShownValue, row->RealOutputId);
-        if (row->ScaledSend.Load() != 0)
-            send(row->ScaledChannel, row->ScaledController, row->Scaled, row->ScaledOutputId);
-    }
-    for (EineEvalParameterGruppe* g : DiffusionSendList)
-        send(g->DiffusionChannel, g->DiffusionController, g->Diffusion, g->SerialId);
-}
-
-void TViewAssignListener::QueueComparison(EineEvalParameterGruppe* p) {
-    if (p == nullptr || p->IsCopy != 0) return;
-    if (p->CompareWithAux.Load() == 0 && p->AuxTriggered != 0) {
-        p->AuxTriggered = 0;
-        p->PaintAuxMark(kWhite);
-        if (p->CopyPartner != nullptr) p->CopyPartner->PaintAuxMark(kWhite);
-    }
-    if (p->CompareWithLast.Load() == 0 && p->LastTriggered != 0) {
-        p->LastTriggered = 0;
-        p->PaintLastMark(kWhite);
-        if (p->CopyPartner != nullptr) p->CopyPartner->PaintLastMark(kWhite);
-    }
-    const auto queue = [this](EineEvalParameterGruppe* m) {
-        if (std::find(ComparisonList.begin(), ComparisonList.end(), m) == ComparisonList.end())
-            ComparisonList.push_back(m);
-    };
-    if (p->CompareWithAux.Load() != 0 || p->CompareWithLast.Load() != 0) {
-        ComparisonList.push_back(p);
-        return;
-    }
-    if (p->MainOfLast != nullptr && p->MainOfLast->CompareWithLast.Load() != 0) queue(p->MainOfLast);
-    if (p->MainOfAux != nullptr && p->MainOfAux->CompareWithAux.Load() != 0) queue(p->MainOfAux);
-}
-
-namespace {
-int32_t Distance(const EineEvalParameterGruppe& a, const EineEvalParameterGruppe& b) {
-    return std::abs(a.ComparedScaled->Load() - b.ComparedScaled->Load());
-}
-}  // namespace
-
-void TViewAssignListener::RunComparisons() {
-    const bool auxFirst = AuxStart <= LastStart;
-    for (EineEvalParameterGruppe* p : ComparisonList) {
-        if (p->ComparedScaled == nullptr) continue;
-        EineEvalParameterGruppe* last = p->LastPartner;
-        if (p->CompareWithLast.Load() != 0 && last != nullptr && last->ComparedScaled != nullptr) {
-            const int32_t d = Distance(*last, *p);
-            if (p->LastTriggered != 0) {
-                if (d >= LastHold) {
-                    ReplaceFromPartner(last, p);
-                    continue;
-                }
-                p->LastTriggered = 0;
-                p->PaintLastMark(kWhite);
-            } else if (d > LastStart && !(p->AuxTriggered != 0 && !auxFirst)) {
-                ReplaceFromPartner(last, p);
-                p->PaintLastMark(kMarkFired);
-                p->LastTriggered = 1;
-                if (p->AuxTriggered != 0) {
-                    p->AuxTriggered = 0;
-                    p->PaintAuxMark(kWhite);
-                }
-                continue;
-            }
-        }
-        EineEvalParameterGruppe* aux = p->AuxPartner;
-        if (p->CompareWithAux.Load() != 0 && aux != nullptr && aux->ComparedScaled != nullptr) {
-            const int32_t d = Distance(*aux, *p);
-            if (p->AuxTriggered != 0) {
-                if (d < AuxHold) {
-                    p->AuxTriggered = 0;
-                    p->PaintAuxMark(kWhite);
-                } else {
-                    ReplaceFromPartner(aux, p);
-                }
-            } else if (d > AuxStart && !(p->LastTriggered != 0 && auxFirst)) {
-                ReplaceFromPartner(aux, p);
-                p->PaintAuxMark(kMarkFired);
-                p->AuxTriggered = 1;
-                if (p->LastTriggered != 0) {
-                    p->LastTriggered = 0;
-                    p->PaintLastMark(kWhite);
-                }
-            }
-        }
-    }
-    for (EineEvalParameterGruppe* p : ComparisonList) {
-        if (p->CopyPartner == nullptr) continue;
-        p->CopyPartner->PaintAuxMark(p->AuxMarkColour);
-        p->CopyPartner->PaintLastMark(p->LastMarkColour);
-    }
-}
-
-void TViewAssignListener::ReplaceFromPartner(EineEvalParameterGruppe* q, EineEvalParameterGruppe* p) {
-    EinEvalEinzelParameter* source = nullptr;
-    EinEvalEinzelParameter* target = nullptr;
-    if (q->AverageRow != nullptr && p->AverageRow != nullptr) {
-        source = q->AverageRow;
-        target = p->AverageRow;
-    } else {
-        source = q->MinRow;
-        target = p->AverageRow != nullptr ? p->AverageRow : p->MinRow;
-    }
-    if (source == nullptr || target == nullptr) return;
-    const int32_t v = source->RealValue();
-    // The main evaluation's own value takes the partner's, so what reads it follows too.
-    target->Value->Store(v);
-    target->RealField->LastShownValue = v;
-    target->SetScaled(source->Scaled);
-    if (Visible(p) && std::find(VisibleRows.begin(), VisibleRows.end(), target) == VisibleRows.end())
-        VisibleRows.push_back(target);
 }
 
 // --- copies ---
@@ -520,7 +402,6 @@ void TViewAssignListener::LinkComparisonPartners() {
     const auto compare = [&](EineEvalParameterGruppe* g) {
         g->ComparedRow = onlyOrAverage(g);
         g->ComparedScaled = g->ComparedRow != nullptr ? &g->ComparedRow->Scaled : nullptr;
-        g->PublishCompared();
     };
     for (const auto& owned : Groups) {
         EineEvalParameterGruppe* g = owned.get();
@@ -548,7 +429,6 @@ void TViewAssignListener::LinkComparisonPartners() {
             l->MainOfLast = g;
             l->ComparedRow = l->MinRow;
             l->ComparedScaled = l->MinRow != nullptr ? &l->MinRow->Scaled : nullptr;
-            l->PublishCompared();
             const size_t cut = l->Caption.find(" - ");
             g->CompareText = "->" + l->Caption.substr(0, cut);
             if (g->CompareLabel != nullptr) g->CompareLabel->setText(QString::fromStdString(g->CompareText));

@@ -1,15 +1,17 @@
 #pragma once
 // The Listener's parameter window (T = window, View And Assign): the 108 evaluation
-// parameters in a scrolling list of boxes, refreshed after every evaluation, sending the
-// assigned controllers, comparing Main parameters with their Aux and last-event twins, and
-// gathering copies of the sending parameters at the end of the list. Above the list it
-// carries the Listener's settings area.
+// parameters in a scrolling list of boxes, refreshed after every evaluation, where the
+// user assigns controllers to values and switches the comparisons of Main parameters with
+// their Aux and last-event twins; copies of the sending parameters gather at the end of
+// the list. The Listener itself scales, compares and sends (ParameterSends); the window
+// shows its values and edits its settings. Above the list it carries the Listener's
+// settings area.
 //
 // Entry point: TViewAssignListener::OpenOrRaise (the panel's "Edit"); the panel builds the
 // window hidden with the constructor when it builds the module.
 //
-// Threads: GUI thread only. The slow thread's surprise update reads the Listener's
-// SurpriseMeasure, which the window only writes.
+// Threads: GUI thread only. The settings it edits are relaxed words of the Listener's
+// ParameterSends and SurpriseMeasure, which the slow thread reads.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -61,12 +63,6 @@ public:
     void Refresh() override;
     void ShowListening(bool down) override;
 
-    // Steps of the refresh.
-    void SendAssignedControllers();
-    void QueueComparison(EineEvalParameterGruppe* p);
-    void RunComparisons();
-    void ReplaceFromPartner(EineEvalParameterGruppe* q, EineEvalParameterGruppe* p);
-
     // Copies of sending parameters.
     void CreateParameterCopy(int slot);
     void SyncParameterCopy(EineEvalParameterGruppe* source, EineEvalParameterGruppe* copy);
@@ -86,12 +82,8 @@ public:
     // True when a box lies in the visible part of the list.
     bool Visible(const EineEvalParameterGruppe* p) const;
 
-    // Work lists of the refresh; the groups and rows queue themselves here.
-    std::vector<EinEvalEinzelParameter*> SendList;
-    std::vector<EineEvalParameterGruppe*> DiffusionSendList;
+    // The rows of the refresh whose texts are shown again.
     std::vector<EinEvalEinzelParameter*> VisibleRows;
-    std::vector<EineEvalParameterGruppe*> ComparisonList;
-    EinEvalEinzelParameter* LastChangedRow = nullptr;
     // The registered real value fields, in registration order (at most 1,000).
     std::vector<EinEvalEinzelParameter*> ValueFields;
     int ValueFieldsAtConstruction = 0;
@@ -103,9 +95,6 @@ public:
     std::vector<TextDisplay> TextDisplays;
     EineEvalParameterGruppe* ScaleGroup = nullptr;
     std::array<int32_t, 12> ScaleShown{};
-
-    // Comparison thresholds on the scaled scale.
-    int32_t AuxStart = 40, LastStart = 60, AuxHold = 5, LastHold = 5;
 
     // The parameter list: the 108 catalogue parameters in slot order, then the copies.
     std::vector<std::unique_ptr<EineEvalParameterGruppe>> Groups;

@@ -1,6 +1,7 @@
-// The Listener's parameter window meets the engine threads: its controllers go out from the
-// GUI thread while the MIDI-in and timer threads deliver to the same Out module, and the slow
-// thread's surprise update reads the parameters' switches while the GUI changes them.
+// The Listener's parameter sends meet the engine threads: controllers go out while the
+// MIDI-in and timer threads deliver to the same Out module, the slow thread's surprise
+// update reads the parameters' switches while the GUI changes them, and the slow thread
+// sends while the GUI thread edits the sends.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,8 +12,11 @@
 #include "DatListener.h"
 #include "EngineFixture.h"
 #include "GracePeriod.h"
+#include "ListenerRig.h"
 #include "MidiInOut.h"
 #include "MidiMessages.h"
+#include "ParameterSends.h"
+#include "Table.h"
 
 namespace zelvo::test {
 namespace {
@@ -119,6 +123,54 @@ TEST(ListenerWindowStress, SurpriseUpdateRunsWhileParametersChangeAndCopiesGrow)
     slow.join();
     EXPECT_EQ(outOfRange.load(), 0);
     EXPECT_EQ(copies.size(), 200u);
+    GracePeriod::Instance().Synchronize();
+}
+
+// The GUI thread switches sends on and off, makes and removes outputs, binds tables and
+// types channels while the slow thread evaluates and sends from its tick.
+TEST(ListenerWindowStress, SendSettingsChangeWhileTheSlowThreadSends) {
+    EngineFixture f;
+    f.clock.Set(kStart);
+    auto* listener = f.Add<DatListener>(200, 20000);
+    auto* sink = f.Add<ProbeModule>();
+    ParameterSends& sends = listener->Sends();
+    // LAST MELODIC PITCH sends throughout, on the first output, which never moves.
+    ASSERT_EQ(sends.SwitchSend(58, 2, SendKind::Real, true), 0);
+    ASSERT_EQ(f.Wire(listener, sink, kKindIndexedBase), WireResult::Done);
+    std::atomic<bool> done{false};
+    std::thread slow([&] {
+        // A new melodic note every 250 ms (50 ticks), the slow thread's pass every 4 ticks.
+        for (int32_t tick = kStart; !done.load(); ++tick) {
+            f.clock.Set(tick);
+            const int32_t k = (tick - kStart) / 50;
+            if ((tick - kStart) % 50 == 0 || (tick - kStart) % 50 == 30) {
+                const bool on = (tick - kStart) % 50 == 0;
+                MidiChannelMessage e =
+                    ListenerEvent(tick, on ? kNoteOn : kNoteOff, 40 + k % 40, on ? 90 : 0, k);
+                listener->Receive(&e);
+            }
+            if (tick % 4 == 0) listener->SlowTick(tick);
+        }
+    });
+    int copies = 0;
+    for (int round = 0; round < 2000 || listener->EvaluationCount() < 40; ++round) {
+        const int slot = round % 40;
+        SendParameter& p = *sends.Parameter(slot);
+        if (p.RowCount == 0) continue;
+        p.Rows[0].RealChannel = 1 + round % 16;
+        if (round % 50 == 0 && copies++ < 200) {
+            const int32_t t = listener->AddTableCopy(std::make_unique<Table>());
+            if (t >= 0) sends.BindTable(slot, listener->tables1[static_cast<size_t>(t)].get());
+        }
+        const SendKind kind = round % 2 == 0 ? SendKind::Real : SendKind::Scaled;
+        const int32_t out = sends.SwitchSend(slot, p.AverageRow != nullptr ? 1 : 2, kind, round % 3 != 2);
+        if (out >= 0 && round < 200) f.Wire(listener, sink, kKindIndexedBase + out);
+        if (round % 100 == 99) listener->RemoveSwitchedOffOutputs();
+        listener->ShowSentValues();
+    }
+    done.store(true);
+    slow.join();
+    EXPECT_FALSE(sink->signal.empty());
     GracePeriod::Instance().Synchronize();
 }
 

@@ -54,8 +54,12 @@ protected:
     Relaxed<int32_t>& Word(int slot, int offset = 0) {
         return *EvaluationWord(Eval(), G(slot).Value, offset);
     }
-    // The evaluation posts its notification; the GUI thread takes it.
-    void Evaluated() { listener->HandleNotification(kListenerEvaluated); }
+    // The Listener sends after the evaluation and posts its notification; the GUI thread
+    // takes it.
+    void Evaluated() {
+        listener->Sends().AfterEvaluation(listener->Engine().Now());
+        listener->HandleNotification(kListenerEvaluated);
+    }
 
     DatListener* listener = nullptr;
     std::unique_ptr<TViewAssignListener> window;

@@ -2,10 +2,14 @@
 // controllers, copies of sending parameters, comparisons, the listening switch and its state.
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "EvalParLists.h"
 #include "InOutPanels.h"
@@ -369,6 +373,70 @@ TEST_F(ParameterWindowTest, AWindowOutlivingItsListenerLeavesItAlone) {
     window.reset();
     EXPECT_EQ(other->ParameterWindow, &otherWindow);
     EXPECT_EQ(other->Surprise.Enabled.Load(), 1);
+}
+
+}  // namespace
+}  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+// The GUI thread is held for a second (a modal box whose own work takes that long, as a
+// long repaint would) while notes are played: the controllers leave at every evaluation
+// meanwhile, from the engine's threads.
+TEST_F(ParameterWindowTest, ControllersKeepLeavingWhileTheGuiThreadIsHeld) {
+    auto* in = Make<GUIInModul>(kTypeIn);
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(MidiModul::ConnectOutput(in->Module(), listener, kKindNotes, kInputSignal, 0),
+              WireResult::Done);
+    EinEvalEinzelParameter& lastPitch = *G(58).MinRow;  // LAST MELODIC PITCH
+    lastPitch.RealChannelField->setText("3");
+    lastPitch.RealControllerField->setText("20");
+    lastPitch.RealSendButton->click();
+    OutModuleOn(listener->ParameterOutputOf(lastPitch.RealOutputId)->slot);
+    const size_t before = Sent().size();
+    const auto sentSinceBefore = [&] {
+        std::vector<uint32_t> mine;
+        for (size_t i = before; i < Sent().size(); ++i)
+            if ((Sent()[i] & 0xFFFF) == (Controller(3, 20, 0) & 0xFFFF)) mine.push_back(Sent()[i]);
+        return mine;
+    };
+
+    std::atomic<bool> played{false};
+    int evaluations = 0;
+    // The MIDI-in, timer and slow threads' turns for a second: a new pitch every two
+    // evaluation cycles.
+    constexpr int kNoteTicks = 2 * kEvaluationInterval;
+    std::thread engineThreads([&] {
+        const int first = listener->EvaluationCount();
+        for (int step = 0; step < 8 * kNoteTicks; ++step) {
+            const int pitch = 50 + step / kNoteTicks;
+            if (step % kNoteTicks == 0) devices.Feed(NoteOn(1, pitch, 100));
+            if (step % kNoteTicks == 30) devices.Feed(NoteOff(1, pitch));
+            clock.Advance(1);
+            desk->Engine().TimerCallback();
+            if (step % 4 == 0) desk->Engine().SlowTick();
+            std::this_thread::sleep_for(std::chrono::microseconds(2500));
+        }
+        evaluations = listener->EvaluationCount() - first;
+        played.store(true);
+    });
+    std::vector<uint32_t> whileHeld;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Held"), QStringLiteral("Busy"));
+    QTimer::singleShot(0, &box, [&] {
+        while (!played.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        whileHeld = sentSinceBefore();
+        box.done(0);
+    });
+    box.exec();
+    engineThreads.join();
+
+    EXPECT_GE(evaluations, 14);
+    // Each new pitch left once, at the evaluation that took it (the first note begins the
+    // melody).
+    std::vector<uint32_t> expected;
+    for (int pitch = 51; pitch <= 57; ++pitch) expected.push_back(Controller(3, 20, pitch));
+    EXPECT_EQ(whileHeld, expected);
 }
 
 }  // namespace
