@@ -10,6 +10,7 @@
 
 #include "DatListener.h"
 #include "EngineFixture.h"
+#include "Evaluation.h"
 #include "GracePeriod.h"
 #include "MidiInOut.h"
 #include "MidiMessages.h"

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "EvalParLists.h"
+#include "Evaluation.h"
 #include "InOutPanels.h"
 #include "ListenerWindowFixture.h"
 #include "MidiMessages.h"
