@@ -57,6 +57,7 @@ public:
     void UpdateLength(EineAudioNote* note) override { AudioVoices.UpdateLength(note); }
     void ForgetModule(const MidiModul* m) override;
     int32_t SampleRate() const override { return Stream.sampleRate.load(std::memory_order_relaxed); }
+    const Asio_IO_Info* StreamRecord() const override { return &Stream; }
 
     Asio_IO_Info Stream;
     ParkedNoteList ParkedAudioNotes;

@@ -9,7 +9,9 @@
 
 #include "DatListener.h"
 #include "EngineFixture.h"
+#include "Evaluation.h"
 #include "GracePeriod.h"
+#include "Memory.h"
 #include "ParameterSends.h"
 #include "Table.h"
 

@@ -10,7 +10,9 @@
 
 #include "DatListener.h"
 #include "EngineFixture.h"
+#include "Evaluation.h"
 #include "GracePeriod.h"
+#include "Memory.h"
 
 namespace zelvo::test {
 namespace {

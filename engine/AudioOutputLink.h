@@ -8,6 +8,7 @@
 namespace zelvo {
 
 class MidiModul;
+struct Asio_IO_Info;
 struct EineAudioNote;
 
 // How engine modules reach the audio engine without linking it.
@@ -32,6 +33,9 @@ public:
     virtual void ForgetModule(const MidiModul* m) = 0;
     // The driver's rate; 0 while no stream is prepared. Any thread.
     virtual int32_t SampleRate() const { return 0; }
+    // The stream record the audio thread keeps; null when there is none. Any thread, as
+    // the record's own rules say.
+    virtual const Asio_IO_Info* StreamRecord() const { return nullptr; }
     // Frees the notes the mixer has finished with; returns how many. The slow thread.
     virtual size_t FreeParkedAudioNotes() { return 0; }
     // Whether notes wait to be freed; any thread.

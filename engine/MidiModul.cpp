@@ -31,6 +31,11 @@ void MidiModul::LastMessage::Store(const MidiChannelMessage& e) {
     valid.store(true, std::memory_order_release);
 }
 
+const Asio_IO_Info* MidiModul::AudioStreamRecord() const {
+    const AudioOutputLink* audio = engine_.AudioOutput.load(std::memory_order_acquire);
+    return audio != nullptr ? audio->StreamRecord() : nullptr;
+}
+
 MidiModul::MidiModul(ZelvoEngine& engine)
     : engine_(engine),
       id_(engine.NextModuleId()),

@@ -28,6 +28,7 @@ class AReceiveParameter;
 class RemoteReceiverTable;
 struct EineAudioNote;  // one audio note: a sound to play at a given tick (audio engine)
 struct AudioNoteRequest;
+struct Asio_IO_Info;  // the audio stream record
 
 enum ModuleType : int32_t {
     kTypeNone = -1,
@@ -264,6 +265,8 @@ public:
     // Any thread.
     ModuleId Id() const { return id_; }
     ZelvoEngine& Engine() { return engine_; }
+    // The audio engine's stream record; null when the program has no audio engine.
+    const Asio_IO_Info* AudioStreamRecord() const;
     bool Published() const { return publishedToEngine_.load(std::memory_order_acquire); }
 
     // Links set by sync and listener wires: the GUI thread's wiring writes, engine threads read.

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "AudioEngine.h"
 #include "DatPitchToMidi.h"
+#include "Evaluation.h"
 #include "GracePeriod.h"
+#include "Memory.h"
 #include "NumericHelpers.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
@@ -75,9 +76,45 @@ DatListener::~DatListener() {
 }
 
 const Asio_IO_Info* DatListener::AudioStream() const {
-    if (auto* audio = dynamic_cast<AudioEngine*>(engine_.AudioOutput.load(std::memory_order_acquire)))
-        return &audio->Stream;
+    if (const Asio_IO_Info* stream = AudioStreamRecord()) return stream;
     return &ownStream_;
+}
+
+// --- the tempo hand-over ---
+
+TempoHandOver::Found DatListener::FoundTempo() const {
+    return {evaluation_->PerceivedTempo, evaluation_->Numerator, evaluation_->Denominator};
+}
+
+int32_t DatListener::PredictedBeat() const {
+    return evaluation_->NextBeat;
+}
+
+int32_t DatListener::BeatTolerance() const {
+    return evaluation_->BeatTolerance;
+}
+
+int32_t DatListener::StartWindow() const {
+    return evaluation_->TempoStart;
+}
+
+void DatListener::ArmStartWindow(int32_t deadline) {
+    evaluation_->TempoStart = deadline;
+    evaluation_->NextBeat = 0;
+}
+
+bool DatListener::CloseStartWindow(int32_t deadline) {
+    return evaluation_->TempoStart.CompareExchange(deadline, 0);
+}
+
+bool DatListener::TakeStopRequest() {
+    if (evaluation_->StopRequest == 0) return false;
+    evaluation_->StopRequest = 0;
+    return true;
+}
+
+void DatListener::ResetTempo() {
+    evaluation_->ResetPulseSensor();
 }
 
 // --- remembered notes by handle ---
@@ -102,6 +139,66 @@ bool DatListener::IsCurrent(const RememberedNoteRef& note) const {
     const Memory* memory = memory_.load(std::memory_order_acquire);
     return memory != nullptr && note.listener == noteSourceId_ && memory->Generation() == note.generation &&
            note.index >= 0 && note.index <= memory->LastIndex;
+}
+
+PhraseRing DatListener::Ring() const {
+    GracePeriod::ReadSection section;
+    const Memory* memory = memory_.load(std::memory_order_acquire);
+    if (memory == nullptr) return {};
+    const Evaluation& e = *evaluation_;
+    return {.generation = memory->Generation(),
+            .capacity = memory->Capacity,
+            .writeIndex = memory->WriteIndex,
+            .wrapped = e.NotYetWrapped == 0,
+            .currentGroupStart = e.CurrentGroupStart,
+            .nextGroupStart = e.NextGroupStart};
+}
+
+bool DatListener::ReadNote(const RememberedNoteRef& note, RememberedNoteWords& out) const {
+    GracePeriod::ReadSection section;
+    const Memory* memory = memory_.load(std::memory_order_acquire);
+    if (memory == nullptr || note.listener != noteSourceId_ || memory->Generation() != note.generation ||
+        note.index < 0 || note.index > memory->LastIndex)
+        return false;
+    const EineMemoryNote& n = memory->Notes[static_cast<size_t>(note.index)];
+    out = {.onset = n.Onset,
+           .pitch = n.Pitch,
+           .velocity = n.Velocity,
+           .length = n.Length,
+           .ticksToNext = n.TicksToNext,
+           .restBefore = n.RestBefore,
+           .chordSize = n.ChordSize,
+           .chordPosition = n.ChordPosition,
+           .chordOrder = n.ChordOrder,
+           .melody = n.IsMelody != 0,
+           .groupNumber = n.GroupNumber,
+           .hasAudio = n.HasAudio()};
+    return true;
+}
+
+PhraseGroup DatListener::GroupBack(int back) const {
+    if (back < 0 || back >= kGroupRing) return {};
+    const Evaluation& e = *evaluation_;
+    // A dropped group's slot holds -1, as does one never written.
+    const auto slot = static_cast<size_t>((e.GroupWrite - 1 - back + 2 * kGroupRing) % kGroupRing);
+    const int32_t first = e.GroupFirst[slot];
+    if (first < 0) return {};
+    return {.first = first, .last = e.GroupLast[slot]};
+}
+
+int32_t DatListener::EvaluationValue(PhraseBlock block, int word) const {
+    const Evaluation& e = *evaluation_;
+    if (word < 0) return -1;
+    const auto w = static_cast<size_t>(word);
+    switch (block) {
+        case PhraseBlock::Main:
+            return word < kEvaluationWords ? (*e.Main)[w].Load() : -1;
+        case PhraseBlock::Aux:
+            return word < kEvaluationWords ? (*e.Aux)[w].Load() : -1;
+        case PhraseBlock::Live:
+            return word < kLiveWords ? (*e.Live)[w].Load() : -1;
+    }
+    return -1;
 }
 
 // --- input: the delivering threads and the audio thread ---

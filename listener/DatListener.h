@@ -10,7 +10,8 @@
 // the outputs under the slow-work lock. The memory is published through an atomic pointer: every engine
 // thread loads it inside its read section, and a replaced memory is freed only after a grace period. The
 // evaluation is reset under the slow-work lock, which the slow thread only tries: it skips
-// a tick rather than wait for the GUI thread.
+// a tick rather than wait for the GUI thread. Other modules reach the memory and the
+// evaluation only through its ports (TempoHandOver, PhraseSource), each with its own rule.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -20,16 +21,16 @@
 #include <vector>
 
 #include "Asio_IO_Info.h"
-#include "Evaluation.h"
 #include "ListenerOwner.h"
 #include "ListenerView.h"
 #include "ListenerWindowLink.h"
 #include "ListenerWindowState.h"
-#include "Memory.h"
 #include "MidiModul.h"
 #include "ParameterSends.h"
+#include "PhraseSource.h"
 #include "RememberedNotes.h"
 #include "SurpriseMeasure.h"
+#include "TempoHandOver.h"
 #include "WireKinds.h"
 
 namespace zelvo {
@@ -75,7 +76,7 @@ struct ListenerParameterOutput {
 
 // The Listener module (Dat = data, the engine half of a module): memory, evaluation,
 // listening and forgetting, parameter outputs.
-class DatListener : public MidiModul, public ListenerOwner, public RememberedNoteSource {
+class DatListener : public MidiModul, public ListenerOwner, public PhraseSource, public TempoHandOver {
 public:
     // GUI thread. A memory of `notes` notes and `samples` samples of audio.
     explicit DatListener(ZelvoEngine& engine, int32_t notes = kDefaultMemoryNotes,
@@ -118,6 +119,16 @@ public:
     const Asio_IO_Info* AudioStream() const override;
     MidiModul* OwnerModule() override { return this; }
 
+    // --- TempoHandOver: the evaluation's hand-over words; any thread but audio ---
+    Found FoundTempo() const override;
+    int32_t PredictedBeat() const override;
+    int32_t BeatTolerance() const override;
+    int32_t StartWindow() const override;
+    void ArmStartWindow(int32_t deadline) override;
+    bool CloseStartWindow(int32_t deadline) override;
+    bool TakeStopRequest() override;
+    void ResetTempo() override;
+
     // --- forgetting (GUI thread) ---
     // Replaces the memory by an empty one of the same sizes; the listening state stays.
     void Forget();
@@ -127,11 +138,15 @@ public:
     // generation, index) is the same note only while the generation matches. Any thread.
     uint64_t MemoryGeneration() const { return memoryGeneration_.load(std::memory_order_acquire); }
 
-    // --- remembered notes by handle (any thread but audio) ---
+    // --- PhraseSource: remembered notes by handle (any thread but audio) ---
     // The handle of note `index` of the memory in use now.
-    RememberedNoteRef NoteRef(int32_t index);
+    RememberedNoteRef NoteRef(int32_t index) override;
     bool CopyRememberedCurve(const RememberedNoteRef& note, CopiedNoteCurve& out) override;
     bool IsCurrent(const RememberedNoteRef& note) const override;
+    PhraseRing Ring() const override;
+    bool ReadNote(const RememberedNoteRef& note, RememberedNoteWords& out) const override;
+    PhraseGroup GroupBack(int back) const override;
+    int32_t EvaluationValue(PhraseBlock block, int word) const override;
 
     // --- evaluation timing (slow thread) ---
     void EvaluateIfDue(int32_t tick);

@@ -13,6 +13,10 @@ class Memory;
 class Evaluation;
 struct Asio_IO_Info;
 
+// The memory a Listener starts with: notes, and samples of audio.
+inline constexpr int32_t kDefaultMemoryNotes = 1000;
+inline constexpr int32_t kDefaultAudioSamples = 10'000'000;
+
 // Notification codes a Listener's memory and evaluation post to their Listener.
 inline constexpr int kListenerEvaluated = 2;  // an evaluation cycle ended: refresh the window
 inline constexpr int kListenerForget = 6;     // forget the memory

@@ -6,6 +6,7 @@
 
 #include "ByteIO.h"
 #include "DatListener.h"
+#include "Evaluation.h"
 #include "InOutSaveImage.h"
 #include "Memory.h"
 #include "ParameterCatalogue.h"

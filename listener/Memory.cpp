@@ -107,7 +107,7 @@ void Memory::StartLinkedMetronomes() {
     // The audio thread never waits for a Metronome's tick: its events leave the start armed.
     if (evaluation == nullptr || OnAudioThread()) return;
     const int32_t seen = evaluation->TempoStart;
-    if (seen == 0 || seen == kTempoSyncMarker) return;
+    if (seen == 0 || seen == kTempoStartMarker) return;
     // Every linked Metronome's tick lock is held from the claim until the start word is
     // back at 0, so no tick but the fired one ever sees the start marker. Producers take
     // the locks in wire order; the timer takes one at a time.
@@ -117,10 +117,10 @@ void Memory::StartLinkedMetronomes() {
             if (auto* serial = dynamic_cast<SerialFastTick*>(target)) locks.emplace_back(serial->TickLock());
     }
     int32_t armed = evaluation->TempoStart;
-    if (armed == 0 || armed == kTempoSyncMarker) return;
-    if (!evaluation->TempoStart.CompareExchange(armed, kTempoSyncMarker)) return;
+    if (armed == 0 || armed == kTempoStartMarker) return;
+    if (!evaluation->TempoStart.CompareExchange(armed, kTempoStartMarker)) return;
     FireLinkedMetronomes();
-    int32_t marker = kTempoSyncMarker;
+    int32_t marker = kTempoStartMarker;
     evaluation->TempoStart.CompareExchange(marker, 0);
 }
 

@@ -14,7 +14,8 @@
 namespace zelvo {
 
 inline constexpr int kEvalParameterSlots = 108;
-inline constexpr int kParameterTypeNames = 200;  // type names are indexed 0..199
+inline constexpr char kParameterTablePrefix[] = "PT_Li ";  // value tables: prefix + number
+inline constexpr int kParameterTypeNames = 200;            // type names are indexed 0..199
 
 // How a parameter box shows its value (the descriptor's `DisplayKind`).
 enum DisplayKindCode : int {

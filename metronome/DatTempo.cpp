@@ -6,11 +6,10 @@
 #include <utility>
 
 #include "ClickSounds.h"
-#include "Evaluation.h"
-#include "ListenerOwner.h"
 #include "NumericHelpers.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
+#include "TempoHandOver.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
@@ -46,11 +45,6 @@ constexpr TempoParameter kParameters[kTempoParameters] = {
 
 // Any non-null int marks an owner-applied integer parameter.
 int gOwnerApplied = 0;
-
-Evaluation* EvaluationOf(MidiModul* listener) {
-    auto* owner = dynamic_cast<ListenerOwner*>(listener);
-    return owner != nullptr ? owner->Analysis() : nullptr;
-}
 
 }  // namespace
 
@@ -338,36 +332,31 @@ void DatTempo::SetRemoteParameter(int id, int value) {
 
 // --- the fast tick ---
 
-bool DatTempo::FollowListener(Evaluation& e, int32_t now) {
-    const int32_t nextBeat = e.NextBeat;
+bool DatTempo::FollowListener(TempoHandOver& finder, int32_t now) {
+    const int32_t nextBeat = finder.PredictedBeat();
     if (nextBeat != 0) {
         if (now < nextBeat) return false;
-        e.TempoStart = now + 2 * e.BeatTolerance + 10;
-        e.NextBeat = 0;
+        finder.ArmStartWindow(now + 2 * finder.BeatTolerance() + 10);
         return true;
     }
-    const int32_t start = e.TempoStart;
+    const int32_t start = finder.StartWindow();
     if (start == 0) {
-        if (e.StopRequest != 0) {
-            e.StopRequest = 0;
-            if (Running.load(kRelaxed) != 0) {
-                Running.store(0, kRelaxed);
-                PostNotification(kTempoShowSettings);
-            }
+        if (finder.TakeStopRequest() && Running.load(kRelaxed) != 0) {
+            Running.store(0, kRelaxed);
+            PostNotification(kTempoShowSettings);
         }
         return true;
     }
-    if (start != kStartMarker) {
+    if (start != kTempoStartMarker) {
         // A note may claim the start meanwhile: only a window still unclaimed closes.
-        int32_t expected = start;
-        if (now > start && e.TempoStart.CompareExchange(expected, 0)) e.ResetPulseSensor();
+        if (now > start && finder.CloseStartWindow(start)) finder.ResetTempo();
         return true;
     }
-    PendingDenominator.store(e.Denominator, kRelaxed);
-    PendingNumerator.store(e.Numerator, kRelaxed);
-    const int32_t tempo = e.PerceivedTempo;
-    if (tempo != 0) {
-        PendingTempo.store(IClamp(1, 999, tempo), kRelaxed);
+    const TempoHandOver::Found found = finder.FoundTempo();
+    PendingDenominator.store(found.denominator, kRelaxed);
+    PendingNumerator.store(found.numerator, kRelaxed);
+    if (found.tempo != 0) {
+        PendingTempo.store(IClamp(1, 999, found.tempo), kRelaxed);
         if (ContinueLocked(now)) {
             ListenerStarts.fetch_add(1, kRelaxed);
             LastListenerStart.store(now, kRelaxed);
@@ -387,8 +376,9 @@ void DatTempo::FastTick(int32_t tick) {
             std::lock_guard lock(mutex_);
             if (first) {
                 first = false;
-                if (Evaluation* e = EvaluationOf(linkedListener.load(std::memory_order_acquire)))
-                    if (!FollowListener(*e, tick)) return;
+                if (auto* finder =
+                        dynamic_cast<TempoHandOver*>(linkedListener.load(std::memory_order_acquire)))
+                    if (!FollowListener(*finder, tick)) return;
                 ApplyPending(tick);
             }
             if (Running.load(kRelaxed) == 0) return;

@@ -27,7 +27,7 @@
 
 namespace zelvo {
 
-class Evaluation;
+class TempoHandOver;
 
 inline constexpr int32_t kMaxBarTicks = 1920;  // 16/4
 inline constexpr int kTempoParameters = 7;
@@ -77,9 +77,6 @@ public:
 // The Metronome's engine object.
 class DatTempo : public MidiModul, public BeatGrid, public SerialFastTick {
 public:
-    // The Listener's start word while a note starts its linked Metronomes (TempoSyncMarker).
-    static constexpr int32_t kStartMarker = -1111111;
-
     // GUI thread: a clock stopped at `startTick`, tempo T, signature n/d.
     DatTempo(ZelvoEngine& engine, int32_t startTick, int32_t tempo = 120, int32_t numerator = 4,
              int32_t denominator = 4);
@@ -182,8 +179,8 @@ private:
     void SetTempo(int32_t tempo, int32_t now);
     void SetNumerator(int32_t numerator, int32_t now);
     void SetDenominator(int32_t denominator, int32_t now);
-    // The Listener's steps; false ends the fast tick at once.
-    bool FollowListener(Evaluation& e, int32_t now);
+    // The steps that follow a tempo finder; false ends the fast tick at once.
+    bool FollowListener(TempoHandOver& finder, int32_t now);
     void ApplyPending(int32_t now);
     // Fires clock ticks due before `tick` until none is due or the click list is full;
     // true when it stopped for a full click list.

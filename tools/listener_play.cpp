@@ -16,6 +16,7 @@
 
 #include "Clock.h"
 #include "DatListener.h"
+#include "Evaluation.h"
 #include "GuiNotifier.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"

@@ -18,7 +18,6 @@
 #endif
 #ifdef ZELVO_WITH_LISTENER
 #include "DatListener.h"
-#include "Evaluation.h"
 #include "ParameterCatalogue.h"
 #endif
 

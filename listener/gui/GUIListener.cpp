@@ -6,6 +6,7 @@
 #include "DatListener.h"
 #include "DatPitchToMidi.h"
 #include "ListenerSaveImage.h"
+#include "Memory.h"
 #include "Meter.h"
 #include "ModulNameMemo.h"
 #include "NumericHelpers.h"

@@ -6,6 +6,7 @@
 
 #include "AssignControllerFeld.h"
 #include "DatListener.h"
+#include "Evaluation.h"
 #include "GUIListener.h"
 #include "Memory.h"
 #include "NumberFormat.h"

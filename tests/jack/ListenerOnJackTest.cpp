@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DatListener.h"
+#include "Evaluation.h"
 #include "JackMidiClient.h"
 #include "JackPerformer.h"
 #include "JackRig.h"

@@ -11,10 +11,12 @@
 
 #include "DatListener.h"
 #include "DatTempo.h"
+#include "Evaluation.h"
 #include "JackMidiClient.h"
 #include "JackPerformer.h"
 #include "JackRig.h"
 #include "JackTestServer.h"
+#include "Memory.h"
 #include "MidiInOut.h"
 #include "Performance.h"
 #include "ReceiveParameter.h"

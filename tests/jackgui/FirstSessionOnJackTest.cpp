@@ -27,6 +27,7 @@
 #include "JackMidiDevices.h"
 #include "JackPerformer.h"
 #include "JackTestServer.h"
+#include "Memory.h"
 #include "MidiDeviceList.h"
 #include "MidiMessages.h"
 #include "Performance.h"

@@ -5,6 +5,7 @@
 
 #include "AudioThreadCounters.h"
 #include "ListenerRig.h"
+#include "Memory.h"
 
 namespace zelvo::test {
 namespace {

@@ -6,8 +6,10 @@
 
 #include "AudioThreadCounters.h"
 #include "DatListener.h"
+#include "Evaluation.h"
 #include "GracePeriod.h"
 #include "ListenerRig.h"
+#include "Memory.h"
 #include "ReceiveParameter.h"
 
 namespace zelvo::test {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Evaluation.h"
 #include "ListenerStage.h"
+#include "Memory.h"
 
 namespace zelvo::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "AudioRig.h"
 #include "AudioThreadCounters.h"
 #include "DatListener.h"
+#include "Memory.h"
 #include "MidiInOut.h"
 
 namespace zelvo::test {
@@ -54,6 +55,22 @@ TEST(ListenerAudioCallbackTest, RecordingNeitherAllocatesNorFreesNorLocks) {
     }
     EXPECT_EQ(TakeAudioThreadCounts(), AudioThreadCounts{});
     EXPECT_GT(listener->CurrentMemory()->Audio->WritePosition(), 0);
+}
+
+// The Listener takes the audio engine's stream record through its module base; without an
+// audio engine it keeps a record of its own.
+TEST(ListenerStreamRecordTest, TheListenerReadsTheAudioEnginesRecordThroughItsModuleBase) {
+    AudioRig rig;
+    auto* listener = rig.Add<DatListener>(200, 20000);
+    EXPECT_EQ(listener->AudioStreamRecord(), &rig.audio->Stream);
+    EXPECT_EQ(listener->AudioStream(), &rig.audio->Stream);
+    EXPECT_EQ(listener->AudioStream()->frames.load(), 512);
+
+    EngineFixture bare;
+    auto* alone = bare.Add<DatListener>(200, 20000);
+    EXPECT_EQ(alone->AudioStreamRecord(), nullptr);
+    ASSERT_NE(alone->AudioStream(), nullptr);
+    EXPECT_NE(alone->AudioStream(), &rig.audio->Stream);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Evaluation.h"
 #include "ListenerStage.h"
 #include "Performance.h"
 

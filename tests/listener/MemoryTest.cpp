@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ListenerRig.h"
+#include "Memory.h"
 
 namespace zelvo::test {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "DatTempo.h"
 #include "EineAudioNote.h"
+#include "Evaluation.h"
 #include "ListenerStage.h"
 #include "MetronomeStandIn.h"
 

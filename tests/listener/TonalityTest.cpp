@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Evaluation.h"
 #include "ListenerRig.h"
+#include "Memory.h"
 
 namespace zelvo::test {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Evaluation.h"
 #include "ListenerRig.h"
 
 namespace zelvo::test {

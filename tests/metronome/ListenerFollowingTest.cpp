@@ -73,7 +73,7 @@ TEST_P(MarkerTest, ContinuesWithTheListenersTempo) {
     rig.e->PerceivedTempo = c.tempo;
     rig.e->Numerator = c.numerator;
     rig.e->Denominator = c.denominator;
-    rig.e->TempoStart = DatTempo::kStartMarker;
+    rig.e->TempoStart = kTempoStartMarker;
     const int32_t note = rig.Now() + 3;
     rig.TickAt(note);
     const DatTempo::InForce s = rig.metronome->Settings();

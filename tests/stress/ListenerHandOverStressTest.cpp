@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "Evaluation.h"
 #include "ListenerStage.h"
 #include "MetronomeStandIn.h"
 

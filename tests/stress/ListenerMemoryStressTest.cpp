@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "DatListener.h"
+#include "Evaluation.h"
 #include "GracePeriod.h"
 #include "ListenerRig.h"
+#include "Memory.h"
+#include "PhraseSource.h"
 
 namespace zelvo::test {
 namespace {
@@ -169,6 +172,7 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
         }
     });
     std::atomic<int64_t> reads{0};
+    std::atomic<int> badPhraseReads{0};
     threads.emplace_back([&] {  // a Player reading remembered notes and their audio
         std::vector<float> copy(512);
         while (!done.load()) {
@@ -182,6 +186,18 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
                 (void)memory->Notes[static_cast<size_t>(slot)].Pitch.Load();
                 memory->CopyNoteAudio(slot, copy.data(), static_cast<int32_t>(copy.size()));
             }
+            // The same walk through the phrase source, by handle, and its groups and words.
+            PhraseSource& phrases = *listener;
+            const PhraseRing ring = phrases.Ring();
+            RememberedNoteWords words;
+            for (int32_t back = 0; back < 20; ++back) {
+                const int32_t at =
+                    ring.capacity > 0 ? (ring.writeIndex - back + ring.capacity) % ring.capacity : 0;
+                if (phrases.ReadNote(phrases.NoteRef(at), words) && (words.pitch < 0 || words.pitch > 127))
+                    badPhraseReads.fetch_add(1);
+            }
+            (void)phrases.GroupBack(0);
+            for (int w = 0; w < kEvaluationWords; w += 5) (void)phrases.EvaluationValue(PhraseBlock::Main, w);
             if (memory->Generation() == generation) reads.fetch_add(1);
         }
     });
@@ -205,6 +221,7 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
     EXPECT_GE(listener->MemoryGeneration(), firstGeneration + kReplacements);
     EXPECT_TRUE(listener->Listening());
     EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(badPhraseReads.load(), 0);
     EXPECT_GT(listener->EvaluationCount(), 0);
     // The last resize (400 notes) or a later forget keeps its sizes.
     EXPECT_EQ(listener->CurrentMemory()->RequestedCapacity, 400);

@@ -12,6 +12,7 @@
 #include "EngineFixture.h"
 #include "GracePeriod.h"
 #include "ListenerRig.h"
+#include "Memory.h"
 
 namespace zelvo::test {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "DatListener.h"
 #include "EngineFixture.h"
+#include "Evaluation.h"
 #include "GracePeriod.h"
 #include "ListenerRig.h"
 #include "MidiInOut.h"

@@ -69,7 +69,7 @@ TEST(MetronomeStress, TicksMarkersControllersEditsAndReadersAtOnce) {
             GracePeriod::ReadSection section;
             if (k % 3 == 0) {
                 // A note inside the start window, as the Listener's memory fires it.
-                e.TempoStart = DatTempo::kStartMarker;
+                e.TempoStart = kTempoStartMarker;
                 metronome->FastTick(f.clock.EngineTick());
                 e.TempoStart = 0;
             } else {

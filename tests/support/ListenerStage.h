@@ -10,8 +10,10 @@
 
 #include "DatListener.h"
 #include "EngineFixture.h"
+#include "Evaluation.h"
 #include "GracePeriod.h"
 #include "ListenerRig.h"
+#include "Memory.h"
 #include "Performance.h"
 
 namespace zelvo::test {

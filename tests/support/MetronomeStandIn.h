@@ -1,15 +1,14 @@
 #pragma once
-// A Metronome as a Listener's sync output sees it, until the real one exists: a module of
-// type 4 ticked by the engine's fast pass whose fast tick takes the Listener's start words
-// in exactly the Metronome's four steps, and records what it took and when.
+// A Metronome as a Listener's sync output sees it: a module of type 4 ticked by the
+// engine's fast pass whose fast tick takes the start words through the tempo hand-over
+// port in exactly the Metronome's four steps, and records what it took and when.
 #include <atomic>
 #include <mutex>
 #include <vector>
 
-#include "Evaluation.h"
-#include "ListenerOwner.h"
 #include "MidiModul.h"
 #include "SerialFastTick.h"
+#include "TempoHandOver.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo::test {
@@ -51,30 +50,28 @@ public:
 
 private:
     void Steps(int32_t tick) {
-        auto* listener = dynamic_cast<ListenerOwner*>(linkedListener.load(std::memory_order_acquire));
-        Evaluation* e = listener != nullptr ? listener->Analysis() : nullptr;
-        if (e == nullptr) return;
-        if (e->NextBeat != 0) {
-            if (tick < e->NextBeat) return;
-            const int32_t deadline = tick + 2 * e->BeatTolerance + 10;
-            e->TempoStart = deadline;
-            e->NextBeat = 0;
+        auto* finder = dynamic_cast<TempoHandOver*>(linkedListener.load(std::memory_order_acquire));
+        if (finder == nullptr) return;
+        if (const int32_t beat = finder->PredictedBeat(); beat != 0) {
+            if (tick < beat) return;
+            const int32_t deadline = tick + 2 * finder->BeatTolerance() + 10;
+            finder->ArmStartWindow(deadline);
             armedAt.push_back(tick);
             deadlines.push_back(deadline);
-        } else if (int32_t start = e->TempoStart; start == 0) {
-            if (e->StopRequest == 1) {
-                e->StopRequest = 0;
+        } else if (int32_t start = finder->StartWindow(); start == 0) {
+            if (finder->TakeStopRequest()) {
                 running = false;
                 stopsAt.push_back(tick);
             }
-        } else if (start != kTempoSyncMarker) {
+        } else if (start != kTempoStartMarker) {
             // A producer may claim the start meanwhile: only an unclaimed deadline expires.
-            if (tick > start && e->TempoStart.CompareExchange(start, 0)) {
-                e->ResetPulseSensor();
+            if (tick > start && finder->CloseStartWindow(start)) {
+                finder->ResetTempo();
                 expiredAt.push_back(tick);
             }
         } else {
-            const MetronomeStart taken{tick, e->PerceivedTempo, e->Numerator, e->Denominator};
+            const TempoHandOver::Found found = finder->FoundTempo();
+            const MetronomeStart taken{tick, found.tempo, found.numerator, found.denominator};
             denominator = taken.denominator;
             numerator = taken.numerator;
             tempo = taken.tempo;

@@ -11,6 +11,7 @@
 #include "DatListener.h"
 #include "GUIListener.h"
 #include "ListenerTables.h"
+#include "Memory.h"
 #include "MidiModul.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"

@@ -7,6 +7,7 @@
 #include "DatPitchToMidi.h"
 #include "InOutPanels.h"
 #include "ListenerFixture.h"
+#include "Memory.h"
 #include "Meter.h"
 #include "ModulNameMemo.h"
 #include "WireGestures.h"

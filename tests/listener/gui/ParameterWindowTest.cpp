@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EvalParLists.h"
+#include "Evaluation.h"
 #include "InOutPanels.h"
 #include "ListenerWindowFixture.h"
 #include "MidiMessages.h"

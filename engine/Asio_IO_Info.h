@@ -6,6 +6,7 @@
 // call counter lives in the engine (ZelvoEngine::AudioCallCounter), where modules that sum
 // several sources read it; the receiver of the input is the engine's active In module;
 // the sample converters hold no state and need no place here.
+// A module reaches the audio engine's record through MidiModul::AudioStreamRecord.
 #include <atomic>
 #include <cstdint>
 #include <vector>

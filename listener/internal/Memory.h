@@ -32,8 +32,6 @@ class UserDialogs;
 inline constexpr int32_t kQueueEntries = 1000;
 inline constexpr int32_t kPendingEntries = 200;
 inline constexpr int32_t kMarkCapacity = 100000;
-inline constexpr int32_t kDefaultMemoryNotes = 1000;
-inline constexpr int32_t kDefaultAudioSamples = 10'000'000;
 inline constexpr int32_t kBacklogLimit = 400;
 
 // One remembered note (eine = one): a slot of the note ring. The slow thread writes it;

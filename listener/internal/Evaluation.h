@@ -7,8 +7,9 @@
 // input is frozen); Tick and everything it calls on the slow thread, where the memory
 // also sets the note bookkeeping while it takes notes in; the GUI thread reads the blocks
 // and texts (relaxed words; texts under a sequence counter) and writes the live surprise
-// word and the settings; Players read NextGroupStart and NotYetWrapped; a linked Metronome reads
-// and writes the tempo words on the timer thread. FindParameterTable and
+// word and the settings; other modules reach it only through the Listener's ports: phrase
+// readers read the ring position, the group ring and the blocks (PhraseSource), a linked
+// clock reads and writes the tempo words (TempoHandOver). FindParameterTable and
 // LoadParameterTable: GUI thread.
 #include <array>
 #include <atomic>
@@ -19,8 +20,10 @@
 
 #include "EvaluationWords.h"
 #include "ListenerOwner.h"
+#include "ParameterCatalogue.h"
 #include "Relaxed.h"
 #include "SharedText.h"
+#include "TempoHandOver.h"
 
 namespace zelvo {
 
@@ -33,13 +36,11 @@ inline constexpr int32_t kParameterTablePairs = 200;
 inline constexpr int32_t kLoopScores = 4000;
 inline constexpr int32_t kLoopLags = 1999;  // the loop sensor scores lags below it
 inline constexpr int32_t kTempoBins = 241;
-inline constexpr int32_t kIntervalEntries = 1000;      // per interval list, the end mark included
-inline constexpr int32_t kFirstPulsePeriod = 300;      // tenths of a tick
-inline constexpr int32_t kPulsePeriods = 300;          // periods 300..599
-inline constexpr int32_t kIntervalSlots = 4096;        // intervals the pulse scoring merges directly
-inline constexpr int32_t kTempoSyncMarker = -1111111;  // TempoStart while linked Metronomes start
-inline constexpr int32_t kEvaluationInterval = 25;     // ticks between two cycles
-inline constexpr char kParameterTablePrefix[] = "PT_Li ";
+inline constexpr int32_t kIntervalEntries = 1000;   // per interval list, the end mark included
+inline constexpr int32_t kFirstPulsePeriod = 300;   // tenths of a tick
+inline constexpr int32_t kPulsePeriods = 300;       // periods 300..599
+inline constexpr int32_t kIntervalSlots = 4096;     // intervals the pulse scoring merges directly
+inline constexpr int32_t kEvaluationInterval = 25;  // ticks between two cycles
 inline constexpr size_t kSharedTextSize = 32;
 
 // A result block of one window (EvalParsAlteEinzelEvaluation: evaluation parameters, one
@@ -164,8 +165,8 @@ public:
     int32_t PreviousGroupLast = -1;  // the last note of the previous group
     std::array<Relaxed<int32_t>, kGroupRing + 1> GroupFirst{};
     std::array<Relaxed<int32_t>, kGroupRing + 1> GroupLast{};
-    int32_t GroupWrite = 0;
-    int32_t GroupRead = 0;
+    Relaxed<int32_t> GroupWrite{0};  // phrase readers read the group ring
+    Relaxed<int32_t> GroupRead{0};
     Relaxed<int32_t> CurrentGroupStart{1};
     Relaxed<int32_t> NextGroupStart{1};
     int32_t GroupCounter = 0;
@@ -180,8 +181,9 @@ public:
 
     // --- pulse, tempo and time signature ---
     // The hand-over words (PerceivedTempo, Numerator, Denominator, TempoStart, StopRequest,
-    // BeatTolerance, NextBeat) are also read and written by linked Metronomes on other
-    // threads; TempoStart changes from an armed deadline only by compare-and-swap.
+    // BeatTolerance, NextBeat) are also read and written by linked clocks on other threads,
+    // through the Listener's TempoHandOver; TempoStart changes from an armed deadline only
+    // by compare-and-swap.
     Relaxed<int32_t> PerceivedTempo{0};
     Relaxed<int32_t> Numerator{4};
     Relaxed<int32_t> Denominator{4};
