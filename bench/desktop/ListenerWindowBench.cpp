@@ -3,7 +3,7 @@
 // last controller at the MIDI device.
 #include <benchmark/benchmark.h>
 
-#ifdef ZELVO_WITH_LISTENER_PANELS
+#ifdef ZELVO_WITH_LISTENER
 
 #include <QApplication>
 #include <QTest>
