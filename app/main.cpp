@@ -11,9 +11,10 @@
 #include <filesystem>
 
 #include "Clock.h"
-#include "DesktopModuleTypes.h"
 #include "EngineRoot.h"
 #include "ModuleTypeRegistry.h"
+#include "ProgramModuleTypes.h"
+#include "ProgramPanels.h"
 #include "QtGuiNotifier.h"
 #include "QtUserDialogs.h"
 #include "StopSignals.h"
@@ -24,26 +25,10 @@
 #else
 #include "MidiDevices.h"
 #endif
-#ifdef ZELVO_WITH_MODIFIER
-#include "ModifierModuleTypes.h"
-#endif
-#ifdef ZELVO_WITH_MODIFIER_PANELS
-#include "ModifierPanels.h"
-#endif
-#ifdef ZELVO_WITH_AUDIO
+#ifdef ZELVO_WITH_AUDIO_DRIVERS
 #include "AudioHookUp.h"
-#include "AudioModuleTypes.h"
-#include "AudioPanels.h"
 #include "JoinedDriverCatalog.h"
 #include "RtAudioDriver.h"
-#endif
-#ifdef ZELVO_WITH_METRONOME
-#include "MetronomeModuleTypes.h"
-#include "MetronomePanels.h"
-#endif
-#ifdef ZELVO_WITH_LISTENER_PANELS
-#include "ListenerModuleTypes.h"
-#include "ListenerPanels.h"
 #endif
 
 namespace {
@@ -109,7 +94,7 @@ int Run(zelvo::QtUserDialogs& dialogs) {
     options.dialogs = &dialogs;
     options.devices = &devices;
     options.base = std::filesystem::current_path();  // the folders lie beneath it
-#ifdef ZELVO_WITH_AUDIO
+#ifdef ZELVO_WITH_AUDIO_DRIVERS
     // The audio drivers: the program's own JACK client first, then the other systems'
     // devices. The hook-up outlives the root, whose shutdown stops the driver.
 #ifdef ZELVO_WITH_MIDI
@@ -127,32 +112,12 @@ int Run(zelvo::QtUserDialogs& dialogs) {
         [](std::function<void()> f) { QMetaObject::invokeMethod(qApp, std::move(f), Qt::QueuedConnection); });
 #endif
     zelvo::EngineRoot root(options);
-#ifdef ZELVO_WITH_MODIFIER
-    // Before the first room: every Midi Out module it makes owns a Modifier.
-    zelvo::InstallOutModifier(root.Engine());
-#endif
 
     zelvo::ModuleTypeRegistry types;
-    zelvo::RegisterEngineModuleTypes(types);
-#ifdef ZELVO_WITH_AUDIO
-    zelvo::RegisterAudioModuleTypes(types);
-#endif
-    zelvo::RegisterDesktopPanels(types);
-#ifdef ZELVO_WITH_AUDIO
-    zelvo::RegisterAudioPanels(types);
-#endif
-#ifdef ZELVO_WITH_METRONOME
-    zelvo::RegisterMetronomeModuleTypes(types);
-    zelvo::RegisterMetronomePanels(types);
-#endif
-#ifdef ZELVO_WITH_MODIFIER_PANELS
-    zelvo::RegisterModifierModuleTypes(types);
-    zelvo::RegisterModifierPanels(types);
-#endif
-#ifdef ZELVO_WITH_LISTENER_PANELS
-    zelvo::RegisterListenerModuleTypes(types);
-    zelvo::RegisterListenerPanels(types);
-#endif
+    zelvo::RegisterProgramModuleTypes(types);
+    zelvo::RegisterProgramPanels(types);
+    // Before the first room (every Midi Out module it makes owns a Modifier).
+    types.SetUpEngine(root.Engine());
 
     zelvo::TZelvoDesktop desktop(root, types, dialogs);
     notifier.SetTarget(&desktop);

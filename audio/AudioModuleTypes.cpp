@@ -13,6 +13,7 @@ void RegisterAudioModuleTypes(ModuleTypeRegistry& registry) {
     // Top and left, as a Midi Thru stores them.
     tracker.imageProblem = ThruSaveImage::Problem;
     tracker.ownParameters = 0;
+    tracker.makeImageCheck = [](ZelvoEngine&) -> ImageCheck { return CheckThruImage; };
     registry.Register(std::move(tracker));
 }
 

@@ -34,8 +34,9 @@ public:
     void ReceiveAudio(float* block, int count) override { ReceiveAudioMixed(block, count); }
     // One driver buffer: tracked, and delayed in place.
     void ProcessAudio(float* block, int count) override;
-    // The queue's dispatch.
+    // The queue's dispatch, on the timer thread while the module's room is active.
     void FastTick(int32_t tick) override;
+    bool ServesOnTimerThread() const override { return true; }
     // Carries out the flush that leaving the room asked for.
     void RoomLeftTick(int32_t tick) override;
     // Remakes the tracker's tables, the delay ring and the work buffer for the stream.

@@ -18,6 +18,7 @@ void RegisterChordsModuleTypes(ModuleTypeRegistry& registry) {
     };
     // The panel's image is its position alone, laid out as the Thru panel's.
     chords.imageProblem = ThruSaveImage::Problem;
+    chords.makeImageCheck = [](ZelvoEngine&) -> ImageCheck { return CheckThruImage; };
     chords.ownParameters = 0;
     registry.Register(std::move(chords));
 
@@ -29,6 +30,7 @@ void RegisterChordsModuleTypes(ModuleTypeRegistry& registry) {
     };
     // Its image is the Thru panel's: int32 top, int32 left.
     harmony.imageProblem = ThruSaveImage::Problem;
+    harmony.makeImageCheck = [](ZelvoEngine&) -> ImageCheck { return CheckThruImage; };
     harmony.ownParameters = 0;
     registry.Register(std::move(harmony));
 }

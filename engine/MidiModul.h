@@ -183,6 +183,10 @@ public:
     // The module serves work on the slow thread (its SlowTick), so the engine ticks it
     // there from the moment it is added. GUI thread.
     virtual bool ServesOnSlowThread() const { return false; }
+    // The module serves work on the timer thread (its FastTick), so the engine ticks it
+    // there from the moment it is added; a module another keeps for itself (OwnModules)
+    // joins with its owner, in its owner's room. GUI thread.
+    virtual bool ServesOnTimerThread() const { return false; }
     // GUI-side lists (what the room window draws and the room file stores). GUI thread.
     const OutputLists& Wires() const { return wires_; }
     // What engine threads walk; any thread, valid inside a read section.

@@ -71,12 +71,61 @@ RoomImageRules ModuleTypeRegistry::ImageRules(bool needPanels) const {
     return rules;
 }
 
+void ModuleTypeRegistry::AddEngineSetup(std::function<void(ZelvoEngine&)> setup) {
+    engineSetups_.push_back(std::move(setup));
+}
+
+void ModuleTypeRegistry::SetUpEngine(ZelvoEngine& engine) const {
+    for (const auto& setup : engineSetups_) setup(engine);
+}
+
+std::vector<uint8_t> OverOwnImage(std::vector<uint8_t> own, std::span<const uint8_t> stored) {
+    std::copy_n(stored.begin(), std::min(stored.size(), own.size()), own.begin());
+    return own;
+}
+
+bool InPanelReach(int32_t position) {
+    return position >= -kMaxPanelPosition && position <= kMaxPanelPosition;
+}
+
+std::string CheckThruImage(const RoomModuleImage& stored) {
+    const auto s = ThruSaveImage::Read(OverOwnImage(ThruSaveImage{7, 9}.Write(), stored.image));
+    if (!InPanelReach(s.top) || !InPanelReach(s.left)) return "panel position out of reach";
+    if (!(ThruSaveImage::Read(s.Write()) == s)) return "reads back otherwise";
+    return {};
+}
+
+namespace {
+
+std::string CheckInOutImage(const RoomModuleImage& stored) {
+    InOutSaveImage fresh;
+    fresh.top = 155;
+    fresh.left = 2;
+    const auto s = InOutSaveImage::Read(OverOwnImage(fresh.Write(), stored.image));
+    if (!InPanelReach(s.top) || !InPanelReach(s.left) || !InPanelReach(s.leftBeforeGroup) ||
+        !InPanelReach(s.topBeforeGroup))
+        return "panel position out of reach";
+    if (!(InOutSaveImage::Read(s.Write()) == s)) return "reads back otherwise";
+    return {};
+}
+
+ImageCheck ThruImageCheck(ZelvoEngine& /*engine*/) {
+    return CheckThruImage;
+}
+
+ImageCheck InOutImageCheck(ZelvoEngine& /*engine*/) {
+    return CheckInOutImage;
+}
+
+}  // namespace
+
 void RegisterEngineModuleTypes(ModuleTypeRegistry& registry) {
     ModuleTypeInfo thru;
     thru.code = kTypeThru;
     thru.makeModule = [](ZelvoEngine& e) -> MidiModul* { return new MidiThruModul(e); };
     thru.imageProblem = ThruSaveImage::Problem;
     thru.ownParameters = 0;
+    thru.makeImageCheck = ThruImageCheck;
     registry.Register(std::move(thru));
 
     ModuleTypeInfo in;
@@ -97,6 +146,7 @@ void RegisterEngineModuleTypes(ModuleTypeRegistry& registry) {
                    : std::string();
     };
     in.questionTitle = "Two Midi/Audio In Modules";
+    in.makeImageCheck = InOutImageCheck;
     registry.Register(std::move(in));
 
     ModuleTypeInfo out;
@@ -105,6 +155,7 @@ void RegisterEngineModuleTypes(ModuleTypeRegistry& registry) {
     out.makeModule = [](ZelvoEngine& e) -> MidiModul* { return new MidiOutModul(e); };
     out.imageProblem = InOutSaveImage::Problem;
     out.ownParameters = 0;
+    out.makeImageCheck = InOutImageCheck;
     registry.Register(std::move(out));
 }
 

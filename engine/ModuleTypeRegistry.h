@@ -2,11 +2,13 @@
 // What the program knows of each module type, described once per type: its code, its menu
 // entry, how its engine module and its panel are made, and the rules its save image obeys
 // in room files and on the clipboard. Each subsystem registers its types through one
-// function of its engine library, and its Qt library adds the panel; app/main.cpp calls
-// them. The room reader and writer, the clipboard, the "Modules" menu, the fuzz target and
-// the tests learn of types only from here: a code that is not registered is refused in
-// room files and its menu item stays disabled. Filled on the GUI thread before the first
-// room exists; read-only afterwards.
+// function of its engine library, and its Qt library adds the panels through another; the
+// program's list of them is generated from the subsystems' CMake (compose/), and the
+// program, the desktop test rig and the room fuzz target call it. The room reader and
+// writer, the clipboard, the "Modules" menu, the fuzz target and the tests learn of types
+// only from here: a code that is not registered is refused in room files and its menu item
+// stays disabled. Filled on the GUI thread before the first room exists; read-only
+// afterwards.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,11 @@ class ZelvoEngine;
 // Desktop classes, only named here: the engine never sees a widget.
 class GUIModul;
 class TSchnappschuss;
+
+// What the room fuzz target asks of a stored image: read as the type's panel reads it (over
+// a new panel's own image), onto an engine module of the type where the type has one,
+// written again and read back. Says what went wrong, empty when nothing did.
+using ImageCheck = std::function<std::string(const RoomModuleImage& stored)>;
 
 // Everything the room core knows of one module type.
 struct ModuleTypeInfo {
@@ -50,6 +57,10 @@ struct ModuleTypeInfo {
     int ownParameters = -1;
     std::function<std::optional<size_t>(std::span<const uint8_t> image)> extraBytes;
     std::function<std::string(std::span<const uint8_t> image)> imageProblem;
+    // Makes the image check on a headless engine that outlives it, with whatever modules
+    // the check reads onto; null: images are looked into by imageProblem only. Never on a
+    // running program's engine.
+    std::function<ImageCheck(ZelvoEngine& engine)> makeImageCheck;
 };
 
 // The registered module types, looked up by code, menu caption or shortcut letter.
@@ -70,11 +81,24 @@ public:
     // when its panel can be made (the desktop); without, its engine module suffices.
     RoomImageRules ImageRules(bool needPanels) const;
 
+    // What a subsystem installs on the engine before the first room (the Out modules' own
+    // Modifier), and its installing. GUI thread, once the engine exists.
+    void AddEngineSetup(std::function<void(ZelvoEngine&)> setup);
+    void SetUpEngine(ZelvoEngine& engine) const;
+
 private:
     std::vector<ModuleTypeInfo> types_;
+    std::vector<std::function<void(ZelvoEngine&)>> engineSetups_;
 };
 
 // The room core's own types: Midi Thru, Audio/Midi In and Audio/Midi Out.
 void RegisterEngineModuleTypes(ModuleTypeRegistry& registry);
+
+// For image checks: the stored bytes over a new panel's own image, as a panel reads them;
+// whether a stored panel position is one a panel may take; the check of an image laid out
+// as a Midi Thru's (top, then left).
+std::vector<uint8_t> OverOwnImage(std::vector<uint8_t> own, std::span<const uint8_t> stored);
+bool InPanelReach(int32_t position);
+std::string CheckThruImage(const RoomModuleImage& stored);
 
 }  // namespace zelvo

@@ -32,6 +32,12 @@ int ZelvoEngine::AddModule(MidiModul* m) {
     ++typeCounts_[m->type];
     m->publishedToEngine_.store(true, std::memory_order_release);
     if (m->ServesOnSlowThread()) AddSlowModule(m);
+    if (m->ServesOnTimerThread()) AddFastModule(m);
+    for (MidiModul* own : m->OwnModules()) {
+        if (own == nullptr || !own->ServesOnTimerThread()) continue;
+        own->roomNumber = m->roomNumber;
+        AddFastModule(own);
+    }
     return static_cast<int>(Modules.size()) - 1;
 }
 
@@ -63,6 +69,7 @@ MidiModul* ZelvoEngine::FindById(ModuleId id) const {
 }
 
 void ZelvoEngine::AddFastModule(MidiModul* m) {
+    if (m->fastIndex >= 0) return;  // on the list already
     m->fastIndex = static_cast<int32_t>(FastModules.size());
     FastModules.push_back(m);
     PublishTickLists();

@@ -47,7 +47,8 @@ public:
     UserDialogs& Dialogs() { return dialogs_; }          // GUI thread only
 
     // --- module list (GUI thread) ---
-    // Takes ownership; the new module's number is its index. Entry 0 stays empty.
+    // Takes ownership; the new module's number is its index. Entry 0 stays empty. The
+    // module (and the modules it keeps for itself) join the tick lists they serve on.
     int AddModule(MidiModul* m);
     int ModuleCount() const { return static_cast<int>(Modules.size()) - 1; }
     // How many modules of this type code the module list holds, in every room.
@@ -58,6 +59,8 @@ public:
     MidiModul* Module(int number) const;
     int NumberOf(const MidiModul* m) const;
     MidiModul* FindById(ModuleId id) const;
+    // A module's own ServesOnTimerThread/ServesOnSlowThread put it on a tick list when it
+    // is added; these put one there by hand (a test's stand-in). A module is listed once.
     void AddFastModule(MidiModul* m);
     void AddSlowModule(MidiModul* m);
     // Deletes module `number`: it leaves the tick lists, loses every wire to and from it

@@ -95,7 +95,8 @@ public:
     void SetRemoteParameter(int id, int value) override;
     void HandleNotification(int code) override;
     void PrepareAudioStream(const AudioStreamFormat& format) override;
-    // The private pitch tracker leaves the tick lists with the Listener and is freed with it.
+    // The private pitch tracker joins the fast list with the Listener, in its room, leaves the
+    // tick lists with it and is freed with it.
     std::vector<MidiModul*> OwnModules() const override;
     // Deleted: the tracker's count in its type is taken back.
     void Unpublishing() override;

@@ -86,6 +86,7 @@ public:
 
     // --- MidiModul ---
     void FastTick(int32_t tick) override;
+    bool ServesOnTimerThread() const override { return true; }
     void SetRemoteParameter(int id, int value) override;
     void HandleNotification(int code) override;
     int32_t SyncOutputKind() const override { return kKindMetronomeSync; }

@@ -7,7 +7,8 @@ namespace zelvo {
 
 class ZelvoEngine;
 
-// Adds the Modifier's engine module (code 3); its Qt library adds the panel.
+// Adds the Modifier's engine module (code 3), and InstallOutModifier as an engine setup;
+// its Qt library adds the panel.
 void RegisterModifierModuleTypes(ModuleTypeRegistry& registry);
 // Gives the engine the factory for the Out modules' own Modifier. GUI thread, before the
 // first Out module is made.

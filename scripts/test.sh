@@ -31,10 +31,12 @@ fi
 failed=()
 
 echo "== clang-format"
-# Every source folder that exists (module folders join as they are added).
+# Every folder of the tree but the build trees (a new subsystem's folder joins by itself).
 folders=()
-for d in app audio bench chords desktop engine fuzz listener metronome modifier platform tables tests tools; do
-  [[ -d $d ]] && folders+=("$d")
+for d in */; do
+  d=${d%/}
+  [[ $d == build* ]] && continue
+  folders+=("$d")
 done
 if ! find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run -Werror; then

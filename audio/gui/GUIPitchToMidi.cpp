@@ -17,9 +17,7 @@ constexpr int kDelayedAudioTop = 59;
 
 GUIPitchToMidi::GUIPitchToMidi(TSchnappschuss* owner) : GUIModul(owner) {
     ProbeMemory(sizeof(DatPitchToMidi));
-    MidiModul* m = AddNewModule(kTypePitchToMidi);
-    // The queue is sent on the timer's fast tick, while the module's room is active.
-    if (m != nullptr && m->fastIndex < 0) Desktop().Engine().AddFastModule(m);
+    AddNewModule(kTypePitchToMidi);
 
     SignalInput = new Eingang(this);
     SignalInput->SetCaption(QStringLiteral("> Audio"));

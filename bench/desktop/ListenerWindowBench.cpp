@@ -3,7 +3,7 @@
 // after the evaluation and the window showing them on the notification.
 #include <benchmark/benchmark.h>
 
-#ifdef ZELVO_WITH_LISTENER_PANELS
+#ifdef ZELVO_WITH_LISTENER
 
 #include <QApplication>
 #include <QTest>

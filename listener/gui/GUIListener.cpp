@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "DatListener.h"
-#include "DatPitchToMidi.h"
 #include "ListenerSaveImage.h"
 #include "Memory.h"
 #include "Meter.h"
@@ -200,13 +199,7 @@ GUILokalMemListener::GUILokalMemListener(TSchnappschuss* owner) : GUIListener(ow
     auto* l = dynamic_cast<DatListener*>(AddNewModule(kTypeListener));
     SetColor(kListenerColour);
     NormalColour = kListenerColour;
-    if (l != nullptr) {
-        l->View = this;
-        // The private tracker: ticked with the fast modules of the Listener's room.
-        DatPitchToMidi* tracker = l->Tracker();
-        tracker->roomNumber = l->roomNumber;
-        Desktop().Engine().AddFastModule(tracker);
-    }
+    if (l != nullptr) l->View = this;
     resize(width(), height() + kExtraHeight);
 
     SignalInput = new Eingang(this);

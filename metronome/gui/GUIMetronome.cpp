@@ -93,7 +93,6 @@ GUIMetronome::GUIMetronome(TSchnappschuss* owner) : GUIModul(owner) {
     setFont(plain);
     ProbeMemory(sizeof(DatTempo));
     MidiModul* m = AddNewModule(kTypeTempo);
-    if (m != nullptr && m->fastIndex < 0) Desktop().Engine().AddFastModule(m);
     DatTempo* t = Tempo();
 
     const QString name =

@@ -1,8 +1,8 @@
 #pragma once
 // A main window composed the way app/main.cpp composes the program: the engine root, the
-// module types every built subsystem registers (plus any a test adds), then the window,
-// with the notifier pointed at it. The audio engine's types come with its panels, in the
-// programs that link them. Tests, benchmarks and tools build theirs here.
+// program's module types and panels (compose/, plus any a test adds), then the window,
+// with the notifier pointed at it. Tests, benchmarks and tools build theirs here; whatever
+// includes this links program_panels.
 #include <QTest>
 #include <filesystem>
 #include <functional>
@@ -11,30 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "DesktopModuleTypes.h"
 #include "EngineRoot.h"
 #include "ModuleTypeRegistry.h"
+#include "ProgramModuleTypes.h"
+#include "ProgramPanels.h"
 #include "QtGuiNotifier.h"
 #include "TZelvoDesktop.h"
 #include "TempBaseFolder.h"
-#ifdef ZELVO_WITH_AUDIO_PANELS
-#include "AudioModuleTypes.h"
-#include "AudioPanels.h"
-#endif
-#ifdef ZELVO_WITH_METRONOME_PANELS
-#include "MetronomeModuleTypes.h"
-#include "MetronomePanels.h"
-#endif
-#ifdef ZELVO_WITH_MODIFIER
-#include "ModifierModuleTypes.h"
-#endif
-#ifdef ZELVO_WITH_MODIFIER_PANELS
-#include "ModifierPanels.h"
-#endif
-#ifdef ZELVO_WITH_LISTENER_PANELS
-#include "ListenerModuleTypes.h"
-#include "ListenerPanels.h"
-#endif
 
 namespace zelvo::test {
 
@@ -81,27 +64,9 @@ public:
         o.stopAudioDriver = s.stopAudioDriver;
         o.listAudioDrivers = s.listAudioDrivers;
         root_ = std::make_unique<EngineRoot>(std::move(o));
-#ifdef ZELVO_WITH_MODIFIER
-        InstallOutModifier(root_->Engine());
-#endif
-        RegisterEngineModuleTypes(types_);
-        RegisterDesktopPanels(types_);
-#ifdef ZELVO_WITH_AUDIO_PANELS
-        RegisterAudioModuleTypes(types_);
-        RegisterAudioPanels(types_);
-#endif
-#ifdef ZELVO_WITH_METRONOME_PANELS
-        RegisterMetronomeModuleTypes(types_);
-        RegisterMetronomePanels(types_);
-#endif
-#ifdef ZELVO_WITH_MODIFIER_PANELS
-        RegisterModifierModuleTypes(types_);
-        RegisterModifierPanels(types_);
-#endif
-#ifdef ZELVO_WITH_LISTENER_PANELS
-        RegisterListenerModuleTypes(types_);
-        RegisterListenerPanels(types_);
-#endif
+        RegisterProgramModuleTypes(types_);
+        RegisterProgramPanels(types_);
+        types_.SetUpEngine(root_->Engine());
         if (s.registerTypes) s.registerTypes(types_);
         desktop_ = std::make_unique<TZelvoDesktop>(*root_, types_, *s.dialogs);
         notifier_.SetTarget(desktop_.get());
@@ -114,12 +79,8 @@ public:
     DesktopRig(const DesktopRig&) = delete;
     DesktopRig& operator=(const DesktopRig&) = delete;
 
-    TZelvoDesktop& Desktop() {
-        return *desktop_;
-    }
-    ModuleTypeRegistry& Types() {
-        return types_;
-    }
+    TZelvoDesktop& Desktop() { return *desktop_; }
+    ModuleTypeRegistry& Types() { return types_; }
 
 private:
     QtGuiNotifier notifier_;
