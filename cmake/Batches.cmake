@@ -1,0 +1,13 @@
+# A test or benchmark program compiles its files in batches, several to one compiler run:
+# GoogleTest's and the standard library's templates are then instantiated, and instrumented
+# for the sanitizers, once per batch instead of once per file, which is most of such a
+# file's build time. A file keeps its helpers in its own namespace { }, so two files of one
+# program must not give such helpers the same name (the build says so when they do).
+# -DZELVO_BATCHES=OFF compiles file by file, quicker while one test file is being edited.
+#   zelvo_batches(target)
+option(ZELVO_BATCHES "Compile the files of a test or benchmark program in batches" ON)
+function(zelvo_batches target)
+  if(ZELVO_BATCHES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
