@@ -76,6 +76,7 @@ void ZelvoEngine::AddFastModule(MidiModul* m) {
 }
 
 void ZelvoEngine::AddSlowModule(MidiModul* m) {
+    if (m->slowIndex >= 0) return;  // on the list already
     m->slowIndex = static_cast<int32_t>(SlowModules.size());
     SlowModules.push_back(m);
     PublishTickLists();

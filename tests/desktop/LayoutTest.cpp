@@ -34,8 +34,8 @@ protected:
 };
 
 TEST_F(LayoutTest, EveryModulePanelShowsItsCaptionsWithNoControlOverAnother) {
-    for (const char* item :
-         {"Audio/Midi In", "Audio/Midi Out", "Listener", "Metronome", "Modifier (Ctr+M)", "Audio to Midi"}) {
+    for (const char* item : {"Audio/Midi In", "Audio/Midi Out", "Listener", "Metronome", "Modifier (Ctr+M)",
+                             "Audio to Midi", "Midi Chords"}) {
         SCOPED_TRACE(item);
         GUIModul* p = New(QString::fromLatin1(item));
         ASSERT_NE(p, nullptr);

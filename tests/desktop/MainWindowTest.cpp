@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrderWithItsEnabledStateAndNoShortcut) 
           {"Audio/Midi In", true},
           {"Audio/Midi Out", true},
           {"Audio to Midi", true},
-          {"Midi Chords", false},
+          {"Midi Chords", true},
           {"Control Manager", false},
           {"Harmony", false},
           {"Rhythmical Stuff", false}}},

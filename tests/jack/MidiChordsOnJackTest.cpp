@@ -1,6 +1,6 @@
 // A melody from a JACK client through In -> Thru -> MidiChords (default rules) -> Out on the
 // real engine timer: overlapping notes, fast repeats and a held chord each come back as four
-// notes with the played velocity, one of them at the played pitch, and nothing sounds once
+// notes with the played velocity, the played pitch among them, and nothing sounds once
 // the last key is up, whether the keyboard ends its notes with a release velocity or not.
 #include <gtest/gtest.h>
 
@@ -96,7 +96,8 @@ TEST_P(MidiChordsOnJack, EveryPlayedNoteComesBackAsFourAndEveryOneEnds) {
     }
     for (const auto& [v, pitch] : played) {
         EXPECT_EQ(heard[v], 4) << "velocity " << v;
-        EXPECT_EQ(heardAtPlayedPitch[v], 1) << "velocity " << v;
+        // The rules may double the melody in unison (rich chords allow a doubled pitch).
+        EXPECT_GE(heardAtPlayedPitch[v], 1) << "velocity " << v;
     }
     EXPECT_EQ(heard.size(), played.size());
     for (const auto& [pitch, n] : sounding) EXPECT_EQ(n, 0) << pitch;

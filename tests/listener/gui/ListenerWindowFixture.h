@@ -38,13 +38,12 @@ protected:
         DesktopFixture::TearDown();
     }
 
-    // A Listener of a small memory on the active room, ticked on the slow list.
+    // A Listener of a small memory on the active room; adding it puts it on the slow list.
     DatListener* AddListener() {
         auto* l = new DatListener(desk->Engine(), 200, 20000);
         l->roomNumber = desk->ActiveRoom->Tag();
         desk->Engine().AddModule(l);
         desk->ModuleCounter += 1;
-        desk->Engine().AddSlowModule(l);
         return l;
     }
 
