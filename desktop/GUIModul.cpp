@@ -7,6 +7,7 @@
 #include "Connectors.h"
 #include "FreePlace.h"
 #include "GroupPanel.h"
+#include "InOutSaveImage.h"
 #include "Meter.h"
 #include "MidiModul.h"
 #include "ModulNameMemo.h"
@@ -287,6 +288,20 @@ Ausgang* GUIModul::OutputConnectorOf(WireListId id, int slot) const {
             break;
     }
     return nullptr;
+}
+
+SpiegelDescriptor GUIModul::PlaceOnlySpiegel() const {
+    ThruSaveImage s;
+    s.top = StoredPanelPosition(y());
+    s.left = StoredPanelPosition(x());
+    SpiegelDescriptor d;
+    d.image = s.Write();
+    return d;
+}
+
+void GUIModul::LoadPlaceOnlySpiegel(std::span<const uint8_t> image) {
+    const ThruSaveImage s = ThruSaveImage::Read(image);
+    move(s.left, s.top);
 }
 
 }  // namespace zelvo

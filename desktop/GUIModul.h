@@ -79,6 +79,10 @@ public:
     // LoadFromSpiegel takes the state from a stored image.
     virtual SpiegelDescriptor SaveToSpiegel() { return Spiegel; }
     virtual void LoadFromSpiegel(std::span<const uint8_t> /*image*/) {}
+    // The image of a panel that keeps only its place, laid out as a Midi Thru's (int32 top,
+    // then int32 left), for the panels whose save image is that.
+    SpiegelDescriptor PlaceOnlySpiegel() const;
+    void LoadPlaceOnlySpiegel(std::span<const uint8_t> image);
     // The extra data stored after the image (Weiter = further): read and written.
     virtual void WeiterLesen(ByteReader& /*in*/) {}
     virtual void WeiterSchreiben(ByteWriter& /*out*/) {}

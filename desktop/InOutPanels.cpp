@@ -215,15 +215,11 @@ GUIThruModul::GUIThruModul(TSchnappschuss* owner) : GUIModul(owner) {
 }
 
 SpiegelDescriptor GUIThruModul::SaveToSpiegel() {
-    ThruSaveImage s;
-    s.top = StoredPanelPosition(y());
-    s.left = StoredPanelPosition(x());
-    return Descriptor(s.Write());
+    return PlaceOnlySpiegel();
 }
 
 void GUIThruModul::LoadFromSpiegel(std::span<const uint8_t> image) {
-    const ThruSaveImage s = ThruSaveImage::Read(image);
-    move(s.left, s.top);  // a Thru panel keeps no group fields
+    LoadPlaceOnlySpiegel(image);  // a Thru panel keeps no group fields
 }
 
 }  // namespace zelvo

@@ -2,7 +2,6 @@
 
 #include "Connectors.h"
 #include "DatPitchToMidi.h"
-#include "InOutSaveImage.h"
 #include "Knoepfe.h"
 #include "Meter.h"
 #include "NumericHelpers.h"
@@ -42,18 +41,11 @@ GUIPitchToMidi::GUIPitchToMidi(TSchnappschuss* owner) : GUIModul(owner) {
 }
 
 SpiegelDescriptor GUIPitchToMidi::SaveToSpiegel() {
-    // Laid out as a Thru's: top then left.
-    ThruSaveImage s;
-    s.top = StoredPanelPosition(y());
-    s.left = StoredPanelPosition(x());
-    SpiegelDescriptor d;
-    d.image = s.Write();
-    return d;
+    return PlaceOnlySpiegel();
 }
 
 void GUIPitchToMidi::LoadFromSpiegel(std::span<const uint8_t> image) {
-    const ThruSaveImage s = ThruSaveImage::Read(image);
-    move(s.left, s.top);
+    LoadPlaceOnlySpiegel(image);
 }
 
 }  // namespace zelvo

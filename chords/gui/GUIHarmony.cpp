@@ -4,7 +4,6 @@
 
 #include "Connectors.h"
 #include "DatHarmony.h"
-#include "InOutSaveImage.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 
@@ -44,17 +43,11 @@ DatHarmony* GUIHarmony::Engine() const {
 }
 
 SpiegelDescriptor GUIHarmony::SaveToSpiegel() {
-    ThruSaveImage s;
-    s.top = StoredPanelPosition(y());
-    s.left = StoredPanelPosition(x());
-    SpiegelDescriptor d;
-    d.image = s.Write();
-    return d;
+    return PlaceOnlySpiegel();
 }
 
 void GUIHarmony::LoadFromSpiegel(std::span<const uint8_t> image) {
-    const ThruSaveImage s = ThruSaveImage::Read(image);
-    move(s.left, s.top);
+    LoadPlaceOnlySpiegel(image);
 }
 
 namespace {

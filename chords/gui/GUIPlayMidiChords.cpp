@@ -2,7 +2,6 @@
 
 #include "Connectors.h"
 #include "DatPlayMidiChords.h"
-#include "InOutSaveImage.h"
 #include "Knoepfe.h"
 #include "TZelvoDesktop.h"
 
@@ -42,17 +41,11 @@ DatPlayMidiChords* GUIPlayMidiChords::Engine() const {
 }
 
 SpiegelDescriptor GUIPlayMidiChords::SaveToSpiegel() {
-    ThruSaveImage s;
-    s.top = StoredPanelPosition(y());
-    s.left = StoredPanelPosition(x());
-    SpiegelDescriptor d;
-    d.image = s.Write();
-    return d;
+    return PlaceOnlySpiegel();
 }
 
 void GUIPlayMidiChords::LoadFromSpiegel(std::span<const uint8_t> image) {
-    const ThruSaveImage s = ThruSaveImage::Read(image);
-    move(s.left, s.top);
+    LoadPlaceOnlySpiegel(image);
 }
 
 }  // namespace zelvo
