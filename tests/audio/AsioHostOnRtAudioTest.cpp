@@ -14,13 +14,13 @@
 namespace zelvo::test {
 namespace {
 
-std::atomic<int> calls{0};
+std::atomic<int> rtCalls{0};
 std::atomic<int> halfRepeats{0};
 std::atomic<int32_t> lastHalf{-1};
 
 AsioTime* Count(void* /*context*/, AsioTime* /*time*/, int32_t half, int32_t /*directProcess*/) {
     if (lastHalf.exchange(half) == half) halfRepeats.fetch_add(1);
-    calls.fetch_add(1);
+    rtCalls.fetch_add(1);
     return nullptr;
 }
 
@@ -29,7 +29,7 @@ TEST(AsioHostOnRtAudio, EveryDeviceStartsAndStopsOrLeavesNoDriverLoaded) {
     AsioHost host(catalog, &Count);
     for (const std::string& name : host.DriverNames()) {
         SCOPED_TRACE(name);
-        calls = 0;
+        rtCalls = 0;
         halfRepeats = 0;
         lastHalf = -1;
         if (host.StartAsioSession(name, {}) == 0) {
@@ -38,14 +38,14 @@ TEST(AsioHostOnRtAudio, EveryDeviceStartsAndStopsOrLeavesNoDriverLoaded) {
         }
         EXPECT_EQ(host.State().channelInfos[0].type, kSampleFloat32);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (calls.load() < 10 && std::chrono::steady_clock::now() < end)
+        while (rtCalls.load() < 10 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         host.StopAsioSession();
-        const int after = calls.load();
+        const int after = rtCalls.load();
         EXPECT_GE(after, 10);
         EXPECT_EQ(halfRepeats.load(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(calls.load(), after) << "a call after the stop";
+        EXPECT_EQ(rtCalls.load(), after) << "a call after the stop";
     }
 }
 

@@ -24,18 +24,18 @@ struct Seen {
     std::vector<AsioTime> times;
     AsioHostState* context = nullptr;
 };
-Seen seen;
+Seen seenByHost;
 
 AsioTime* Record(void* context, AsioTime* time, int32_t half, int32_t /*directProcess*/) {
-    seen.context = static_cast<AsioHostState*>(context);
-    seen.halves.push_back(half);
-    seen.times.push_back(*time);
+    seenByHost.context = static_cast<AsioHostState*>(context);
+    seenByHost.halves.push_back(half);
+    seenByHost.times.push_back(*time);
     return nullptr;
 }
 
 class AsioHostStartTest : public ::testing::Test {
 protected:
-    void SetUp() override { seen = Seen{}; }
+    void SetUp() override { seenByHost = Seen{}; }
 
     // Starts the named driver; the prepare hook notes the stream shape and whether the
     // driver already ran when it came.
@@ -95,9 +95,9 @@ TEST_F(AsioHostStartTest, AStartFillsTheRecordPreparesTheStreamAndRunsTheDriver)
 
     // Each switch reaches the audio callback with the record as context and the driver's half.
     catalog.Open()->Step(3);
-    EXPECT_EQ(seen.halves, (std::vector<int32_t>{0, 1, 0}));
-    EXPECT_EQ(seen.context, &host.State());
-    EXPECT_EQ(seen.times[2].samplePosition, 512);
+    EXPECT_EQ(seenByHost.halves, (std::vector<int32_t>{0, 1, 0}));
+    EXPECT_EQ(seenByHost.context, &host.State());
+    EXPECT_EQ(seenByHost.times[2].samplePosition, 512);
 
     host.StopAsioSession();
     EXPECT_FALSE(host.StreamRunning());
@@ -119,16 +119,16 @@ TEST_F(AsioHostStartTest, ASwitchWithoutTimeAsksTheDriverForItsPosition) {
     catalog.entries = {card};
     ASSERT_EQ(Start("Card"), 1);
     catalog.Open()->Step(2);
-    ASSERT_EQ(seen.times.size(), 2u);
-    EXPECT_EQ(seen.halves, (std::vector<int32_t>{0, 1}));
-    EXPECT_EQ(seen.times[1].samplePosition, 256);
-    EXPECT_EQ(seen.times[1].flags, 3);
-    EXPECT_EQ(seen.context, &host.State());
+    ASSERT_EQ(seenByHost.times.size(), 2u);
+    EXPECT_EQ(seenByHost.halves, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(seenByHost.times[1].samplePosition, 256);
+    EXPECT_EQ(seenByHost.times[1].flags, 3);
+    EXPECT_EQ(seenByHost.context, &host.State());
 
     catalog.Open()->Fail(Op::GetSamplePosition);
     catalog.Open()->Step();
-    EXPECT_EQ(seen.times[2].flags, 0);
-    EXPECT_EQ(seen.times[2].samplePosition, 0);
+    EXPECT_EQ(seenByHost.times[2].flags, 0);
+    EXPECT_EQ(seenByHost.times[2].samplePosition, 0);
 }
 
 // A rate outside 0 < rate <= 96000 is set to 44100; the stream takes the rate read back.
@@ -316,7 +316,7 @@ TEST_F(AsioHostStartTest, StartingAnotherDriverStopsTheRunningOneFirst) {
               (std::vector<std::string>{"Stop", "DisposeBuffers", "released"}));
     EXPECT_STREQ(host.State().driverName, "Stepping Driver");
     catalog.Open()->Step();
-    EXPECT_EQ(seen.halves.size(), 1u);
+    EXPECT_EQ(seenByHost.halves.size(), 1u);
 }
 
 // Without a current driver every forwarding operation says so and leaves harmless values.

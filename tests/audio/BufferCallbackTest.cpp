@@ -18,13 +18,6 @@ double Peak(const std::vector<double>& v) {
     return peak;
 }
 
-SteppingAsioDriver::Setup Shape(int frames, double rate) {
-    auto s = AudioRig::DefaultSetup();
-    s.preferredSize = frames;
-    s.sampleRate = rate;
-    return s;
-}
-
 // The overload guard: a call whose input peak reaches 1.0 fades out over its first 100
 // frames, the next 150 calls and every later call still at full scale are silent, and
 // the first quiet call after them fades in over 100 frames.
@@ -54,7 +47,7 @@ TEST(BufferCallbackTest, AnOverloadFadesOutHoldsSilenceFor150CallsThenFadesIn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AudioRig rig(Shape(64, 48000));
+        AudioRig rig(AudioRig::Shape(64, 48000));
         AudioSource* in = rig.AddSource();
         std::vector<float> values;
         for (const Run& r : c.input) values.insert(values.end(), static_cast<size_t>(r.calls), r.value);
@@ -107,7 +100,7 @@ TEST(BufferCallbackTest, APeakBelowTheGateReadsAsLevelZeroWhileTheBlockPassesUnc
     for (const Case& c : {Case{kDefaultInputGate, 0.0090f, 0.0f}, Case{kDefaultInputGate, 0.0091f, 0.0091f},
                           Case{kDefaultInputGate, -0.5f, 0.5f}, Case{0.6f, 0.5f, 0.0f}}) {
         SCOPED_TRACE(c.peak);
-        AudioRig rig(Shape(64, 48000));
+        AudioRig rig(AudioRig::Shape(64, 48000));
         AudioSource* in = rig.AddSource();
         rig.engine->Settings.AudioGate = c.gate;
         rig.driver->SetInput(0, {0.001, c.peak, 0.002});
@@ -130,7 +123,7 @@ TEST(BufferCallbackTest, AudioReachesTheOutputsOneBufferAfterItWasMixed) {
     };
     for (const Case& c : {Case{"a module writes the half", false}, Case{"input -> In -> Out", true}}) {
         SCOPED_TRACE(c.name);
-        AudioRig rig(Shape(64, 48000));
+        AudioRig rig(AudioRig::Shape(64, 48000));
         AudioSource* source = nullptr;
         if (c.throughModules) {
             auto* in = rig.Add<MidiInModul>();
@@ -188,7 +181,7 @@ TEST(BufferCallbackTest, OnlyChannelsThatExistAreUsedAndEachOnlyInItsOwnWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto setup = Shape(64, 48000);
+        auto setup = AudioRig::Shape(64, 48000);
         setup.inputTypes = c.inputs;
         setup.outputTypes = c.outputs;
         AudioRig rig(setup);
@@ -222,7 +215,7 @@ TEST(BufferCallbackTest, AnUnusableStreamOrSwitchDoesNothing) {
          {Case{0, 48000}, Case{-5, 48000}, Case{40000, 48000}, Case{64, 0}, Case{64, -44100}}) {
         SCOPED_TRACE(c.frames);
         SCOPED_TRACE(c.rate);
-        AudioRig rig(Shape(c.frames, c.rate));
+        AudioRig rig(AudioRig::Shape(c.frames, c.rate));
         EXPECT_FALSE(rig.prepared);
         AudioSource* in = rig.AddSource();
         rig.driver->SetInput(0, {0.5});
@@ -232,7 +225,7 @@ TEST(BufferCallbackTest, AnUnusableStreamOrSwitchDoesNothing) {
             for (const auto& channel : s.halves[s.half])
                 EXPECT_EQ(std::count(channel.begin(), channel.end(), 0), static_cast<long>(channel.size()));
     }
-    AudioRig rig(Shape(64, 48000));
+    AudioRig rig(AudioRig::Shape(64, 48000));
     AudioSource* in = rig.AddSource();
     EXPECT_EQ(AsioBufferSwitchTimeInfo(&rig.host, nullptr, 2, 1), nullptr);
     EXPECT_EQ(AsioBufferSwitchTimeInfo(nullptr, nullptr, 0, 1), nullptr);
@@ -256,7 +249,7 @@ TEST(BufferCallbackTest, OnlyACallLateByTwoBuffersEndsTheVoices) {
           Case{512, 44100, 23000, false}, Case{512, 44100, 23300, true}}) {
         SCOPED_TRACE(c.frames);
         SCOPED_TRACE(c.lateMicros);
-        AudioRig rig(Shape(c.frames, c.rate));
+        AudioRig rig(AudioRig::Shape(c.frames, c.rate));
         AudioSource* in = rig.AddSource();
         EineAudioNote* note = AudioRig::MakeNote(c.frames * 10);
         note->start = rig.StartForNextSwitch();
@@ -275,7 +268,7 @@ TEST(BufferCallbackTest, OnlyACallLateByTwoBuffersEndsTheVoices) {
 // The callback flushes denormal floats to zero while it runs and gives the thread back
 // its own setting.
 TEST(BufferCallbackTest, DenormalsAreZeroInsideTheCallbackOnly) {
-    AudioRig rig(Shape(64, 48000));
+    AudioRig rig(AudioRig::Shape(64, 48000));
     AudioSource* in = rig.AddSource();
     volatile float tiny = std::numeric_limits<float>::denorm_min();
     volatile float two = 2.0f;

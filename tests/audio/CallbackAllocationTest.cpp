@@ -18,7 +18,7 @@ namespace {
 
 // A pointer the compiler must store and load: an allocation made through it cannot be
 // removed as unused, in an optimised build too.
-int* volatile kept = nullptr;
+int* volatile keptInt = nullptr;
 void* volatile keptBlock = nullptr;
 
 // A thread_local with a destructor: the first touch on a thread registers the destructor,
@@ -41,8 +41,8 @@ TEST(CallbackAllocationTest, TheCountersSeeAWatchedThreadAllocateFreeLockAndWait
     const std::vector<Case> cases = {
         {"new, delete, a lock and a wait",
          [&] {
-             kept = new int(1);
-             delete kept;
+             keptInt = new int(1);
+             delete keptInt;
              std::unique_lock<std::mutex> lock(m);
              c.wait_for(lock, std::chrono::microseconds(1));
          },

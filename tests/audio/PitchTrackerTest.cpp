@@ -82,7 +82,7 @@ const char* WaveName(Wave w) {
 
 // A tone with a raised-cosine onset and offset of 5 ms; harmonic tones stay below the
 // Nyquist frequency.
-std::vector<int16_t> Tone(int rate, double freq, double ms, double amplitude, Wave wave = Wave::Sine) {
+std::vector<int16_t> TrackerTone(int rate, double freq, double ms, double amplitude, Wave wave = Wave::Sine) {
     const int n = static_cast<int>(rate * ms / 1000.0);
     const int ramp = rate / 200;
     std::vector<int16_t> out(n);
@@ -205,7 +205,7 @@ TEST(PitchTrackerTables, FourStrideLookupFindsTheFirstPeriodAtOrBelow) {
 TEST(PitchTrackerSignals, NeverPreparedTrackerIgnoresBlocks) {
     PitchTracker t;
     CaptureSink sink;
-    const auto tone = Tone(44100, 442, 100, 0.5);
+    const auto tone = TrackerTone(44100, 442, 100, 0.5);
     t.ProcessBlock(tone.data(), 256, 1000, 1, 1, PitchTrackerSettings{}, sink);
     t.Prepare(0, 64);
     t.ProcessBlock(tone.data(), 256, 1000, 1, 1, PitchTrackerSettings{}, sink);
@@ -224,7 +224,7 @@ TEST(PitchTrackerSignals, SteadyTonesGiveTheirNotes) {
             for (double f : freqs) {
                 Feeder feed(rate, 256);
                 feed.Silence(50);
-                feed.Play(Tone(rate, f, 400, 0.5, wave));
+                feed.Play(TrackerTone(rate, f, 400, 0.5, wave));
                 feed.Silence(300);
                 const int got = MainNote(feed.sink);
                 const int want = ExpectedNote(f);
@@ -251,7 +251,7 @@ TEST(PitchTrackerSignals, TheSameNotesAreFoundAtEveryRate) {
             for (int note = 28; note <= 91; ++note) {
                 Feeder feed(rate, 256);
                 feed.Silence(50);
-                feed.Play(Tone(rate, 442.0 * std::pow(2.0, (note - 69) / 12.0), 400, 0.5, wave));
+                feed.Play(TrackerTone(rate, 442.0 * std::pow(2.0, (note - 69) / 12.0), 400, 0.5, wave));
                 feed.Silence(300);
                 if (MainNote(feed.sink) != note) missed.push_back(note);
             }
@@ -357,7 +357,7 @@ TEST(PitchTrackerSignals, A442GivesIndex4416AndCentredBend) {
         SCOPED_TRACE(rate);
         Feeder feed(rate, 64);
         feed.Silence(30);
-        feed.Play(Tone(rate, 442, 500, 0.5));
+        feed.Play(TrackerTone(rate, 442, 500, 0.5));
         // The slots of the steady part, before they are moved out.
         int pitched = 0;
         for (int s = 0; s < PitchTracker::kSlotCapacity; ++s) {
@@ -390,7 +390,7 @@ TEST(PitchTrackerSignals, LongToneIsQueuedOnceMoreThan20SlotsAreFinal) {
     Feeder feed(44100, 64);
     feed.Silence(100);
     const int32_t onsetSlot = 10;
-    feed.Play(Tone(44100, 330, 250, 0.5));
+    feed.Play(TrackerTone(44100, 330, 250, 0.5));
     feed.Silence(400);
     const auto ons = feed.sink.NoteOns();
     ASSERT_EQ(ons.size(), 1u);
@@ -427,7 +427,7 @@ TEST(PitchTrackerSignals, ShortToneIsQueuedWhenItEnds) {
         SCOPED_TRACE(c.ms);
         Feeder feed(44100, 64);
         feed.Silence(100);
-        feed.Play(Tone(44100, 330, c.ms, 0.5));
+        feed.Play(TrackerTone(44100, 330, c.ms, 0.5));
         feed.Silence(400);
         const auto ons = feed.sink.NoteOns();
         ASSERT_EQ(ons.size(), 1u);
@@ -456,7 +456,7 @@ TEST(PitchTrackerSignals, TheNoteReachesBackOverANoisyAttackButNotIntoSilence) {
             v = static_cast<int16_t>(static_cast<int32_t>(x >> 16) % 16000 - 8000);
         }
         feed.Play(noise);
-        feed.Play(Tone(44100, 330, 300, 0.5));
+        feed.Play(TrackerTone(44100, 330, 300, 0.5));
         feed.Silence(400);
         const auto ons = feed.sink.NoteOns();
         ASSERT_EQ(ons.size(), 1u);
@@ -468,17 +468,17 @@ TEST(PitchTrackerSignals, TheNoteReachesBackOverANoisyAttackButNotIntoSilence) {
 TEST(PitchTrackerSignals, BelowThresholdGivesNothing) {
     Feeder feed(48000, 64);
     feed.threshold = 4000;
-    feed.Play(Tone(48000, 442, 500, 0.1));
+    feed.Play(TrackerTone(48000, 442, 500, 0.1));
     feed.Silence(300);
     EXPECT_TRUE(feed.sink.events.empty());
 }
 
 TEST(PitchTrackerSignals, GapOver200MsResetsTracking) {
     Feeder feed(44100, 64);
-    feed.Play(Tone(44100, 442, 100, 0.5));
+    feed.Play(TrackerTone(44100, 442, 100, 0.5));
     EXPECT_EQ(feed.tracker->TickBase(), Feeder::kTick0);
     feed.gapMs = 150;  // not yet a gap
-    feed.Play(Tone(44100, 442, 20, 0.5));
+    feed.Play(TrackerTone(44100, 442, 20, 0.5));
     EXPECT_EQ(feed.tracker->TickBase(), Feeder::kTick0);
     feed.gapMs = 400;
     feed.Play(std::vector<int16_t>(64, 0));  // skipped, reset requested
@@ -491,7 +491,7 @@ TEST(PitchTrackerSignals, GapOver200MsResetsTracking) {
 
 TEST(PitchTrackerSignals, TenSecondsWithoutPeriodsResetTracking) {
     Feeder feed(44100, 256);
-    feed.Play(Tone(44100, 330, 150, 0.5));
+    feed.Play(TrackerTone(44100, 330, 150, 0.5));
     feed.Silence(9000);
     EXPECT_EQ(feed.tracker->TickBase(), Feeder::kTick0);
     feed.Silence(2000);
@@ -504,7 +504,7 @@ TEST(PitchTrackerSignals, TenSecondsWithoutPeriodsResetTracking) {
 TEST(PitchTrackerSignals, LongNoteOver2800SlotsEndsWithMarkerAndReset) {
     Feeder feed(32000, 256);
     feed.Silence(50);
-    feed.Play(Tone(32000, 220, 29500, 0.5));
+    feed.Play(TrackerTone(32000, 220, 29500, 0.5));
     const auto ons = feed.sink.NoteOns();
     ASSERT_GE(ons.size(), 2u);  // the tone goes on after the reset
     EXPECT_EQ(ons[0].data1, ExpectedNote(220));
@@ -529,8 +529,8 @@ TEST(PitchTrackerSignals, BlocksNeverAllocate) {
     Feeder feed(48000, 64);
     std::vector<std::vector<int16_t>> parts;
     for (double f : {220.0, 330.0, 442.0, 587.0, 880.0}) {
-        parts.push_back(Tone(48000, f, 180, 0.5));
-        parts.push_back(Tone(48000, f * 1.5, 350, 0.4));
+        parts.push_back(TrackerTone(48000, f, 180, 0.5));
+        parts.push_back(TrackerTone(48000, f * 1.5, 350, 0.4));
         parts.push_back(std::vector<int16_t>(4800, 0));
     }
     const std::vector<int16_t> silence(48000 * 11, 0);

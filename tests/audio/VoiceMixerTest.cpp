@@ -9,13 +9,6 @@
 namespace zelvo::test {
 namespace {
 
-SteppingAsioDriver::Setup Shape(int frames, double rate) {
-    auto s = AudioRig::DefaultSetup();
-    s.preferredSize = frames;
-    s.sampleRate = rate;
-    return s;
-}
-
 // A note sounds one buffer and one tick after its start tick, at the sample its tick
 // gives within the buffer whose time span reaches it, counted from the call's time to the
 // microsecond (not from the call's tick); a late note loses its late part and sounds at
@@ -40,7 +33,7 @@ TEST(VoiceMixerTest, ANoteSoundsAtTheSampleItsTickGivesAndALateOneSkipsItsLatePa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AudioRig rig(Shape(c.frames, c.rate));
+        AudioRig rig(AudioRig::Shape(c.frames, c.rate));
         const int32_t now = rig.clock.EngineTick();
         EineAudioNote* note = AudioRig::MakeNote(3000, 0, true);
         note->start = now + c.start;

@@ -31,8 +31,6 @@
 namespace zelvo::test {
 namespace {
 
-const char* const kDriver = "JACK: Zelvo2";
-
 // The audio callback of these tests: every output half h gets input half h, so the program
 // plays what it heard as the driver framed it. Counts its calls and the calls whose half
 // did not alternate.
@@ -76,7 +74,7 @@ struct AudioOnJack {
             hookUp = std::make_unique<AudioHookUp>(*catalog, &PassThrough);
             hookUp->Into(o);
             host = &hookUp->Host();
-            ASSERT_TRUE(WriteAsioString(rig.base.Path() / "Accessories", kDriver, rig.dialogs));
+            ASSERT_TRUE(WriteAsioString(rig.base.Path() / "Accessories", kJackDriver, rig.dialogs));
         };
     }
 };
@@ -101,7 +99,7 @@ TEST_F(JackAudioDriverTest, TheProgramStaysOneClientAndPlaysWhatItHearsWholeBuff
     JackRig rig({}, audio.Compose());
     ASSERT_TRUE(rig.root->AsioDriverStarted);
     EXPECT_EQ(rig.root->StartupProblem, 0);
-    EXPECT_EQ(rig.root->AudioDriverNames().at(0), kDriver);
+    EXPECT_EQ(rig.root->AudioDriverNames().at(0), kJackDriver);
 
     // One client of the program, its MIDI and audio ports together.
     EXPECT_EQ(PortsOf("Zelvo2"),
@@ -113,7 +111,7 @@ TEST_F(JackAudioDriverTest, TheProgramStaysOneClientAndPlaysWhatItHearsWholeBuff
     JackAudioClient player("zelvo-test-player", 0, true, 0);
     ASSERT_TRUE(player.Ok());
     const auto period = static_cast<int32_t>(player.BufferSize());
-    EXPECT_STREQ(s.driverName, kDriver);
+    EXPECT_STREQ(s.driverName, kJackDriver);
     EXPECT_EQ(s.inputBuffers, 1);
     EXPECT_EQ(s.outputBuffers, 2);
     EXPECT_EQ(s.preferredSize, period);
@@ -190,13 +188,13 @@ TEST_F(JackAudioDriverTest, WhenTheServerVanishesTheStreamStopsAndMidiGoesOn) {
     rig.Engine().DeleteModule(1);
     EXPECT_FALSE(audio.host->StreamRunning());
     EXPECT_EQ(audio.host->GetAsioDrivers().CurrentDriver(), nullptr);
-    EXPECT_FALSE(rig.root->StartAsioSession(kDriver));
+    EXPECT_FALSE(rig.root->StartAsioSession(kJackDriver));
 
     ASSERT_TRUE(server.Start());
     const std::vector<std::string> drivers = rig.root->AudioDriverNames();
     ASSERT_FALSE(drivers.empty());
-    EXPECT_EQ(drivers[0], kDriver);
-    ASSERT_TRUE(rig.root->StartAsioSession(kDriver));
+    EXPECT_EQ(drivers[0], kJackDriver);
+    ASSERT_TRUE(rig.root->StartAsioSession(kJackDriver));
     EXPECT_TRUE(CallsGrowBy(10));
     EXPECT_EQ(told.load(), 1);
 }

@@ -24,8 +24,6 @@
 namespace zelvo::test {
 namespace {
 
-const char* const kDriver = "JACK: Zelvo2";
-
 // The program's audio hook-up on the rig's devices, its JACK driver saved as the one to
 // start at start-up. Declared before the rig, so it outlives it.
 struct EngineAudioOnJack {
@@ -37,7 +35,7 @@ struct EngineAudioOnJack {
             catalog = std::make_unique<JackAudioDriverCatalog>(rig.devices);
             hookUp = std::make_unique<AudioHookUp>(*catalog);
             hookUp->Into(o);
-            ASSERT_TRUE(WriteAsioString(rig.base.Path() / "Accessories", kDriver, rig.dialogs));
+            ASSERT_TRUE(WriteAsioString(rig.base.Path() / "Accessories", kJackDriver, rig.dialogs));
         };
     }
 };

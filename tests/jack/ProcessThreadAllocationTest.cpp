@@ -26,8 +26,6 @@
 namespace zelvo::test {
 namespace {
 
-const char* const kDriver = "JACK: Zelvo2";
-
 std::atomic<int> watchedCalls{0};
 
 // The engine's own callback, with the calling thread watched around it.
@@ -53,7 +51,7 @@ TEST(ProcessThreadAllocation, NothingIsAllocatedFreedLockedOrAwaitedFromTheFirst
             catalog = std::make_unique<JackAudioDriverCatalog>(r.devices);
             hookUp = std::make_unique<AudioHookUp>(*catalog, &WatchedCallback);
             hookUp->Into(o);
-            ASSERT_TRUE(WriteAsioString(r.base.Path() / "Accessories", kDriver, r.dialogs));
+            ASSERT_TRUE(WriteAsioString(r.base.Path() / "Accessories", kJackDriver, r.dialogs));
         });
         ASSERT_TRUE(rig.root->AsioDriverStarted);
         ZelvoEngine& engine = rig.Engine();

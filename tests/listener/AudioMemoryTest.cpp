@@ -10,7 +10,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
 constexpr int kFrames = 64;
 constexpr int32_t kRate = 44100;
 
@@ -18,7 +17,7 @@ constexpr int32_t kRate = 44100;
 // go straight to StoreBlock, each call 64 frames later on the clock.
 struct AudioMemoryRig : EngineFixture {
     explicit AudioMemoryRig(int32_t samples = 20000, bool prepared = true) {
-        clock.Set(kStart);
+        clock.Set(kRigStart);
         if (prepared) PrepareStreamRecord(stream, kFrames, kRate);
         listener = std::make_unique<TestListener>(*engine, kDefaultMemoryNotes, samples, &stream, &dialogs);
     }

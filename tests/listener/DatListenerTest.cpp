@@ -15,8 +15,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
-
 // A Listener whose input can be frozen from outside, as the memory replacement freezes it.
 class FreezableListener : public DatListener {
 public:
@@ -27,7 +25,7 @@ public:
 // A Listener in a headless engine on a hand-stepped clock, its notifications delivered by hand.
 struct ListenerModuleRig : EngineFixture {
     ListenerModuleRig() {
-        clock.Set(kStart);
+        clock.Set(kRigStart);
         listener = Add<FreezableListener>(200, 20000);
     }
     ~ListenerModuleRig() { GracePeriod::Instance().Synchronize(); }
@@ -74,7 +72,7 @@ TEST(DatListener, RealTimeControlSwitchesListeningAndForgets) {
         rig.listener->AddReceiverAt(kForgetParameter);
         rig.listener->SetActive(c.listening);
         const uint64_t generation = rig.listener->MemoryGeneration();
-        MidiChannelMessage cc = ListenerEvent(kStart, kController, c.controller, c.value);
+        MidiChannelMessage cc = ListenerEvent(kRigStart, kController, c.controller, c.value);
         cc.channel = 1;
         {
             GracePeriod::ReadSection section;
@@ -89,20 +87,20 @@ TEST(DatListener, RealTimeControlSwitchesListeningAndForgets) {
 TEST(DatListener, FrozenInputIsDropped) {
     ListenerModuleRig rig;
     rig.listener->Freeze(true);
-    rig.Play(kStart + 1, kNoteOn, 60, 100, 7);
+    rig.Play(kRigStart + 1, kNoteOn, 60, 100, 7);
     AudioNoteRequest request;
-    request.dueTick = kStart + 1;
+    request.dueTick = kRigStart + 1;
     request.pitch = 62;
     request.velocity = 90;
     request.length = 20;
     rig.listener->ReceiveAudioNoteRequest(&request);
     rig.listener->Freeze(false);
-    rig.Tick(kStart + 5);
+    rig.Tick(kRigStart + 5);
     EXPECT_EQ(rig.memory().WriteIndex, 0);
     EXPECT_EQ(rig.memory().Backlog(), 0);
     // The same input once thawed is taken in.
-    rig.Play(kStart + 6, kNoteOn, 60, 100, 7);
-    rig.Tick(kStart + 10);
+    rig.Play(kRigStart + 6, kNoteOn, 60, 100, 7);
+    rig.Tick(kRigStart + 10);
     EXPECT_EQ(rig.memory().WriteIndex, 1);
 }
 
@@ -111,9 +109,9 @@ TEST(DatListener, ForgetStartsAnEmptyMemoryAndKeepsListening) {
         SCOPED_TRACE(listening);
         ListenerModuleRig rig;
         rig.engine->Settings.DebugAlerts = true;
-        rig.Play(kStart + 1, kNoteOn, 60, 100, 7);
-        rig.Play(kStart + 2, kNoteOn, 64, 100, 8);
-        rig.Tick(kStart + 20);
+        rig.Play(kRigStart + 1, kNoteOn, 60, 100, 7);
+        rig.Play(kRigStart + 2, kNoteOn, 64, 100, 8);
+        rig.Tick(kRigStart + 20);
         ASSERT_EQ(rig.memory().HeldNotes, 2);
         rig.listener->SetActive(listening);
         const Memory* before = rig.listener->CurrentMemory();
@@ -130,9 +128,9 @@ TEST(DatListener, ForgetStartsAnEmptyMemoryAndKeepsListening) {
 
         // The held notes' Note-Offs find nothing to end in the new memory.
         rig.listener->SetActive(true);
-        rig.Play(kStart + 30, kNoteOff, 60, 0, 7);
-        rig.Play(kStart + 31, kNoteOff, 64, 0, 8);
-        rig.Tick(kStart + 40);
+        rig.Play(kRigStart + 30, kNoteOff, 60, 0, 7);
+        rig.Play(kRigStart + 31, kNoteOff, 64, 0, 8);
+        rig.Tick(kRigStart + 40);
         EXPECT_EQ(rig.memory().WriteIndex, 0);
         EXPECT_EQ(rig.memory().HeldNotes, 0);
         EXPECT_EQ(rig.memory().Notes[1].Length, 0);
@@ -147,9 +145,9 @@ TEST(DatListener, WaitingEventsNameRememberedNotesByHandle) {
     for (const Then then : {Then::Keep, Then::Forget, Then::Delete}) {
         SCOPED_TRACE(static_cast<int>(then));
         ListenerModuleRig rig;
-        rig.Play(kStart + 1, kNoteOn, 60, 100, 7);
-        rig.Play(kStart + 40, kNoteOff, 60, 0, 7);
-        rig.Tick(kStart + 60);
+        rig.Play(kRigStart + 1, kNoteOn, 60, 100, 7);
+        rig.Play(kRigStart + 40, kNoteOff, 60, 0, 7);
+        rig.Tick(kRigStart + 60);
         int32_t index = -1;
         for (int32_t i = 0; i <= rig.memory().LastIndex; ++i)
             if (rig.memory().Notes[static_cast<size_t>(i)].Pitch == 60) index = i;
@@ -160,7 +158,7 @@ TEST(DatListener, WaitingEventsNameRememberedNotesByHandle) {
             rig.memory().Notes[static_cast<size_t>(index)].Marks.controllers = {{-1, 74, 90}, {10, 74, 30}};
         }
 
-        MidiChannelMessage note(kStart + 100, kNoteOn, 2, 62, 100, 39);
+        MidiChannelMessage note(kRigStart + 100, kNoteOn, 2, 62, 100, 39);
         note.rememberedNote = rig.listener->NoteRef(index);
         note.replayControllerMarks = 1;
         note.markController = 11;
@@ -171,7 +169,7 @@ TEST(DatListener, WaitingEventsNameRememberedNotesByHandle) {
             GracePeriod::Instance().Synchronize();
         }
 
-        for (int32_t t = kStart + 61; t <= kStart + 200; ++t) {
+        for (int32_t t = kRigStart + 61; t <= kRigStart + 200; ++t) {
             rig.clock.Set(t);
             rig.engine->OutputSchedule.ProcessDue();
         }
@@ -218,7 +216,7 @@ TEST(DatListener, ReceivingAudioNeitherAllocatesNorFrees) {
 }
 
 TEST(DatListener, EvaluatesEvery25TicksAndTheSurpriseDeadlineCatchesUpStepByStep) {
-    ListenerModuleRig rig;  // both deadlines start at kStart + 25
+    ListenerModuleRig rig;  // both deadlines start at kRigStart + 25
     struct Step {
         int32_t tick;
         bool listening;
@@ -227,18 +225,18 @@ TEST(DatListener, EvaluatesEvery25TicksAndTheSurpriseDeadlineCatchesUpStepByStep
         int32_t surpriseDeadline;
     };
     const std::vector<Step> steps = {
-        {kStart + 10, true, 0, kStart + 25, kStart + 25},
-        {kStart + 25, true, 0, kStart + 25, kStart + 25},  // due only after the deadline
-        {kStart + 26, true, 1, kStart + 50, kStart + 50},  // a whole step on
-        {kStart + 40, true, 1, kStart + 50, kStart + 50},
-        {kStart + 200, true, 2, kStart + 225, kStart + 75},  // a cycle missed whole: from now
-        {kStart + 201, true, 2, kStart + 225, kStart + 100},
-        {kStart + 202, true, 2, kStart + 225, kStart + 125},
-        {kStart + 300, false, 2, kStart + 225, kStart + 125},  // deaf: nothing moves
-        {kStart + 301, true, 3, kStart + 326, kStart + 150},
+        {kRigStart + 10, true, 0, kRigStart + 25, kRigStart + 25},
+        {kRigStart + 25, true, 0, kRigStart + 25, kRigStart + 25},  // due only after the deadline
+        {kRigStart + 26, true, 1, kRigStart + 50, kRigStart + 50},  // a whole step on
+        {kRigStart + 40, true, 1, kRigStart + 50, kRigStart + 50},
+        {kRigStart + 200, true, 2, kRigStart + 225, kRigStart + 75},  // a cycle missed whole: from now
+        {kRigStart + 201, true, 2, kRigStart + 225, kRigStart + 100},
+        {kRigStart + 202, true, 2, kRigStart + 225, kRigStart + 125},
+        {kRigStart + 300, false, 2, kRigStart + 225, kRigStart + 125},  // deaf: nothing moves
+        {kRigStart + 301, true, 3, kRigStart + 326, kRigStart + 150},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(s.tick - kStart);
+        SCOPED_TRACE(s.tick - kRigStart);
         rig.listener->SetActive(s.listening);
         rig.Tick(s.tick);
         EXPECT_EQ(rig.listener->EvaluationCount(), s.evaluations);
@@ -265,8 +263,8 @@ TEST(DatListener, TheEvaluationCycleIs25TicksOnAverageHoweverTheSlowPassesFall) 
         SCOPED_TRACE(c.name);
         ListenerModuleRig rig;
         rig.listener->SetActive(true);
-        int32_t tick = kStart;
-        for (size_t i = 0; tick < kStart + kSpan; ++i) {
+        int32_t tick = kRigStart;
+        for (size_t i = 0; tick < kRigStart + kSpan; ++i) {
             tick += c.gaps[i % c.gaps.size()];
             rig.Tick(tick);
         }
@@ -290,8 +288,8 @@ TEST(DatListener, ParameterOutputsAreReusedAndUnwiredOnesOnlyShowTheValue) {
     EXPECT_EQ(rig.listener->ParameterOutputCount(), 2);
 
     rig.listener->SetParameterOutputHint(7, "Ch. 2", true);
-    rig.listener->SendParameterValue(ListenerEvent(kStart, kController, 20, 99), 5);
-    rig.listener->SendParameterValue(ListenerEvent(kStart, kController, 21, 42), 7);
+    rig.listener->SendParameterValue(ListenerEvent(kRigStart, kController, 20, 99), 5);
+    rig.listener->SendParameterValue(ListenerEvent(kRigStart, kController, 21, 42), 7);
     ASSERT_EQ(probe->signal.size(), 1u);
     EXPECT_EQ(probe->signal[0].data2, 99);
     const ListenerParameterOutput& unwired = *rig.listener->ParameterOutputOf(7);

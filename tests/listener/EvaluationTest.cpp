@@ -14,13 +14,11 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
-
 // An evaluation over a memory on a hand-stepped clock, with a table store.
 struct EvaluationRig : EngineFixture {
     explicit EvaluationRig(const std::vector<std::string>& tableNames = {},
                            int32_t notes = kDefaultMemoryNotes) {
-        clock.Set(kStart);
+        clock.Set(kRigStart);
         engine->Settings.DebugAlerts = true;
         engine->Tables = std::make_unique<TableStore>(dialogs);
         engine->Tables->LoadTablesFolder(base.Path());
@@ -211,22 +209,22 @@ TEST(Evaluation, EndingTheCurrentRestKeepsItOnlyAboveIgnoreRestsBelow) {
 
 TEST(Evaluation, NoCycleRunsBeforeANoteHasCompleted) {
     EvaluationRig rig;
-    rig.Play(ListenerEvent(kStart, kNoteOn, 60, 100, 1));
-    rig.eval().Tick(kStart + 30);
+    rig.Play(ListenerEvent(kRigStart, kNoteOn, 60, 100, 1));
+    rig.eval().Tick(kRigStart + 30);
     EXPECT_EQ(rig.listener->Posted(kListenerEvaluated), 0);
-    rig.Play(ListenerEvent(kStart + 40, kNoteOff, 60, 0, 1));
-    rig.eval().Tick(kStart + 50);
+    rig.Play(ListenerEvent(kRigStart + 40, kNoteOff, 60, 0, 1));
+    rig.eval().Tick(kRigStart + 50);
     EXPECT_EQ(rig.listener->Posted(kListenerEvaluated), 1);
 }
 
 TEST(Evaluation, TheCycleKeepsTheLiveWordsOfASoundingNoteAndOfSilence) {
     EvaluationRig rig;
-    rig.Play(ListenerEvent(kStart, kNoteOn, 60, 100, 1));
-    rig.Play(ListenerEvent(kStart + 10, kNoteOff, 60, 0, 1));
-    rig.Play(ListenerEvent(kStart + 50, kNoteOn, 64, 90, 2));
+    rig.Play(ListenerEvent(kRigStart, kNoteOn, 60, 100, 1));
+    rig.Play(ListenerEvent(kRigStart + 10, kNoteOff, 60, 0, 1));
+    rig.Play(ListenerEvent(kRigStart + 50, kNoteOn, 64, 90, 2));
     LiveBlock& live = *rig.eval().Live;
 
-    rig.eval().Tick(kStart + 60);                    // the second note sounds
+    rig.eval().Tick(kRigStart + 60);                 // the second note sounds
     EXPECT_EQ(live[LiveWord::SinceLastOnset], 50);   // since its onset
     EXPECT_EQ(live[LiveWord::LastKnownLength], 50);  // the newest note with a length: the first
     EXPECT_EQ(live[LiveWord::LastNoteLength], 50);
@@ -236,8 +234,8 @@ TEST(Evaluation, TheCycleKeepsTheLiveWordsOfASoundingNoteAndOfSilence) {
     EXPECT_EQ(rig.eval().NoteStarted, 0);
     EXPECT_EQ(rig.eval().GroupLast[kGroupRing], 2);
 
-    rig.Play(ListenerEvent(kStart + 80, kNoteOff, 64, 0, 2));
-    rig.eval().Tick(kStart + 100);  // silence
+    rig.Play(ListenerEvent(kRigStart + 80, kNoteOff, 64, 0, 2));
+    rig.eval().Tick(kRigStart + 100);  // silence
     EXPECT_EQ(live[LiveWord::LastKnownLength], 150);
     EXPECT_EQ(live[LiveWord::SinceLastOnset], 150);  // the ended note's length
     EXPECT_EQ(rig.eval().NoteEnded, 0);

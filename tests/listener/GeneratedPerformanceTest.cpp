@@ -12,8 +12,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kFirst = ListenerStage::kStageStart + 100;
-
 // One generated performance and what the Listener must perceive of it.
 struct PerformanceCase {
     const char* name;
@@ -79,7 +77,7 @@ TEST(GeneratedPerformance, TheListenerPerceivesTempoMeterAndOstinato) {
             e.PulseCanSwitchOn = 0;
             e.PitchLoopCanSwitchOn = 1;
         }
-        const std::vector<PlayedNote> notes = GeneratePerformance(c.shape, kFirst);
+        const std::vector<PlayedNote> notes = GeneratePerformance(c.shape, ListenerStage::kFirstNote);
         // The onsets of the pulses: a chord's later notes are no pulse of their own.
         std::vector<int32_t> pulseOnsets;
         for (const PlayedNote& n : notes)
@@ -89,7 +87,7 @@ TEST(GeneratedPerformance, TheListenerPerceivesTempoMeterAndOstinato) {
         int32_t ostinato = 0;
         // Read the loop while the music still plays: a rest longer than its gaps ends it.
         const int32_t lastOnset = pulseOnsets.back();
-        for (int32_t t = kFirst; t < lastOnset + 200; t += 5) {
+        for (int32_t t = ListenerStage::kFirstNote; t < lastOnset + 200; t += 5) {
             stage.RunTo(t);
             if (switchedOnAt < 0 && e.PerceivedTempo != 0)
                 switchedOnAt = static_cast<int32_t>(
@@ -126,10 +124,10 @@ TEST(GeneratedPerformance, AThreeHourGigEndsWithNothingHeldAndTheTempoDropped) {
     e.LoopCanSwitchOff = 1;
     constexpr int32_t kHours = 3;
     constexpr int32_t kTicksPerMinute = 60 * 200;
-    const int32_t end = kFirst + kHours * 60 * kTicksPerMinute;
+    const int32_t end = ListenerStage::kFirstNote + kHours * 60 * kTicksPerMinute;
     const std::vector<std::vector<int32_t>> ostinati = {{60, 64, 67}, {60, 64, 67, 72}, {57, 60, 64, 60}};
     std::vector<PlayedNote> gig;
-    int32_t songStart = kFirst;
+    int32_t songStart = ListenerStage::kFirstNote;
     for (uint32_t song = 0; songStart < end - 5 * kTicksPerMinute; ++song) {
         PerformanceShape shape;
         shape.bpm = 80 + 13 * (song % 7);

@@ -11,11 +11,9 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kFirst = ListenerStage::kStageStart + 100;
-
 TEST(LoopSensor, ARepeatedFourNoteFigureIsAPitchAndRhythmLoopOf2000Ms) {
     ListenerStage stage;
-    stage.Play(EvenNotes(kFirst, 20, 100, {60, 64, 67, 72}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 20, 100, {60, 64, 67, 72}));
     Evaluation& e = stage.eval();
     // Every gap is 100 ticks: the lags from 190 on; at lag 400 every note meets its own
     // pitch one figure back at no distance, which scores 0 for pitch and rhythm; half of
@@ -33,7 +31,7 @@ TEST(LoopSensor, AFoundLoopSetsTempoAndMeterWhenThePulseMayNot) {
     Evaluation& e = stage.eval();
     e.PulseCanSwitchOn = 0;
     e.PitchLoopCanSwitchOn = 1;
-    stage.Play(EvenNotes(kFirst, 20, 100, {60, 64, 67, 72}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 20, 100, {60, 64, 67, 72}));
     EXPECT_EQ(e.PitchLoopLength, 2000);
     EXPECT_EQ(e.PerceivedTempo, 120);
     EXPECT_EQ(e.TimeSignatureText.Get(), "4/4");
@@ -43,7 +41,7 @@ TEST(LoopSensor, AFoundLoopSetsTempoAndMeterWhenThePulseMayNot) {
 
 TEST(LoopSensor, FewerThanFiveMelodyNotesChangeNothing) {
     ListenerStage stage;
-    stage.Play(EvenNotes(kFirst, 4, 100, {60, 64, 67, 72}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 4, 100, {60, 64, 67, 72}));
     EXPECT_EQ(stage.eval().PitchLoopLength, -1);
     EXPECT_EQ(stage.eval().RhythmLoopLength, 0);
 }
@@ -56,7 +54,7 @@ TEST(LoopSensor, AnEvenPulseWithoutPitchChangesEndsTheLoopsAndMayDropTheTempo) {
         ListenerStage stage;
         Evaluation& e = stage.eval();
         e.LoopCanSwitchOff = switchOff;
-        stage.Play(EvenNotes(kFirst, 17, 100, {60, 61, 60, 62, 61}));
+        stage.Play(EvenNotes(ListenerStage::kFirstNote, 17, 100, {60, 61, 60, 62, 61}));
         EXPECT_EQ(e.PitchLoopLength, 0);
         EXPECT_EQ(e.RhythmLoopLength, 0);
         EXPECT_EQ(e.PerceivedTempo, tempo);
@@ -70,7 +68,7 @@ TEST(LoopSensor, WithTheDefaultSwitchesAFoundLoopLeavesTheMeterAtItsStart) {
     // pulse finds the tempo.
     ListenerStage stage;
     Evaluation& e = stage.eval();
-    stage.Play(EvenNotes(kFirst, 30, 100, {60, 64, 67}), 0);
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 30, 100, {60, 64, 67}), 0);
     EXPECT_EQ(e.PitchLoopLength, 1500);
     EXPECT_EQ(e.PerceivedTempo, 120);
     EXPECT_EQ(e.Numerator, 4);
@@ -85,8 +83,9 @@ TEST(LoopSensor, AClearPauseStartsTheScanBehindIt) {
     for (const auto& [pause, largest] : rows) {
         SCOPED_TRACE(pause);
         ListenerStage stage;
-        std::vector<PlayedNote> notes = EvenNotes(kFirst, 6, 100, {60, 64, 67});
-        const std::vector<PlayedNote> second = EvenNotes(kFirst + 500 + pause, 6, 100, {62, 65, 69});
+        std::vector<PlayedNote> notes = EvenNotes(ListenerStage::kFirstNote, 6, 100, {60, 64, 67});
+        const std::vector<PlayedNote> second =
+            EvenNotes(ListenerStage::kFirstNote + 500 + pause, 6, 100, {62, 65, 69});
         notes.insert(notes.end(), second.begin(), second.end());
         stage.Play(notes);
         EXPECT_EQ(stage.eval().LargestGap, largest);
@@ -97,7 +96,7 @@ TEST(LoopSensor, DenseNotesWithoutChordsNeverScoreALagBelowOne) {
     // No chord delta time and notes 3 ticks apart: the lowest lag would be 2 x 3 - 10.
     ListenerStage stage;
     stage.listener->SetChordDeltaTime(0);
-    stage.Play(EvenNotes(kFirst, 60, 3, {60, 64, 67, 72, 69}, 2));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 60, 3, {60, 64, 67, 72, 69}, 2));
     Evaluation& e = stage.eval();
     EXPECT_EQ(e.LargestGap, 3);
     EXPECT_NE(e.PitchLoopScores[1], 0);  // the scan began at lag 1
@@ -150,13 +149,14 @@ TEST(LoopSensor, TakingOverThePreviousWalksGivesTheScoresOfFullWalks) {
             stage->listener->SetChordDeltaTime(row.chordDelta);
         }
         walked.eval().ReuseLoopWalks = false;
-        const std::vector<PlayedNote> notes = GeneratePerformance(row.shape, kFirst);
+        const std::vector<PlayedNote> notes = GeneratePerformance(row.shape, ListenerStage::kFirstNote);
         reused.Queue(notes);
         walked.Queue(notes);
         Evaluation& a = reused.eval();
         Evaluation& b = walked.eval();
         int32_t differences = 0;
-        for (int32_t t = kFirst; t < notes.back().onset + 400 && differences == 0; t += 5) {
+        for (int32_t t = ListenerStage::kFirstNote; t < notes.back().onset + 400 && differences == 0;
+             t += 5) {
             reused.RunTo(t);
             walked.RunTo(t);
             for (int32_t lag = 0; lag < kLoopLags; ++lag) {

@@ -10,14 +10,12 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
-
 // A Listener's memory on a hand-stepped clock, with debug alerts on so notices show.
 struct MemoryRig : EngineFixture {
     explicit MemoryRig(int32_t notes = kDefaultMemoryNotes, int32_t samples = 20000,
                        const Asio_IO_Info* stream = nullptr)
         : listener(*engine, notes, samples, stream, &dialogs) {
-        clock.Set(kStart);
+        clock.Set(kRigStart);
         engine->Settings.DebugAlerts = true;
     }
     Memory& memory() { return *listener.memory; }
@@ -33,28 +31,28 @@ struct MemoryRig : EngineFixture {
 
 TEST(Memory, FirstNoteGoesToSlotOneAndSlotZeroBecomesItsStartingPoint) {
     MemoryRig rig;
-    rig.Play(ListenerEvent(kStart, kNoteOn, 60, 100, 1));
+    rig.Play(ListenerEvent(kRigStart, kNoteOn, 60, 100, 1));
 
     EXPECT_EQ(rig.memory().WriteIndex, 1);
     EXPECT_EQ(rig.Slot(1).Pitch, 60);
-    EXPECT_EQ(rig.Slot(1).Onset, kStart);
+    EXPECT_EQ(rig.Slot(1).Onset, kRigStart);
     EXPECT_EQ(rig.Slot(1).Length, 0);
-    EXPECT_EQ(rig.Slot(0).Onset, kStart - 37);
-    EXPECT_EQ(rig.Slot(0).TimeMs, (kStart - 37) * 5);
+    EXPECT_EQ(rig.Slot(0).Onset, kRigStart - 37);
+    EXPECT_EQ(rig.Slot(0).TimeMs, (kRigStart - 37) * 5);
     EXPECT_EQ(rig.Slot(0).RestBefore, 200);
     EXPECT_EQ(rig.Slot(0).IsMelody, 1);
     EXPECT_EQ(rig.Slot(0).TicksToNext, 37);
-    EXPECT_EQ(rig.listener.evaluation->ActivityStartTick, kStart);
+    EXPECT_EQ(rig.listener.evaluation->ActivityStartTick, kRigStart);
     EXPECT_EQ(rig.memory().HeldNotes, 1);
     EXPECT_EQ(rig.listener.Posted(kListenerSuspended), 1);  // still suspended: no note completed
 
-    rig.Play(ListenerEvent(kStart + 20, kNoteOff, 60, 0, 1));
+    rig.Play(ListenerEvent(kRigStart + 20, kNoteOff, 60, 0, 1));
     EXPECT_EQ(rig.Slot(1).Length, 20);
     EXPECT_EQ(rig.memory().HeldNotes, 0);
-    EXPECT_EQ(rig.memory().LatestEnd, kStart + 20);
+    EXPECT_EQ(rig.memory().LatestEnd, kRigStart + 20);
     EXPECT_EQ(rig.memory().Suspended, 0);
 
-    rig.Play(ListenerEvent(kStart + 50, kNoteOn, 62, 90, 2));
+    rig.Play(ListenerEvent(kRigStart + 50, kNoteOn, 62, 90, 2));
     EXPECT_EQ(rig.Slot(2).RestBefore, 30);
     EXPECT_EQ(rig.Slot(1).TicksToNext, 50);
     EXPECT_EQ(rig.Slot(1).MsToNext, 250);
@@ -82,7 +80,7 @@ TEST(Memory, ARepeatedPitchIsRememberedAndEndedOnceForEachTimeItIsPlayed) {
         MemoryRig rig;
         const int32_t length = std::max(1, c.gapTicks / 2);
         for (int32_t k = 0; k < kRepeats; ++k) {
-            const int32_t onset = kStart + 10 + k * c.gapTicks;
+            const int32_t onset = kRigStart + 10 + k * c.gapTicks;
             const int32_t velocity = c.sameVelocity ? 90 : 90 + 10 * (k % 2);
             std::vector<int32_t> ids;
             for (int32_t s = 1; s <= c.sources; ++s) {
@@ -119,7 +117,7 @@ struct DuplicateCase {
 
 TEST(Memory, OnlyTheSameEventDeliveredTwiceIsADuplicate) {
     const auto at = [](int32_t tick, int32_t status, int32_t pitch, int32_t velocity, int32_t id) {
-        return ListenerEvent(kStart + tick, status, pitch, velocity, id);
+        return ListenerEvent(kRigStart + tick, status, pitch, velocity, id);
     };
     const std::vector<DuplicateCase> cases = {
         {"a Note-On and its Note-Off delivered twice",
@@ -162,7 +160,7 @@ TEST(Memory, The201stHeldNoteIsStoredWithoutAPendingEntry) {
     MemoryRig rig;
     rig.listener.chordDelta = 0;
     for (int32_t k = 0; k < 201; ++k)
-        rig.Play(ListenerEvent(kStart + k, kNoteOn, k % 128, 1 + k / 128, k + 1));
+        rig.Play(ListenerEvent(kRigStart + k, kNoteOn, k % 128, 1 + k / 128, k + 1));
     EXPECT_EQ(rig.memory().WriteIndex, 201);
     EXPECT_EQ(rig.memory().HeldNotes, 201);
     EXPECT_EQ(rig.Slot(201).Length, 0);
@@ -170,25 +168,25 @@ TEST(Memory, The201stHeldNoteIsStoredWithoutAPendingEntry) {
     EXPECT_EQ(rig.memory().HighestPending, kPendingEntries - 1);
 
     // The held notes still end; the 201st has no entry and stays counted.
-    for (int32_t k = 0; k < 200; ++k) rig.Play(ListenerEvent(kStart + 300, kNoteOff, k % 128, 0, k + 1));
+    for (int32_t k = 0; k < 200; ++k) rig.Play(ListenerEvent(kRigStart + 300, kNoteOff, k % 128, 0, k + 1));
     EXPECT_EQ(rig.memory().HeldNotes, 1);
     EXPECT_EQ(rig.Slot(1).Length, 300);
 }
 
 TEST(Memory, NoteOffMatchingNothingOnlyEmptiesTheMarkBuffers) {
     MemoryRig rig;
-    MidiChannelMessage on = ListenerEvent(kStart, kNoteOn, 60, 100, 7);
+    MidiChannelMessage on = ListenerEvent(kRigStart, kNoteOn, 60, 100, 7);
     on.fromAudioToMidi = 1;
     rig.Play(on);
     for (int32_t k = 1; k <= 3; ++k) {
-        MidiChannelMessage bend = ListenerEvent(kStart + k, kPitchBend, 0, 64 + k);
+        MidiChannelMessage bend = ListenerEvent(kRigStart + k, kPitchBend, 0, 64 + k);
         bend.fromAudioToMidi = 1;
         rig.Play(bend);
     }
-    rig.Play(ListenerEvent(kStart + 4, kPitchBend, 0, 90));  // not from the tracker: not kept
+    rig.Play(ListenerEvent(kRigStart + 4, kPitchBend, 0, 90));  // not from the tracker: not kept
     EXPECT_EQ(rig.memory().PitchBendCount, 3);
 
-    MidiChannelMessage off = ListenerEvent(kStart + 10, kNoteOff, 60, 0, 99);
+    MidiChannelMessage off = ListenerEvent(kRigStart + 10, kNoteOff, 60, 0, 99);
     off.fromAudioToMidi = 1;
     rig.Play(off);
     EXPECT_EQ(rig.memory().PitchBendCount, 0);
@@ -197,11 +195,11 @@ TEST(Memory, NoteOffMatchingNothingOnlyEmptiesTheMarkBuffers) {
     EXPECT_TRUE(rig.Slot(1).Marks.pitchBends.empty());
 
     // The real Note-Off ends the note and carries the marks recorded since.
-    MidiChannelMessage bend = ListenerEvent(kStart + 12, kPitchBend, 0, 70);
+    MidiChannelMessage bend = ListenerEvent(kRigStart + 12, kPitchBend, 0, 70);
     bend.fromAudioToMidi = 1;
     rig.Play(bend);
     off.noteId = 7;
-    off.dueTick = kStart + 20;
+    off.dueTick = kRigStart + 20;
     rig.Play(off);
     EXPECT_EQ(rig.Slot(1).Length, 20);
     ASSERT_EQ(rig.Slot(1).Marks.pitchBends.size(), 1u);
@@ -212,39 +210,39 @@ TEST(Memory, NoteOffMatchingNothingOnlyEmptiesTheMarkBuffers) {
 TEST(Memory, AudioNoteRequestWhileAKeyIsHeldIsDropped) {
     MemoryRig rig;
     AudioNoteRequest request;
-    request.dueTick = kStart + 5;
+    request.dueTick = kRigStart + 5;
     request.pitch = 64;
     request.velocity = 80;
     request.length = 40;
     int reference = 0;
     request.sourceReference = &reference;
 
-    rig.Play(ListenerEvent(kStart, kNoteOn, 60, 100, 1));
+    rig.Play(ListenerEvent(kRigStart, kNoteOn, 60, 100, 1));
     rig.memory().QueueAudioNoteRequest(request);
-    rig.clock.Set(kStart + 5);
+    rig.clock.Set(kRigStart + 5);
     rig.memory().ProcessDueBufferNotes();
     EXPECT_EQ(rig.memory().WriteIndex, 1);
 
-    rig.Play(ListenerEvent(kStart + 10, kNoteOff, 60, 0, 1));
-    request.dueTick = kStart + 20;
+    rig.Play(ListenerEvent(kRigStart + 10, kNoteOff, 60, 0, 1));
+    request.dueTick = kRigStart + 20;
     rig.memory().QueueAudioNoteRequest(request);
-    rig.clock.Set(kStart + 20);
+    rig.clock.Set(kRigStart + 20);
     rig.memory().ProcessDueBufferNotes();
     EXPECT_EQ(rig.memory().WriteIndex, 2);
     EXPECT_EQ(rig.Slot(2).Length, 40);
     EXPECT_EQ(rig.Slot(2).AudioRef, &reference);
     EXPECT_EQ(rig.memory().LastAudioRef, &reference);  // no input segment kept yet
-    EXPECT_EQ(rig.memory().LatestEnd, kStart + 60);
+    EXPECT_EQ(rig.memory().LatestEnd, kRigStart + 60);
 }
 
 TEST(Memory, NotListeningQueuesOnlyNoteOffs) {
     MemoryRig rig;
-    rig.Play(ListenerEvent(kStart, kNoteOn, 60, 100, 1));
+    rig.Play(ListenerEvent(kRigStart, kNoteOn, 60, 100, 1));
     rig.listener.listening = false;
-    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 5, kNoteOn, 62, 100, 2));
-    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 6, kNoteOff, 60, 0, 1));
+    rig.memory().QueueMidiEvent(ListenerEvent(kRigStart + 5, kNoteOn, 62, 100, 2));
+    rig.memory().QueueMidiEvent(ListenerEvent(kRigStart + 6, kNoteOff, 60, 0, 1));
     rig.listener.listening = true;
-    rig.clock.Set(kStart + 10);
+    rig.clock.Set(kRigStart + 10);
     rig.memory().ProcessDueBufferNotes();
     EXPECT_EQ(rig.memory().WriteIndex, 1);
     EXPECT_EQ(rig.Slot(1).Length, 6);
@@ -254,12 +252,12 @@ TEST(Memory, ABacklogOf401EntriesForgetsOnce) {
     MemoryRig rig;
     rig.listener.chordDelta = 0;
     for (int32_t k = 0; k < 400; ++k)
-        rig.memory().QueueMidiEvent(ListenerEvent(kStart + k, kNoteOn, k % 128, 1 + k / 128, k));
+        rig.memory().QueueMidiEvent(ListenerEvent(kRigStart + k, kNoteOn, k % 128, 1 + k / 128, k));
     EXPECT_EQ(rig.listener.Posted(kListenerForget), 0);
-    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 400, kNoteOn, 1, 100, 400));
+    rig.memory().QueueMidiEvent(ListenerEvent(kRigStart + 400, kNoteOn, 1, 100, 400));
     EXPECT_EQ(rig.memory().MaxBacklog.load(), 401);
     for (int32_t k = 0; k < 100; ++k)
-        rig.memory().QueueMidiEvent(ListenerEvent(kStart + 401 + k, kNoteOn, k % 128, 50, 401 + k));
+        rig.memory().QueueMidiEvent(ListenerEvent(kRigStart + 401 + k, kNoteOn, k % 128, 50, 401 + k));
     EXPECT_EQ(rig.listener.Posted(kListenerForget), 1);
     EXPECT_EQ(rig.listener.Alerted(ListenerAlert::TooMuchInput), 1);
 }
@@ -268,9 +266,9 @@ TEST(Memory, EntriesNotTakenInAreOverwrittenAfter1000Pushes) {
     MemoryRig rig(2000);
     rig.listener.chordDelta = 0;
     for (int32_t k = 0; k < 1001; ++k)
-        rig.memory().QueueMidiEvent(ListenerEvent(kStart + k, kNoteOn, k % 128, 1 + k / 128, k));
+        rig.memory().QueueMidiEvent(ListenerEvent(kRigStart + k, kNoteOn, k % 128, 1 + k / 128, k));
     EXPECT_EQ(rig.memory().QueueWrite(), 1);  // the 1001st push went to slot 1
-    rig.clock.Set(kStart + 2000);
+    rig.clock.Set(kRigStart + 2000);
     rig.memory().ProcessDueBufferNotes();
     EXPECT_EQ(rig.memory().WriteIndex, 1000);
     EXPECT_EQ(rig.Slot(1).Pitch, 1);  // the first push was lost
@@ -280,13 +278,13 @@ TEST(Memory, EntriesNotTakenInAreOverwrittenAfter1000Pushes) {
 TEST(Memory, EntriesNotYetDueWaitWhileLaterDueOnesAreTakenIn) {
     MemoryRig rig;
     rig.listener.chordDelta = 0;
-    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 50, kNoteOn, 60, 100, 1, 10));
-    rig.memory().QueueMidiEvent(ListenerEvent(kStart + 10, kNoteOn, 62, 100, 2));
-    rig.clock.Set(kStart + 20);
+    rig.memory().QueueMidiEvent(ListenerEvent(kRigStart + 50, kNoteOn, 60, 100, 1, 10));
+    rig.memory().QueueMidiEvent(ListenerEvent(kRigStart + 10, kNoteOn, 62, 100, 2));
+    rig.clock.Set(kRigStart + 20);
     rig.memory().ProcessDueBufferNotes();
     EXPECT_EQ(rig.memory().WriteIndex, 1);
     EXPECT_EQ(rig.Slot(1).Pitch, 62);
-    rig.clock.Set(kStart + 60);
+    rig.clock.Set(kRigStart + 60);
     rig.memory().ProcessDueBufferNotes();
     EXPECT_EQ(rig.memory().WriteIndex, 2);
     EXPECT_EQ(rig.Slot(2).Pitch, 60);
@@ -294,9 +292,9 @@ TEST(Memory, EntriesNotYetDueWaitWhileLaterDueOnesAreTakenIn) {
 
 TEST(Memory, NotesCloserThanTheChordDeltaTimeFormAChord) {
     MemoryRig rig;
-    rig.Play(ListenerEvent(kStart, kNoteOn, 64, 100, 1));
-    rig.Play(ListenerEvent(kStart + 2, kNoteOn, 60, 100, 2));
-    rig.Play(ListenerEvent(kStart + 4, kNoteOn, 67, 100, 3));
+    rig.Play(ListenerEvent(kRigStart, kNoteOn, 64, 100, 1));
+    rig.Play(ListenerEvent(kRigStart + 2, kNoteOn, 60, 100, 2));
+    rig.Play(ListenerEvent(kRigStart + 4, kNoteOn, 67, 100, 3));
     EXPECT_EQ(rig.memory().ChordCount, 3);
     EXPECT_EQ(rig.Slot(1).ChordPosition, 1);
     EXPECT_EQ(rig.Slot(2).ChordPosition, 2);
@@ -307,7 +305,7 @@ TEST(Memory, NotesCloserThanTheChordDeltaTimeFormAChord) {
     EXPECT_EQ(rig.Slot(3).ChordOrder, 2);
 
     // A note well after it closes the chord and marks its top as melody.
-    rig.Play(ListenerEvent(kStart + 100, kNoteOn, 72, 100, 4));
+    rig.Play(ListenerEvent(kRigStart + 100, kNoteOn, 72, 100, 4));
     for (int32_t i = 1; i <= 3; ++i) EXPECT_EQ(rig.Slot(i).ChordSize, 3);
     EXPECT_EQ(rig.Slot(3).IsMelody, 1);
     EXPECT_EQ(rig.Slot(1).IsMelody, 0);
@@ -318,11 +316,11 @@ TEST(Memory, NotesCloserThanTheChordDeltaTimeFormAChord) {
 TEST(Memory, TheFirstNoteNeverJoinsAChordWithTheStartingPoint) {
     MemoryRig rig;
     rig.listener.chordDelta = 1000;  // wider than the starting point's 185 ms
-    rig.Play(ListenerEvent(kStart, kNoteOn, 64, 100, 1));
+    rig.Play(ListenerEvent(kRigStart, kNoteOn, 64, 100, 1));
     EXPECT_EQ(rig.memory().ChordCount, 0);
     EXPECT_EQ(rig.Slot(0).ChordPosition, 0);
     EXPECT_EQ(rig.Slot(1).ChordPosition, 0);
-    rig.Play(ListenerEvent(kStart + 100, kNoteOn, 67, 100, 2));
+    rig.Play(ListenerEvent(kRigStart + 100, kNoteOn, 67, 100, 2));
     EXPECT_EQ(rig.memory().ChordCount, 2);
     EXPECT_EQ(rig.Slot(1).ChordPosition, 1);
     EXPECT_EQ(rig.Slot(2).ChordPosition, 2);
@@ -332,8 +330,8 @@ TEST(Memory, WrappingTheRingClearsTheNotYetWrappedFlag) {
     MemoryRig rig(10);
     rig.listener.chordDelta = 0;
     for (int32_t k = 0; k < 10; ++k) {
-        rig.Play(ListenerEvent(kStart + 20 * k, kNoteOn, 60 + k, 100, k));
-        rig.Play(ListenerEvent(kStart + 20 * k + 10, kNoteOff, 60 + k, 0, k));
+        rig.Play(ListenerEvent(kRigStart + 20 * k, kNoteOn, 60 + k, 100, k));
+        rig.Play(ListenerEvent(kRigStart + 20 * k + 10, kNoteOff, 60 + k, 0, k));
     }
     EXPECT_EQ(rig.memory().WriteIndex, 0);
     EXPECT_EQ(rig.listener.evaluation->NotYetWrapped, 0);

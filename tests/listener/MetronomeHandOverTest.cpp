@@ -13,8 +13,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kFirst = ListenerStage::kStageStart + 100;
-
 // What the hand-over tests read of a Metronome. A Metronome type joins the typed tests
 // below with a view of its own: whether it runs, the tempo and meter it took, how often it
 // took a start and at which tick the last one.
@@ -73,7 +71,7 @@ struct HandOverRig {
     bool FindTempo(const Finding& f) {
         eval().PulseCanSwitchOn = f.pulseSwitchesOn ? 1 : 0;
         eval().PitchLoopCanSwitchOn = f.pulseSwitchesOn ? 0 : 1;
-        for (const PlayedNote& n : EvenNotes(kFirst, f.notes, 100, f.figure)) {
+        for (const PlayedNote& n : EvenNotes(ListenerStage::kFirstNote, f.notes, 100, f.figure)) {
             stage.Play({n});
             if (eval().PerceivedTempo != 0 && eval().NextBeat != 0) break;
         }
@@ -152,8 +150,8 @@ TYPED_TEST(MetronomeHandOver, ANoteOffStartsNothingAndAnExpiredWindowDropsTheTem
     rig.FindTempo({"held", {60, 62, 64, 65, 67}, 16, true, 4, 4});
     // The 17th note brings the tempo and the beat at 1700; it is held until 1705, inside
     // the window armed at 1700 (deadline 1710).
-    rig.stage.Play({{kFirst + 1600, 69, 90, 105}}, 0);
-    const int32_t deadline = kFirst + 1710;
+    rig.stage.Play({{ListenerStage::kFirstNote + 1600, 69, 90, 105}}, 0);
+    const int32_t deadline = ListenerStage::kFirstNote + 1710;
     ASSERT_EQ(rig.eval().TempoStart, deadline);
     EXPECT_EQ(View::Starts(*rig.metronome), 0u);
     rig.stage.RunTo(deadline);
@@ -196,7 +194,7 @@ TEST(MetronomeHandOverStandIn, ATempoTheLoopSensorDropsIsAStopRequestTakenOnce) 
     e.LoopCanSwitchOff = 1;
     // The even pulse with few pitch changes switches the tempo on and the loop sensor off
     // again at once: a stop request without a start.
-    stage.Play(EvenNotes(kFirst, 17, 100, {60, 61, 60, 62, 61}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 17, 100, {60, 61, 60, 62, 61}));
     EXPECT_EQ(e.StopRequest, 0);
     EXPECT_EQ(metronome->stopsAt.size(), 1u);
     EXPECT_TRUE(metronome->starts.empty());

@@ -16,7 +16,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
 constexpr int kPitch = 0;       // PITCH, Main evaluation: Max, Average and Min rows
 constexpr int kLastPitch = 58;  // LAST MELODIC PITCH: one row
 constexpr int kOnlyRow = 2;
@@ -25,7 +24,7 @@ constexpr int kAverage = 1;
 // A Listener and an Out module on a headless engine, the engine threads' turns taken by hand.
 struct SendsRig : EngineFixture {
     SendsRig() {
-        clock.Set(kStart);
+        clock.Set(kRigStart);
         listener = Add<DatListener>(200, 20000);
         outModule = Add<MidiOutModul>();
     }
@@ -66,7 +65,7 @@ struct SendsRig : EngineFixture {
 
     DatListener* listener = nullptr;
     MidiOutModul* outModule = nullptr;
-    int32_t tick = kStart;
+    int32_t tick = kRigStart;
     int32_t noteId = 0;
 };
 

@@ -9,16 +9,14 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kFirst = ListenerStage::kStageStart + 100;
-
 // A phrase read back as a player reads it: through the Listener's phrase source only.
 struct PhraseRig {
     PhraseRig() : source(*stage.listener) {
         // A note, a chord of two, a note; then a long rest ends the group.
-        stage.Play({{kFirst, 60, 80, 50},
-                    {kFirst + 100, 64, 70, 50},
-                    {kFirst + 100, 67, 90, 50},
-                    {kFirst + 200, 72, 100, 50}},
+        stage.Play({{ListenerStage::kFirstNote, 60, 80, 50},
+                    {ListenerStage::kFirstNote + 100, 64, 70, 50},
+                    {ListenerStage::kFirstNote + 100, 67, 90, 50},
+                    {ListenerStage::kFirstNote + 200, 72, 100, 50}},
                    1500);
     }
     RememberedNoteWords Read(int32_t slot) {
@@ -59,7 +57,7 @@ TEST(PhraseSourceTest, APlayedPhraseReadsBackWithItsChordAndGroupMarks) {
         EXPECT_EQ(n.groupNumber, r.slot == 1 ? 1 : 0);
         EXPECT_FALSE(n.hasAudio);
     }
-    EXPECT_EQ(rig.Read(1).onset, kFirst);
+    EXPECT_EQ(rig.Read(1).onset, ListenerStage::kFirstNote);
     EXPECT_EQ(rig.Read(1).ticksToNext, 100);
 
     const PhraseGroup group = rig.source.GroupBack(0);

@@ -11,8 +11,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kFirst = ListenerStage::kStageStart + 100;
-
 std::vector<int32_t> Intervals(const std::array<int32_t, kIntervalEntries>& list) {
     std::vector<int32_t> out;
     for (int32_t x : list) {
@@ -28,7 +26,7 @@ int32_t Bin(ListenerStage& stage, int32_t bpm) {
 
 TEST(PulseSensor, SingleNotesEvery100TicksSwitchTempo120OnAtTheEleventhUpdate) {
     ListenerStage stage;
-    const std::vector<PlayedNote> notes = EvenNotes(kFirst, 18, 100, {60, 62, 64, 65, 67});
+    const std::vector<PlayedNote> notes = EvenNotes(ListenerStage::kFirstNote, 18, 100, {60, 62, 64, 65, 67});
     // Row: notes played, then bin 120, the tempo, and whether a beat is predicted.
     struct Row {
         int32_t played;
@@ -65,7 +63,7 @@ TEST(PulseSensor, SingleNotesEvery100TicksSwitchTempo120OnAtTheEleventhUpdate) {
             EXPECT_EQ(Intervals(stage.eval().LongIntervals).size(), 28u);
             EXPECT_EQ(stage.eval().LongScores[500 - kFirstPulsePeriod], 280);
             // The next beat: the onset of the 18th note, one beat after the 17th.
-            EXPECT_EQ(stage.eval().NextBeat, kFirst + 1700);
+            EXPECT_EQ(stage.eval().NextBeat, ListenerStage::kFirstNote + 1700);
             EXPECT_EQ(stage.eval().TempoWindow, 170);
             EXPECT_EQ(stage.eval().TempoHalfWindow, 85);
         }
@@ -103,7 +101,7 @@ TEST(PulseSensor, IntervalsSkipNearNotesAndTakeChordsWithTheirFirstNote) {
         ListenerStage stage;
         std::vector<PlayedNote> notes;
         int32_t pitch = 60;
-        for (int32_t onset : r.onsets) notes.push_back({kFirst + onset, pitch++, 90, 1});
+        for (int32_t onset : r.onsets) notes.push_back({ListenerStage::kFirstNote + onset, pitch++, 90, 1});
         stage.Play(notes);
         stage.eval().CurrentIndex = stage.memory().WriteIndex;
         stage.eval().ScorePulsePeriods(r.window, 1, 1);
@@ -113,11 +111,11 @@ TEST(PulseSensor, IntervalsSkipNearNotesAndTakeChordsWithTheirFirstNote) {
 
 TEST(PulseSensor, PlaceholdersEndTheScoringOfTheirList) {
     ListenerStage stage;
-    stage.Play({{kFirst + 200, 60, 90, 1},
-                {kFirst + 202, 64, 80, 1},
-                {kFirst + 204, 67, 70, 1},
-                {kFirst + 300, 62, 90, 1},
-                {kFirst + 400, 64, 90, 1}});
+    stage.Play({{ListenerStage::kFirstNote + 200, 60, 90, 1},
+                {ListenerStage::kFirstNote + 202, 64, 80, 1},
+                {ListenerStage::kFirstNote + 204, 67, 70, 1},
+                {ListenerStage::kFirstNote + 300, 62, 90, 1},
+                {ListenerStage::kFirstNote + 400, 64, 90, 1}});
     Evaluation& e = stage.eval();
     e.CurrentIndex = stage.memory().WriteIndex;
     // Only the interval 100 before the placeholders counts: ten points for each grid that
@@ -144,7 +142,7 @@ TEST(PulseSensor, ShortListCountsTheStrictIncreasesOfItsFirstRun) {
         ListenerStage stage;
         std::vector<PlayedNote> notes;
         int32_t pitch = 60;
-        for (int32_t onset : r.onsets) notes.push_back({kFirst + onset, pitch++, 90, 1});
+        for (int32_t onset : r.onsets) notes.push_back({ListenerStage::kFirstNote + onset, pitch++, 90, 1});
         stage.Play(notes);
         stage.eval().CurrentIndex = stage.memory().WriteIndex;
         stage.eval().ScorePulsePeriods(300, 0, 0);
@@ -174,7 +172,7 @@ TEST(PulseSensor, PeriodsBecomeTempiInsideTheWindow) {
 
 TEST(PulseSensor, FewerThanSevenNotesUpdateNothing) {
     ListenerStage stage;
-    stage.Play(EvenNotes(kFirst, 6, 100, {60, 62, 64}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 6, 100, {60, 62, 64}));
     const auto& h = stage.eval().TempoHistogram;
     EXPECT_TRUE(std::all_of(h.begin(), h.end(), [](int32_t v) { return v == 0; }));
     EXPECT_EQ(stage.eval().WinnerBin, -1);
@@ -184,7 +182,7 @@ TEST(PulseSensor, FewerThanSevenNotesUpdateNothing) {
 TEST(PulseSensor, SwitchingOffBelowTheOffThresholdKeepsTheConfidence) {
     ListenerStage stage;
     Evaluation& e = stage.eval();
-    stage.Play(EvenNotes(kFirst, 6, 110, {60, 62, 64}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 6, 110, {60, 62, 64}));
     e.PerceivedTempo = 120;
     e.WinnerBin = 120;
     e.TempoHistogram[120] = e.OffThreshold - 1;
@@ -192,7 +190,7 @@ TEST(PulseSensor, SwitchingOffBelowTheOffThresholdKeepsTheConfidence) {
     e.TempoWindow = 170;
     e.TempoHalfWindow = 85;
     // A seventh note on a pulse of 109 bpm: bin 120 loses 11 votes.
-    stage.Play(EvenNotes(kFirst + 660, 1, 110, {65}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote + 660, 1, 110, {65}));
     EXPECT_EQ(e.PerceivedTempo, 0);
     EXPECT_EQ(e.StopRequest, 1);
     EXPECT_EQ(e.TempoConfidence, 77);
@@ -205,14 +203,14 @@ TEST(PulseSensor, AnOnThresholdOfZeroGivesFullConfidenceWithoutATempo) {
     ListenerStage stage;
     stage.eval().OnThreshold = 0;
     stage.eval().PulseCanSwitchOn = 0;
-    stage.Play(EvenNotes(kFirst, 7, 100, {60, 62, 64}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 7, 100, {60, 62, 64}));
     EXPECT_EQ(stage.eval().PerceivedTempo, 0);
     EXPECT_EQ(stage.eval().TempoConfidence, 100);
 }
 
 TEST(PulseSensor, ForgettingKeepsTheHistogramTheNextBeatAndTheStartWord) {
     ListenerStage stage;
-    stage.Play(EvenNotes(kFirst, 17, 100, {60, 62, 64, 65, 67}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 17, 100, {60, 62, 64, 65, 67}));
     Evaluation& e = stage.eval();
     ASSERT_EQ(e.PerceivedTempo, 120);
     e.TempoStart = 12345;
@@ -227,7 +225,7 @@ TEST(PulseSensor, ForgettingKeepsTheHistogramTheNextBeatAndTheStartWord) {
 
 TEST(PulseSensor, AResetFromAnotherThreadIsAppliedBeforeTheNextUpdate) {
     ListenerStage stage;
-    stage.Play(EvenNotes(kFirst, 17, 100, {60, 62, 64, 65, 67}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote, 17, 100, {60, 62, 64, 65, 67}));
     Evaluation& e = stage.eval();
     ASSERT_EQ(e.PerceivedTempo, 120);
     e.ResetPulseSensor();
@@ -236,7 +234,7 @@ TEST(PulseSensor, AResetFromAnotherThreadIsAppliedBeforeTheNextUpdate) {
     EXPECT_EQ(e.NextBeat, 0);
     EXPECT_EQ(e.StopRequest, 1);
     EXPECT_EQ(e.TempoHistogram[120], 33);
-    stage.Play(EvenNotes(kFirst + 1700, 1, 100, {69}));
+    stage.Play(EvenNotes(ListenerStage::kFirstNote + 1700, 1, 100, {69}));
     EXPECT_EQ(e.TempoHistogram[120], 3);
     EXPECT_EQ(e.TempoWindow, 200);
     EXPECT_EQ(e.PerceivedTempo, 0);
@@ -287,7 +285,7 @@ TEST(TimeSignature, ALoopOnAPulseOf120GivesTheMeterWithoutChangingTheTempo) {
         SCOPED_TRACE(loop);
         ListenerStage stage;
         stage.eval().PulseCanSwitchOn = 0;
-        stage.Play(EvenNotes(kFirst, 12, 100, {60, 62, 64, 65, 67}));
+        stage.Play(EvenNotes(ListenerStage::kFirstNote, 12, 100, {60, 62, 64, 65, 67}));
         Evaluation& e = stage.eval();
         ASSERT_EQ(e.PerceivedTempo, 0);
         e.CurrentIndex = stage.memory().WriteIndex;

@@ -11,7 +11,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
 constexpr int32_t kNoteGap = 50;     // ticks between the onsets of a phrase's notes
 constexpr int32_t kNoteLength = 40;  // ticks
 
@@ -21,7 +20,7 @@ using Scale = std::array<int32_t, 12>;
 // memory, and the evaluation's cycle or its tonality step is run by hand.
 struct TonalityRig : EngineFixture {
     TonalityRig() {
-        clock.Set(kStart);
+        clock.Set(kRigStart);
         listener = std::make_unique<TestListener>(*engine);
     }
     Evaluation& eval() { return *listener->evaluation; }
@@ -109,8 +108,8 @@ TEST(ChordName, NamesEachChordFromItsClassesAndBass) {
     for (const ChordCase& c : cases) {
         SCOPED_TRACE(c.name);
         TonalityRig rig;
-        rig.PlayTogether(kStart, c.pitches);
-        rig.Cycle(kStart + kNoteGap);  // closes the chord
+        rig.PlayTogether(kRigStart, c.pitches);
+        rig.Cycle(kRigStart + kNoteGap);  // closes the chord
         ASSERT_EQ(rig.memory().Notes[1].ChordSize, static_cast<int32_t>(c.pitches.size()));
         rig.eval().DominantSeventhFlag = -1;
         rig.eval().NewChordFlag = 0;
@@ -146,7 +145,7 @@ TEST(ChordName, AChordAcrossTheRingsEndIsReadInItsPitchOrder) {
 
 TEST(ChordName, AnIncompleteChordOrABadIndexNamesNothing) {
     TonalityRig rig;
-    rig.PlayTogether(kStart, {60, 64, 67});  // not yet closed: no chord size
+    rig.PlayTogether(kRigStart, {60, 64, 67});  // not yet closed: no chord size
     for (int32_t index : {1, -1, rig.eval().LastIndex + 1}) {
         rig.eval().NameChord(index);
         EXPECT_EQ(rig.eval().LastChordTonality.Get(), " - -") << index;
@@ -162,7 +161,7 @@ TEST(Tonality, TwoNotesVoteTheRegionsAndActivity) {
     // A minor: clarity 127.
     TonalityRig rig;
     rig.engine->Settings.DebugAlerts = true;
-    rig.PlayPhrase(kStart, {60, 64});
+    rig.PlayPhrase(kRigStart, {60, 64});
 
     EXPECT_EQ(rig.listener->Alerted(ListenerAlert::WrapProblemBack), 0);  // the walks end at the start
     EXPECT_EQ(rig.eval().GeneralRegion, 21);
@@ -181,7 +180,7 @@ TEST(Tonality, TwoNotesVoteTheRegionsAndActivity) {
 TEST(Tonality, ACMajorPhraseThroughTheCycleGivesCMajor) {
     TonalityRig rig;
     const std::vector<int32_t> phrase = {60, 64, 67, 72, 65, 69, 72, 69, 67, 71, 74, 71, 72, 67, 64, 60};
-    int32_t tick = kStart;
+    int32_t tick = kRigStart;
     for (int32_t p : phrase) {
         rig.PlayTogether(tick, {p});
         rig.Cycle(tick + kNoteLength + 5);
@@ -221,7 +220,7 @@ TEST(Tonality, TheScaleKeepsTheRecentClasses) {
         TonalityRig rig;
         rig.eval().DiscardPitchAfter = c.discardAfter;
         rig.eval().AvoidChromatics = c.avoidChromatics;
-        rig.PlayPhrase(kStart, c.pitches);
+        rig.PlayPhrase(kRigStart, c.pitches);
         EXPECT_EQ(rig.CurrentScale(), ScaleOf(c.scale));
     }
 }
@@ -248,8 +247,8 @@ TEST(Tonality, RegionChangesAddHarmonicActivityUpTo127) {
     for (const RegionChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         TonalityRig rig;
-        rig.PlayTogether(kStart, {60});
-        rig.PlayTogether(kStart + kNoteGap, {64});
+        rig.PlayTogether(kRigStart, {60});
+        rig.PlayTogether(kRigStart + kNoteGap, {64});
         rig.eval().KeyStrength[0] = 1000.0f;  // the history says C major
         rig.eval().GeneralRegion = 0;
         rig.eval().LastGeneralRegion = c.lastGeneral;
@@ -291,7 +290,7 @@ TEST(Tonality, ClarityWeighsTheClassesOfTheLast2Seconds) {
     for (const ClarityCase& c : cases) {
         SCOPED_TRACE(c.clarity);
         TonalityRig rig;
-        int32_t tick = kStart;
+        int32_t tick = kRigStart;
         for (int32_t p : c.pitches) {
             rig.PlayTogether(tick, {p});
             tick += kNoteGap;
@@ -306,7 +305,7 @@ TEST(Tonality, ClarityWeighsTheClassesOfTheLast2Seconds) {
 
 TEST(Tonality, ASingleNoteAfterSilenceChangesOnlyTheScale) {
     TonalityRig rig;
-    const int32_t end = rig.PlayPhrase(kStart, {60, 64, 67, 65, 69, 67, 71, 72});
+    const int32_t end = rig.PlayPhrase(kRigStart, {60, 64, 67, 65, 69, 67, 71, 72});
     Evaluation& e = rig.eval();
     const std::array<float, 24> strengths = e.KeyStrength;
     const std::string general = e.GeneralTonalRegion.Get();
@@ -336,8 +335,8 @@ TEST(Tonality, ANamedDominantSeventhIsUsedByTheNextUpdateOnly) {
     std::array<std::string, 2> local;
     for (int named = 0; named < 2; ++named) {
         TonalityRig rig;
-        rig.PlayTogether(kStart, {55, 59, 62, 65});
-        rig.Cycle(kStart + kNoteGap);
+        rig.PlayTogether(kRigStart, {55, 59, 62, 65});
+        rig.Cycle(kRigStart + kNoteGap);
         if (named == 1) {
             rig.eval().NameChord(1);
             ASSERT_NE(rig.eval().DominantSeventhFlag, -1);

@@ -11,8 +11,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
-
 // A note as played: ticks from the start.
 struct Played {
     int32_t onset;
@@ -37,7 +35,7 @@ struct Word {
 // an evaluation cycle every 25 ticks, as the Listener runs them.
 struct WindowRig : EngineFixture {
     WindowRig() {
-        clock.Set(kStart);
+        clock.Set(kRigStart);
         listener = std::make_unique<TestListener>(*engine);
     }
     Evaluation& eval() { return *listener->evaluation; }
@@ -70,15 +68,15 @@ struct WindowRig : EngineFixture {
         });
         size_t next = 0;
         for (int32_t t = 0; t <= end; ++t) {
-            clock.Set(kStart + t);
+            clock.Set(kRigStart + t);
             if (t == deltaFrom) listener->chordDelta = chordDelta;
             for (; next < events.size() && events[next].tick == t; ++next) {
                 const Event& e = events[next];
                 listener->memory->QueueMidiEvent(
-                    ListenerEvent(kStart + t, e.on ? kNoteOn : kNoteOff, e.pitch, e.velocity, e.id));
+                    ListenerEvent(kRigStart + t, e.on ? kNoteOn : kNoteOff, e.pitch, e.velocity, e.id));
             }
             listener->memory->ProcessDueBufferNotes();
-            if (t % kEvaluationInterval == 0) eval().Tick(kStart + t);
+            if (t % kEvaluationInterval == 0) eval().Tick(kRigStart + t);
         }
     }
 

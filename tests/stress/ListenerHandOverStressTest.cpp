@@ -11,8 +11,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kFirst = ListenerStage::kStageStart + 100;
-
 // Starts its threads together and stops them on request.
 struct StartLine {
     std::atomic<int> waiting{0};
@@ -63,7 +61,8 @@ TEST(ListenerHandOverStress, TwoProducersFireTheLinkedMetronomesOnceWhileTheTime
 TEST(ListenerHandOverStress, ResetsFromOtherThreadsWhileTheSlowThreadVotesTearNothingAndAreNeverLost) {
     ListenerStage stage;
     Evaluation& e = stage.eval();
-    const std::vector<PlayedNote> notes = EvenNotes(kFirst, 200, 100, {60, 62, 64, 65, 67});
+    const std::vector<PlayedNote> notes =
+        EvenNotes(ListenerStage::kFirstNote, 200, 100, {60, 62, 64, 65, 67});
     StartLine line;
     std::atomic<int> badWords{0};
     // The slow thread's side: the whole performance, with the clock.

@@ -17,8 +17,7 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
-constexpr int kProducers = 4;  // MIDI-in, timer, a Player on the slow side, the audio thread
+constexpr int kMemoryProducers = 4;  // MIDI-in, timer, a Player on the slow side, the audio thread
 constexpr int32_t kPerProducer = 4000;
 constexpr int kInFlight = 700;  // below the 1000 entries a push may overwrite
 
@@ -28,11 +27,11 @@ constexpr int kInFlight = 700;  // below the 1000 entries a push may overwrite
 // length names it (producer, number) and whose pitch and velocity repeat that name.
 TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
     EngineFixture fixture;
-    fixture.clock.Set(kStart + 1000);
+    fixture.clock.Set(kRigStart + 1000);
     fixture.engine->Settings.DebugAlerts = true;
     Asio_IO_Info stream;
     PrepareStreamRecord(stream);
-    TestListener listener(*fixture.engine, kProducers * kPerProducer + 10, 20000, &stream);
+    TestListener listener(*fixture.engine, kMemoryProducers * kPerProducer + 10, 20000, &stream);
     listener.chordDelta = 0;
     Memory& memory = *listener.memory;
     Evaluation& evaluation = *listener.evaluation;
@@ -41,7 +40,7 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
     std::atomic<bool> producersDone{false};
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
-    for (int p = 0; p < kProducers; ++p) {
+    for (int p = 0; p < kMemoryProducers; ++p) {
         threads.emplace_back([&, p] {
             std::vector<float> block(2 * 64, 0.0f);
             for (int32_t k = 0; k < kPerProducer; ++k) {
@@ -49,11 +48,12 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
                 // the reading index, so waiting on it keeps every entry.
                 while (memory.Backlog() > kInFlight) std::this_thread::yield();
                 const int32_t name = p * kPerProducer + k;
-                MidiChannelMessage e = ListenerEvent(kStart + k % 500, kNoteOn, p, 1 + k % 127, -1, name + 1);
+                MidiChannelMessage e =
+                    ListenerEvent(kRigStart + k % 500, kNoteOn, p, 1 + k % 127, -1, name + 1);
                 e.fromPlayerTrack = 1;
                 memory.QueueMidiEvent(e);
                 pushed.fetch_add(1);
-                if (p == kProducers - 1) {  // the audio thread records as well
+                if (p == kMemoryProducers - 1) {  // the audio thread records as well
                     for (size_t f = 0; f < block.size(); f += 2) block[f] = (k / 50) % 2 == 0 ? 0.3f : 0.0f;
                     memory.Audio->StoreBlock(block.data(), static_cast<int>(block.size()));
                 }
@@ -61,7 +61,7 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
         });
     }
     std::thread slow([&] {
-        int32_t tick = kStart + 1000;
+        int32_t tick = kRigStart + 1000;
         // A lost entry would keep this loop waiting: give up and say so instead of hanging.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!producersDone.load() || memory.WriteIndex.Load() < pushed.load()) {
@@ -90,12 +90,12 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
             (void)(*evaluation.Main)[EvalWord::PitchAverage];
         }
     });
-    for (int p = 0; p < kProducers; ++p) threads[static_cast<size_t>(p)].join();
+    for (int p = 0; p < kMemoryProducers; ++p) threads[static_cast<size_t>(p)].join();
     producersDone.store(true);
     slow.join();
     reader.join();
 
-    const int32_t total = kProducers * kPerProducer;
+    const int32_t total = kMemoryProducers * kPerProducer;
     EXPECT_EQ(listener.Alerted(ListenerAlert::DuplicateDropped), 0);
     EXPECT_EQ(memory.WriteIndex, total);
     std::vector<int> seen(static_cast<size_t>(total), 0);
@@ -122,7 +122,7 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
 // so nothing is read after it was freed and nothing races.
 TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
     EngineFixture fixture;
-    fixture.clock.Set(kStart);
+    fixture.clock.Set(kRigStart);
     auto* listener = fixture.Add<DatListener>(300, 20000);
     listener->PrepareAudioStream(AudioStreamFormat::FromDriver(64, 44100.0));
     constexpr int kReplacements = 200;

@@ -17,8 +17,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
-
 // The GUI thread rebuilds a Listener's memory step after step, as a drag of the sample
 // field does (each step 1,000 samples more), while the MIDI-in thread plays notes, the
 // audio thread sings into the Listener's own pitch tracker, the timer thread sends the
@@ -26,7 +24,7 @@ constexpr int32_t kStart = 2'000'000;
 // nothing is reached after it was freed, and the last step's sizes stand.
 TEST(ListenerSettingsStress, TheSampleFieldsDragRebuildsTheMemoryWhileMidiAndAudioFlow) {
     EngineFixture fixture;
-    fixture.clock.Set(kStart);
+    fixture.clock.Set(kRigStart);
     auto* listener = fixture.Add<DatListener>(300, 20000);
     fixture.engine->PrepareAudioStream(AudioStreamFormat::FromDriver(64, 44100.0));
     ASSERT_GT(listener->Tracker()->DelayPlaces(), 0);

@@ -22,12 +22,10 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
-
 // Every controller the window sends and every note played arrives at the device once.
 TEST(ListenerWindowStress, ParameterSendsMeetMidiAndTimerAtTheOutModule) {
     EngineFixture f;
-    f.clock.Set(kStart);
+    f.clock.Set(kRigStart);
     auto* in = f.Add<MidiInModul>();
     auto* out = f.Add<MidiOutModul>();
     auto* listener = f.Add<DatListener>(200, 20000);
@@ -86,7 +84,7 @@ TEST(ListenerWindowStress, ParameterSendsMeetMidiAndTimerAtTheOutModule) {
 // only the Listener's fixed records, never the window's growing list.
 TEST(ListenerWindowStress, SurpriseUpdateRunsWhileParametersChangeAndCopiesGrow) {
     EngineFixture f;
-    f.clock.Set(kStart);
+    f.clock.Set(kRigStart);
     auto* listener = f.Add<DatListener>(200, 20000);
     listener->Surprise.Enabled = 1;
     LiveBlock& live = *listener->Analysis()->Live;
@@ -94,7 +92,7 @@ TEST(ListenerWindowStress, SurpriseUpdateRunsWhileParametersChangeAndCopiesGrow)
     std::atomic<bool> done{false};
     std::atomic<int32_t> outOfRange{0};
     std::thread slow([&] {
-        int32_t tick = kStart;
+        int32_t tick = kRigStart;
         while (!done.load()) {
             tick += kEvaluationInterval;
             f.clock.Set(tick);
@@ -131,7 +129,7 @@ TEST(ListenerWindowStress, SurpriseUpdateRunsWhileParametersChangeAndCopiesGrow)
 // types channels while the slow thread evaluates and sends from its tick.
 TEST(ListenerWindowStress, SendSettingsChangeWhileTheSlowThreadSends) {
     EngineFixture f;
-    f.clock.Set(kStart);
+    f.clock.Set(kRigStart);
     auto* listener = f.Add<DatListener>(200, 20000);
     auto* sink = f.Add<ProbeModule>();
     ParameterSends& sends = listener->Sends();
@@ -141,11 +139,11 @@ TEST(ListenerWindowStress, SendSettingsChangeWhileTheSlowThreadSends) {
     std::atomic<bool> done{false};
     std::thread slow([&] {
         // A new melodic note every 250 ms (50 ticks), the slow thread's pass every 4 ticks.
-        for (int32_t tick = kStart; !done.load(); ++tick) {
+        for (int32_t tick = kRigStart; !done.load(); ++tick) {
             f.clock.Set(tick);
-            const int32_t k = (tick - kStart) / 50;
-            if ((tick - kStart) % 50 == 0 || (tick - kStart) % 50 == 30) {
-                const bool on = (tick - kStart) % 50 == 0;
+            const int32_t k = (tick - kRigStart) / 50;
+            if ((tick - kRigStart) % 50 == 0 || (tick - kRigStart) % 50 == 30) {
+                const bool on = (tick - kRigStart) % 50 == 0;
                 MidiChannelMessage e =
                     ListenerEvent(tick, on ? kNoteOn : kNoteOff, 40 + k % 40, on ? 90 : 0, k);
                 listener->Receive(&e);

@@ -28,9 +28,9 @@ public:
 };
 
 // Counts what leaves the Modifier, per note id; any thread.
-class CountingSink : public MidiModul {
+class ModifiedCountingSink : public MidiModul {
 public:
-    explicit CountingSink(ZelvoEngine& e) : MidiModul(e) {}
+    explicit ModifiedCountingSink(ZelvoEngine& e) : MidiModul(e) {}
     void Receive(MidiChannelMessage* e) override {
         std::lock_guard lock(mutex);
         if (e->status == kNoteOn) ++starts[e->noteId];
@@ -49,7 +49,7 @@ TEST(ModifierStress, EveryNoteThatLeavesEndsOnceAndNoPairIsLost) {
     EngineFixture f;
     auto* source = f.Add<ProbeModule>();
     auto* mod = f.Add<Modifier>();
-    auto* sink = f.Add<CountingSink>();
+    auto* sink = f.Add<ModifiedCountingSink>();
     auto* clock = f.Add<FixedClock>();
     clock->next = f.clock.EngineTick() + 5000000;
     f.Wire(source, mod);

@@ -14,9 +14,9 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int kProducers = 4;
+constexpr int kScheduleProducers = 4;
 constexpr int kChannelsEach = 3;  // producer p plays channels 3p+1..3p+3
-constexpr int kNotesEach = 2000;
+constexpr int kScheduledEach = 2000;
 constexpr int kDirectChannel = 16;
 constexpr int kDirectCount = 500;
 
@@ -32,9 +32,9 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     memory.curve.controllers = {{4, 0, 20}, {8, 0, 20}};
     schedule.SetRememberedNoteSources(&sources);
 
-    std::atomic<int> running{kProducers + 1};
+    std::atomic<int> running{kScheduleProducers + 1};
     std::atomic<int> idMismatches{0};
-    std::vector<std::map<uint32_t, int>> expected(kProducers + 1);
+    std::vector<std::map<uint32_t, int>> expected(kScheduleProducers + 1);
 
     // Held from before the first producer note to after the last: the ring comes round to
     // its note-off many times.
@@ -53,11 +53,11 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     });
 
     std::vector<std::thread> producers;
-    producers.reserve(kProducers);
-    for (int p = 0; p < kProducers; ++p) {
+    producers.reserve(kScheduleProducers);
+    for (int p = 0; p < kScheduleProducers; ++p) {
         producers.emplace_back([&, p] {
             auto& mine = expected[static_cast<size_t>(p)];
-            for (int k = 0; k < kNotesEach; ++k) {
+            for (int k = 0; k < kScheduledEach; ++k) {
                 const int ch = p * kChannelsEach + 1 + k % kChannelsEach;
                 const int pitch = 1 + (k / kChannelsEach) % 127;
                 const int vel = 100 + p;
@@ -99,7 +99,7 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     producers.emplace_back([&] {
         for (int k = 0; k < kDirectCount; ++k) {
             schedule.SendDirect(Controller(kDirectChannel, 127, k % 128));
-            ++expected[kProducers][Controller(kDirectChannel, 127, k % 128)];
+            ++expected[kScheduleProducers][Controller(kDirectChannel, 127, k % 128)];
             std::this_thread::yield();
         }
         --running;
@@ -112,8 +112,8 @@ TEST(ScheduleStressTest, ProducersAndTimerPassLoseAndTearNothing) {
     EXPECT_EQ(release.noteId, heldId);
     schedule.Add(release);
     EXPECT_EQ(out.sent.back(), NoteEnd(kDirectChannel, 1));
-    ++expected[kProducers][NoteOn(kDirectChannel, 1, 99)];
-    ++expected[kProducers][NoteEnd(kDirectChannel, 1)];
+    ++expected[kScheduleProducers][NoteOn(kDirectChannel, 1, 99)];
+    ++expected[kScheduleProducers][NoteEnd(kDirectChannel, 1)];
 
     // Everything scheduled is due within a few dozen ticks.
     for (int i = 0; i < 100; ++i) {

@@ -46,6 +46,14 @@ struct AudioRig : EngineFixture {
         return s;
     }
 
+    // The default setup with another buffer size and rate.
+    static SteppingAsioDriver::Setup Shape(int frames, double rate) {
+        SteppingAsioDriver::Setup s = DefaultSetup();
+        s.preferredSize = frames;
+        s.sampleRate = rate;
+        return s;
+    }
+
     // The real-time tests' buffer: 64 frames at 48 kHz, no output kept (long runs).
     static SteppingAsioDriver::Setup SmallBufferSetup() {
         SteppingAsioDriver::Setup s = DefaultSetup();

@@ -20,6 +20,9 @@
 
 namespace zelvo::test {
 
+// The program's audio driver over JACK.
+inline constexpr const char* kJackDriver = "JACK: Zelvo2";
+
 struct JackRig {
     SystemClock clock;
     QueueNotifier notifier;

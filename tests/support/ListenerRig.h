@@ -15,6 +15,9 @@
 
 namespace zelvo::test {
 
+// The tick a rig's clock starts at.
+constexpr int32_t kRigStart = 2'000'000;
+
 // The Listener as its memory and evaluation see it: records posts, alerts and meters.
 class TestListener final : public ListenerOwner {
 public:

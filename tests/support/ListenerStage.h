@@ -21,6 +21,8 @@ namespace zelvo::test {
 // A Listener module and what it is wired to, on a clock that the stage steps.
 struct ListenerStage : EngineFixture {
     static constexpr int32_t kStageStart = 1'000'000;
+    // The tick the tests' first note plays at.
+    static constexpr int32_t kFirstNote = kStageStart + 100;
 
     explicit ListenerStage(int32_t notes = kDefaultMemoryNotes) {
         clock.Set(kStageStart);
