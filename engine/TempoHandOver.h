@@ -15,6 +15,7 @@ inline constexpr int32_t kTempoStartMarker = -1111111;
 // read and written on its own, and an armed start window closes only by compare-and-swap.
 class TempoHandOver {
 public:
+    // What the finder heard: the tempo and the time signature.
     struct Found {
         int32_t tempo = 0;  // bpm; 0: none found
         int32_t numerator = 4;

@@ -19,6 +19,7 @@ public:
     std::vector<AudioNoteRequest> requests;
 };
 
+// A seeded engine with a rule set whose owner is wired to a sink that records what it sends.
 struct ChordsFixture : EngineFixture {
     explicit ChordsFixture(int32_t kind = kChordRulesMidiChords) {
         Random::Seed(20261213);
