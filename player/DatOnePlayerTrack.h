@@ -1,0 +1,148 @@
+#pragma once
+// One track of a Player: the settings that shape what it plays, its LINES algorithm, its
+// chord rules, its 59 real-time parameters with a value table each, three Mode presets and
+// its links (the track it follows, its individual outputs).
+//
+// Threads: the GUI thread builds, copies, edits and destroys a track; the slow thread
+// ticks it (LINES, emission); the thread that delivers a controller (MIDI-in) writes remote
+// values. Every word more than one thread touches is a relaxed atomic (`Relaxed`); the
+// compound assignments are for the slow thread's own state words only.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AkkordProduktionsRegeln.h"
+#include "MidiChannelMessage.h"
+#include "Relaxed.h"
+#include "StableId.h"
+
+namespace zelvo {
+
+class DatPlayer;
+class DatLines;
+class TrackEmission;
+class TrackPhrasing;
+class PlayerReceiveParameter;
+class Table;
+
+using TrackWord = Relaxed<int32_t>;
+
+inline constexpr int kTrackParameters = 59;
+inline constexpr int kTrackParameterTables = 70;
+inline constexpr int kModePresets = 3;
+inline constexpr int kModePresetWords = 61;
+inline constexpr int kModeRemoteSlots = 200;
+inline constexpr int kRecentPitches = 30;
+
+// {uses an individual output, its number (1-based)}.
+struct IndivOutput {
+    TrackWord on;
+    TrackWord number;
+};
+
+// {on, channel, controller, value} of one LINES info send.
+struct AlgorithmInfoRecord {
+    TrackWord on{0};
+    TrackWord channel{1};
+    TrackWord controller{1};
+    TrackWord value{64};
+};
+
+// One preset parameter value and whether it was under real-time control.
+struct ModeRemoteValue {
+    TrackWord value;
+    TrackWord remote;
+};
+
+// A Player's track (Dat = engine object, One Player Track).
+class DatOnePlayerTrack {
+public:
+    // GUI thread. `source`: the track to copy, or null for a new one.
+    DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* source);
+    ~DatOnePlayerTrack();
+    DatOnePlayerTrack(const DatOnePlayerTrack&) = delete;
+    DatOnePlayerTrack& operator=(const DatOnePlayerTrack&) = delete;
+
+    // Names the track to events and look-ups; a deleted track's id resolves to none.
+    StableId Id() const { return id_; }
+
+    // One pass of the track's algorithm (limit -1). Slow thread.
+    void Tick();
+
+    // --- the record (defaults as the constructor writes them) ---
+    void* Panel = nullptr;  // the editor's track panel; GUI thread
+    std::string Name;       // GUI thread
+    TrackWord Number;       // 1-based
+    TrackWord Index;        // position in the player's list
+    TrackWord PitchRegister{0};
+    std::string InfoText;  // GUI thread
+    RememberedNoteRef CachedSample;  // slow thread
+    TrackWord QuickComment{0};
+    TrackWord MaxPhraseLength{0}, MinPhraseLength{0};  // ms
+    TrackWord Resting{1};
+    TrackWord MinRest{1000}, MaxRest{3000};  // ms
+    TrackWord PlaySpeed{100};
+    std::array<TrackWord, 2> UnreadWords{100, 100};  // presets and save records keep them
+    TrackWord MoreLess{100};
+    TrackWord KeepOrnamentVelocity{1}, KeepOrnamentPitch{0}, EvenOrnaments{0};
+    TrackWord MoveNotes{0};
+    TrackWord Legato{100};
+    TrackWord Transpose{0};
+    TrackWord VelocityPercent{100};
+    TrackWord UnreadWord{0};  // save records keep it
+    TrackWord StartStop{1};
+    TrackWord WaitContinue{0};
+    TrackWord Freeze{0};
+    std::array<TrackWord, 3> ModeButtons{};
+    TrackWord MidiOn{1}, MidiChannel{1};
+    TrackWord PbOn{0}, CurveController{2};
+    TrackWord AudioOn{1};
+    TrackWord AudioPanning{0}, AudioPitchClean{0};
+    TrackWord SampleIndex{-1};
+    TrackWord UseOriginalSample{0};
+    TrackWord Solo{0};
+    TrackWord Mute{0};
+    TrackWord SkipEmission{0};
+    TrackWord NextEventTick{0};
+    TrackWord PhraseStartTick{0};
+    std::array<TrackWord, kRecentPitches> RecentPitches{};
+    TrackWord RecentPitchIndex{0};
+    TrackWord RegisterShift{0};
+    TrackWord LastNoteId{-1};  // -1 until a note was sent
+    TrackWord LastSampleIndex{-1};
+    TrackWord WaitState{0}, EventCounter{0}, Holding{0}, StopDeadline{0}, LegatoLength{0};
+    TrackWord ChordsOn{0};
+    std::unique_ptr<AkkordProduktionsRegeln> Rules;
+    CandidateRow ChordPitches;  // slow thread
+    TrackWord OneByOneMuteOrder{0}, OneByOneMute{0};
+    TrackWord HeldPriority{-1};
+    std::array<TrackWord, 5> ChordPriorities{64, 64, 64, 64, 64};
+    std::atomic<DatOnePlayerTrack*> Followed{nullptr};
+    TrackWord ParallelRests{1}, CutoffPhrase{0}, FollowStop{0};
+    // GUI thread builds them; engine threads reach them through the receiver table.
+    std::vector<std::unique_ptr<PlayerReceiveParameter>> Parameters;
+    std::array<std::unique_ptr<Table>, kTrackParameterTables> ParameterTables;
+    MidiChannelMessage ChordEvent;  // slow thread
+    DatPlayer& Player;
+    std::unique_ptr<DatLines> Algorithm;
+    std::unique_ptr<TrackPhrasing> Phrasing;  // the phrasing and variation rules
+    std::unique_ptr<TrackEmission> Emission;  // note emission and the sample look-ups
+    TrackWord PanelExpanded{1}, ChordAreaShown{0}, AlgorithmEditorOpen{1};
+    IndivOutput IndivMidi, IndivPb, IndivAudio;
+    TrackWord PlayMelodyNotes{1}, PlayChordTop{1}, PlayChordMiddle{1}, PlayChordBass{1};
+    TrackWord NumberOfUsedPhrases{3}, PhraseRepeatChance{30};
+    TrackWord MaxPhraseNotes{50}, MaxPhraseTime{10000}, MinPhraseTime{500};
+    TrackWord PhraseChords{1};  // 0 "must not", 1 "may", 2 "must"
+    std::array<AlgorithmInfoRecord, 3> AlgorithmInfo;
+    std::array<std::array<TrackWord, kModePresetWords>, kModePresets> ModePresets{};
+    std::array<std::array<ModeRemoteValue, kModeRemoteSlots>, kModePresets> ModeRemoteValues{};
+    TrackWord CurrentMode{0};
+
+private:
+    const StableId id_ = NewStableId();
+};
+
+}  // namespace zelvo

@@ -1,0 +1,21 @@
+#include "DatPlayer.h"
+
+#include "DatOnePlayerTrack.h"
+#include "NumericHelpers.h"
+
+namespace zelvo {
+
+DatPlayer::DatPlayer(ZelvoEngine& engine) : MidiModul(engine) {
+    type = kTypePlayer;
+    forwardAudio = 0;
+    ProbeMemory(sizeof(DatOnePlayerTrack));
+    Tracks[0] = new DatOnePlayerTrack(*this, nullptr);
+    TrackCount = 1;
+    TracksEnabled = 1;
+}
+
+DatPlayer::~DatPlayer() {
+    for (int32_t t = 0; t < TrackCount; ++t) delete Tracks[static_cast<size_t>(t)];
+}
+
+}  // namespace zelvo

@@ -1,0 +1,20 @@
+#pragma once
+// A track's note emission: MIDI notes with their recorded curves, audio-note requests and
+// chord voices, on the Player's main or the track's individual outputs; and the look-ups
+// the Out module makes into the track's Listener memory. Slow thread (the look-ups run on
+// the thread that delivers the Player's events, which is the slow thread too).
+#include <cstdint>
+
+namespace zelvo {
+
+class DatOnePlayerTrack;
+
+// Turns a track's scheduled notes into output.
+class TrackEmission {
+public:
+    explicit TrackEmission(DatOnePlayerTrack& track) : Track(track) {}
+
+    DatOnePlayerTrack& Track;
+};
+
+}  // namespace zelvo
