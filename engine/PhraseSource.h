@@ -33,6 +33,9 @@ struct PhraseRing {
     bool wrapped = false;           // written round once: slots past writeIndex hold older notes
     int32_t currentGroupStart = 1;  // the first slot of the group in progress
     int32_t nextGroupStart = 1;     // the slot the next group starts at
+    int32_t heldNotes = 0;          // notes still sounding: writeIndex - heldNotes is the newest finished one
+    int32_t oldestAudioNote = -1;   // the oldest slot whose note still has audio; -1: none
+    int32_t groupCount = 0;         // groups closed since the memory was made
 };
 
 // A finished group: its first and last slot; first -1: none.
@@ -59,6 +62,8 @@ public:
     virtual PhraseGroup GroupBack(int back) const = 0;
     // Word `word` of a block; -1 when out of range.
     virtual int32_t EvaluationValue(PhraseBlock block, int word) const = 0;
+    // True while the memory is being replaced (forgotten or resized): readers leave it alone.
+    virtual bool Rebuilding() const = 0;
 };
 
 }  // namespace zelvo

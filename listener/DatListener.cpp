@@ -151,7 +151,10 @@ PhraseRing DatListener::Ring() const {
             .writeIndex = memory->WriteIndex,
             .wrapped = e.NotYetWrapped == 0,
             .currentGroupStart = e.CurrentGroupStart,
-            .nextGroupStart = e.NextGroupStart};
+            .nextGroupStart = e.NextGroupStart,
+            .heldNotes = memory->HeldNotes,
+            .oldestAudioNote = memory->OldestAudioNote,
+            .groupCount = e.GroupCounter};
 }
 
 bool DatListener::ReadNote(const RememberedNoteRef& note, RememberedNoteWords& out) const {
@@ -184,6 +187,10 @@ PhraseGroup DatListener::GroupBack(int back) const {
     const int32_t first = e.GroupFirst[slot];
     if (first < 0) return {};
     return {.first = first, .last = e.GroupLast[slot]};
+}
+
+bool DatListener::Rebuilding() const {
+    return frozen_.load(std::memory_order_acquire) != 0;
 }
 
 int32_t DatListener::EvaluationValue(PhraseBlock block, int word) const {

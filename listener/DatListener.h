@@ -148,6 +148,7 @@ public:
     bool ReadNote(const RememberedNoteRef& note, RememberedNoteWords& out) const override;
     PhraseGroup GroupBack(int back) const override;
     int32_t EvaluationValue(PhraseBlock block, int word) const override;
+    bool Rebuilding() const override;
 
     // --- evaluation timing (slow thread) ---
     void EvaluateIfDue(int32_t tick);

@@ -800,7 +800,7 @@ void Evaluation::UpdateGroups(int32_t i, int32_t tick) {
     NewNote = 0;
     NextGroupStart = (i + 1) % Capacity;
     PreviousGroupLast = i;
-    ++GroupCounter;
+    GroupCounter += 1;
     Notes[static_cast<size_t>(s)].GroupNumber = GroupCounter;
     GroupFirst[static_cast<size_t>(GroupWrite)] = s;
     GroupLast[static_cast<size_t>(GroupWrite)] = i;

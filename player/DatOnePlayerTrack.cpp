@@ -10,7 +10,8 @@
 
 namespace zelvo {
 
-DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* /*source*/) : Player(player) {
+DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* /*source*/)
+    : Player(player) {
     Algorithm = std::make_unique<DatLines>(*this);
     Phrasing = std::make_unique<TrackPhrasing>(*this);
     Emission = std::make_unique<TrackEmission>(*this);

@@ -78,7 +78,7 @@ public:
     TrackWord Number;       // 1-based
     TrackWord Index;        // position in the player's list
     TrackWord PitchRegister{0};
-    std::string InfoText;  // GUI thread
+    std::string InfoText;            // GUI thread
     RememberedNoteRef CachedSample;  // slow thread
     TrackWord QuickComment{0};
     TrackWord MaxPhraseLength{0}, MinPhraseLength{0};  // ms

@@ -2,6 +2,7 @@
 
 #include "DatOnePlayerTrack.h"
 #include "NumericHelpers.h"
+#include "PhraseSource.h"
 
 namespace zelvo {
 
@@ -16,6 +17,10 @@ DatPlayer::DatPlayer(ZelvoEngine& engine) : MidiModul(engine) {
 
 DatPlayer::~DatPlayer() {
     for (int32_t t = 0; t < TrackCount; ++t) delete Tracks[static_cast<size_t>(t)];
+}
+
+PhraseSource* DatPlayer::Phrases() const {
+    return dynamic_cast<PhraseSource*>(linkedListener.load(std::memory_order_acquire));
 }
 
 }  // namespace zelvo

@@ -17,6 +17,7 @@
 namespace zelvo {
 
 class DatOnePlayerTrack;
+class PhraseSource;
 class PlayerReceiveParameter;
 class Table;
 
@@ -31,6 +32,9 @@ public:
     ~DatPlayer() override;
 
     bool ServesOnSlowThread() const override { return true; }
+    // The linked Listener's phrases; null while none is linked. Engine threads, inside
+    // their read section (a Listener is freed only after a grace period).
+    PhraseSource* Phrases() const;
 
     std::string NoteText;  // GUI thread
     std::string RoomHint;  // GUI thread

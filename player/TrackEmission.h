@@ -5,6 +5,8 @@
 // the thread that delivers the Player's events, which is the slow thread too).
 #include <cstdint>
 
+#include "PA_Note.h"
+
 namespace zelvo {
 
 class DatOnePlayerTrack;
@@ -13,6 +15,9 @@ class DatOnePlayerTrack;
 class TrackEmission {
 public:
     explicit TrackEmission(DatOnePlayerTrack& track) : Track(track) {}
+
+    // Emits one note of an event; `offset` is the note's pitch offset within its event.
+    void EmitTrackNote(PA_Note r, int32_t offset);
 
     DatOnePlayerTrack& Track;
 };

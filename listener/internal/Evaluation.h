@@ -169,8 +169,8 @@ public:
     Relaxed<int32_t> GroupRead{0};
     Relaxed<int32_t> CurrentGroupStart{1};
     Relaxed<int32_t> NextGroupStart{1};
-    int32_t GroupCounter = 0;
-    int32_t GroupRest = 0;  // ticks before the current group
+    Relaxed<int32_t> GroupCounter{0};  // phrase readers read it
+    int32_t GroupRest = 0;             // ticks before the current group
     int32_t PreviousPitchGesture = 64;
     int32_t PreviousVelocityGesture = 64;
     int32_t PreviousActivityGesture = 64;

@@ -1,0 +1,9 @@
+#include "TrackEmission.h"
+
+#include "DatOnePlayerTrack.h"
+
+namespace zelvo {
+
+void TrackEmission::EmitTrackNote(PA_Note /*r*/, int32_t /*offset*/) {}
+
+}  // namespace zelvo
