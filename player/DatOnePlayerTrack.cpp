@@ -29,4 +29,16 @@ void DatOnePlayerTrack::Tick() {
     Algorithm->Play(-1);
 }
 
+void DatOnePlayerTrack::CreateRemoteParameters() {}
+void DatOnePlayerTrack::BindParameterTables() {}
+void DatOnePlayerTrack::CopySettings(const DatOnePlayerTrack& /*source*/) {}
+void DatOnePlayerTrack::CopyRemoteParameters(const DatOnePlayerTrack& /*source*/) {}
+void DatOnePlayerTrack::StoreMode(int32_t /*n*/) {}
+void DatOnePlayerTrack::RecallMode(int32_t /*n*/) {}
+void DatOnePlayerTrack::ApplyModeFully(int32_t /*n*/) {}
+void DatOnePlayerTrack::RestoreModesFromMirror(DatOnePlayerTrack& /*track*/, int32_t /*unused*/,
+                                               int32_t /*n*/) {}
+void DatOnePlayerTrack::RefreshPanel() {}
+void DatOnePlayerTrack::SetChordPriority(int32_t /*k*/, int32_t /*value*/) {}
+
 }  // namespace zelvo

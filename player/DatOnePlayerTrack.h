@@ -72,6 +72,19 @@ public:
     // One pass of the track's algorithm (limit -1). Slow thread.
     void Tick();
 
+    // Parameters, copying, presets and chord priorities. GUI thread, except RecallMode
+    // and SetChordPriority, which a controller also runs on the thread that delivers it.
+    void CreateRemoteParameters();
+    void BindParameterTables();
+    void CopySettings(const DatOnePlayerTrack& source);
+    void CopyRemoteParameters(const DatOnePlayerTrack& source);
+    void StoreMode(int32_t n);
+    void RecallMode(int32_t n);
+    void ApplyModeFully(int32_t n);
+    static void RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t unused, int32_t n);
+    void RefreshPanel();
+    void SetChordPriority(int32_t k, int32_t value);
+
     // --- the record (defaults as the constructor writes them) ---
     void* Panel = nullptr;  // the editor's track panel; GUI thread
     std::string Name;       // GUI thread

@@ -19,6 +19,12 @@ DatPlayer::~DatPlayer() {
     for (int32_t t = 0; t < TrackCount; ++t) delete Tracks[static_cast<size_t>(t)];
 }
 
+void DatPlayer::CreateTrackOutputs(const std::string& /*trackName*/, int32_t /*channel*/,
+                                   int32_t /*controller*/, int32_t* /*number*/) {}
+void DatPlayer::CreateVoiceOutputs(const std::string& /*trackName*/, int32_t /*channel*/,
+                                   int32_t /*controller*/, int32_t /*voice*/, int32_t* /*number*/) {}
+void DatPlayer::SetOutputHint(int32_t /*number*/, const std::string& /*text*/, int32_t /*first*/) {}
+
 PhraseSource* DatPlayer::Phrases() const {
     return dynamic_cast<PhraseSource*>(linkedListener.load(std::memory_order_acquire));
 }

@@ -18,6 +18,7 @@ namespace zelvo {
 
 class DatOnePlayerTrack;
 class PhraseSource;
+class PlayerView;
 class PlayerReceiveParameter;
 class Table;
 
@@ -35,6 +36,16 @@ public:
     // The linked Listener's phrases; null while none is linked. Engine threads, inside
     // their read section (a Listener is freed only after a grace period).
     PhraseSource* Phrases() const;
+
+    // The panel while it exists. GUI thread.
+    PlayerView* View = nullptr;
+    // Individual outputs (GUI thread): each makes one output of a track, or of chord voice
+    // `voice` of a track, and writes its number (from 1) to `number`.
+    void CreateTrackOutputs(const std::string& trackName, int32_t channel, int32_t controller,
+                            int32_t* number);
+    void CreateVoiceOutputs(const std::string& trackName, int32_t channel, int32_t controller, int32_t voice,
+                            int32_t* number);
+    void SetOutputHint(int32_t number, const std::string& text, int32_t first);
 
     std::string NoteText;  // GUI thread
     std::string RoomHint;  // GUI thread

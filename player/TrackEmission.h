@@ -5,7 +5,10 @@
 // the thread that delivers the Player's events, which is the slow thread too).
 #include <cstdint>
 
+#include "EineAudioNote.h"
+#include "MidiChannelMessage.h"
 #include "PA_Note.h"
+#include "RememberedNoteLookup.h"
 
 namespace zelvo {
 
@@ -18,6 +21,15 @@ public:
 
     // Emits one note of an event; `offset` is the note's pitch offset within its event.
     void EmitTrackNote(PA_Note r, int32_t offset);
+    // First step of every algorithm pass: a pending release falls due.
+    void StopCheck(const PA_Note& current);
+    // The panel's "Cont."/"Wait" button. GUI thread.
+    void SetHold(int32_t unused, bool hold);
+    // Mutes the chord voices one by one. The thread that applies the value.
+    void ApplyOneByOneMute(int32_t percent, int32_t order);
+    // The Out module's look-ups, on the thread that delivers the Player's events.
+    bool FindBestMemorySample(const AudioNoteRequest& request, RememberedNoteAudio& found);
+    bool FindMemoryNoteForEvent(const MidiChannelMessage& event, RememberedNoteRef& found);
 
     DatOnePlayerTrack& Track;
 };
