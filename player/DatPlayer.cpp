@@ -25,6 +25,10 @@ void DatPlayer::CreateVoiceOutputs(const std::string& /*trackName*/, int32_t /*c
                                    int32_t /*controller*/, int32_t /*voice*/, int32_t* /*number*/) {}
 void DatPlayer::SetOutputHint(int32_t /*number*/, const std::string& /*text*/, int32_t /*first*/) {}
 
+std::span<DatOnePlayerTrack* const> DatPlayer::TickList() const {
+    return {Tracks.data(), static_cast<size_t>(TrackCount.Load())};
+}
+
 PhraseSource* DatPlayer::Phrases() const {
     return dynamic_cast<PhraseSource*>(linkedListener.load(std::memory_order_acquire));
 }

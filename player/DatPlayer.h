@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "MidiModul.h"
@@ -36,6 +37,10 @@ public:
     // The linked Listener's phrases; null while none is linked. Engine threads, inside
     // their read section (a Listener is freed only after a grace period).
     PhraseSource* Phrases() const;
+
+    // The tracks as the slow thread sees them now, in list order. The slow thread, inside
+    // its read section; a track it finds here stays alive until the section ends.
+    std::span<DatOnePlayerTrack* const> TickList() const;
 
     // The panel while it exists. GUI thread.
     PlayerView* View = nullptr;
