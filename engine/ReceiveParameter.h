@@ -95,6 +95,7 @@ private:
 class PlayerReceiveParameter : public AReceiveParameter {
 public:
     PlayerReceiveParameter();  // for the arrays of save records
+    using AReceiveParameter::AReceiveParameter;
     // `word` is the bound word; `kind` the control kind (1 number field, 2 toggle, 3 long
     // number field, 4 priority bar, 5 the module's active toggle).
     PlayerReceiveParameter(Relaxed<int32_t>* word, ReceiveParameterSettings settings, int32_t kind,

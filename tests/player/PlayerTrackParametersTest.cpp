@@ -2,6 +2,7 @@
 // they drive, and the tables that shape them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -154,6 +155,26 @@ TEST_F(PlayerTrackParametersTest, StoreTablesShapeNewTracksAndVoices) {
         EXPECT_EQ(voice->Parameters[5]->table.load()->name, kDefaultTableName);
     }
     EXPECT_TRUE(dialogs.shown.empty());  // a missing table is no error
+}
+
+// The tables the repository ships: every parameter but the placeholders finds its own.
+TEST_F(PlayerTrackParametersTest, TheShippedTablesServeEveryParameter) {
+    const std::filesystem::path root =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    engine->Tables = std::make_unique<TableStore>(dialogs);
+    engine->Tables->LoadTablesFolder(root);
+    ASSERT_NE(engine->Tables->Find("PT_Player Global Active"), nullptr);
+    DatOnePlayerTrack& t = *Add<DatPlayer>()->Tracks[0];
+    for (const auto& p : t.Parameters) {
+        const bool placeholder = p->name.starts_with("Platzhalter");
+        EXPECT_EQ(p->table.load()->name, placeholder ? kDefaultTableName : "PT_P-Tr " + p->name);
+    }
+    for (const auto& p : t.VoiceParameters[1]->Parameters)
+        EXPECT_EQ(p->table.load()->name, "PT_P-Chord-Tr " + p->name);
+    EXPECT_EQ(t.Parameters[5]->table.load()->Scaled(63), 0);  // "Freeze" from 64
+    EXPECT_EQ(t.Parameters[5]->table.load()->Scaled(64), 1);
+    EXPECT_EQ(t.VoiceParameters[1]->Parameters[4]->table.load()->Scaled(64), 0);  // "Transpose" centred
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(PlayerTrackParametersTest, EachVoiceHasElevenParametersOnItsWords) {
