@@ -49,8 +49,10 @@ DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack*
     if (source != nullptr) {
         const AkkordProduktionsRegeln& from = *source->Rules;
         Rules->SetVoiceCount(from.VoiceCount);
+        // The source's chord memory (previous chord, sounding chords) belongs to its slow-thread
+        // search and is not read here: a copy starts without a previous chord, and a track's
+        // sounding chords are never keyed.
         Rules->Edit([&](AkkordProduktionsRegeln& r) {
-            r.SoundingChordTable = from.SoundingChordTable;
             r.MelodyVoice = from.MelodyVoice;
             r.RepetitionsAllowed = from.RepetitionsAllowed;
             r.RichChords = from.RichChords;
@@ -60,7 +62,6 @@ DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack*
             r.MinDissonance = from.MinDissonance;
             r.MinMaxLock = from.MinMaxLock;
             r.ContraryMotion = from.ContraryMotion;
-            r.PreviousChord = from.PreviousChord;
             r.Weights = from.Weights;
             for (size_t v = 0; v < r.Voices.size(); ++v) {
                 r.Pairs[v] = from.Pairs[v];

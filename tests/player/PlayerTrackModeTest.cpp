@@ -185,6 +185,18 @@ TEST_F(PlayerTrackModeTest, PresetsKeepWhetherATrackIsFollowedAndRefuseCycles) {
     EXPECT_EQ(second->ModePresets[1][11], -1);
 }
 
+TEST_F(PlayerTrackModeTest, AMirroredPresetGetsItsParameterValuesBack) {
+    DatOnePlayerTrack& t = first();
+    t.ModePresets[1][18] = 250;   // "Play Speed" as a save image holds it
+    t.ModePresets[1][17] = 5000;  // "Legato %", beyond its range
+    t.ModeRemoteValues[1][9].value = -1;
+    DatOnePlayerTrack::RestoreModesFromMirror(t, 0, 1);
+    EXPECT_EQ(t.ModeRemoteValues[1][9].value.Load(), 250);
+    EXPECT_EQ(t.ModeRemoteValues[1][15].value.Load(), 200);
+    EXPECT_EQ(t.PlaySpeed.Load(), 100);  // the track itself is left alone
+    EXPECT_EQ(player->TrackCount.Load(), 1);
+}
+
 // Priorities, in bar values, and the weights they give.
 struct PriorityWeightCase {
     int32_t bar;
