@@ -2,9 +2,11 @@
 // they drive, and the tables that shape them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
@@ -216,6 +218,28 @@ TEST_F(PlayerTrackParametersTest, AChangedVoiceCountKeepsTheOthersParameters) {
     EXPECT_EQ(t.VoiceParameters[0]->Parameters[0].get(), before[0]);
     EXPECT_EQ(t.VoiceParameters[1]->Parameters[0].get(), before[3]);
     EXPECT_EQ(t.VoiceParameters[1]->Parameters[9]->Word.load(), &t.Rules->Pairs[1].MaxVertical);
+}
+
+// A controller writes a voice's word while the GUI thread replaces the voice array: the
+// old array outlives every write that may still reach it.
+TEST_F(PlayerTrackParametersTest, AVoiceWordStaysWritableWhileTheVoiceCountChanges) {
+    DatOnePlayerTrack& t = track();
+    PlayerReceiveParameter* top = t.VoiceParameters[0]->Parameters[4].get();
+    std::atomic<bool> stop{false};
+    std::thread controller([&] {
+        for (int32_t v = 0; !stop.load(); v = (v + 1) % 12) {
+            GracePeriod::ReadSection section;
+            top->Word.load()->Store(v);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        t.SetVoiceCount(i % 2 == 0 ? 6 : 3);
+        GracePeriod::Instance().Reclaim();
+    }
+    stop = true;
+    controller.join();
+    EXPECT_EQ(top->Word.load(), &t.Rules->Voices[0].Transpose);
+    EXPECT_EQ(t.VoiceParameters[0]->Parameters[4].get(), top);
 }
 
 TEST_F(PlayerTrackParametersTest, ADeletedTrackLeavesNoReceiverBehind) {
