@@ -601,6 +601,7 @@ void DatOnePlayerTrack::RecallValues(int32_t n, bool fromController) {
         else
             SetRemoteOn(p, wantRemote);
     }
+    ApplyPriorityWeights();  // the priorities may have come back
 }
 
 void DatOnePlayerTrack::RecallMode(int32_t n) {
@@ -663,6 +664,10 @@ void DatOnePlayerTrack::SetChordPriority(int32_t k, int32_t value) {
         auto& h = ChordPriorities[static_cast<size_t>(held)];
         h = std::max<int32_t>(h, 64 - value);
     }
+    ApplyPriorityWeights();
+}
+
+void DatOnePlayerTrack::ApplyPriorityWeights() {
     for (size_t i = 0; i < 5; ++i) {
         const int32_t v = 127 - ChordPriorities[i];
         const float weight =

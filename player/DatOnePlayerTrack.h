@@ -171,6 +171,8 @@ private:
     Relaxed<int32_t>* BoundWord(int i);
     // The preset word w's field and range; null for the words without a field.
     TrackWord* PresetField(int w, int32_t& lo, int32_t& hi);
+    // The chord rules' five weights from the five priorities.
+    void ApplyPriorityWeights();
     void RecallValues(int32_t n, bool fromController);
     void RestoreFollowing(int32_t n);
     bool WouldFollowInCycle(const DatOnePlayerTrack* leader) const;

@@ -101,6 +101,7 @@ TEST_F(PlayerTrackModeTest, RecallRestoresValuesAndPutsRemoteOnesUnderControl) {
     player->AddReceiver(&speed);
     t.Legato = 80;
     t.StoreMode(1);
+    t.SetChordPriority(0, 0);  // weighs 10 until the preset brings 64 back
     player->RemoveReceiver(&speed);
     speed.on = 0;
     legato.on = 1;
@@ -113,6 +114,8 @@ TEST_F(PlayerTrackModeTest, RecallRestoresValuesAndPutsRemoteOnesUnderControl) {
     EXPECT_EQ(t.PlaySpeed.Load(), 77);
     EXPECT_EQ(legato.on.load(), 0);  // stored as not controlled: value back, control off
     EXPECT_EQ(t.Legato.Load(), 80);
+    EXPECT_EQ(t.ChordPriorities[0].Load(), 64);
+    EXPECT_FLOAT_EQ(t.Rules->Weights[0].Load(), 1.0f);
 }
 
 TEST_F(PlayerTrackModeTest, AControllersRecallLeavesRegistrationToTheGuiThread) {
