@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <memory>
+#include <utility>
 
+#include "GracePeriod.h"
 #include "MidiModul.h"
 #include "NumericHelpers.h"
 #include "Random.h"
@@ -126,8 +129,8 @@ void AkkordProduktionsRegeln::PrepareCandidateSearchLocked() {
     for (int i = 0; i + 1 < n; ++i) {
         PairSearch& s = Search.pairs[static_cast<size_t>(i)];
         const DatenProStimmenPaar& pair = Pairs[static_cast<size_t>(i)];
-        s.min = std::min(pair.MinVertical, pair.MaxVertical);
-        s.max = std::max(pair.MinVertical, pair.MaxVertical);
+        s.min = std::min<int32_t>(pair.MinVertical, pair.MaxVertical);
+        s.max = std::max<int32_t>(pair.MinVertical, pair.MaxVertical);
         s.counter = s.min;
         s.size = static_cast<int32_t>(std::min<int64_t>(int64_t{s.max} - s.min + 1, kLargestStep));
         p = CappedProduct(p, s.size);
@@ -136,8 +139,8 @@ void AkkordProduktionsRegeln::PrepareCandidateSearchLocked() {
     for (int v = 0; v < n; ++v) {
         VoiceSearch& s = Search.voices[static_cast<size_t>(v)];
         const DatenProStimme& voice = Voices[static_cast<size_t>(v)];
-        s.min = std::min(voice.MinHorizontal, voice.MaxHorizontal);
-        s.max = std::max(voice.MinHorizontal, voice.MaxHorizontal);
+        s.min = std::min<int32_t>(voice.MinHorizontal, voice.MaxHorizontal);
+        s.max = std::max<int32_t>(voice.MinHorizontal, voice.MaxHorizontal);
         s.counter = s.min;
         s.size = static_cast<int32_t>(std::min<int64_t>(int64_t{s.max} - s.min + 1, kLargestStep));
         if (v != MelodyVoice) h = CappedProduct(h, s.size);
@@ -203,7 +206,11 @@ void AkkordProduktionsRegeln::SetVoiceCount(int32_t count) {
         }
         PrepareCandidateSearchLocked();
     }
-    // The old records are freed here, outside the lock.
+    // The old records are freed outside the lock, once no controller can still be writing
+    // a word of them (a Player track's voice parameters point into them).
+    GracePeriod::Instance().Retire(
+        [old = std::make_shared<std::pair<std::vector<DatenProStimme>, std::vector<DatenProStimmenPaar>>>(
+             std::move(voices), std::move(pairs))] {});
 }
 
 void AkkordProduktionsRegeln::FillRowFromMelody(CandidateRow& row, int32_t melody) const {
@@ -303,8 +310,8 @@ int AkkordProduktionsRegeln::FillRandomRows(int first, int32_t melody, bool hasP
         for (int v = 0; v < n; ++v) {
             if (v == MelodyVoice) continue;
             const DatenProStimme& voice = Voices[static_cast<size_t>(v)];
-            const int32_t lo = std::min(voice.MinRange, voice.MaxRange);
-            const int32_t hi = std::max(voice.MinRange, voice.MaxRange);
+            const int32_t lo = std::min<int32_t>(voice.MinRange, voice.MaxRange);
+            const int32_t hi = std::max<int32_t>(voice.MinRange, voice.MaxRange);
             drawn[static_cast<size_t>(count++)] = DrawBelow(int64_t{hi} - lo + 1) + lo;
         }
         // High to low; a few voices, so an insertion sort.
@@ -373,8 +380,8 @@ void AkkordProduktionsRegeln::Score(CandidateRow& row, bool hasPrevious) const {
     for (int v = 0; v < n; ++v) {
         if (v == mel) continue;
         const DatenProStimme& voice = Voices[static_cast<size_t>(v)];
-        range = std::max(range, Excess(row[v], std::min(voice.MinRange, voice.MaxRange),
-                                       std::max(voice.MinRange, voice.MaxRange)));
+        range = std::max(range, Excess(row[v], std::min<int32_t>(voice.MinRange, voice.MaxRange),
+                                       std::max<int32_t>(voice.MinRange, voice.MaxRange)));
     }
     row[kColRangeExcess] = range;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MidiChannelMessage.h"
+#include "Relaxed.h"
 
 namespace zelvo {
 
@@ -77,21 +78,23 @@ struct CandidateRow {
 // add their meters, parameters and tables; a MidiChords module reads the horizontal
 // window, the range and the mute word.
 struct DatenProStimme {
-    int32_t MinHorizontal = -2;  // "Min Horiz. Intvl"
-    int32_t MaxHorizontal = 2;   // "Max Horiz. Intvl"
-    int32_t MaxRange = 79;       // "Max Voice Range"
-    int32_t MinRange = 60;       // "Min Voice Range"
-    int32_t Transpose = 0;
-    int32_t VolumePercent = 100;
-    int32_t PitchCleanPercent = 0;
+    // The words a Player track's voice parameters drive are relaxed atomics: a controller
+    // writes them on the thread that delivers it while the slow thread plays the voice.
+    Relaxed<int32_t> MinHorizontal = -2;  // "Min Horiz. Intvl"
+    Relaxed<int32_t> MaxHorizontal = 2;   // "Max Horiz. Intvl"
+    Relaxed<int32_t> MaxRange = 79;       // "Max Voice Range"
+    Relaxed<int32_t> MinRange = 60;       // "Min Voice Range"
+    Relaxed<int32_t> Transpose = 0;
+    Relaxed<int32_t> VolumePercent = 100;
+    Relaxed<int32_t> PitchCleanPercent = 0;
     int32_t MidiOn = 1;
     int32_t MidiChannel = 1;
     int32_t ControllersOn = 0;
     int32_t ControllerNumber = 2;
     int32_t AudioOn = 1;
-    int32_t AudioPanning = 0;
+    Relaxed<int32_t> AudioPanning = 0;
     int32_t Solo = 0;
-    int32_t Mute = 0;
+    Relaxed<int32_t> Mute = 0;
     int32_t Reserved16 = 0;  // copied with the voice
     int32_t SaveCopy = 0;
     int32_t KeepParameters = 0;
@@ -105,8 +108,8 @@ struct DatenProStimme {
 
 // The vertical window of a pair of adjacent voices (Stimmenpaar = voice pair).
 struct DatenProStimmenPaar {
-    int32_t MinVertical = 5;  // "Min Vertical Intvl"
-    int32_t MaxVertical = 5;  // "Max Vertical Intvl"
+    Relaxed<int32_t> MinVertical = 5;  // "Min Vertical Intvl"; a track's controller may write it
+    Relaxed<int32_t> MaxVertical = 5;  // "Max Vertical Intvl"
 };
 
 // One slot of the sounding table: a chord's pitches (ended by -1) under the melody note's id.
@@ -176,15 +179,16 @@ public:
     DatOnePlayerTrack* const track;
     int32_t VoiceCount = 4;
     int32_t PairCount = 3;  // always VoiceCount - 1
-    int32_t RepetitionsAllowed = 0;
-    int32_t RichChords = 1;
-    int32_t ParallelsAllowed = 0;
-    int32_t MaxDissonance = 25;
-    int32_t MinDissonance = 25;
-    int32_t MinMaxLock = 1;
-    int32_t ContraryMotion = 1;
+    // A Player track's controllers write these (relaxed atomics) while a search may run.
+    Relaxed<int32_t> RepetitionsAllowed = 0;
+    Relaxed<int32_t> RichChords = 1;
+    Relaxed<int32_t> ParallelsAllowed = 0;
+    Relaxed<int32_t> MaxDissonance = 25;
+    Relaxed<int32_t> MinDissonance = 25;
+    Relaxed<int32_t> MinMaxLock = 1;
+    Relaxed<int32_t> ContraryMotion = 1;
     int32_t MelodyVoice = 0;
-    std::array<float, 5> Weights{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<Relaxed<float>, 5> Weights{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};  // a track's priorities write them
     int32_t RestLimitMs = 1000;
     int32_t CandidateLimit = kCandidateLimit;
     std::vector<DatenProStimmenPaar> Pairs;  // one per voice; the last one joins no pair

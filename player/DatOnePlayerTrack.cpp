@@ -1,17 +1,41 @@
 #include "DatOnePlayerTrack.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "DatLines.h"
 #include "DatPlayer.h"
+#include "GracePeriod.h"
+#include "NumericHelpers.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
+#include "TableStore.h"
 #include "TrackEmission.h"
 #include "TrackPhrasing.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
 
-DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* /*source*/)
-    : Player(player) {
+namespace {
+constexpr int32_t kAnyInt = std::numeric_limits<int32_t>::max();
+
+// A copy of the first table of the store whose name `matches`; the identity when none.
+template <class Matches>
+std::unique_ptr<Table> TableFromStore(ZelvoEngine& engine, Matches matches) {
+    auto table = std::make_unique<Table>();
+    if (const TableStore* store = engine.Tables.get())
+        for (const auto& t : store->Tables())
+            if (matches(t->name)) {
+                *table = *t;
+                break;
+            }
+    return table;
+}
+}  // namespace
+
+DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* source) : Player(player) {
+    for (auto& w : PendingRemote) w = -1;
+    ProbeMemory(sizeof(DatLines));
     Algorithm = std::make_unique<DatLines>(*this);
     Phrasing = std::make_unique<TrackPhrasing>(*this);
     Emission = std::make_unique<TrackEmission>(*this);
@@ -20,25 +44,636 @@ DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack*
     Index = count;
     Number = count + 1;
     NextEventTick = player.Engine().Now();
+    ProbeMemory(sizeof(AkkordProduktionsRegeln));
     Rules = std::make_unique<AkkordProduktionsRegeln>(&player, kChordRulesPlayerTrack, this);
+    if (source != nullptr) {
+        const AkkordProduktionsRegeln& from = *source->Rules;
+        Rules->SetVoiceCount(from.VoiceCount);
+        // The source's chord memory (previous chord, sounding chords) belongs to its slow-thread
+        // search and is not read here: a copy starts without a previous chord, and a track's
+        // sounding chords are never keyed.
+        Rules->Edit([&](AkkordProduktionsRegeln& r) {
+            r.MelodyVoice = from.MelodyVoice;
+            r.RepetitionsAllowed = from.RepetitionsAllowed;
+            r.RichChords = from.RichChords;
+            r.ParallelsAllowed = from.ParallelsAllowed;
+            r.RestLimitMs = from.RestLimitMs;
+            r.MaxDissonance = from.MaxDissonance;
+            r.MinDissonance = from.MinDissonance;
+            r.MinMaxLock = from.MinMaxLock;
+            r.ContraryMotion = from.ContraryMotion;
+            r.Weights = from.Weights;
+            for (size_t v = 0; v < r.Voices.size(); ++v) {
+                r.Pairs[v] = from.Pairs[v];
+                DatenProStimme& voice = r.Voices[v];
+                voice = from.Voices[v];
+                // The solo state and the individual outputs stay the source's own.
+                voice.Solo = 0;
+                voice.IndividualMidiOutput = voice.IndividualMidiConnector = 0;
+                voice.IndividualControllerOutput = voice.IndividualControllerConnector = 0;
+                voice.IndividualAudioOutput = voice.IndividualAudioConnector = 0;
+            }
+        });
+    }
+    for (size_t v = 0; v < Rules->Voices.size(); ++v) VoiceParameters.push_back(MakeVoiceParameters(v));
+    BindVoiceWords();
+    CreateRemoteParameters();
+    for (int32_t n = 0; n < kModePresets; ++n) StoreMode(n);
+    InfoText.clear();
+    if (source != nullptr) {
+        CopySettings(*source);
+        CopyRemoteParameters(*source);
+    }
 }
 
-DatOnePlayerTrack::~DatOnePlayerTrack() = default;
+// The player frees a deleted track only once no engine thread can reach it, so its
+// parameters go at once.
+DatOnePlayerTrack::~DatOnePlayerTrack() {
+    Algorithm.reset();
+    for (auto v = VoiceParameters.rbegin(); v != VoiceParameters.rend(); ++v)
+        for (size_t i = kVoiceParameters; i-- > 0;) LeaveRemote((*v)->Parameters[i].get());
+    VoiceParameters.clear();
+    for (size_t i = Parameters.size(); i-- > 0;) {
+        LeaveRemote(Parameters[i].get());
+        Parameters[i].reset();
+        ParameterTables[i].reset();
+    }
+    Parameters.clear();
+}
+
+void DatOnePlayerTrack::LeaveRemote(PlayerReceiveParameter* p) {
+    if (p != nullptr && p->on.load() != 0) SetRemoteOn(*p, false);
+}
+
+void DatOnePlayerTrack::FreeParameter(std::unique_ptr<PlayerReceiveParameter> p, std::unique_ptr<Table> t) {
+    LeaveRemote(p.get());
+    // A dispatch may still hold the parameter and its table.
+    GracePeriod::Instance().Retire([p = p.release(), t = t.release()] {
+        delete p;
+        delete t;
+    });
+}
+
+void DatOnePlayerTrack::SetRemoteOn(PlayerReceiveParameter& p, bool on) {
+    p.on.store(on ? 1 : 0);
+    if (on)
+        Player.AddReceiver(&p);
+    else
+        Player.RemoveReceiver(&p);
+}
 
 void DatOnePlayerTrack::Tick() {
     Algorithm->Play(-1);
 }
 
-void DatOnePlayerTrack::CreateRemoteParameters() {}
-void DatOnePlayerTrack::BindParameterTables() {}
-void DatOnePlayerTrack::CopySettings(const DatOnePlayerTrack& /*source*/) {}
-void DatOnePlayerTrack::CopyRemoteParameters(const DatOnePlayerTrack& /*source*/) {}
-void DatOnePlayerTrack::StoreMode(int32_t /*n*/) {}
-void DatOnePlayerTrack::RecallMode(int32_t /*n*/) {}
-void DatOnePlayerTrack::ApplyModeFully(int32_t /*n*/) {}
-void DatOnePlayerTrack::RestoreModesFromMirror(DatOnePlayerTrack& /*track*/, int32_t /*unused*/,
-                                               int32_t /*n*/) {}
-void DatOnePlayerTrack::RefreshPanel() {}
-void DatOnePlayerTrack::SetChordPriority(int32_t /*k*/, int32_t /*value*/) {}
+Relaxed<int32_t>* DatOnePlayerTrack::BoundWord(int i) {
+    switch (i) {
+        case 0:
+            return &AudioPanning;
+        case 1:
+            return &AudioPitchClean;
+        case 2:
+            return &Mute;
+        case 3:
+            return &StartStop;
+        case 4:
+            return &WaitContinue;
+        case 5:
+            return &Freeze;
+        case 6:
+        case 7:
+        case 8:
+            return &ModeButtons[static_cast<size_t>(i - 6)];
+        case 9:
+            return &PlaySpeed;
+        case 10:
+            return &PitchRegister;
+        case 11:
+            return &MoreLess;
+        case 12:
+            return &MoveNotes;
+        case 13:
+            return &Transpose;
+        case 14:
+            return &VelocityPercent;
+        case 15:
+            return &Legato;
+        case 16:
+            return &QuickComment;
+        case 17:
+            return &MaxPhraseLength;
+        case 18:
+            return &MinPhraseLength;
+        case 19:
+            return &MinRest;
+        case 30:
+            return &Rules->MaxDissonance;
+        case 31:
+            return &Rules->MinDissonance;
+        case 32:
+            return &Rules->ContraryMotion;
+        case 33:
+            return &Rules->RichChords;
+        case 34:
+            return &Rules->ParallelsAllowed;
+        case 35:
+            return &Rules->RepetitionsAllowed;
+        case 36:
+        case 37:
+        case 38:
+        case 39:
+        case 40:
+            return &ChordPriorities[static_cast<size_t>(i - 36)];
+        case 41:
+            return &OneByOneMute;
+        case 50:
+            return &NumberOfUsedPhrases;
+        case 51:
+            return &PhraseRepeatChance;
+        case 52:
+            return &MaxPhraseNotes;
+        case 53:
+            return &MinPhraseTime;
+        case 54:
+            return &MaxPhraseTime;
+        case 55:
+            return &PlayMelodyNotes;
+        case 56:
+            return &PlayChordTop;
+        case 57:
+            return &PlayChordMiddle;
+        case 58:
+            return &PlayChordBass;
+        default:
+            return &MaxRest;  // 20 and the placeholders
+    }
+}
+
+void DatOnePlayerTrack::CreateRemoteParameters() {
+    const auto& catalogue = TrackParameterCatalogue();
+    Parameters.clear();
+    for (int i = 0; i < kTrackParameterCount; ++i) {
+        const PlayerParameterInfo& info = catalogue[static_cast<size_t>(i)];
+        auto p = std::make_unique<PlayerReceiveParameter>(
+            BoundWord(i),
+            ReceiveParameterSettings{.name = info.name,
+                                     .ownIndex = i,
+                                     .channel = 1,
+                                     .controller = i == 5 ? 64 : 1,
+                                     .minimum = info.minimum,
+                                     .maximum = info.maximum,
+                                     .parameterId = i == 41 ? kOneByOneMuteParameterId : 0,
+                                     .owner = &Player},
+            info.kind, &Player, Number, Name);
+        p->Track = this;
+        if (info.kind == 4) p->PriorityIndex = i - kFirstPriorityParameter;
+        Parameters.push_back(std::move(p));
+    }
+    // "Max. Dissonance" and "Min. Dissonance" keep min <= max, or move together while locked.
+    Parameters[30]->Partner = &Rules->MinDissonance;
+    Parameters[31]->Partner = &Rules->MaxDissonance;
+    Parameters[30]->Lock = Parameters[31]->Lock = &Rules->MinMaxLock;
+    Parameters[30]->Role = 0;
+    Parameters[31]->Role = 1;
+    BindParameterTables();
+}
+
+void DatOnePlayerTrack::BindParameterTables() {
+    for (size_t i = 0; i < Parameters.size() && i < ParameterTables.size(); ++i) {
+        const std::string name = kTrackTablePrefix + Parameters[i]->name;
+        std::unique_ptr<Table> old = std::move(ParameterTables[i]);
+        ParameterTables[i] = TableFromStore(Player.Engine(), [&](const std::string& n) { return n == name; });
+        Parameters[i]->table.store(ParameterTables[i].get(), std::memory_order_release);
+        if (old != nullptr) GracePeriod::Instance().Retire([t = old.release()] { delete t; });
+    }
+}
+
+std::unique_ptr<TrackVoiceParameters> DatOnePlayerTrack::MakeVoiceParameters(size_t v) {
+    auto block = std::make_unique<TrackVoiceParameters>();
+    const auto& catalogue = VoiceParameterCatalogue();
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        const PlayerParameterInfo& info = catalogue[i];
+        auto p =
+            std::make_unique<PlayerReceiveParameter>(nullptr,
+                                                     ReceiveParameterSettings{.name = info.name,
+                                                                              .ownIndex = static_cast<int>(i),
+                                                                              .channel = 1,
+                                                                              .controller = 1,
+                                                                              .minimum = info.minimum,
+                                                                              .maximum = info.maximum,
+                                                                              .owner = &Player},
+                                                     info.kind, &Player, Number, Name);
+        p->Track = this;
+        p->Role = (i == 1 || i == 3 || i == 10) ? 1 : 0;
+        // The voice's tables: the first whose name begins with the prefix and the name.
+        const std::string prefix = kVoiceTablePrefix + p->name;
+        block->Tables[i] =
+            TableFromStore(Player.Engine(), [&](const std::string& n) { return n.starts_with(prefix); });
+        p->table.store(block->Tables[i].get(), std::memory_order_release);
+        block->Parameters[i] = std::move(p);
+    }
+    (void)v;
+    return block;
+}
+
+void DatOnePlayerTrack::BindVoiceWords() {
+    for (size_t v = 0; v < VoiceParameters.size() && v < Rules->Voices.size(); ++v) {
+        DatenProStimme& voice = Rules->Voices[v];
+        DatenProStimmenPaar& pair = Rules->Pairs[v];
+        Relaxed<int32_t>* words[kVoiceParameters] = {
+            &voice.MaxHorizontal, &voice.MinHorizontal, &voice.MaxRange,     &voice.MinRange,
+            &voice.Transpose,     &voice.VolumePercent, &voice.AudioPanning, &voice.PitchCleanPercent,
+            &voice.Mute,          &pair.MaxVertical,    &pair.MinVertical};
+        auto& ps = VoiceParameters[v]->Parameters;
+        for (size_t i = 0; i < ps.size(); ++i) ps[i]->Word = words[i];
+        // Each maximum and minimum keeps to its partner.
+        for (const auto& [max, min] : {std::pair{0, 1}, {2, 3}, {9, 10}}) {
+            ps[static_cast<size_t>(max)]->Partner = words[min];
+            ps[static_cast<size_t>(min)]->Partner = words[max];
+        }
+    }
+}
+
+void DatOnePlayerTrack::SetVoiceCount(int32_t count) {
+    const int32_t old = static_cast<int32_t>(VoiceParameters.size());
+    count = IClamp(1, kMaxChordVoices, count);
+    Rules->SetVoiceCount(count);
+    const int32_t d = count - old;
+    std::vector<std::unique_ptr<TrackVoiceParameters>> next(static_cast<size_t>(count));
+    // The blocks follow their voices as the rule set carries them over.
+    auto take = [&](int32_t to, int32_t from) {
+        if (from >= 0 && from < old)
+            next[static_cast<size_t>(to)] = std::move(VoiceParameters[static_cast<size_t>(from)]);
+    };
+    take(0, 0);
+    for (int32_t v = 1; v < count; ++v) take(v, d < 0 ? v - d : v - d >= 1 ? v - d : -1);
+    for (int32_t v = 0; v < count; ++v)
+        if (next[static_cast<size_t>(v)] == nullptr)
+            next[static_cast<size_t>(v)] = MakeVoiceParameters(static_cast<size_t>(v));
+    for (auto& dropped : VoiceParameters)
+        if (dropped != nullptr)
+            for (size_t i = kVoiceParameters; i-- > 0;)
+                FreeParameter(std::move(dropped->Parameters[i]), std::move(dropped->Tables[i]));
+    VoiceParameters = std::move(next);
+    BindVoiceWords();
+}
+
+void DatOnePlayerTrack::CopySettings(const DatOnePlayerTrack& s) {
+    Name = Name + " (C." + s.Name + ")";
+    PanelExpanded = s.PanelExpanded;
+    ChordAreaShown = s.ChordAreaShown;
+    HeldPriority = s.HeldPriority;
+    ChordPriorities = s.ChordPriorities;
+    OneByOneMuteOrder = s.OneByOneMuteOrder;
+    OneByOneMute = s.OneByOneMute;
+    QuickComment = s.QuickComment;
+    InfoText = s.InfoText;
+    LastSampleIndex = s.LastSampleIndex;
+    Resting = s.Resting;
+    MinRest = s.MinRest;
+    MaxRest = s.MaxRest;
+    MaxPhraseLength = s.MaxPhraseLength;
+    MinPhraseLength = s.MinPhraseLength;
+    Followed.store(s.Followed.load());
+    ParallelRests = s.ParallelRests;
+    CutoffPhrase = s.CutoffPhrase;
+    MoreLess = s.MoreLess;
+    KeepOrnamentVelocity = s.KeepOrnamentVelocity;
+    KeepOrnamentPitch = s.KeepOrnamentPitch;
+    EvenOrnaments = s.EvenOrnaments;
+    MoveNotes = s.MoveNotes;
+    Legato = s.Legato;
+    PlaySpeed = s.PlaySpeed;
+    UnreadWords = s.UnreadWords;
+    UnreadWord = s.UnreadWord;
+    VelocityPercent = s.VelocityPercent;
+    MidiOn = s.MidiOn;
+    MidiChannel = s.MidiChannel;
+    PbOn = s.PbOn;
+    CurveController = s.CurveController;
+    AudioOn = s.AudioOn;
+    AudioPanning = s.AudioPanning;
+    AudioPitchClean = s.AudioPitchClean;
+    SampleIndex = s.SampleIndex;
+    UseOriginalSample = s.UseOriginalSample;
+    Transpose = s.Transpose;
+    RecentPitchIndex = s.RecentPitchIndex;
+    PitchRegister = s.PitchRegister;
+    StartStop = s.StartStop;
+    Freeze = s.Freeze;
+    WaitContinue = s.WaitContinue;
+    ModeButtons = s.ModeButtons;
+    Mute = s.Mute;
+    ModePresets = s.ModePresets;
+    ModeRemoteValues = s.ModeRemoteValues;
+    ModeFollowedIds = s.ModeFollowedIds;
+    CurrentMode = s.CurrentMode;
+    ChordsOn = s.ChordsOn;
+    PlayMelodyNotes = s.PlayMelodyNotes;
+    PlayChordTop = s.PlayChordTop;
+    PlayChordMiddle = s.PlayChordMiddle;
+    PlayChordBass = s.PlayChordBass;
+    NumberOfUsedPhrases = s.NumberOfUsedPhrases;
+    PhraseRepeatChance = s.PhraseRepeatChance;
+    MaxPhraseNotes = s.MaxPhraseNotes;
+    MaxPhraseTime = s.MaxPhraseTime;
+    MinPhraseTime = s.MinPhraseTime;
+    PhraseChords = s.PhraseChords;
+    AlgorithmInfo = s.AlgorithmInfo;
+}
+
+namespace {
+// Channel, controller, "Copy of " text, table and real-time switch of one parameter.
+void CopyParameter(PlayerReceiveParameter& to, std::unique_ptr<Table>& toTable,
+                   const PlayerReceiveParameter& from, const Table* fromTable) {
+    to.channel.store(from.channel.load());
+    to.controller.store(from.controller.load());
+    to.ExtraText = "Copy of " + from.ExtraText;
+    std::unique_ptr<Table> old = std::move(toTable);
+    toTable = fromTable != nullptr ? std::make_unique<Table>(*fromTable) : std::make_unique<Table>();
+    to.table.store(toTable.get(), std::memory_order_release);
+    if (old != nullptr) GracePeriod::Instance().Retire([t = old.release()] { delete t; });
+}
+}  // namespace
+
+void DatOnePlayerTrack::CopyRemoteParameters(const DatOnePlayerTrack& s) {
+    for (size_t i = 0; i < Parameters.size() && i < s.Parameters.size(); ++i) {
+        CopyParameter(*Parameters[i], ParameterTables[i], *s.Parameters[i], s.ParameterTables[i].get());
+        if (s.Parameters[i]->on.load() != 0) SetRemoteOn(*Parameters[i], true);
+    }
+    for (size_t v = 0; v < VoiceParameters.size() && v < s.VoiceParameters.size(); ++v)
+        for (size_t i = 0; i < kVoiceParameters; ++i) {
+            PlayerReceiveParameter& to = *VoiceParameters[v]->Parameters[i];
+            const PlayerReceiveParameter& from = *s.VoiceParameters[v]->Parameters[i];
+            CopyParameter(to, VoiceParameters[v]->Tables[i], from, s.VoiceParameters[v]->Tables[i].get());
+            if (from.on.load() != 0) SetRemoteOn(to, true);
+        }
+}
+
+TrackWord* DatOnePlayerTrack::PresetField(int w, int32_t& lo, int32_t& hi) {
+    const auto& catalogue = TrackParameterCatalogue();
+    // The range of the parameter bound to the field.
+    auto ranged = [&](TrackWord* field, int parameter) {
+        lo = catalogue[static_cast<size_t>(parameter)].minimum;
+        hi = catalogue[static_cast<size_t>(parameter)].maximum;
+        return field;
+    };
+    auto within = [&](TrackWord* field, int32_t l, int32_t h) {
+        lo = l;
+        hi = h;
+        return field;
+    };
+    if (w >= 49 && w <= 60) {
+        AlgorithmInfoRecord& r = AlgorithmInfo[static_cast<size_t>((w - 49) / 4)];
+        switch ((w - 49) % 4) {
+            case 0:
+                return within(&r.on, 0, 1);
+            case 1:
+                return within(&r.channel, 1, 16);
+            case 2:
+                return within(&r.controller, 0, 127);
+            default:
+                return within(&r.value, 0, 127);
+        }
+    }
+    switch (w) {
+        case 1:
+            return within(&LastSampleIndex, -1, kAnyInt);
+        case 2:
+            return within(&Resting, 0, 1);
+        case 3:
+            return ranged(&QuickComment, 16);
+        case 4:
+            return ranged(&MinRest, 19);
+        case 5:
+            return ranged(&MaxRest, 20);
+        case 6:
+            return ranged(&MaxPhraseLength, 17);
+        case 7:
+            return ranged(&MinPhraseLength, 18);
+        case 8:
+            return within(&ParallelRests, 0, 1);
+        case 9:
+            return within(&CutoffPhrase, 0, 1);
+        case 12:
+            return ranged(&MoreLess, 11);
+        case 13:
+            return within(&KeepOrnamentVelocity, 0, 1);
+        case 14:
+            return within(&KeepOrnamentPitch, 0, 1);
+        case 15:
+            return within(&EvenOrnaments, 0, 1);
+        case 16:
+            return ranged(&MoveNotes, 12);
+        case 17:
+            return ranged(&Legato, 15);
+        case 18:
+            return ranged(&PlaySpeed, 9);
+        case 19:
+        case 20:
+            return within(&UnreadWords[static_cast<size_t>(w - 19)], -kAnyInt, kAnyInt);
+        case 21:
+            return ranged(&VelocityPercent, 14);
+        case 22:
+            return within(&MidiOn, 0, 1);
+        case 23:
+            return within(&MidiChannel, 1, 16);
+        case 24:
+            return within(&CurveController, 0, 127);
+        case 25:
+            return within(&PbOn, 0, 1);
+        case 26:
+            return ranged(&AudioPanning, 0);
+        case 27:
+            return within(&AudioOn, 0, 1);
+        case 28:
+            return ranged(&AudioPitchClean, 1);
+        case 29:
+            return within(&SampleIndex, -1, kAnyInt);
+        case 30:
+            return within(&UseOriginalSample, 0, 1);
+        case 31:
+            return ranged(&Transpose, 13);
+        case 32:
+            return within(&RecentPitchIndex, 0, kRecentPitches - 1);
+        case 34:
+            return ranged(&PitchRegister, 10);
+        case 35:
+            return ranged(&StartStop, 3);
+        case 36:
+            return ranged(&Freeze, 5);
+        case 37:
+            return ranged(&WaitContinue, 4);
+        case 38:
+            return ranged(&Mute, 2);
+        case 39:
+            return ranged(&PlayMelodyNotes, 55);
+        case 40:
+            return ranged(&PlayChordTop, 56);
+        case 41:
+            return ranged(&PlayChordMiddle, 57);
+        case 42:
+            return ranged(&PlayChordBass, 58);
+        case 43:
+            return ranged(&NumberOfUsedPhrases, 50);
+        case 44:
+            return ranged(&PhraseRepeatChance, 51);
+        case 45:
+            return ranged(&MaxPhraseNotes, 52);
+        case 46:
+            return ranged(&MaxPhraseTime, 54);
+        case 47:
+            return ranged(&MinPhraseTime, 53);
+        case 48:
+            return within(&PhraseChords, 0, 2);
+        default:
+            return nullptr;  // 0, 10, 11 (the following) and 33
+    }
+}
+
+void DatOnePlayerTrack::StoreMode(int32_t n) {
+    if (n < 0 || n >= kModePresets) return;
+    auto& preset = ModePresets[static_cast<size_t>(n)];
+    for (int w = 1; w < kModePresetWords; ++w) {
+        int32_t lo = 0, hi = 0;
+        if (const TrackWord* field = PresetField(w, lo, hi)) preset[static_cast<size_t>(w)] = field->Load();
+    }
+    // Only whether a track is followed, never where it lives.
+    const DatOnePlayerTrack* followed = Followed.load();
+    preset[10] = followed != nullptr ? 1 : 0;
+    preset[11] = followed != nullptr ? followed->Index.Load() : -1;
+    ModeFollowedIds[static_cast<size_t>(n)] = followed != nullptr ? followed->Id() : 0;
+    auto& values = ModeRemoteValues[static_cast<size_t>(n)];
+    for (size_t i = 0; i < Parameters.size(); ++i) {
+        if (IsModeParameter(static_cast<int>(i))) continue;
+        const PlayerReceiveParameter& p = *Parameters[i];
+        values[i].value = p.Word.load()->Load();
+        values[i].remote = p.on.load() != 0 ? 1 : 0;
+    }
+}
+
+bool DatOnePlayerTrack::WouldFollowInCycle(const DatOnePlayerTrack* leader) const {
+    for (int steps = 0; leader != nullptr && steps <= kMaxPlayerTracks; ++steps) {
+        if (leader == this) return true;
+        leader = leader->Followed.load();
+    }
+    return leader != nullptr;  // a longer chain than tracks exist is a cycle too
+}
+
+void DatOnePlayerTrack::RestoreFollowing(int32_t n) {
+    auto& preset = ModePresets[static_cast<size_t>(n)];
+    if (preset[10] == 0) {
+        Followed.store(nullptr);
+        preset[11] = -1;
+        return;
+    }
+    const std::span<DatOnePlayerTrack* const> tracks = Player.TickList();
+    const int32_t index = preset[11];
+    // An index outside the list, or a track that moved, leaves the following as it is.
+    if (index < 0 || static_cast<size_t>(index) >= tracks.size()) return;
+    DatOnePlayerTrack* leader = tracks[static_cast<size_t>(index)];
+    const StableId wanted = ModeFollowedIds[static_cast<size_t>(n)];
+    if (leader == nullptr || leader == this || (wanted != 0 && leader->Id() != wanted)) return;
+    if (WouldFollowInCycle(leader)) return;
+    Followed.store(leader);
+}
+
+void DatOnePlayerTrack::RecallValues(int32_t n, bool fromController) {
+    const auto& preset = ModePresets[static_cast<size_t>(n)];
+    int32_t lo = 0, hi = 0;
+    for (const int w : {1,  2,  13, 14, 15, 22, 23, 24, 25, 27, 29, 30, 8, 9,
+                        48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60})
+        if (TrackWord* field = PresetField(w, lo, hi))
+            *field = IClamp(lo, hi, preset[static_cast<size_t>(w)]);
+    RestoreFollowing(n);
+    const auto& values = ModeRemoteValues[static_cast<size_t>(n)];
+    for (size_t i = 0; i < Parameters.size(); ++i) {
+        if (IsModeParameter(static_cast<int>(i))) continue;
+        PlayerReceiveParameter& p = *Parameters[i];
+        // A placeholder is bound to "Max Rest Betw. Phr", which its own entry restores.
+        if (IsPlaceholderParameter(p.name)) continue;
+        const bool wantRemote = values[i].remote != 0;
+        const bool isRemote = p.on.load() != 0;
+        if (!wantRemote) p.Word.load()->Store(IClamp(p.minimum.load(), p.maximum.load(), values[i].value));
+        if (wantRemote == isRemote) continue;
+        if (fromController)
+            PendingRemote[i] = wantRemote ? 1 : 0;
+        else
+            SetRemoteOn(p, wantRemote);
+    }
+    ApplyPriorityWeights();  // the priorities may have come back
+}
+
+void DatOnePlayerTrack::RecallMode(int32_t n) {
+    if (n < 0 || n >= kModePresets) return;
+    RecallValues(n, false);
+    RefreshPanel();
+}
+
+void DatOnePlayerTrack::RecallModeFromController(int32_t n) {
+    if (n < 0 || n >= kModePresets) return;
+    RecallValues(n, true);
+}
+
+void DatOnePlayerTrack::ApplyPendingRemote() {
+    for (size_t i = 0; i < Parameters.size(); ++i) {
+        const int32_t want = PendingRemote[i].Exchange(-1);
+        if (want < 0) continue;
+        PlayerReceiveParameter& p = *Parameters[i];
+        if ((p.on.load() != 0) != (want != 0)) SetRemoteOn(p, want != 0);
+    }
+}
+
+void DatOnePlayerTrack::ApplyModeFully(int32_t n) {
+    if (n < 0 || n >= kModePresets) return;
+    const auto& preset = ModePresets[static_cast<size_t>(n)];
+    for (int w = 1; w < kModePresetWords; ++w) {
+        int32_t lo = 0, hi = 0;
+        if (TrackWord* field = PresetField(w, lo, hi))
+            *field = IClamp(lo, hi, preset[static_cast<size_t>(w)]);
+    }
+    RestoreFollowing(n);
+}
+
+void DatOnePlayerTrack::RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t /*unused*/, int32_t n) {
+    if (n < 0 || n >= kModePresets) return;
+    DatOnePlayerTrack temporary(track.Player, nullptr);
+    temporary.ModePresets = track.ModePresets;
+    temporary.ModeFollowedIds = track.ModeFollowedIds;
+    temporary.ApplyModeFully(n);
+    temporary.StoreMode(n);
+    track.ModeRemoteValues[static_cast<size_t>(n)] = temporary.ModeRemoteValues[static_cast<size_t>(n)];
+}
+
+void DatOnePlayerTrack::RefreshPanel() {
+    // The track panel comes with the player editor; without one there is nothing to show.
+    if (Panel == nullptr) return;
+}
+
+void DatOnePlayerTrack::SetChordPriority(int32_t k, int32_t value) {
+    if (k < 0 || k >= 5) return;
+    value = IClamp(0, 127, value);
+    ChordPriorities[static_cast<size_t>(k)] = value;
+    const int32_t held = HeldPriority;
+    if (value < 64 && held >= 0 && held < 5 && held != k) {
+        // At most the held and the new priority stay below 64.
+        for (int32_t i = 0; i < 5; ++i)
+            if (i != held && i != k)
+                ChordPriorities[static_cast<size_t>(i)] =
+                    std::max<int32_t>(ChordPriorities[static_cast<size_t>(i)], 64);
+        auto& h = ChordPriorities[static_cast<size_t>(held)];
+        h = std::max<int32_t>(h, 64 - value);
+    }
+    ApplyPriorityWeights();
+}
+
+void DatOnePlayerTrack::ApplyPriorityWeights() {
+    for (size_t i = 0; i < 5; ++i) {
+        const int32_t v = 127 - ChordPriorities[i];
+        const float weight =
+            v < 64 ? static_cast<float>(v) / 63.0f : static_cast<float>(v - 64) / 63.0f * 9.0f + 1.0f;
+        Rules->Weights[i] = weight;
+    }
+}
 
 }  // namespace zelvo

@@ -18,6 +18,7 @@
 #include "MidiChannelMessage.h"
 #include "Relaxed.h"
 #include "StableId.h"
+#include "TrackParameters.h"
 
 namespace zelvo {
 
@@ -84,6 +85,12 @@ public:
     static void RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t unused, int32_t n);
     void RefreshPanel();
     void SetChordPriority(int32_t k, int32_t value);
+    // RecallMode for a controller's dispatch (MIDI-in thread): the values change at once,
+    // the receiver registrations wait for ApplyPendingRemote on the GUI thread.
+    void RecallModeFromController(int32_t n);
+    void ApplyPendingRemote();
+    // A new chord voice count (1..20); the voices carried over keep their parameters. GUI thread.
+    void SetVoiceCount(int32_t count);
 
     // --- the record (defaults as the constructor writes them) ---
     void* Panel = nullptr;  // the editor's track panel; GUI thread
@@ -153,8 +160,28 @@ public:
     std::array<std::array<TrackWord, kModePresetWords>, kModePresets> ModePresets{};
     std::array<std::array<ModeRemoteValue, kModeRemoteSlots>, kModePresets> ModeRemoteValues{};
     TrackWord CurrentMode{0};
+    // The followed track of each preset, so a recall finds it moved (not in the saved words).
+    std::array<StableId, kModePresets> ModeFollowedIds{};
+    // One block per chord voice, in voice order. GUI thread.
+    std::vector<std::unique_ptr<TrackVoiceParameters>> VoiceParameters;
+    // Per parameter: registration waiting for the GUI thread, -1 none, 0 off, 1 on.
+    std::array<TrackWord, kTrackParameters> PendingRemote;
 
 private:
+    Relaxed<int32_t>* BoundWord(int i);
+    // The preset word w's field and range; null for the words without a field.
+    TrackWord* PresetField(int w, int32_t& lo, int32_t& hi);
+    // The chord rules' five weights from the five priorities.
+    void ApplyPriorityWeights();
+    void RecallValues(int32_t n, bool fromController);
+    void RestoreFollowing(int32_t n);
+    bool WouldFollowInCycle(const DatOnePlayerTrack* leader) const;
+    void SetRemoteOn(PlayerReceiveParameter& p, bool on);
+    std::unique_ptr<TrackVoiceParameters> MakeVoiceParameters(size_t v);
+    void BindVoiceWords();
+    void LeaveRemote(PlayerReceiveParameter* p);
+    // Out of real-time control, then freed after a grace period.
+    void FreeParameter(std::unique_ptr<PlayerReceiveParameter> p, std::unique_ptr<Table> t);
     const StableId id_ = NewStableId();
 };
 

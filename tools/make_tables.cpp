@@ -16,6 +16,9 @@
 #ifdef ZELVO_WITH_MODIFIER
 #include "Modifier.h"
 #endif
+#ifdef ZELVO_WITH_PLAYER
+#include "TrackParameters.h"
+#endif
 #ifdef ZELVO_WITH_LISTENER
 #include "DatListener.h"
 #include "ParameterCatalogue.h"
@@ -131,6 +134,36 @@ std::vector<ShippedTable> ListenerTables() {
 }
 #endif
 
+#ifdef ZELVO_WITH_PLAYER
+// What a Player parameter's controller gives: toggles on from 64; the millisecond fields
+// 100 ms a step; "+ -" fields of a semitone or interval centred on 64; other ranges that
+// reach below 0 or beyond 127 spread over the controller; the rest the value itself.
+std::function<int(int)> PlayerValue(const zelvo::PlayerParameterInfo& p) {
+    const int lo = p.minimum, hi = p.maximum;
+    if (p.kind == 2) return [](int v) { return v >= 64 ? 1 : 0; };
+    if (hi == 100000) return [](int v) { return 100 * v; };
+    if (lo == -127 && hi == 127) return [](int v) { return v - 64; };
+    if (lo < 0 || hi == 200)
+        return [lo, hi](int v) {
+            return Clamp(lo, hi, static_cast<int>(std::lround(lo + (hi - lo) * v / 127.0)));
+        };
+    return [lo, hi](int v) { return Clamp(lo, hi, v); };
+}
+
+// The Player's tables: "PT_Player Global Active", "PT_P-Tr " + each track parameter's name
+// (placeholders have none) and "PT_P-Chord-Tr " + each chord-voice parameter's name.
+std::vector<ShippedTable> PlayerTables() {
+    std::vector<ShippedTable> tables;
+    tables.push_back({zelvo::kGlobalActiveTableName, [](int v) { return v >= 64 ? 1 : 0; }});
+    for (const zelvo::PlayerParameterInfo& p : zelvo::TrackParameterCatalogue())
+        if (!zelvo::IsPlaceholderParameter(p.name))
+            tables.push_back({zelvo::kTrackTablePrefix + std::string(p.name), PlayerValue(p)});
+    for (const zelvo::PlayerParameterInfo& p : zelvo::VoiceParameterCatalogue())
+        tables.push_back({zelvo::kVoiceTablePrefix + std::string(p.name), PlayerValue(p)});
+    return tables;
+}
+#endif
+
 const std::vector<TableSet>& Sets() {
     static const std::vector<TableSet> sets = {
         {"Metronome", MetronomeTables()},
@@ -139,6 +172,9 @@ const std::vector<TableSet>& Sets() {
 #endif
 #ifdef ZELVO_WITH_LISTENER
         {"Listener", ListenerTables()},
+#endif
+#ifdef ZELVO_WITH_PLAYER
+        {"Player", PlayerTables()},
 #endif
     };
     return sets;
