@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "GracePeriod.h"
 #include "GuiNotifier.h"
 #include "MidiOutPort.h"
 #include "UserDialogs.h"
@@ -83,6 +84,10 @@ struct EngineFixture {
     }
     ~EngineFixture() {
         engine->OutputSchedule.SetOutput(nullptr);
+        // What the engine and the test retired is freed before the next test, so the leak
+        // check at exit sees only real leaks.
+        engine.reset();
+        GracePeriod::Instance().Synchronize();
     }
 
     template <class M, class... A>
