@@ -289,3 +289,43 @@ TEST(LinesWalkTest, AChordOfMoreNotesThanTheEventListHoldsPlaysItsFirst99) {
 
 }  // namespace
 }  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+TEST(LinesWalkTest, AChosenPhraseSendsTheAlgorithmInfoThatApplies) {
+    LinesRig rig;
+    auto* probe = rig.stage.Add<ProbeModule>();
+    probe->roomNumber = rig.stage.engine->ActiveRoom();
+    ASSERT_EQ(rig.stage.Wire(rig.player, probe, kKindControl, kInputSignal), WireResult::Done);
+    rig.Perform(LinesFiveNotes());
+    // "...Phrase Repeat", "...playing last Input", "...every Phrase" on controllers 10..12.
+    for (size_t i = 0; i < 3; ++i) {
+        rig.track->AlgorithmInfo[i].on = 1;
+        rig.track->AlgorithmInfo[i].channel = 2;
+        rig.track->AlgorithmInfo[i].controller = 10 + static_cast<int32_t>(i);
+        rig.track->AlgorithmInfo[i].value = 5;
+    }
+    const auto controllers = [&] {
+        std::vector<int32_t> got;
+        for (const MidiChannelMessage& e : probe->signal) {
+            EXPECT_EQ(e.status, kController);
+            EXPECT_EQ(e.channel, 2);
+            got.push_back(e.data1);
+        }
+        probe->signal.clear();
+        return got;
+    };
+    rig.lines().ChoosePhrase(true, false, 1.0f, rig.player->Phrases());
+    EXPECT_EQ(controllers(), (std::vector<int32_t>{}));  // the first choice sends nothing
+    rig.lines().Phrase = -1;
+    rig.lines().PhraseFirst = rig.lines().PhraseLast = -1;
+    rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
+    EXPECT_EQ(controllers(), (std::vector<int32_t>{11, 12}));
+    rig.track->Freeze = 1;
+    rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
+    EXPECT_EQ(controllers(), (std::vector<int32_t>{10, 11, 12}));
+}
+
+}  // namespace
+}  // namespace zelvo::test
