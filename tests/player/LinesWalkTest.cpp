@@ -37,6 +37,8 @@ TEST(LinesWalkTest, APhrasePlaysForwardAndBackwardWithItsTimesScaledBySpeed) {
         // Backward: the first gap is the last note's length, then each note's own gap.
         {-100, {67, 65, 64, 62, 60}, {20, 40, 40, 40}, 20},
         {-200, {67, 65, 64, 62, 60}, {10, 20, 20, 20}, 10},
+        // Every distance truncates to 0: an event still lasts 1 tick, a note 3.
+        {10000, {60, 62, 64, 65, 67}, {0, 0, 0, 0}, 3},
         // "Play Speed" 0 plays as 1: a hundred times the recorded distances.
         {0, {60, 62}, {4000}, 2000},
     };
