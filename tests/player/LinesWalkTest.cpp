@@ -331,3 +331,36 @@ TEST(LinesWalkTest, AChosenPhraseSendsTheAlgorithmInfoThatApplies) {
 
 }  // namespace
 }  // namespace zelvo::test
+
+namespace zelvo::test {
+namespace {
+
+TEST(LinesWalkTest, AWalkThatNeverMeetsItsLastNoteEndsAtTheRingsEndOrAfterOneRingLength) {
+    // Row: notes played into a ring of 64 (100: it wrapped); the phrase's last slot, which
+    // the walk never meets (slot 0 holds no note before the ring wraps).
+    struct Row {
+        int32_t notes, last;
+    };
+    for (const Row& r : std::vector<Row>{{5, 0}, {100, -5}}) {
+        SCOPED_TRACE(r.notes);
+        LinesRig rig(64);
+        rig.track->MaxPhraseNotes = 100;
+        rig.Perform(LinesGroup(kLinesStart, r.notes, 30, 40));
+        ASSERT_EQ(rig.stage.listener->Ring().wrapped, r.notes > 64);
+        DatLines& lines = rig.lines();
+        PhraseSource& source = *rig.player->Phrases();
+        lines.ChoosePhrase(true, false, 1.0f, &source);
+        ASSERT_GE(lines.Phrase, 0);
+        // No note plays: the look-ahead walks on for a playing note.
+        rig.track->PlayMelodyNotes = 0;
+        lines.PhraseLast = r.last;
+        lines.PhraseDone = 0;
+        lines.Restart = 1;
+        lines.NextNotes(false, source);
+        EXPECT_EQ(lines.PhraseDone, 1);
+        EXPECT_EQ(rig.track->SkipEmission.Load(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace zelvo::test
