@@ -150,7 +150,6 @@ int32_t TrackPhrasing::ApplyMoreLess(PA_Note& current, PA_Note& next, float /*sp
             o.velocity = OrnamentVelocity(first ? current.velocity : ornaments[i - 1].velocity);
             o.length = d;
             o.deltaAfter = d;
-            o.chord = current.chord;
             ornaments[i + 1].time = 0;
             last = static_cast<int32_t>(i);
         }
