@@ -25,6 +25,12 @@ struct RememberedNoteWords {
     bool hasAudio = false;
 };
 
+// A finished group: its first and last slot; first -1: none.
+struct PhraseGroup {
+    int32_t first = -1;
+    int32_t last = -1;
+};
+
 // Where a note ring stands.
 struct PhraseRing {
     uint64_t generation = 0;        // of the memory in use; 0: none
@@ -36,12 +42,7 @@ struct PhraseRing {
     int32_t heldNotes = 0;          // notes still sounding: writeIndex - heldNotes is the newest finished one
     int32_t oldestAudioNote = -1;   // the oldest slot whose note still has audio; -1: none
     int32_t groupCount = 0;         // groups closed since the memory was made
-};
-
-// A finished group: its first and last slot; first -1: none.
-struct PhraseGroup {
-    int32_t first = -1;
-    int32_t last = -1;
+    PhraseGroup live;               // the group in progress, its last slot the newest note; first -1: none
 };
 
 // The evaluation blocks whose words a source publishes, addressed by the source's word

@@ -154,7 +154,8 @@ PhraseRing DatListener::Ring() const {
             .nextGroupStart = e.NextGroupStart,
             .heldNotes = memory->HeldNotes,
             .oldestAudioNote = memory->OldestAudioNote,
-            .groupCount = e.GroupCounter};
+            .groupCount = e.GroupCounter,
+            .live = {.first = e.GroupFirst[kGroupRing], .last = e.GroupLast[kGroupRing]}};
 }
 
 bool DatListener::ReadNote(const RememberedNoteRef& note, RememberedNoteWords& out) const {
