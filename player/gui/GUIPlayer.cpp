@@ -4,6 +4,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "Connectors.h"
 #include "DatOnePlayerTrack.h"
@@ -190,42 +192,54 @@ bool GUIPlayer::eventFilter(QObject* watched, QEvent* e) {
 void GUIPlayer::EinzelAusgaengeHerstellen(int last, int first) {
     DatPlayer* player = Engine();
     if (player == nullptr) return;
+    // Listed first and made once each: a number rewritten on the way is not met again, and
+    // numbers from files never run the loop past the connector table.
+    struct Pending {
+        int32_t number;
+        std::function<void()> make;
+    };
+    std::vector<Pending> pending;
+    const int32_t top = std::min(last, kMaxPlayerOutputs);
+    const auto add = [&](int32_t on, int32_t number, std::function<void()> make) {
+        if (on != 0 && number > first && number <= top) pending.push_back({number, std::move(make)});
+    };
     const int32_t count = IClamp(0, kMaxPlayerTracks, player->TrackCount.Load());
-    // The numbers come from files: the loop never runs past the connector table.
-    for (int n = std::max(first, 0) + 1; n <= std::min(last, kMaxPlayerOutputs); ++n) {
-        for (int32_t t = 0; t < count; ++t) {
-            DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
-            if (track == nullptr) continue;
-            const auto wanted = [n](const IndivOutput& o) {
-                return o.on.Load() != 0 && o.number.Load() == n;
-            };
-            const auto make = [&](IndivOutput& o, int32_t channel, int32_t controller) {
+    for (int32_t t = 0; t < count; ++t) {
+        DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
+        if (track == nullptr) continue;
+        const auto trackOutput = [player, track](IndivOutput& o, int32_t channel, int32_t controller) {
+            return [player, track, &o, channel, controller] {
                 int32_t number = o.number.Load();
                 player->CreateTrackOutputs(track->Name, channel, controller, &number);
                 o.number = number;
             };
-            if (wanted(track->IndivMidi)) make(track->IndivMidi, track->MidiChannel.Load(), -1);
-            if (wanted(track->IndivPb))
-                make(track->IndivPb, track->MidiChannel.Load(), track->CurveController.Load());
-            if (wanted(track->IndivAudio)) make(track->IndivAudio, -1, -1);
-            if (track->Rules == nullptr) continue;
-            auto& voices = track->Rules->Voices;
-            for (size_t v = 0; v < voices.size(); ++v) {
-                DatenProStimme& d = voices[v];
-                const std::string name = track->Name + "-" + VoiceLetter(static_cast<int>(v));
-                const auto voiceOutput = [&](int32_t on, int32_t& number, int32_t channel,
-                                             int32_t controller) {
-                    if (on != 0 && number == n)
-                        player->CreateVoiceOutputs(name, channel, controller, static_cast<int32_t>(v),
-                                                   &number);
+        };
+        add(track->IndivMidi.on, track->IndivMidi.number,
+            trackOutput(track->IndivMidi, track->MidiChannel, -1));
+        add(track->IndivPb.on, track->IndivPb.number,
+            trackOutput(track->IndivPb, track->MidiChannel, track->CurveController));
+        add(track->IndivAudio.on, track->IndivAudio.number, trackOutput(track->IndivAudio, -1, -1));
+        if (track->Rules == nullptr) continue;
+        auto& voices = track->Rules->Voices;
+        for (size_t v = 0; v < voices.size(); ++v) {
+            DatenProStimme& d = voices[v];
+            const std::string name = track->Name + "-" + VoiceLetter(static_cast<int>(v));
+            const auto voiceOutput = [player, name, v](int32_t& number, int32_t channel, int32_t controller) {
+                return [player, name, v, &number, channel, controller] {
+                    player->CreateVoiceOutputs(name, channel, controller, static_cast<int32_t>(v), &number);
                 };
-                voiceOutput(d.IndividualMidiOutput, d.IndividualMidiConnector, d.MidiChannel, -1);
-                voiceOutput(d.IndividualControllerOutput, d.IndividualControllerConnector, d.MidiChannel,
-                            d.ControllerNumber);
-                voiceOutput(d.IndividualAudioOutput, d.IndividualAudioConnector, -1, -1);
-            }
+            };
+            add(d.IndividualMidiOutput, d.IndividualMidiConnector,
+                voiceOutput(d.IndividualMidiConnector, d.MidiChannel, -1));
+            add(d.IndividualControllerOutput, d.IndividualControllerConnector,
+                voiceOutput(d.IndividualControllerConnector, d.MidiChannel, d.ControllerNumber));
+            add(d.IndividualAudioOutput, d.IndividualAudioConnector,
+                voiceOutput(d.IndividualAudioConnector, -1, -1));
         }
     }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.number < b.number; });
+    for (const Pending& p : pending) p.make();
 }
 
 Ausgang* GUIPlayer::TrackOutputConnector(int slot) const {

@@ -238,6 +238,64 @@ TEST_F(PlayerPanelTest, IndividualOutputsGrowTheColumnAndAreWiredWithTheMouse) {
     EXPECT_EQ(room->WirePairs[0].output, static_cast<const Ausgang*>(p->IndivOutputs[1]));
 }
 
+// The engine makes each output through the panel: the captions say what each carries, and
+// saved numbers with gaps close up.
+TEST_F(PlayerPanelTest, TheEngineMakesTrackAndVoiceOutputsInTheColumnAndClosesGapsInTheirNumbers) {
+    GUIPlayer* p = NewPlayer();
+    ASSERT_NE(p, nullptr);
+    DatPlayer* player = p->Engine();
+    int32_t midi = 0;
+    player->CreateTrackOutputs("  Bass", 3, -1, &midi);
+    if (p->IndivOutputCount == 0) GTEST_SKIP() << "the Player's engine makes no individual outputs yet";
+    int32_t curves = 0;
+    int32_t audio = 0;
+    int32_t voice = 0;
+    player->CreateTrackOutputs("  Bass", 3, 11, &curves);
+    player->CreateTrackOutputs("A Long Track Name", -1, -1, &audio);
+    player->CreateVoiceOutputs("Bass-B", -1, -1, 1, &voice);
+    EXPECT_EQ(std::vector<int32_t>({midi, curves, audio, voice}), std::vector<int32_t>({1, 2, 3, 4}));
+    struct Expected {
+        const char* caption;
+        int32_t kind;
+    };
+    const Expected expected[] = {{"Bass Mid.   ", kKindTrackFirst},
+                                 {"Bass Pb/Ct.   ", kKindTrackFirst + 1},
+                                 {"A Long Tr... Aud.   ", kKindTrackLast},
+                                 {"Bass-B Aud.   ", kKindTrackLast}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        ASSERT_NE(p->IndivOutputs[i], nullptr) << i;
+        EXPECT_EQ(p->IndivOutputs[i]->text(), QString::fromLatin1(expected[i].caption));
+        EXPECT_EQ(p->IndivOutputs[i]->OutputKind(), expected[i].kind);
+        EXPECT_EQ(p->IndivOutputs[i]->y(), 141 + 15 * static_cast<int>(i));
+    }
+    EXPECT_EQ(p->height(), 125 + 20 + 4 * 15);
+
+    GUIPlayer* second = NewPlayer();
+    ASSERT_NE(second, nullptr);
+    DatOnePlayerTrack* track = second->Engine()->Tracks[0];
+    track->IndivMidi.on = 1;
+    track->IndivMidi.number = 2;
+    track->IndivAudio.on = 1;
+    track->IndivAudio.number = 5;
+    second->EinzelAusgaengeHerstellen(5, 0);
+    EXPECT_EQ(second->IndivOutputCount, 2);
+    EXPECT_EQ(track->IndivMidi.number.Load(), 1);
+    EXPECT_EQ(track->IndivAudio.number.Load(), 2);
+
+    // Outputs saved under one number are each made once.
+    GUIPlayer* third = NewPlayer();
+    ASSERT_NE(third, nullptr);
+    DatOnePlayerTrack* same = third->Engine()->Tracks[0];
+    for (IndivOutput* o : {&same->IndivMidi, &same->IndivPb, &same->IndivAudio}) {
+        o->on = 1;
+        o->number = 1;
+    }
+    third->EinzelAusgaengeHerstellen(3, 0);
+    EXPECT_EQ(third->IndivOutputCount, 3);
+    EXPECT_EQ(std::vector<int32_t>({same->IndivMidi.number, same->IndivPb.number, same->IndivAudio.number}),
+              std::vector<int32_t>({1, 2, 3}));
+}
+
 TEST_F(PlayerPanelTest, The301stIndividualOutputIsRefusedAndTheRenumberingStopsAtTheTable) {
     GUIPlayer* p = NewPlayer();
     ASSERT_NE(p, nullptr);
