@@ -35,6 +35,7 @@ public:
         caption_ = c;
         hasCaption_ = !c.isEmpty();
     }
+    QString Caption() const { return caption_; }
 
     int CurrentValue() const { return current_; }
     bool Falling() const { return falling_; }

@@ -1,6 +1,7 @@
 #include "AssignButtons.h"
 
 #include "AssignControllerFeld.h"
+#include "ContrAssignFields.h"
 #include "GUIModul.h"
 #include "MidiModul.h"
 #include "ReceiveParameter.h"
@@ -68,6 +69,7 @@ void AssignOnKnopf::Click() {
         p->on.store(0, std::memory_order_relaxed);
         m->RemoveReceiverAt(index_);
     }
+    UpdateRoomHintOf(frame_->OwnerPanel());
 }
 
 // --- TableEditKnopf ---

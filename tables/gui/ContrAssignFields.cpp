@@ -20,6 +20,10 @@ QString ValueText(int v) {
 }
 }  // namespace
 
+void UpdateRoomHintOf(QWidget* panel) {
+    if (auto* owner = dynamic_cast<RoomHintOwner*>(panel)) owner->UpdateHintInRoomAnsicht();
+}
+
 bool IsRegistered(MidiModul& module, const AReceiveParameter* p) {
     for (int c = 0; c < kReceiverLists; ++c) {
         const RemoteReceiverTable::List& list = module.Receivers().ListOf(c);
@@ -78,7 +82,10 @@ void ContrAssignFeld::TextChanged() {
     int v = 0;
     if (!AcceptTyped(v)) return;
     Store(v);
-    if (parameter_ != nullptr) UpdateParameterHint();
+    if (parameter_ != nullptr)
+        UpdateParameterHint();
+    else if (frame_ != nullptr)
+        UpdateRoomHintOf(frame_->OwnerPanel());
 }
 
 void ContrAssignFeld::Store(int v) {
@@ -122,9 +129,7 @@ void ContrAssignFeld::UpdateParameterHint() {
             QStringLiteral("\n") + QStringLiteral("Channel: ") + ValueText(channel) + QStringLiteral("\n") +
             QStringLiteral("Controller: ") + QString::number(p.controller.load(std::memory_order_relaxed)));
     }
-    if (NotAPlayerParameter == 0 && p.owner != nullptr)
-        if (auto* owner = dynamic_cast<RoomHintOwner*>(PanelOfParameterOwner(p)))
-            owner->UpdateHintInRoomAnsicht();
+    if (NotAPlayerParameter == 0 && p.owner != nullptr) UpdateRoomHintOf(PanelOfParameterOwner(p));
 }
 
 ContrInKanalAssign* ContrInKanalAssign::CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,

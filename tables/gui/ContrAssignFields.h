@@ -23,6 +23,9 @@ public:
     virtual void UpdateHintInRoomAnsicht() = 0;
 };
 
+// Renews the room hint of a panel that shows one; nothing for other panels.
+void UpdateRoomHintOf(QWidget* panel);
+
 // The base of the two assignment number fields (Feld = field).
 class ContrAssignFeld : public JK_TEdit_MausFunktion {
 public:

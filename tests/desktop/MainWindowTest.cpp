@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, MenuHasEveryItemInOrderWithItsEnabledStateAndNoShortcut) 
           {"Show complete Wiring", true}}},
         // Only the modules whose subsystems exist can be chosen so far.
         {"Modules     ",
-         {{"Player", false},
+         {{"Player", true},
           {"Listener", true},
           {"Modifier (Ctr+M)", true},
           {"Metronome", true},

@@ -187,7 +187,7 @@ TEST_F(PanelTest, ThruFromFactoryIsPlacedByTheGeneratorAndCounted) {
 }
 
 TEST_F(PanelTest, FactoryBuildsNothingForCodesWithoutAPanel) {
-    for (int code : {-1, 5, 7, 11}) {
+    for (int code : {-1, 5, 11}) {
         EXPECT_EQ(desk->CreateModulePanel(code, desk->ActiveRoom), nullptr) << code;
     }
     EXPECT_EQ(desk->Engine().ModuleCount(), 0);

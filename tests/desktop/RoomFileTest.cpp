@@ -138,14 +138,6 @@ TEST_F(RoomFileTest, RoomsOfTheFuzzCorpusOpenAndSaveUnchanged) {
                 return m.type == kTypeModifier && m.image.size() > ThruSaveImage::kSize;
             }))
             continue;
-        // Nor is a room with a type this program does not hold (the chord modules' rooms
-        // until the program composes them).
-        RoomImageRules anyType;
-        anyType.canBuild = [](int32_t) { return true; };
-        const RoomImageResult types = ParseRoomImage(bytes, anyType);
-        if (types.image && std::any_of(types.image->modules.begin(), types.image->modules.end(),
-                                       [&rules](const auto& m) { return !rules.canBuild(m.type); }))
-            continue;
         Choose("New Room (Ctr+N)");
         Open(e.path().string());
         const std::string again = RoomPath("Again.room");
@@ -455,7 +447,9 @@ const BadFile kBadFiles[] = {
     {"Truncated", [](auto& b) { b.resize(b.size() / 2); }, "ends too early"},
     {"Garbage", [](auto& b) { std::fill(b.begin(), b.end(), 0x5A); }, "header size"},
     {"UnknownType", [](auto& b) { PutI32(b, 12, 5); }, "module type 5"},
-    {"TypeWithoutPanelHere", [](auto& b) { PutI32(b, 12, 7); }, "module type 7"},
+    // Until Player files come, no Player image is read.
+    {"PlayerImage", [](auto& b) { PutI32(b, 12, 7); },
+     "module 2 is a Player, which this program cannot read"},
     {"WireToNoModule", [](auto& b) { PutI32(b, kWireRecord, 3); }, "leads to module 3"},
     {"KindOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 4, 1300); }, "kind 1300"},
     {"InputOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 8, 4); }, "unknown input 4"},

@@ -234,5 +234,21 @@ TEST_F(AssignPanelTest, SingleParameterFieldsRebuildTheHint) {
     EXPECT_EQ(panel->hintUpdates, 2);
 }
 
+// A panel that shows its assignments in the room (the Player's) hears of every change a
+// row makes: channel, controller and the on/off button.
+TEST_F(AssignPanelTest, TheRowsRenewTheOwnersRoomHintAfterEachChange) {
+    AssignControllerFeld* box = Panel(2);
+    EineGUIParameterZeile& row = box->Rows().at(1);
+    EXPECT_EQ(panel->hintUpdates, 0);
+    row.Channel->setText(QStringLiteral("5"));
+    EXPECT_EQ(panel->hintUpdates, 1);
+    row.Controller->setText(QStringLiteral("7"));
+    EXPECT_EQ(panel->hintUpdates, 2);
+    QTest::mouseClick(row.OnButton, Qt::LeftButton);
+    EXPECT_EQ(panel->hintUpdates, 3);
+    QTest::mouseClick(row.OnButton, Qt::LeftButton);
+    EXPECT_EQ(panel->hintUpdates, 4);
+}
+
 }  // namespace
 }  // namespace zelvo::test

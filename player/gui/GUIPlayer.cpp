@@ -1,0 +1,303 @@
+#include "GUIPlayer.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "Connectors.h"
+#include "DatOnePlayerTrack.h"
+#include "Knoepfe.h"
+#include "Meter.h"
+#include "ModulNameMemo.h"
+#include "NumericHelpers.h"
+#include "ReceiveParameter.h"
+#include "StandardLabel.h"
+#include "TSchnappschuss.h"
+#include "TZelvoDesktop.h"
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr TColor kPlayerColour = 22762;  // red 234, green 88, blue 0
+constexpr int kPanelHeight = 125;
+constexpr int kControlLower = 19;
+constexpr int kButtonsLower = 27;
+constexpr int kFirstOutputGrowth = 20;
+constexpr int kFirstOutputGap = 2;
+constexpr int kOutputStep = 15;
+constexpr const char* kVoiceLetters = "ABCDEFGHIKLMNOPQRSTUVWXYZ";
+
+std::string AllOr(int32_t v) {
+    return v == 0 ? std::string("All") : std::to_string(v);
+}
+
+std::string ChanContr(const std::string& channel, const std::string& controller) {
+    return "       Chan: " + channel + "  Contr. Nr.: " + controller;
+}
+
+std::string ChanContr(int32_t channel, int32_t controller) {
+    return ChanContr(std::to_string(channel), std::to_string(controller));
+}
+
+// The hint ends in "NONE" when nothing was listed.
+std::string Finished(std::string head, const std::string& lines) {
+    return head + (lines.empty() ? std::string("\nNONE") : lines);
+}
+
+constexpr const char* kInfoLabels[] = {
+    "Lines - Send Controller Before Every Phrase ",
+    "Lines - Send Controller Before Phrase Repeat",
+    "Lines - Send Controller Before Latest Phrase",
+};
+
+}  // namespace
+
+std::string VoiceLetter(int v) {
+    if (v < 0 || v >= 25) return {};
+    return std::string(1, kVoiceLetters[v]);
+}
+
+GUIPlayer::GUIPlayer(TSchnappschuss* owner) : GUIModul(owner) {
+    ProbeMemory(sizeof(DatPlayer));
+    auto* player = dynamic_cast<DatPlayer*>(AddNewModule(kTypePlayer));
+    if (player != nullptr) player->View = this;
+    resize(width(), kPanelHeight);
+    SetColor(kPlayerColour);
+    NormalColour = kPlayerColour;
+    QFont f = font();
+    f.setBold(false);
+    f.setItalic(false);
+    setFont(f);
+
+    MainOutput = new Ausgang(this);
+    MainOutput->LevelMeter()->SetCaption(QStringLiteral("Midi-Nt.>>"));
+    MainOutput->installEventFilter(this);
+    ControlInput = new DataEingang(this);
+    const int controlTop = ControlInput->y();
+    ControlInput->move(ControlInput->x(), controlTop + kControlLower);
+    ControlInput->installEventFilter(this);
+    // Where the control input stood, right-aligned under the main output, as wide as its caption.
+    AudioOutput = new AudioAusgang(this);
+    AudioOutput->move(AudioOutput->x(), controlTop);
+    ListenerInput = new Listener_PlayerEingang(this);
+    ListenerInput->resize(ListenerInput->width(),
+                          std::max(ListenerInput->height() - 5, ListenerInput->fontMetrics().height()));
+    ListenerInput->LevelMeter()->resize(ListenerInput->width(), ListenerInput->height());
+    IndivOutputsLabel = new StandardLabel(this, QStringLiteral("Indiv. Outputs"), 2, kPanelHeight, -1, 10);
+    QFont bold = IndivOutputsLabel->font();
+    bold.setBold(true);
+    IndivOutputsLabel->setFont(bold);
+    IndivOutputsLabel->adjustSize();
+    ControlOutput = new DataAusgang(this);
+    ControlOutput->SetCaption(QStringLiteral("  PA.Info>"));
+    ControlOutput->setGeometry(ControlOutput->x() - 3, ControlOutput->y() + kControlLower,
+                               ControlOutput->width() - 1, ControlOutput->height());
+    ControlOutput->LevelMeter()->SetCaption(QStringLiteral("PA.Info>"));
+
+    ActiveButton = new ActiveKnopf(this, QStringLiteral("Muted"));
+    ActiveButton->setGeometry(ActiveButton->x() - 2, ActiveButton->y() + kButtonsLower,
+                              ActiveButton->width() + 3, ActiveButton->height());
+    EditButton = new EditKnopf(this);
+    EditButton->move(EditButton->x(), EditButton->y() + kButtonsLower);
+    EditButton->setEnabled(false);  // the player editor comes later
+    DeleteButton = new DeleteKnopf(this);
+    DeleteButton->setGeometry(EditButton->x(), AudioOutput->y() - 2, DeleteButton->width() + 2,
+                              DeleteButton->height());
+
+    SetCaption(QString());
+    ModuleName = QStringLiteral("Player ") + QString::number(Desktop().ModuleTypeCount(kTypePlayer));
+    NameMemo = new ModulNameMemo(this, this, 2, 65, 38, width() - 4);
+    NameMemo->setPlainText(ModuleName);
+    NameMemo->lower();
+    AttachMeters();
+    IndivOutputsTop = height();
+    UpdateHintInRoomAnsicht(player);
+}
+
+GUIPlayer::~GUIPlayer() {
+    if (DatPlayer* p = Engine()) p->View = nullptr;
+}
+
+DatPlayer* GUIPlayer::Engine() const {
+    return dynamic_cast<DatPlayer*>(Module());
+}
+
+void GUIPlayer::UpdateHintInRoomAnsicht() {
+    UpdateHintInRoomAnsicht(Engine());
+}
+
+void GUIPlayer::UpdateHintInRoomAnsicht(DatPlayer* player) {
+    std::string remote;
+    std::string curves;
+    std::string infos;
+    if (player != nullptr) {
+        const int32_t count = IClamp(0, kMaxPlayerTracks, player->TrackCount.Load());
+        for (int32_t t = 0; t < count; ++t) {
+            const DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
+            if (track == nullptr) continue;
+            const std::string& name = track->Name;
+            for (const auto& p : track->Parameters)
+                if (p != nullptr && p->on.load(std::memory_order_relaxed) == 1)
+                    remote += "\n" + name + "  " + p->name +
+                              ChanContr(AllOr(p->channel.load(std::memory_order_relaxed)),
+                                        AllOr(p->controller.load(std::memory_order_relaxed)));
+            if (track->PbOn.Load() == 1)
+                curves += "\n" + name + "  Maintrack Continous Controller: " +
+                          ChanContr(track->MidiChannel.Load(), track->CurveController.Load());
+            if (track->ChordsOn.Load() == 1 && track->Rules != nullptr) {
+                const auto& voices = track->Rules->Voices;
+                for (size_t v = 0; v < voices.size(); ++v)
+                    if (voices[v].ControllersOn == 1)
+                        curves += "\n" + name + "  Chord Track " + VoiceLetter(static_cast<int>(v)) +
+                                  "  Continous Controller: " +
+                                  ChanContr(voices[v].MidiChannel, voices[v].ControllerNumber);
+            }
+            for (size_t i = 0; i < track->AlgorithmInfo.size(); ++i) {
+                const AlgorithmInfoRecord& r = track->AlgorithmInfo[i];
+                if (r.on.Load() == 0) continue;
+                infos += "\n" + name + "  " + kInfoLabels[i] +
+                         ChanContr(r.channel.Load(), r.controller.Load()) +
+                         "  Value: " + std::to_string(r.value.Load());
+            }
+        }
+        if (const PlayerReceiveParameter* g = player->GlobalActive;
+            g != nullptr && g->on.load(std::memory_order_relaxed) == 1)
+            remote += "\n" + g->name +
+                      ChanContr(g->channel.load(std::memory_order_relaxed),
+                                g->controller.load(std::memory_order_relaxed));
+    }
+    const std::string control = Finished("REAL TIME CONTROLABLE PARAMETERS: \n", remote);
+    if (player != nullptr) player->RoomHint = control;
+    ControlInput->setToolTip(QString::fromStdString(control));
+    MainOutput->setToolTip(QString::fromStdString(
+        Finished("TRACKS SENDING CONTINOUS CONTROLLERS (VOL/PITCHBEND) WITH NOTES: \n", curves)));
+    ControlOutput->setToolTip(
+        QString::fromStdString(Finished("TRACKS SENDING PLAYER ALGORITHM INFOS: \n", infos)));
+}
+
+bool GUIPlayer::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::ToolTip && (watched == MainOutput || watched == ControlInput)) {
+        auto* w = static_cast<QWidget*>(watched);
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), w->toolTip(), w);
+        return true;
+    }
+    return GUIModul::eventFilter(watched, e);
+}
+
+void GUIPlayer::EinzelAusgaengeHerstellen(int last, int first) {
+    DatPlayer* player = Engine();
+    if (player == nullptr) return;
+    // Listed first and made once each: a number rewritten on the way is not met again, and
+    // numbers from files never run the loop past the connector table.
+    struct Pending {
+        int32_t number;
+        std::function<void()> make;
+    };
+    std::vector<Pending> pending;
+    const int32_t top = std::min(last, kMaxPlayerOutputs);
+    const auto add = [&](int32_t on, int32_t number, std::function<void()> make) {
+        if (on != 0 && number > first && number <= top) pending.push_back({number, std::move(make)});
+    };
+    const int32_t count = IClamp(0, kMaxPlayerTracks, player->TrackCount.Load());
+    for (int32_t t = 0; t < count; ++t) {
+        DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
+        if (track == nullptr) continue;
+        const auto trackOutput = [player, track](IndivOutput& o, int32_t channel, int32_t controller) {
+            return [player, track, &o, channel, controller] {
+                int32_t number = o.number.Load();
+                player->CreateTrackOutputs(track->Name, channel, controller, &number);
+                o.number = number;
+            };
+        };
+        add(track->IndivMidi.on, track->IndivMidi.number,
+            trackOutput(track->IndivMidi, track->MidiChannel, -1));
+        add(track->IndivPb.on, track->IndivPb.number,
+            trackOutput(track->IndivPb, track->MidiChannel, track->CurveController));
+        add(track->IndivAudio.on, track->IndivAudio.number, trackOutput(track->IndivAudio, -1, -1));
+        if (track->Rules == nullptr) continue;
+        auto& voices = track->Rules->Voices;
+        for (size_t v = 0; v < voices.size(); ++v) {
+            DatenProStimme& d = voices[v];
+            const std::string name = track->Name + "-" + VoiceLetter(static_cast<int>(v));
+            const auto voiceOutput = [player, name, v](int32_t& number, int32_t channel, int32_t controller) {
+                return [player, name, v, &number, channel, controller] {
+                    player->CreateVoiceOutputs(name, channel, controller, static_cast<int32_t>(v), &number);
+                };
+            };
+            add(d.IndividualMidiOutput, d.IndividualMidiConnector,
+                voiceOutput(d.IndividualMidiConnector, d.MidiChannel, -1));
+            add(d.IndividualControllerOutput, d.IndividualControllerConnector,
+                voiceOutput(d.IndividualControllerConnector, d.MidiChannel, d.ControllerNumber));
+            add(d.IndividualAudioOutput, d.IndividualAudioConnector,
+                voiceOutput(d.IndividualAudioConnector, -1, -1));
+        }
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.number < b.number; });
+    for (const Pending& p : pending) p.make();
+}
+
+Ausgang* GUIPlayer::TrackOutputConnector(int slot) const {
+    if (slot < 0 || slot >= kMaxPlayerOutputs) return nullptr;
+    return IndivOutputs[static_cast<size_t>(slot)];
+}
+
+void GUIPlayer::OutputAdded(int32_t number, const std::string& caption, int32_t kind) {
+    if (kind < kKindTrackFirst || kind > kKindTrackLast || number < 1) return;
+    if (number > kMaxPlayerOutputs || IndivOutputCount >= kMaxPlayerOutputs) {
+        Desktop().Dialogs().MessageBox(
+            "A Player has at most " + std::to_string(kMaxPlayerOutputs) + " individual outputs.",
+            "Indiv. Outputs", DialogButtons::Ok);
+        return;
+    }
+    const auto slot = static_cast<size_t>(number - 1);
+    if (IndivOutputs[slot] != nullptr) return;
+    if (IndivOutputCount == 0) {
+        resize(width(), height() + kFirstOutputGrowth);
+        IndivOutputsTop = height() + kFirstOutputGap;
+    }
+    resize(width(), height() + kOutputStep);
+    // The caption ends with what the output carries; the track's name comes before it.
+    QString text = QString::fromStdString(caption);
+    QString source = text;
+    for (const char* tail : {" Mid.", " Pb/Ct.", " Aud."})
+        if (const qsizetype at = text.lastIndexOf(QLatin1String(tail)); at >= 0) source = text.left(at);
+    const int type = kind - kKindTrackFirst + 1;
+    auto* c =
+        new EinzelAusgangPlayer(this, IndivOutputsTop + kOutputStep * IndivOutputCount, text, source,
+                                type == 3 ? -1 : 0, type == 2 ? 0 : -1, 0, static_cast<int>(slot), type);
+    c->setToolTip(c->HintHead);  // channel and controller come with the output's hint lines
+    IndivOutputs[slot] = c;
+    ++IndivOutputCount;
+    if (Room() != nullptr) Room()->PanelsMoved();
+}
+
+void GUIPlayer::OutputHintChanged(int32_t number, const std::string& first, const std::string& second) {
+    if (number < 1 || number > kMaxPlayerOutputs) return;
+    EinzelAusgangPlayer* c = IndivOutputs[static_cast<size_t>(number - 1)];
+    if (c == nullptr) return;
+    QString hint = c->HintHead;
+    for (const std::string* line : {&first, &second})
+        if (!line->empty()) hint += "\n" + QString::fromStdString(*line);
+    c->setToolTip(hint);
+}
+
+void GUIPlayer::RemoteStateChanged() {
+    if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();
+    UpdateHintInRoomAnsicht();
+}
+
+SpiegelDescriptor GUIPlayer::SaveToSpiegel() {
+    return PlaceOnlySpiegel();
+}
+
+void GUIPlayer::LoadFromSpiegel(std::span<const uint8_t> image) {
+    LoadPlaceOnlySpiegel(image);
+}
+
+}  // namespace zelvo
