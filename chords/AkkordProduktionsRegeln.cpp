@@ -175,7 +175,7 @@ void AkkordProduktionsRegeln::PrepareCandidateSearchLocked() {
     }
 }
 
-void AkkordProduktionsRegeln::SetVoiceCount(int32_t count) {
+void AkkordProduktionsRegeln::SetVoiceCount(int32_t count, const std::function<void()>& rebind) {
     count = IClamp(1, kMaxChordVoices, count);
     const auto size = static_cast<size_t>(count);
     std::vector<DatenProStimme> voices(size);
@@ -206,6 +206,7 @@ void AkkordProduktionsRegeln::SetVoiceCount(int32_t count) {
         }
         PrepareCandidateSearchLocked();
     }
+    if (rebind) rebind();
     // The old records are freed outside the lock, once no controller can still be writing
     // a word of them (a Player track's voice parameters point into them).
     GracePeriod::Instance().Retire(

@@ -11,6 +11,7 @@
 // released, so a chord wired back into the same module comes back into a free lock.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -169,7 +170,9 @@ public:
         PrepareCandidateSearchLocked();
     }
     // A new voice count (1..20), the voices carried over. GUI thread.
-    void SetVoiceCount(int32_t count);
+    // `rebind` runs after the new records are in place and before the old ones are retired,
+    // so whatever points into them (a track's voice parameters) can move over first.
+    void SetVoiceCount(int32_t count, const std::function<void()>& rebind = {});
     // Prepares the enumeration from the pairs and voices. GUI thread.
     void PrepareCandidateSearch();
 

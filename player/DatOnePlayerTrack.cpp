@@ -297,25 +297,27 @@ void DatOnePlayerTrack::BindVoiceWords() {
 void DatOnePlayerTrack::SetVoiceCount(int32_t count) {
     const int32_t old = static_cast<int32_t>(VoiceParameters.size());
     count = IClamp(1, kMaxChordVoices, count);
-    Rules->SetVoiceCount(count);
     const int32_t d = count - old;
-    std::vector<std::unique_ptr<TrackVoiceParameters>> next(static_cast<size_t>(count));
-    // The blocks follow their voices as the rule set carries them over.
-    auto take = [&](int32_t to, int32_t from) {
-        if (from >= 0 && from < old)
-            next[static_cast<size_t>(to)] = std::move(VoiceParameters[static_cast<size_t>(from)]);
-    };
-    take(0, 0);
-    for (int32_t v = 1; v < count; ++v) take(v, d < 0 ? v - d : v - d >= 1 ? v - d : -1);
-    for (int32_t v = 0; v < count; ++v)
-        if (next[static_cast<size_t>(v)] == nullptr)
-            next[static_cast<size_t>(v)] = MakeVoiceParameters(static_cast<size_t>(v));
-    for (auto& dropped : VoiceParameters)
-        if (dropped != nullptr)
-            for (size_t i = kVoiceParameters; i-- > 0;)
-                FreeParameter(std::move(dropped->Parameters[i]), std::move(dropped->Tables[i]));
-    VoiceParameters = std::move(next);
-    BindVoiceWords();
+    // The words move to the new voice records before the old ones can be freed.
+    Rules->SetVoiceCount(count, [&] {
+        std::vector<std::unique_ptr<TrackVoiceParameters>> next(static_cast<size_t>(count));
+        // The blocks follow their voices as the rule set carries them over.
+        auto take = [&](int32_t to, int32_t from) {
+            if (from >= 0 && from < old)
+                next[static_cast<size_t>(to)] = std::move(VoiceParameters[static_cast<size_t>(from)]);
+        };
+        take(0, 0);
+        for (int32_t v = 1; v < count; ++v) take(v, d < 0 ? v - d : v - d >= 1 ? v - d : -1);
+        for (int32_t v = 0; v < count; ++v)
+            if (next[static_cast<size_t>(v)] == nullptr)
+                next[static_cast<size_t>(v)] = MakeVoiceParameters(static_cast<size_t>(v));
+        for (auto& dropped : VoiceParameters)
+            if (dropped != nullptr)
+                for (size_t i = kVoiceParameters; i-- > 0;)
+                    FreeParameter(std::move(dropped->Parameters[i]), std::move(dropped->Tables[i]));
+        VoiceParameters = std::move(next);
+        BindVoiceWords();
+    });
 }
 
 void DatOnePlayerTrack::CopySettings(const DatOnePlayerTrack& s) {
