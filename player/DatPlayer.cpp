@@ -190,13 +190,14 @@ bool DatPlayer::QuickCommentRemote(const DatOnePlayerTrack& track) const {
 }
 
 int32_t DatPlayer::TrackWithMostCredit() const {
-    if (ticking_ == nullptr) return -1;
+    const TrackSnapshot* list = ticking_ != nullptr ? ticking_ : published_.load(std::memory_order_acquire);
+    if (list == nullptr) return -1;
     int32_t best = -1;
     int32_t most = 0;
-    const size_t n = std::min(ticking_->tracks.size(), static_cast<size_t>(kMaxPlayerTracks));
+    const size_t n = std::min(list->tracks.size(), static_cast<size_t>(kMaxPlayerTracks));
     for (size_t t = 0; t < n; ++t) {
         // Strictly greater: a tie goes to the lower index.
-        if (ticking_->tracks[t]->QuickComment.Load() > 0 && ReplayCredit[t] > 0 && ReplayCredit[t] > most) {
+        if (list->tracks[t]->QuickComment.Load() > 0 && ReplayCredit[t] > 0 && ReplayCredit[t] > most) {
             most = ReplayCredit[t];
             best = static_cast<int32_t>(t);
         }
