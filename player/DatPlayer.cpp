@@ -346,10 +346,7 @@ DatOnePlayerTrack* DatPlayer::OwnerTrackOf(const AReceiveParameter* p) const {
 void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) {
     if (p == nullptr) return;
     GracePeriod::ReadSection section;
-    ++tlsApplyingRemote;
-    struct Leave {
-        ~Leave() { --tlsApplyingRemote; }
-    } leave;
+    const ApplyingRemote applying;
 
     if (p == GlobalActive) {
         ChangedMarks.Mark(p->Id(), raw);
@@ -400,6 +397,14 @@ void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceivePa
         }
     }
     if (EditorOpen.Load() != 0) PostNotification(kPlayerRefreshEditor);
+}
+
+DatPlayer::ApplyingRemote::ApplyingRemote() {
+    ++tlsApplyingRemote;
+}
+
+DatPlayer::ApplyingRemote::~ApplyingRemote() {
+    --tlsApplyingRemote;
 }
 
 void DatPlayer::SetRemoteRegistration(AReceiveParameter* p, bool on) {

@@ -104,6 +104,14 @@ public:
     // dispatch (a Mode recall) the change is posted to the GUI thread, as the dispatch
     // walks the lists it would change; elsewhere (GUI thread) it happens at once.
     void SetRemoteRegistration(AReceiveParameter* p, bool on);
+    // Marks the calling thread as applying a controller's value while it lives.
+    class ApplyingRemote {
+    public:
+        ApplyingRemote();
+        ~ApplyingRemote();
+        ApplyingRemote(const ApplyingRemote&) = delete;
+        ApplyingRemote& operator=(const ApplyingRemote&) = delete;
+    };
     // Parameters changed by controller and not yet shown, with their raw values.
     RemoteMarks ChangedMarks;
     // 1 while the player editor is open (the editor sets it): remote changes then leave the
