@@ -264,6 +264,31 @@ TEST_F(PlayerModuleReplayTest, AReplayEndsWhenItsLastNoteIsNeverMet) {
     }
 }
 
+TEST_F(PlayerModuleReplayTest, TheDriftingTempoStaysBetweenAQuarterAndFourTimes) {
+    Link();
+    PlayPhrase(80, 400);  // round the 64-note ring once
+    player->Tracks[0]->QuickComment = 1;
+    player->SlowTick(Now());
+    const PhraseRing ring = Source().Ring();
+    ASSERT_TRUE(ring.wrapped);
+    const int32_t oldest = (ring.writeIndex + 1) % ring.capacity;
+    for (int round = 0; round < 20; ++round) {
+        player->replayed.clear();
+        player->ReplayCredit[0] = INT_MAX;
+        player->ReplayFromMemory(Now(), oldest, ring.writeIndex, Source(), 0);
+        ASSERT_GT(player->replayed.size(), 50u);
+        for (size_t k = 0; k < player->replayed.size(); ++k) {
+            const PA_Note& n = player->replayed[k].note;
+            EXPECT_LE(n.length, 4 * 20) << "note " << k;
+            if (k > 0) {
+                const int32_t step = n.time - player->replayed[k - 1].note.time;
+                EXPECT_GE(step, 40 / 4 - 1) << "note " << k;
+                EXPECT_LE(step, 4 * 40 + 1) << "note " << k;
+            }
+        }
+    }
+}
+
 TEST_F(PlayerModuleReplayTest, ARestAfterAPhraseReplaysItsMelodyIntoTheTrack) {
     Link();
     player->Tracks[0]->QuickComment = 50;
