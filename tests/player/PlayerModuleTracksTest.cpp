@@ -13,6 +13,7 @@
 #include "PlayerView.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
+#include "TableStore.h"
 
 namespace zelvo::test {
 
@@ -67,6 +68,21 @@ TEST_F(PlayerModuleTracksTest, ANewPlayerHasOneTrackAndAGlobalActiveParameter) {
     EXPECT_EQ(player->GlobalActive->table.load(), player->GlobalActiveTable);
     EXPECT_EQ(player->GlobalActiveTable->Scaled(1), 1);
     EXPECT_TRUE(player->TakesRawControllerValues());
+}
+
+TEST_F(PlayerModuleTracksTest, GlobalActiveTakesACopyOfItsStoredTable) {
+    engine->Tables = std::make_unique<TableStore>(dialogs);
+    auto stored = std::make_unique<Table>();
+    stored->name = "PT_Player Global Active";
+    stored->SetScaled(5, 1);
+    const Table* original = stored.get();
+    engine->Tables->Append(std::move(stored));
+    auto* second = Add<DatPlayer>();
+    ASSERT_NE(second->GlobalActiveTable, original);
+    EXPECT_EQ(second->GlobalActiveTable->name, "PT_Player Global Active");
+    EXPECT_EQ(second->GlobalActiveTable->Scaled(5), 1);
+    EXPECT_EQ(second->GlobalActive->table.load(), second->GlobalActiveTable);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(PlayerModuleTracksTest, DeletingTrack2Of3RenumbersTrack3AndTellsItsFollowers) {
