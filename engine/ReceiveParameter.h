@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "ByteIO.h"
+#include "Relaxed.h"
 #include "StableId.h"
 
 namespace zelvo {
 
 class MidiModul;
 class Table;
+class DatPlayer;
+class DatOnePlayerTrack;
 
 inline constexpr int kReceiverLists = 17;  // 0 = any channel, 1..16 one per channel
 
@@ -86,11 +89,32 @@ private:
     int registeredList_ = -1;  // the list it is really in, whatever `channel` says now
 };
 
-// The player's variant; the player adds what it needs. Threads as its base.
+// The real-time parameter of a Player, its tracks and their chord voices. Its owner applies
+// every value (`intTarget` is only a marker then) and writes `Word`. Threads as its base:
+// the GUI thread builds and edits it; the dispatching thread reads the words and marks.
 class PlayerReceiveParameter : public AReceiveParameter {
 public:
+    PlayerReceiveParameter();  // for the arrays of save records
     using AReceiveParameter::AReceiveParameter;
+    // `word` is the bound word; `kind` the control kind (1 number field, 2 toggle, 3 long
+    // number field, 4 priority bar, 5 the module's active toggle).
+    PlayerReceiveParameter(Relaxed<int32_t>* word, ReceiveParameterSettings settings, int32_t kind,
+                           DatPlayer* player, int32_t trackNumber, std::string extraText);
     ~PlayerReceiveParameter() override;
+
+    // The bound word; moves when a voice array is replaced, so it is read atomically.
+    std::atomic<Relaxed<int32_t>*> Word{nullptr};
+    DatOnePlayerTrack* Track = nullptr;  // the owning track; none for "Global Active"
+    Relaxed<int32_t> TrackNumber{-1};    // -1 for "Global Active"
+    std::string ExtraText;               // the track's name, "Copy of ..." after a copy; GUI thread
+    DatPlayer* Player = nullptr;
+    Relaxed<int32_t> Changed{0};  // 1 = changed by a controller, not shown yet
+    Relaxed<int32_t> LastRaw{0};  // the controller value last received
+    // A min/max pair: the partner's word, the pair's lock word and this one's role.
+    std::atomic<Relaxed<int32_t>*> Partner{nullptr};
+    std::atomic<Relaxed<int32_t>*> Lock{nullptr};
+    int32_t Role = 0;            // 0 = the maximum of its pair, 1 = the minimum
+    int32_t PriorityIndex = -1;  // 0..4 for the five priority bars
 };
 
 class RemoteReceiverTable {

@@ -31,11 +31,7 @@ constexpr int32_t kReplayMaxRestMs = 1100;  // a rest below this arms a replay
 // The replay tempo factor drifts with every note; kept where times and lengths stay sane.
 constexpr float kMinReplayFactor = 0.25f;
 constexpr float kMaxReplayFactor = 4.0f;
-// Track parameter indexes the remote rules name (the track's list order).
-constexpr int32_t kMaxDissonanceIndex = 30;
-constexpr int32_t kMinDissonanceIndex = 31;
-constexpr int32_t kFirstPriorityIndex = 36;
-constexpr int32_t kPriorityCount = 5;
+constexpr int32_t kPriorityCount = 5;  // the priority bars
 
 // Set while a controller's value is applied on this thread: registration changes asked
 // for meanwhile are posted, as the dispatch is walking the lists they would change.
@@ -50,14 +46,6 @@ int32_t TruncTimes(int64_t v, float f) {
     const double x = std::trunc(static_cast<double>(v) * static_cast<double>(f));
     return static_cast<int32_t>(std::clamp(x, static_cast<double>(std::numeric_limits<int32_t>::min()),
                                            static_cast<double>(std::numeric_limits<int32_t>::max())));
-}
-
-void StoreBound(int* target, int32_t value) {
-    if (target != nullptr) std::atomic_ref<int>(*target).store(value, std::memory_order_relaxed);
-}
-
-int32_t LoadBound(int* target) {
-    return target != nullptr ? std::atomic_ref<int>(*target).load(std::memory_order_relaxed) : 0;
 }
 
 // "Mode 1".."Mode 3" give the mode index 0..2; -1 for every other name.
@@ -89,19 +77,17 @@ DatPlayer::~DatPlayer() {
 }
 
 void DatPlayer::CreateGlobalActiveParameter() {
-    auto p = std::make_unique<PlayerReceiveParameter>(
-        // The flag is atomic; the owner applies every value, so the target only names it.
-        reinterpret_cast<int*>(&active),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-        ReceiveParameterSettings{.name = kGlobalActiveName,
-                                 .ownIndex = 0,
-                                 .channel = 1,
-                                 .controller = 1,
-                                 .minimum = 0,
-                                 .maximum = 1,
-                                 .parameterId = 0,
-                                 .owner = this});
-    p->controlKind = 5;
-    p->text1 = "0";
+    // Its value goes to the module's active flag, which the Player applies itself: no word.
+    auto p = std::make_unique<PlayerReceiveParameter>(nullptr,
+                                                      ReceiveParameterSettings{.name = kGlobalActiveName,
+                                                                               .ownIndex = 0,
+                                                                               .channel = 1,
+                                                                               .controller = 1,
+                                                                               .minimum = 0,
+                                                                               .maximum = 1,
+                                                                               .parameterId = 0,
+                                                                               .owner = this},
+                                                      5, this, -1, "0");
     auto table = std::make_unique<Table>();
     // A missing table is no error: the parameter keeps the identity.
     if (const TableStore* store = engine_.Tables.get())
@@ -333,70 +319,58 @@ void DatPlayer::EmitReplayedNote(DatOnePlayerTrack& track, const PA_Note& note) 
 
 // --- remote values: the delivering thread ---
 
-DatOnePlayerTrack* DatPlayer::OwnerTrackOf(const AReceiveParameter* p) const {
-    for (DatOnePlayerTrack* track : TickList()) {
-        const auto at = static_cast<size_t>(p->ownIndex);
-        if (at < track->Parameters.size() && track->Parameters[at].get() == p) return track;
-        for (const auto& q : track->Parameters)
-            if (q.get() == p) return track;
-    }
-    return nullptr;
-}
-
-void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) {
+void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* base) {
+    auto* p = dynamic_cast<PlayerReceiveParameter*>(base);
     if (p == nullptr) return;
     GracePeriod::ReadSection section;
     const ApplyingRemote applying;
 
     if (p == GlobalActive) {
-        ChangedMarks.Mark(p->Id(), raw);
+        p->Changed = 1;
+        p->LastRaw = raw;
         active.store(value != 0 ? 1 : 0, std::memory_order_relaxed);
         PostNotification(kPlayerRefreshEditor);  // the Active button follows on the GUI thread
         return;
     }
-    DatOnePlayerTrack* track = OwnerTrackOf(p);
+    DatOnePlayerTrack* track = p->Track;
     if (track != nullptr && track->Freeze.Load() != 0 && p->name != "Freeze") return;
-    ChangedMarks.Mark(p->Id(), raw);
+    p->Changed = 1;
+    p->LastRaw = raw;
     if (p->controlKind == 4) value = 127 - value;
 
     const int32_t mode = ModeOfName(p->name);
     if (mode >= 0) {
         if (track == nullptr || value == 0 || track->CurrentMode.Load() == mode) {
-            ChangedMarks.Clear(p->Id());
+            p->Changed = 0;
             return;
         }
-        // The values apply at once; assignments the preset switches are posted.
+        // The values apply at once; the assignments the preset switches are posted.
         track->RecallMode(mode);
         track->CurrentMode = mode;
         PostNotification(kPlayerRefreshEditor);
         return;
     }
 
-    StoreBound(p->intTarget, value);
+    if (Relaxed<int32_t>* word = p->Word.load(std::memory_order_acquire)) word->Store(value);
     if (track != nullptr) {
-        const int32_t priority = p->ownIndex - kFirstPriorityIndex;
-        if (p->controlKind == 4 && priority >= 0 && priority < kPriorityCount)
-            track->SetChordPriority(priority, value);
+        if (p->controlKind == 4 && p->PriorityIndex >= 0 && p->PriorityIndex < kPriorityCount)
+            track->SetChordPriority(p->PriorityIndex, value);
         if (id == 1) track->Emission->ApplyOneByOneMute(value, track->OneByOneMuteOrder.Load());
         if (p->name == "Play Speed" && IAbs(value) < 20) track->StopDeadline = engine_.Now() + 200;
-        const bool partnered = p->ownIndex == kMaxDissonanceIndex || p->ownIndex == kMinDissonanceIndex;
-        if (partnered && EditorOpen.Load() == 0 && track->Rules != nullptr) {
-            const bool isMax = p->ownIndex == kMaxDissonanceIndex;
-            const auto other = static_cast<size_t>(isMax ? kMinDissonanceIndex : kMaxDissonanceIndex);
-            int* partner = other < track->Parameters.size() && track->Parameters[other] != nullptr
-                               ? track->Parameters[other]->intTarget
-                               : nullptr;
-            if (partner != nullptr) {
-                if (std::atomic_ref<int32_t>(track->Rules->MinMaxLock).load(std::memory_order_relaxed) != 0)
-                    StoreBound(partner, value);
-                else if (isMax && LoadBound(partner) > value)
-                    StoreBound(partner, value);  // the minimum comes down to the maximum
-                else if (!isMax && LoadBound(partner) < value)
-                    StoreBound(partner, value);  // the maximum goes up to the minimum
-            }
-        }
     }
-    if (EditorOpen.Load() != 0) PostNotification(kPlayerRefreshEditor);
+    if (EditorOpen.Load() != 0) {
+        PostNotification(kPlayerRefreshEditor);  // the partner rule is the editor's then
+        return;
+    }
+    Relaxed<int32_t>* partner = p->Partner.load(std::memory_order_acquire);
+    if (partner == nullptr) return;
+    const Relaxed<int32_t>* lock = p->Lock.load(std::memory_order_acquire);
+    if (lock != nullptr && lock->Load() != 0)
+        partner->Store(value);
+    else if (p->Role == 0 && partner->Load() > value)
+        partner->Store(value);  // the minimum comes down to the new maximum
+    else if (p->Role == 1 && partner->Load() < value)
+        partner->Store(value);  // the maximum goes up to the new minimum
 }
 
 DatPlayer::ApplyingRemote::ApplyingRemote() {

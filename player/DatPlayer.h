@@ -19,7 +19,6 @@
 #include "MidiModul.h"
 #include "PA_Note.h"
 #include "Relaxed.h"
-#include "RemoteMarks.h"
 #include "StableId.h"
 
 namespace zelvo {
@@ -112,8 +111,6 @@ public:
         ApplyingRemote(const ApplyingRemote&) = delete;
         ApplyingRemote& operator=(const ApplyingRemote&) = delete;
     };
-    // Parameters changed by controller and not yet shown, with their raw values.
-    RemoteMarks ChangedMarks;
     // 1 while the player editor is open (the editor sets it): remote changes then leave the
     // partner rule to it. Any thread reads.
     Relaxed<int32_t> EditorOpen{0};
@@ -177,8 +174,6 @@ private:
     // Slow thread: moves each track's replay credit and basis to its index in the list now.
     void RekeyReplayArrays(const TrackSnapshot& list);
     bool QuickCommentRemote(const DatOnePlayerTrack& track) const;
-    // The track whose parameter `p` is, by the published list; null for "Global Active".
-    DatOnePlayerTrack* OwnerTrackOf(const AReceiveParameter* p) const;
     void ApplyRegistrations();  // GUI thread
     void AppendOutput(const std::string& caption, int32_t kind, int32_t* number);
 

@@ -82,6 +82,8 @@ TEST_F(PlayerModuleTracksTest, GlobalActiveTakesACopyOfItsStoredTable) {
     EXPECT_EQ(second->GlobalActiveTable->name, "PT_Player Global Active");
     EXPECT_EQ(second->GlobalActiveTable->Scaled(5), 1);
     EXPECT_EQ(second->GlobalActive->table.load(), second->GlobalActiveTable);
+    EXPECT_EQ(second->GlobalActive->TrackNumber.Load(), -1);
+    EXPECT_EQ(second->GlobalActive->ExtraText, "0");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -199,10 +201,7 @@ TEST_F(PlayerModuleTracksTest, IndividualOutputsAreCaptionedNumberedFrom1AndStop
 // Real-time values reach a track's parameters through the receiving record, as the
 // controller's dispatch hands them over.
 struct PlayerRemoteFixture : PlayerTracksFixture {
-    PlayerRemoteFixture() {
-        track = player->Tracks[0];
-        ints.fill(0);
-    }
+    PlayerRemoteFixture() { track = player->Tracks[0]; }
     // The track's parameter at list index `index`; a stand-in bound to a local word when
     // the track has none there.
     PlayerReceiveParameter* Param(int index, const std::string& name, int kind = 1, int minimum = 0,
@@ -210,26 +209,27 @@ struct PlayerRemoteFixture : PlayerTracksFixture {
         auto& list = track->Parameters;
         const auto at = static_cast<size_t>(index);
         if (at < list.size() && list[at] != nullptr && list[at]->name == name) return list[at].get();
-        while (list.size() <= at) {
-            const auto i = static_cast<int>(list.size());
-            list.push_back(std::make_unique<PlayerReceiveParameter>(
-                &ints[static_cast<size_t>(i)],
-                ReceiveParameterSettings{
-                    .name = "Slot " + std::to_string(i), .ownIndex = i, .owner = player}));
-        }
-        list[at] = std::make_unique<PlayerReceiveParameter>(
-            &ints[at],
-            ReceiveParameterSettings{
-                .name = name, .ownIndex = index, .minimum = minimum, .maximum = maximum, .owner = player});
-        list[at]->controlKind = kind;
+        while (list.size() <= at) list.push_back(Make(static_cast<int>(list.size()), "Slot", 1, 0, 127));
+        list[at] = Make(index, name, kind, minimum, maximum);
         return list[at].get();
     }
-    static int Bound(const AReceiveParameter* p) { return std::atomic_ref<int>(*p->intTarget).load(); }
+    std::unique_ptr<PlayerReceiveParameter> Make(int index, const std::string& name, int kind, int minimum,
+                                                 int maximum) {
+        auto p = std::make_unique<PlayerReceiveParameter>(
+            &words[static_cast<size_t>(index)],
+            ReceiveParameterSettings{
+                .name = name, .ownIndex = index, .minimum = minimum, .maximum = maximum, .owner = player},
+            kind, player, track->Number, track->Name);
+        p->Track = track;
+        if (kind == 4) p->PriorityIndex = index - 36;
+        return p;
+    }
+    static int Bound(const PlayerReceiveParameter* p) { return p->Word.load()->Load(); }
     static void Send(AReceiveParameter* p, int value) {
         p->ReceiveInt(value, value, p->minimum.load(), p->maximum.load());
     }
     DatOnePlayerTrack* track = nullptr;
-    std::array<int, 64> ints{};
+    std::array<Relaxed<int32_t>, 64> words{};
 };
 
 using PlayerModuleRemoteTest = PlayerRemoteFixture;
@@ -242,11 +242,14 @@ TEST_F(PlayerModuleRemoteTest, AFrozenTrackIgnoresEveryParameterButFreeze) {
     track->Freeze = 1;
     Send(speed, 50);
     EXPECT_EQ(Bound(speed), 80);
-    EXPECT_FALSE(player->ChangedMarks.IsMarked(speed->Id()) && player->ChangedMarks.Raw(speed->Id()) == 50);
+    EXPECT_NE(speed->LastRaw.Load(), 50);
+    speed->Changed = 0;
+    Send(speed, 60);
+    EXPECT_EQ(speed->Changed.Load(), 0);
     Send(freeze, 0);
     EXPECT_EQ(Bound(freeze), 0);
-    EXPECT_TRUE(player->ChangedMarks.IsMarked(freeze->Id()));
-    EXPECT_EQ(player->ChangedMarks.Raw(freeze->Id()), 0);
+    EXPECT_EQ(freeze->Changed.Load(), 1);
+    EXPECT_EQ(freeze->LastRaw.Load(), 0);
 }
 
 TEST_F(PlayerModuleRemoteTest, ModeControllersSwitchOnlyToAnotherModeAndOnlyThenMark) {
@@ -264,11 +267,11 @@ TEST_F(PlayerModuleRemoteTest, ModeControllersSwitchOnlyToAnotherModeAndOnlyThen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        player->ChangedMarks.ClearAll();
+        mode2->Changed = 0;
         track->CurrentMode = c.current;
         Send(mode2, c.value);
         EXPECT_EQ(track->CurrentMode.Load(), c.modeAfter);
-        EXPECT_EQ(player->ChangedMarks.IsMarked(mode2->Id()), c.marked);
+        EXPECT_EQ(mode2->Changed.Load(), c.marked ? 1 : 0);
     }
 }
 
@@ -283,6 +286,17 @@ TEST_F(PlayerModuleRemoteTest, PriorityBarsTakeTheInvertedValue) {
 TEST_F(PlayerModuleRemoteTest, TheDissonancePairKeepsMinimumBelowMaximumOrMovesTogetherWhenLocked) {
     PlayerReceiveParameter* maximum = Param(30, "Max. Dissonance");
     PlayerReceiveParameter* minimum = Param(31, "Min. Dissonance");
+    // A stand-in pair gets the links the track gives its own.
+    Relaxed<int32_t> standInLock{0};
+    if (maximum->Partner.load() == nullptr) {
+        maximum->Partner = minimum->Word.load();
+        minimum->Partner = maximum->Word.load();
+        maximum->Lock = &standInLock;
+        minimum->Lock = &standInLock;
+        maximum->Role = 0;
+        minimum->Role = 1;
+    }
+    Relaxed<int32_t>& lock = *maximum->Lock.load();
     struct Case {
         const char* name;
         int lock, editorOpen;
@@ -298,9 +312,9 @@ TEST_F(PlayerModuleRemoteTest, TheDissonancePairKeepsMinimumBelowMaximumOrMovesT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::atomic_ref<int>(*maximum->intTarget).store(50);
-        std::atomic_ref<int>(*minimum->intTarget).store(40);
-        track->Rules->MinMaxLock = c.lock;
+        maximum->Word.load()->Store(50);
+        minimum->Word.load()->Store(40);
+        lock = c.lock;
         player->EditorOpen = c.editorOpen;
         Send(c.sent, c.value);
         EXPECT_EQ(Bound(maximum), c.maxAfter);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kControllerChannel = 3;
 // Bound words of the stand-in parameters: they outlive every track.
-std::array<int, 4096> playerStressWords{};
+std::array<Relaxed<int32_t>, 4096> playerStressWords{};
 std::atomic<int> playerStressNextWord{0};
 
 PlayerReceiveParameter* FindPlayerStressParameter(DatOnePlayerTrack& track, const std::string& name) {
@@ -33,13 +33,16 @@ PlayerReceiveParameter* FindPlayerStressParameter(DatOnePlayerTrack& track, cons
 void AddPlayerStressParameter(DatPlayer& player, DatOnePlayerTrack& track, const std::string& name) {
     if (FindPlayerStressParameter(track, name) == nullptr) {
         const int word = playerStressNextWord.fetch_add(1) % static_cast<int>(playerStressWords.size());
-        track.Parameters.push_back(std::make_unique<PlayerReceiveParameter>(
+        auto p = std::make_unique<PlayerReceiveParameter>(
             &playerStressWords[static_cast<size_t>(word)],
             ReceiveParameterSettings{.name = name,
                                      .ownIndex = 1000,
                                      .minimum = name == "Play Speed" ? -1000 : 0,
                                      .maximum = name == "Play Speed" ? 1000 : 1,
-                                     .owner = &player}));
+                                     .owner = &player},
+            name == "Play Speed" ? 3 : 2, &player, track.Number, track.Name);
+        p->Track = &track;
+        track.Parameters.push_back(std::move(p));
     }
 }
 
