@@ -466,6 +466,7 @@ DatOnePlayerTrack* DatPlayer::AppendTrack(std::unique_ptr<DatOnePlayerTrack> tra
     DatOnePlayerTrack* t = track.release();
     t->Index = count;
     t->Number = count + 1;
+    NumberParameters(*t);
     t->NextEventTick = engine_.Now();
     Tracks[static_cast<size_t>(count)] = t;
     SoloSavedMutes[static_cast<size_t>(count)] = {};
@@ -473,6 +474,11 @@ DatOnePlayerTrack* DatPlayer::AppendTrack(std::unique_ptr<DatOnePlayerTrack> tra
     PublishTracks();
     TracksEnabled = 1;
     return t;
+}
+
+void DatPlayer::NumberParameters(DatOnePlayerTrack& track) {
+    for (const auto& p : track.Parameters)
+        if (p != nullptr) p->TrackNumber = track.Number.Load();
 }
 
 int32_t DatPlayer::IndexOfTrack(const DatOnePlayerTrack* track) const {
@@ -503,6 +509,7 @@ void DatPlayer::DeleteTrack(DatOnePlayerTrack* track) {
         SoloSavedMutes[static_cast<size_t>(t)] = SoloSavedMutes[static_cast<size_t>(t + 1)];
         moved->Index = t;
         moved->Number = t + 1;
+        NumberParameters(*moved);
     }
     Tracks[static_cast<size_t>(count - 1)] = nullptr;
     SoloSavedMutes[static_cast<size_t>(count - 1)] = {};
@@ -530,6 +537,7 @@ void DatPlayer::MoveTrack(int32_t from, int32_t to) {
     for (int32_t t = 0; t < count; ++t) {
         Tracks[static_cast<size_t>(t)]->Index = t;
         Tracks[static_cast<size_t>(t)]->Number = t + 1;
+        NumberParameters(*Tracks[static_cast<size_t>(t)]);
     }
     PublishTracks();
     TracksEnabled = 1;

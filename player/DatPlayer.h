@@ -171,6 +171,8 @@ private:
         uint64_t serial = 0;
     };
     void PublishTracks();  // GUI thread
+    // The track's parameters take its number. GUI thread.
+    static void NumberParameters(DatOnePlayerTrack& track);
     // Slow thread: moves each track's replay credit and basis to its index in the list now.
     void RekeyReplayArrays(const TrackSnapshot& list);
     bool QuickCommentRemote(const DatOnePlayerTrack& track) const;

@@ -204,6 +204,28 @@ TEST_F(PlayerModuleReplayTest, CreditTiesGoToTheLowerIndexAndOnlyTracksWithQuick
     }
 }
 
+TEST_F(PlayerModuleReplayTest, CreditStaysWithItsTrackWhenTheListChanges) {
+    Link();
+    DatOnePlayerTrack* second = player->AddTrack();
+    DatOnePlayerTrack* third = player->AddTrack();
+    PlayPhrase(2, 400);
+    player->SlowTick(Now());  // keys the credit to the list
+    player->ReplayCredit = {};
+    player->ReplayCredit[1] = 222;
+    player->ReplayCredit[2] = 333;
+    player->ReplayBasis[2] = 3;
+    player->DeleteTrack(player->Tracks[0]);
+    player->MoveTrack(0, 1);  // third, second
+    player->AddTrack();
+    player->SlowTick(Now());
+    ASSERT_EQ(player->TickList()[0], third);
+    ASSERT_EQ(player->TickList()[1], second);
+    EXPECT_EQ(player->ReplayCredit[0], 333);
+    EXPECT_EQ(player->ReplayBasis[0], 3);
+    EXPECT_EQ(player->ReplayCredit[1], 222);
+    EXPECT_EQ(player->ReplayCredit[2], 0) << "a new track starts without credit";
+}
+
 TEST_F(PlayerModuleReplayTest, CreditOf1To10ReplaysExactlyOneNoteOfAtLeast10Ticks) {
     Link();
     PlayPhrase(6, 400, 1);

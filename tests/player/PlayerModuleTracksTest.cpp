@@ -92,6 +92,9 @@ TEST_F(PlayerModuleTracksTest, DeletingTrack2Of3RenumbersTrack3AndTellsItsFollow
     DatOnePlayerTrack* third = player->AddTrack();
     DatOnePlayerTrack* first = player->Tracks[0];
     ASSERT_NE(third, nullptr);
+    if (third->Parameters.empty())  // a stand-in where the track makes none
+        third->Parameters.push_back(std::make_unique<PlayerReceiveParameter>(
+            nullptr, ReceiveParameterSettings{.name = "Legato", .owner = player}, 1, player, 3, "Track 3"));
     first->Followed = second;
     third->Followed = second;
     EXPECT_EQ(player->FollowLinkText(*third), "Follows Track 2");
@@ -107,6 +110,7 @@ TEST_F(PlayerModuleTracksTest, DeletingTrack2Of3RenumbersTrack3AndTellsItsFollow
     EXPECT_EQ(third->Index.Load(), 1);
     EXPECT_EQ(third->Number.Load(), 2);
     EXPECT_EQ(third->Name, "Track 3");
+    for (const auto& p : third->Parameters) EXPECT_EQ(p->TrackNumber.Load(), 2) << p->name;
     ASSERT_EQ(player->TickList().size(), 2u);
     EXPECT_EQ(player->TickList()[1], third);
     for (DatOnePlayerTrack* follower : {first, third}) {
