@@ -500,9 +500,15 @@ void DatPlayer::DeleteTrack(DatOnePlayerTrack* track) {
         }
     }
     if (MarkedTrack == track) MarkedTrack = nullptr;
-    // Unregistered now, so no dispatch finds its parameters once it is freed.
-    for (const auto& p : track->Parameters)
-        if (p != nullptr) RemoveReceiver(p.get());
+    // Its parameters and its voices' leave the receiver lists now, so no dispatch that
+    // starts after its grace period can reach them and through them the freed track.
+    for (int channel = 0; channel < kReceiverLists; ++channel) {
+        const RemoteReceiverTable::List list = Receivers().ListOf(channel);
+        for (AReceiveParameter* r : list) {
+            auto* p = dynamic_cast<PlayerReceiveParameter*>(r);
+            if (p != nullptr && p->Track == track) SetRemoteRegistration(p, false);
+        }
+    }
     for (int32_t t = at; t + 1 < count; ++t) {
         DatOnePlayerTrack* moved = Tracks[static_cast<size_t>(t + 1)];
         Tracks[static_cast<size_t>(t)] = moved;

@@ -99,11 +99,20 @@ TEST_F(PlayerModuleTracksTest, DeletingTrack2Of3RenumbersTrack3AndTellsItsFollow
     third->Followed = second;
     EXPECT_EQ(player->FollowLinkText(*third), "Follows Track 2");
 
+    // A registered parameter of the deleted track, as a chord voice's is.
+    auto voiceParameter = std::make_unique<PlayerReceiveParameter>(
+        nullptr, ReceiveParameterSettings{.name = "Voice Range", .channel = 5, .owner = player}, 1, player, 2,
+        "Track 2");
+    voiceParameter->Track = second;
+    player->SetRemoteRegistration(voiceParameter.get(), true);
+    ASSERT_EQ(player->Receivers().ListOf(5).size(), 1u);
+
     player->MarkedTrack = second;
     player->PostNotification(kPlayerDeleteTrack);
     DrainNotifications();
 
     ASSERT_EQ(player->TrackCount.Load(), 2);
+    EXPECT_TRUE(player->Receivers().ListOf(5).empty());
     EXPECT_EQ(player->MarkedTrack, nullptr);
     EXPECT_EQ(player->Tracks[1], third);
     EXPECT_EQ(player->Tracks[2], nullptr);
