@@ -194,7 +194,16 @@ int32_t DatPlayer::TrackWithMostCredit() const {
 void DatPlayer::ScheduleMemoryReplay() {
     PhraseSource* source = Phrases();
     if (source == nullptr) return;
-    const TrackSnapshot* list = ticking_ != nullptr ? ticking_ : KeyedList();
+    // A call outside a pass takes the list for itself and lets it go when it returns.
+    const bool ownPass = ticking_ == nullptr;
+    const TrackSnapshot* list = ownPass ? KeyedList() : ticking_;
+    struct EndPass {
+        DatPlayer& player;
+        bool own;
+        ~EndPass() {
+            if (own) player.ticking_ = nullptr;
+        }
+    } endPass{*this, ownPass};
     if (list == nullptr) return;
     const size_t n = std::min(list->tracks.size(), static_cast<size_t>(kMaxPlayerTracks));
     if (ReplayPhase != 0) ++ReplayPhase;
@@ -266,7 +275,16 @@ void DatPlayer::ScheduleMemoryReplay() {
 
 void DatPlayer::ReplayFromMemory(int32_t startTick, int32_t first, int32_t last, PhraseSource& source,
                                  int32_t track) {
-    const TrackSnapshot* list = ticking_ != nullptr ? ticking_ : KeyedList();
+    // A call outside a pass takes the list for itself and lets it go when it returns.
+    const bool ownPass = ticking_ == nullptr;
+    const TrackSnapshot* list = ownPass ? KeyedList() : ticking_;
+    struct EndPass {
+        DatPlayer& player;
+        bool own;
+        ~EndPass() {
+            if (own) player.ticking_ = nullptr;
+        }
+    } endPass{*this, ownPass};
     if (list == nullptr || track < 0 || static_cast<size_t>(track) >= list->tracks.size() ||
         track >= kMaxPlayerTracks)
         return;
