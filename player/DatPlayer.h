@@ -151,7 +151,8 @@ public:
     Relaxed<int32_t> TracksEnabled{0};
     PlayerReceiveParameter* GlobalActive = nullptr;
     Table* GlobalActiveTable = nullptr;
-    // Slow thread: the Quick Comment scheduler's state.
+    // Slow thread: the Quick Comment scheduler's state. Basis and credit are indexed by a
+    // track's place in TickList() and follow their tracks when the list changes.
     int32_t ReplayGroupStart = 0;
     int32_t ReplayArmed = 0;
     int32_t ReplayPhase = 0;
