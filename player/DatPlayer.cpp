@@ -1,36 +1,639 @@
 #include "DatPlayer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "AkkordProduktionsRegeln.h"
 #include "DatOnePlayerTrack.h"
+#include "GracePeriod.h"
 #include "NumericHelpers.h"
 #include "PhraseSource.h"
+#include "PhraseWalk.h"
+#include "PlayerView.h"
+#include "Random.h"
+#include "ReceiveParameter.h"
+#include "Table.h"
+#include "TableStore.h"
+#include "TrackEmission.h"
+#include "ZelvoEngine.h"
 
 namespace zelvo {
+
+namespace {
+
+constexpr char kGlobalActiveName[] = "Global Active";
+constexpr char kActiveTableName[] = "PT_Player Global Active";
+// The phrase source's live word "current rest in ms" (0 while a note sounds).
+constexpr int kLiveCurrentRestMs = 1;
+constexpr int32_t kReplayPeriod = 200;      // ticks: the scheduler runs once a second
+constexpr int32_t kReplayMaxRestMs = 1100;  // a rest below this arms a replay
+// The replay tempo factor drifts with every note; kept where times and lengths stay sane.
+constexpr float kMinReplayFactor = 0.25f;
+constexpr float kMaxReplayFactor = 4.0f;
+constexpr int32_t kPriorityCount = 5;  // the priority bars
+
+// Set while a controller's value is applied on this thread: registration changes asked
+// for meanwhile are posted, as the dispatch is walking the lists they would change.
+thread_local int tlsApplyingRemote = 0;
+
+int32_t SaturateToInt(int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+int32_t TruncTimes(int64_t v, float f) {
+    const double x = std::trunc(static_cast<double>(v) * static_cast<double>(f));
+    return static_cast<int32_t>(std::clamp(x, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                           static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
+// "Mode 1".."Mode 3" give the mode index 0..2; -1 for every other name.
+int32_t ModeOfName(const std::string& name) {
+    if (name.size() == 6 && name.compare(0, 5, "Mode ") == 0 && name[5] >= '1' && name[5] <= '3')
+        return name[5] - '1';
+    return -1;
+}
+
+}  // namespace
 
 DatPlayer::DatPlayer(ZelvoEngine& engine) : MidiModul(engine) {
     type = kTypePlayer;
     forwardAudio = 0;
+    TracksEnabled = 0;
+    NextReplayTick = 0;
     ProbeMemory(sizeof(DatOnePlayerTrack));
     Tracks[0] = new DatOnePlayerTrack(*this, nullptr);
+    CreateGlobalActiveParameter();
     TrackCount = 1;
+    PublishTracks();
     TracksEnabled = 1;
+    IndividualOutputCount = 0;
 }
 
 DatPlayer::~DatPlayer() {
     for (int32_t t = 0; t < TrackCount; ++t) delete Tracks[static_cast<size_t>(t)];
+    delete published_.load(std::memory_order_relaxed);
 }
 
-void DatPlayer::CreateTrackOutputs(const std::string& /*trackName*/, int32_t /*channel*/,
-                                   int32_t /*controller*/, int32_t* /*number*/) {}
-void DatPlayer::CreateVoiceOutputs(const std::string& /*trackName*/, int32_t /*channel*/,
-                                   int32_t /*controller*/, int32_t /*voice*/, int32_t* /*number*/) {}
-void DatPlayer::SetOutputHint(int32_t /*number*/, const std::string& /*text*/, int32_t /*first*/) {}
+void DatPlayer::CreateGlobalActiveParameter() {
+    // Its value goes to the module's active flag, which the Player applies itself: no word.
+    auto p = std::make_unique<PlayerReceiveParameter>(nullptr,
+                                                      ReceiveParameterSettings{.name = kGlobalActiveName,
+                                                                               .ownIndex = 0,
+                                                                               .channel = 1,
+                                                                               .controller = 1,
+                                                                               .minimum = 0,
+                                                                               .maximum = 1,
+                                                                               .parameterId = 0,
+                                                                               .owner = this},
+                                                      5, this, -1, "0");
+    auto table = std::make_unique<Table>();
+    // A missing table is no error: the parameter keeps the identity.
+    if (const TableStore* store = engine_.Tables.get())
+        if (const Table* found = store->Find(kActiveTableName)) *table = *found;
+    tables3[0] = std::move(table);
+    GlobalActiveTable = tables3[0].get();
+    p->table.store(GlobalActiveTable, std::memory_order_release);
+    GlobalActive = p.get();
+    Parameters().push_back(std::move(p));
+}
+
+// --- the published track list ---
+
+void DatPlayer::PublishTracks() {
+    auto* list = new TrackSnapshot;
+    list->tracks.assign(Tracks.begin(), Tracks.begin() + TrackCount.Load());
+    list->serial = nextSerial_++;
+    const TrackSnapshot* old = published_.exchange(list, std::memory_order_acq_rel);
+    if (old != nullptr) GracePeriod::Instance().Retire([old] { delete old; });
+}
 
 std::span<DatOnePlayerTrack* const> DatPlayer::TickList() const {
-    return {Tracks.data(), static_cast<size_t>(TrackCount.Load())};
+    const TrackSnapshot* list = published_.load(std::memory_order_acquire);
+    if (list == nullptr) return {};
+    return {list->tracks.data(), list->tracks.size()};
+}
+
+const DatPlayer::TrackSnapshot* DatPlayer::KeyedList() {
+    const TrackSnapshot* list = published_.load(std::memory_order_acquire);
+    if (list != nullptr && list->serial != keyedSerial_) RekeyReplayArrays(*list);
+    ticking_ = list;
+    return list;
+}
+
+void DatPlayer::RekeyReplayArrays(const TrackSnapshot& list) {
+    std::array<int32_t, kMaxPlayerTracks> credit{};
+    std::array<int32_t, kMaxPlayerTracks> basis{};
+    std::array<StableId, kMaxPlayerTracks> keys{};
+    const size_t n = std::min(list.tracks.size(), static_cast<size_t>(kMaxPlayerTracks));
+    for (size_t i = 0; i < n; ++i) {
+        keys[i] = list.tracks[i]->Id();
+        for (size_t k = 0; k < static_cast<size_t>(keyedCount_); ++k)
+            if (replayKeys_[k] == keys[i]) {
+                credit[i] = ReplayCredit[k];
+                basis[i] = ReplayBasis[k];
+                break;
+            }
+    }
+    ReplayCredit = credit;
+    ReplayBasis = basis;
+    replayKeys_ = keys;
+    keyedCount_ = static_cast<int32_t>(n);
+    keyedSerial_ = list.serial;
 }
 
 PhraseSource* DatPlayer::Phrases() const {
     return dynamic_cast<PhraseSource*>(linkedListener.load(std::memory_order_acquire));
+}
+
+// --- the slow thread ---
+
+void DatPlayer::SlowTick(int32_t /*tick*/) {
+    GracePeriod::ReadSection section;
+    TickTracks();
+}
+
+void DatPlayer::TickTracks() {
+    if (active.load(std::memory_order_relaxed) == 0 || TracksEnabled.Load() != 1) return;
+    PhraseSource* source = Phrases();
+    if (source == nullptr || source->Rebuilding()) return;
+    const TrackSnapshot* list = KeyedList();
+    if (list == nullptr) return;
+    for (DatOnePlayerTrack* track : list->tracks) track->Tick();
+    const int32_t now = engine_.Now();
+    if (now > NextReplayTick.Load()) {
+        NextReplayTick = now + kReplayPeriod;
+        ScheduleMemoryReplay();
+    }
+    ticking_ = nullptr;
+}
+
+bool DatPlayer::QuickCommentRemote(const DatOnePlayerTrack& track) const {
+    for (const auto& p : track.Parameters)
+        if (p != nullptr && p->name == "Quick Comment") return p->on.load(std::memory_order_relaxed) != 0;
+    return false;
+}
+
+int32_t DatPlayer::TrackWithMostCredit() const {
+    const TrackSnapshot* list = ticking_ != nullptr ? ticking_ : published_.load(std::memory_order_acquire);
+    if (list == nullptr) return -1;
+    int32_t best = -1;
+    int32_t most = 0;
+    const size_t n = std::min(list->tracks.size(), static_cast<size_t>(kMaxPlayerTracks));
+    for (size_t t = 0; t < n; ++t) {
+        // Strictly greater: a tie goes to the lower index.
+        if (list->tracks[t]->QuickComment.Load() > 0 && ReplayCredit[t] > 0 && ReplayCredit[t] > most) {
+            most = ReplayCredit[t];
+            best = static_cast<int32_t>(t);
+        }
+    }
+    return best;
+}
+
+void DatPlayer::ScheduleMemoryReplay() {
+    PhraseSource* source = Phrases();
+    if (source == nullptr) return;
+    // A call outside a pass takes the list for itself and lets it go when it returns.
+    const bool ownPass = ticking_ == nullptr;
+    const TrackSnapshot* list = ownPass ? KeyedList() : ticking_;
+    struct EndPass {
+        DatPlayer& player;
+        bool own;
+        ~EndPass() {
+            if (own) player.ticking_ = nullptr;
+        }
+    } endPass{*this, ownPass};
+    if (list == nullptr) return;
+    const size_t n = std::min(list->tracks.size(), static_cast<size_t>(kMaxPlayerTracks));
+    if (ReplayPhase != 0) ++ReplayPhase;
+
+    const PhraseRing ring = source->Ring();
+    const int32_t restMs = source->EvaluationValue(PhraseBlock::Live, kLiveCurrentRestMs);
+    const int32_t groupCount = ring.groupCount;
+    const int32_t groupStart = ring.currentGroupStart;
+    const auto quick = [&](size_t t) { return list->tracks[t]->QuickComment.Load(); };
+
+    if (ReplayPhase == 2 && groupCount > ReplayGroupCount) {
+        const int64_t groups = IMax(groupCount - ReplayGroupCount, 2);
+        for (size_t t = 0; t < n; ++t)
+            if (quick(t) > 0 && !QuickCommentRemote(*list->tracks[t]))
+                ReplayCredit[t] = SaturateToInt(int64_t{ReplayCredit[t]} + groups * 2 * quick(t));
+    }
+    if (ReplayPhase != 0) {
+        bool remoteSeen = false;
+        for (size_t t = 0; t < n; ++t) {
+            if (quick(t) < ReplayBasis[t]) {
+                ReplayBasis[t] = 0;
+            } else if (QuickCommentRemote(*list->tracks[t])) {
+                ReplayCredit[t] = quick(t) * 100;
+                ReplayBasis[t] = quick(t);
+                remoteSeen = true;
+            }
+        }
+        ReplayPhase = remoteSeen ? ReplayPhase + 1 : 0;
+    }
+
+    bool armed = false;
+    for (size_t t = 0; t < n; ++t) {
+        const bool remote = QuickCommentRemote(*list->tracks[t]);
+        if (restMs <= 0 || restMs >= kReplayMaxRestMs || (!remote && quick(t) <= 0)) continue;
+        ReplayArmed = 1;
+        ReplayGroupStart = groupStart;
+        if (ReplayPhase == 0) ReplayPhase = 1;
+        ReplayGroupCount = groupCount;
+        if (remote) {
+            ReplayCredit[t] = quick(t) * 100;
+            ReplayBasis[t] = quick(t);
+        } else {
+            ReplayCredit[t] = SaturateToInt(int64_t{quick(t)} * 2 * groupCount + 200);
+        }
+        armed = true;
+    }
+
+    int32_t best = TrackWithMostCredit();
+    if (ring.capacity <= 0) return;
+    int32_t last = (ring.writeIndex - ring.heldNotes) % ring.capacity;
+    if (last < 0) last += ring.capacity;
+    const int32_t next = (last + 1) % ring.capacity;
+
+    if (next != groupStart && next != ReplayGroupStart) {
+        if (best == -1) return;
+        for (size_t k = 0; k < n; ++k) {
+            best = TrackWithMostCredit();
+            if (best == -1) break;
+            const int32_t start = engine_.Now() + static_cast<int32_t>(Random::Below(kReplayPeriod));
+            ReplayFromMemory(start, ReplayGroupStart, last, *source, best);
+        }
+    } else if (!armed && ReplayArmed == 1) {
+        ReplayArmed = 0;
+        ReplayPhase = 0;
+        ReplayCredit.fill(0);
+        ReplayBasis.fill(0);
+    }
+}
+
+void DatPlayer::ReplayFromMemory(int32_t startTick, int32_t first, int32_t last, PhraseSource& source,
+                                 int32_t track) {
+    // A call outside a pass takes the list for itself and lets it go when it returns.
+    const bool ownPass = ticking_ == nullptr;
+    const TrackSnapshot* list = ownPass ? KeyedList() : ticking_;
+    struct EndPass {
+        DatPlayer& player;
+        bool own;
+        ~EndPass() {
+            if (own) player.ticking_ = nullptr;
+        }
+    } endPass{*this, ownPass};
+    if (list == nullptr || track < 0 || static_cast<size_t>(track) >= list->tracks.size() ||
+        track >= kMaxPlayerTracks)
+        return;
+    DatOnePlayerTrack& target = *list->tracks[static_cast<size_t>(track)];
+    int32_t& credit = ReplayCredit[static_cast<size_t>(track)];
+
+    // Drawn in this order: transposition, tempo factor, drift.
+    int32_t transposition = ((static_cast<int32_t>(Random::Below(5)) - 2) * 5) % 12;
+    if (transposition > 5) transposition -= 12;
+    if (transposition < -5) transposition += 12;
+    const int32_t r = static_cast<int32_t>(Random::Below(41)) - 20;
+    float f =
+        r > 0 ? static_cast<float>(r) * 0.05f + 1.0f : (static_cast<float>(r + 20) * 0.025f + 0.5f) * 1.0f;
+    const float drift = static_cast<float>(Random::Below(100)) * (1.0f / 700.0f) - 0.07f;
+
+    const PhraseRing ring = source.Ring();
+    RememberedNoteWords previous;
+    RememberedNoteRef ref = source.NoteRef(first);
+    if (ref.generation != ring.generation || !source.ReadNote(ref, previous)) return;
+    int32_t time = startTick;
+    int32_t i = first;
+    // One ring length at most: an overwritten `last` is never met.
+    for (int32_t steps = 0; credit > 0 && i >= 0 && steps <= WalkSteps(ring); ++steps) {
+        RememberedNoteWords note;
+        ref = source.NoteRef(i);
+        if (ref.generation != ring.generation || !source.ReadNote(ref, note)) return;
+        if (note.melody && note.length != 0) {
+            time = SaturateToInt(int64_t{TruncTimes(int64_t{note.onset} - previous.onset, f)} + time);
+            previous = note;
+            f = std::clamp((1.0f + drift) * f, kMinReplayFactor, kMaxReplayFactor);
+            PA_Note played;
+            played.time = time;
+            played.pitch = IClamp(0, 127, note.pitch + transposition);
+            played.velocity = note.velocity;
+            played.length = IMax(10, TruncTimes(note.length, f));
+            played.noChord = 1;
+            const int64_t cost =
+                std::max<int64_t>(10, static_cast<int64_t>(std::trunc(f)) * note.ticksToNext);
+            credit = SaturateToInt(int64_t{credit} - cost);
+            EmitReplayedNote(target, played);
+        }
+        if (i == last) break;
+        i = StepForward(ring, i);
+    }
+}
+
+void DatPlayer::EmitReplayedNote(DatOnePlayerTrack& track, const PA_Note& note) {
+    track.Emission->EmitTrackNote(note, 0);
+}
+
+// --- remote values: the delivering thread ---
+
+void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* base) {
+    auto* p = dynamic_cast<PlayerReceiveParameter*>(base);
+    if (p == nullptr) return;
+    GracePeriod::ReadSection section;
+    const ApplyingRemote applying;
+
+    if (p == GlobalActive) {
+        p->Changed = 1;
+        p->LastRaw = raw;
+        active.store(value != 0 ? 1 : 0, std::memory_order_relaxed);
+        PostNotification(kPlayerRefreshEditor);  // the Active button follows on the GUI thread
+        return;
+    }
+    DatOnePlayerTrack* track = p->Track;
+    if (track != nullptr && track->Freeze.Load() != 0 && p->name != "Freeze") return;
+    p->Changed = 1;
+    p->LastRaw = raw;
+    if (p->controlKind == 4) value = 127 - value;
+
+    const int32_t mode = ModeOfName(p->name);
+    if (mode >= 0) {
+        if (track == nullptr || value == 0 || track->CurrentMode.Load() == mode) {
+            p->Changed = 0;
+            return;
+        }
+        // The values apply at once; the assignments the preset switches are posted.
+        track->RecallMode(mode);
+        track->CurrentMode = mode;
+        PostNotification(kPlayerRefreshEditor);
+        return;
+    }
+
+    if (Relaxed<int32_t>* word = p->Word.load(std::memory_order_acquire)) word->Store(value);
+    if (track != nullptr) {
+        if (p->controlKind == 4 && p->PriorityIndex >= 0 && p->PriorityIndex < kPriorityCount)
+            track->SetChordPriority(p->PriorityIndex, value);
+        if (id == 1) track->Emission->ApplyOneByOneMute(value, track->OneByOneMuteOrder.Load());
+        if (p->name == "Play Speed" && IAbs(value) < 20) track->StopDeadline = engine_.Now() + 200;
+    }
+    if (EditorOpen.Load() != 0) {
+        PostNotification(kPlayerRefreshEditor);  // the partner rule is the editor's then
+        return;
+    }
+    Relaxed<int32_t>* partner = p->Partner.load(std::memory_order_acquire);
+    if (partner == nullptr) return;
+    const Relaxed<int32_t>* lock = p->Lock.load(std::memory_order_acquire);
+    if (lock != nullptr && lock->Load() != 0)
+        partner->Store(value);
+    else if (p->Role == 0 && partner->Load() > value)
+        partner->Store(value);  // the minimum comes down to the new maximum
+    else if (p->Role == 1 && partner->Load() < value)
+        partner->Store(value);  // the maximum goes up to the new minimum
+}
+
+DatPlayer::ApplyingRemote::ApplyingRemote() {
+    ++tlsApplyingRemote;
+}
+
+DatPlayer::ApplyingRemote::~ApplyingRemote() {
+    --tlsApplyingRemote;
+}
+
+void DatPlayer::SetRemoteRegistration(AReceiveParameter* p, bool on) {
+    if (p == nullptr) return;
+    if (tlsApplyingRemote > 0) {
+        {
+            std::lock_guard lock(registrationMutex_);
+            pendingRegistrations_.emplace_back(p->Id(), on);
+        }
+        PostNotification(kPlayerApplyRegistrations);
+        return;
+    }
+    p->on.store(on ? 1 : 0, std::memory_order_relaxed);
+    if (on)
+        AddReceiver(p);
+    else
+        RemoveReceiver(p);
+}
+
+void DatPlayer::ApplyRegistrations() {
+    std::vector<std::pair<StableId, bool>> pending;
+    {
+        std::lock_guard lock(registrationMutex_);
+        pending.swap(pendingRegistrations_);
+    }
+    const auto find = [this](StableId id) -> AReceiveParameter* {
+        if (GlobalActive != nullptr && GlobalActive->Id() == id) return GlobalActive;
+        for (int32_t t = 0; t < TrackCount; ++t)
+            for (const auto& p : Tracks[static_cast<size_t>(t)]->Parameters)
+                if (p != nullptr && p->Id() == id) return p.get();
+        return nullptr;  // its track was deleted meanwhile
+    };
+    for (const auto& [id, on] : pending)
+        if (AReceiveParameter* p = find(id)) SetRemoteRegistration(p, on);
+    if (View != nullptr && !pending.empty()) View->RemoteStateChanged();
+}
+
+// --- the GUI thread ---
+
+void DatPlayer::HandleNotification(int code) {
+    switch (code) {
+        case kPlayerDeleteTrack:
+            if (MarkedTrack != nullptr) DeleteTrack(MarkedTrack);
+            MarkedTrack = nullptr;
+            break;
+        case kPlayerCloseAlgorithmEditor:
+        case kPlayerSaveTrack:
+            MarkedTrack = nullptr;
+            break;
+        case kPlayerRefreshEditor:
+            if (View != nullptr) View->RemoteStateChanged();
+            if (EditorOpen.Load() != 0 && EditorRefresh) EditorRefresh();
+            break;
+        case kPlayerApplyRegistrations:
+            ApplyRegistrations();
+            break;
+        default:
+            break;
+    }
+}
+
+bool DatPlayer::CanAddTrack() {
+    if (TrackCount.Load() < kMaxPlayerTracks) return true;
+    engine_.Dialogs().MessageBox("A Player holds at most " + std::to_string(kMaxPlayerTracks) + " tracks.",
+                                 "Player", DialogButtons::Ok);
+    return false;
+}
+
+DatOnePlayerTrack* DatPlayer::AddTrack() {
+    if (!CanAddTrack()) return nullptr;
+    ProbeMemory(sizeof(DatOnePlayerTrack));
+    return AppendTrack(std::make_unique<DatOnePlayerTrack>(*this, nullptr));
+}
+
+DatOnePlayerTrack* DatPlayer::CopyTrack(const DatOnePlayerTrack& source) {
+    if (!CanAddTrack()) return nullptr;
+    ProbeMemory(sizeof(DatOnePlayerTrack));
+    return AppendTrack(std::make_unique<DatOnePlayerTrack>(*this, &source));
+}
+
+DatOnePlayerTrack* DatPlayer::AppendTrack(std::unique_ptr<DatOnePlayerTrack> track) {
+    if (track == nullptr || !CanAddTrack()) return nullptr;
+    const int32_t count = TrackCount.Load();
+    TracksEnabled = 0;
+    DatOnePlayerTrack* t = track.release();
+    t->Index = count;
+    t->Number = count + 1;
+    NumberParameters(*t);
+    t->NextEventTick = engine_.Now();
+    Tracks[static_cast<size_t>(count)] = t;
+    SoloSavedMutes[static_cast<size_t>(count)] = {};
+    TrackCount = count + 1;
+    PublishTracks();
+    TracksEnabled = 1;
+    return t;
+}
+
+void DatPlayer::NumberParameters(DatOnePlayerTrack& track) {
+    for (const auto& p : track.Parameters)
+        if (p != nullptr) p->TrackNumber = track.Number.Load();
+}
+
+int32_t DatPlayer::IndexOfTrack(const DatOnePlayerTrack* track) const {
+    for (int32_t t = 0; t < TrackCount; ++t)
+        if (Tracks[static_cast<size_t>(t)] == track) return t;
+    return -1;
+}
+
+void DatPlayer::DeleteTrack(DatOnePlayerTrack* track) {
+    const int32_t at = IndexOfTrack(track);
+    if (at < 0) return;
+    TracksEnabled = 0;
+    const int32_t count = TrackCount.Load();
+    for (int32_t t = 0; t < count; ++t) {
+        DatOnePlayerTrack* other = Tracks[static_cast<size_t>(t)];
+        if (other != track && other->Followed.load(std::memory_order_acquire) == track) {
+            other->Followed.store(nullptr, std::memory_order_release);
+            lostFollowers_.push_back(other->Id());
+        }
+    }
+    if (MarkedTrack == track) MarkedTrack = nullptr;
+    // Its parameters and its voices' leave the receiver lists now, so no dispatch that
+    // starts after its grace period can reach them and through them the freed track.
+    for (int channel = 0; channel < kReceiverLists; ++channel) {
+        const RemoteReceiverTable::List list = Receivers().ListOf(channel);
+        for (AReceiveParameter* r : list) {
+            auto* p = dynamic_cast<PlayerReceiveParameter*>(r);
+            if (p != nullptr && p->Track == track) SetRemoteRegistration(p, false);
+        }
+    }
+    for (int32_t t = at; t + 1 < count; ++t) {
+        DatOnePlayerTrack* moved = Tracks[static_cast<size_t>(t + 1)];
+        Tracks[static_cast<size_t>(t)] = moved;
+        SoloSavedMutes[static_cast<size_t>(t)] = SoloSavedMutes[static_cast<size_t>(t + 1)];
+        moved->Index = t;
+        moved->Number = t + 1;
+        NumberParameters(*moved);
+    }
+    Tracks[static_cast<size_t>(count - 1)] = nullptr;
+    SoloSavedMutes[static_cast<size_t>(count - 1)] = {};
+    TrackCount = count - 1;
+    PublishTracks();
+    // The slow thread may be inside its pass over the old list.
+    GracePeriod::Instance().Retire([track] { delete track; });
+    TracksEnabled = 1;
+    if (View != nullptr) View->RemoteStateChanged();
+}
+
+void DatPlayer::MoveTrack(int32_t from, int32_t to) {
+    const int32_t count = TrackCount.Load();
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to) return;
+    TracksEnabled = 0;
+    const auto rotate = [&](auto& array) {
+        auto first = array.begin();
+        if (from < to)
+            std::rotate(first + from, first + from + 1, first + to + 1);
+        else
+            std::rotate(first + to, first + from, first + from + 1);
+    };
+    rotate(Tracks);
+    rotate(SoloSavedMutes);
+    for (int32_t t = 0; t < count; ++t) {
+        Tracks[static_cast<size_t>(t)]->Index = t;
+        Tracks[static_cast<size_t>(t)]->Number = t + 1;
+        NumberParameters(*Tracks[static_cast<size_t>(t)]);
+    }
+    PublishTracks();
+    TracksEnabled = 1;
+}
+
+std::string DatPlayer::FollowLinkText(const DatOnePlayerTrack& track) {
+    if (const DatOnePlayerTrack* followed = track.Followed.load(std::memory_order_acquire)) {
+        std::erase(lostFollowers_, track.Id());
+        return "Follows " + followed->Name;
+    }
+    if (std::find(lostFollowers_.begin(), lostFollowers_.end(), track.Id()) != lostFollowers_.end())
+        return kFollowedTrackDeleted;
+    return "     Independent Track";
+}
+
+// --- individual outputs (GUI thread) ---
+
+namespace {
+
+std::string OutputCaption(const std::string& trackName, const char* suffix) {
+    const size_t start = trackName.find_first_not_of(' ');
+    std::string name = start == std::string::npos ? std::string{} : trackName.substr(start);
+    if (name.size() > 10) name = name.substr(0, 9) + "...";
+    return name + suffix;
+}
+
+}  // namespace
+
+void DatPlayer::AppendOutput(const std::string& caption, int32_t kind, int32_t* number) {
+    if (IndividualOutputCount >= kMaxPlayerOutputs) {
+        engine_.Dialogs().MessageBox(
+            "A Player has at most " + std::to_string(kMaxPlayerOutputs) + " individual outputs.", "Player",
+            DialogButtons::Ok);
+        if (number != nullptr) *number = 0;
+        return;
+    }
+    ++IndividualOutputCount;
+    outputHints_.resize(static_cast<size_t>(IndividualOutputCount));
+    if (number != nullptr) *number = IndividualOutputCount;
+    // The engine side is the individual list number - 1, made when its first wire is.
+    if (View != nullptr) View->OutputAdded(IndividualOutputCount, caption, kind);
+}
+
+void DatPlayer::CreateTrackOutputs(const std::string& trackName, int32_t channel, int32_t controller,
+                                   int32_t* number) {
+    if (controller >= 0)
+        AppendOutput(OutputCaption(trackName, " Pb/Ct.   "), kKindTrackFirst + 1, number);
+    else if (channel < 0)
+        AppendOutput(OutputCaption(trackName, " Aud.   "), kKindTrackFirst + 2, number);
+    else
+        AppendOutput(OutputCaption(trackName, " Mid.   "), kKindTrackFirst, number);
+}
+
+void DatPlayer::CreateVoiceOutputs(const std::string& trackName, int32_t channel, int32_t controller,
+                                   int32_t /*voice*/, int32_t* number) {
+    CreateTrackOutputs(trackName, channel, controller, number);
+}
+
+void DatPlayer::SetOutputHint(int32_t number, const std::string& text, int32_t first) {
+    if (number < 1 || number > IndividualOutputCount) return;
+    auto& hints = outputHints_[static_cast<size_t>(number - 1)];
+    (first != 0 ? hints.first : hints.second) = text;
+    if (View != nullptr) View->OutputHintChanged(number, hints.first, hints.second);
+}
+
+std::pair<std::string, std::string> DatPlayer::OutputHints(int32_t number) const {
+    if (number < 1 || static_cast<size_t>(number) > outputHints_.size()) return {};
+    return outputHints_[static_cast<size_t>(number - 1)];
+}
+
+void DatPlayer::SetOutputNumberCounter(int32_t n) {
+    OutputNumberCounter = IClamp(0, kMaxPlayerOutputs, n);
 }
 
 }  // namespace zelvo

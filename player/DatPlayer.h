@@ -8,12 +8,18 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MidiModul.h"
+#include "PA_Note.h"
 #include "Relaxed.h"
+#include "StableId.h"
 
 namespace zelvo {
 
@@ -26,6 +32,18 @@ class Table;
 inline constexpr int kMaxPlayerTracks = 200;
 inline constexpr int kMaxPlayerOutputs = 300;
 
+// What a Player posts to the GUI thread (HandleNotification).
+enum PlayerNotification : int {
+    kPlayerDeleteTrack = 0,           // delete MarkedTrack
+    kPlayerCloseAlgorithmEditor = 1,  // the editor's business
+    kPlayerSaveTrack = 2,             // the track files' business
+    kPlayerRefreshEditor = 3,         // controls follow remote changes (the editor's business)
+    kPlayerApplyRegistrations = 4,    // real-time assignments a controller switched
+};
+
+// The text a follower's link list shows once the track it followed was deleted.
+inline constexpr char kFollowedTrackDeleted[] = "alte masterspur gelöscht";
+
 // The Player engine object (Dat = engine object of a module).
 class DatPlayer : public MidiModul {
 public:
@@ -34,6 +52,77 @@ public:
     ~DatPlayer() override;
 
     bool ServesOnSlowThread() const override { return true; }
+    // Controllers reach the Player's parameters with their raw value.
+    bool TakesRawControllerValues() const override { return true; }
+    // The slow thread: ticks the tracks (TickTracks); the tick argument is not used.
+    void SlowTick(int32_t tick) override;
+    // The delivering thread (MIDI-in): a controller value for one of the Player's parameters.
+    void SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) override;
+    // GUI thread: a code the Player posted (PlayerNotification).
+    void HandleNotification(int code) override;
+
+    // Slow thread: every track's pass and, once a second, the Quick Comment scheduler;
+    // nothing while inactive, without a Listener or while the Listener's memory is replaced.
+    virtual void TickTracks();
+    // Quick Comment: arms replays in the musician's rests and replays the phrase just heard
+    // into the track with the most credit. Slow thread.
+    void ScheduleMemoryReplay();
+    // Replays the melody notes first..last into track `track` (snapshot index) from
+    // `startTick` on, transposed and with a drifting tempo, while the track has credit.
+    void ReplayFromMemory(int32_t startTick, int32_t first, int32_t last, PhraseSource& source,
+                          int32_t track);
+    // The lowest-indexed track with Quick Comment above 0 and the most credit; -1: none.
+    int32_t TrackWithMostCredit() const;
+    // GUI thread: the "Global Active" parameter and its "PT_Player Global Active" table.
+    void CreateGlobalActiveParameter();
+
+    // --- the track list (GUI thread; the editor and the panel call these) ---
+    // True when one more track fits; else tells the user the limit.
+    bool CanAddTrack();
+    // A new track ("Track n") appended; null when the list is full (the user was told).
+    DatOnePlayerTrack* AddTrack();
+    // A copy of `source` appended; null when the list is full.
+    DatOnePlayerTrack* CopyTrack(const DatOnePlayerTrack& source);
+    // Appends a track built elsewhere for this Player (a track file); null when full (the
+    // track is then freed).
+    DatOnePlayerTrack* AppendTrack(std::unique_ptr<DatOnePlayerTrack> track);
+    // Deletes a track: its followers lose the link, later tracks move down one place and
+    // number; it is freed once the slow thread can no longer hold it.
+    void DeleteTrack(DatOnePlayerTrack* track);
+    // Moves the track at index `from` to index `to`; the others keep their order.
+    void MoveTrack(int32_t from, int32_t to);
+    // Index of a track in the list; -1 when it is not there.
+    int32_t IndexOfTrack(const DatOnePlayerTrack* track) const;
+    // The activity-link text a track's panel shows.
+    std::string FollowLinkText(const DatOnePlayerTrack& track);
+    // The track that notifications 0..2 concern (TZelvoDesktop::MarkedObject); the editor
+    // sets it just before it posts.
+    DatOnePlayerTrack* MarkedTrack = nullptr;
+
+    // Real-time assignments: registers or unregisters a parameter. Inside a controller's
+    // dispatch (a Mode recall) the change is posted to the GUI thread, as the dispatch
+    // walks the lists it would change; elsewhere (GUI thread) it happens at once.
+    void SetRemoteRegistration(AReceiveParameter* p, bool on);
+    // Marks the calling thread as applying a controller's value while it lives.
+    class ApplyingRemote {
+    public:
+        ApplyingRemote();
+        ~ApplyingRemote();
+        ApplyingRemote(const ApplyingRemote&) = delete;
+        ApplyingRemote& operator=(const ApplyingRemote&) = delete;
+    };
+    // 1 while the player editor is open (the editor sets it): remote changes then leave the
+    // partner rule to it. Any thread reads.
+    Relaxed<int32_t> EditorOpen{0};
+    // The editor's refresh after remote changes (notification 3); GUI thread.
+    std::function<void()> EditorRefresh;
+
+    // Individual outputs made on the panel so far (the next output's number - 1); GUI thread.
+    int32_t IndividualOutputCount = 0;
+    // The two hint lines of individual output `number` (from 1); empty past the last.
+    std::pair<std::string, std::string> OutputHints(int32_t number) const;
+    // Sets OutputNumberCounter from a file, capped at the number of outputs a panel holds.
+    void SetOutputNumberCounter(int32_t n);
     // The linked Listener's phrases; null while none is linked. Engine threads, inside
     // their read section (a Listener is freed only after a grace period).
     PhraseSource* Phrases() const;
@@ -62,7 +151,8 @@ public:
     Relaxed<int32_t> TracksEnabled{0};
     PlayerReceiveParameter* GlobalActive = nullptr;
     Table* GlobalActiveTable = nullptr;
-    // Slow thread: the Quick Comment scheduler's state.
+    // Slow thread: the Quick Comment scheduler's state. Basis and credit are indexed by a
+    // track's place in TickList() and follow their tracks when the list changes.
     int32_t ReplayGroupStart = 0;
     int32_t ReplayArmed = 0;
     int32_t ReplayPhase = 0;
@@ -70,6 +160,41 @@ public:
     std::array<int32_t, kMaxPlayerTracks> ReplayCredit{};
     int32_t ReplayGroupCount = 0;
     int32_t OutputNumberCounter = 0;  // GUI thread
+
+protected:
+    // Hands a replayed note to its track's emission; a test watches here. Slow thread.
+    virtual void EmitReplayedNote(DatOnePlayerTrack& track, const PA_Note& note);
+
+private:
+    // The published track list: what the slow thread and the delivering threads walk.
+    struct TrackSnapshot {
+        std::vector<DatOnePlayerTrack*> tracks;
+        uint64_t serial = 0;
+    };
+    void PublishTracks();  // GUI thread
+    // The track's parameters take its number. GUI thread.
+    static void NumberParameters(DatOnePlayerTrack& track);
+    // Slow thread: moves each track's replay credit and basis to its index in the list now.
+    void RekeyReplayArrays(const TrackSnapshot& list);
+    bool QuickCommentRemote(const DatOnePlayerTrack& track) const;
+    void ApplyRegistrations();  // GUI thread
+    void AppendOutput(const std::string& caption, int32_t kind, int32_t* number);
+
+    std::atomic<const TrackSnapshot*> published_{nullptr};
+    uint64_t nextSerial_ = 1;  // GUI thread
+    // Slow thread: the list the replay arrays are keyed to.
+    uint64_t keyedSerial_ = 0;
+    std::array<StableId, kMaxPlayerTracks> replayKeys_{};
+    int32_t keyedCount_ = 0;
+    // Followers whose followed track was deleted (GUI thread).
+    std::vector<StableId> lostFollowers_;
+    // Registration changes posted from a dispatch: {parameter id, on}.
+    std::mutex registrationMutex_;
+    std::vector<std::pair<StableId, bool>> pendingRegistrations_;
+    std::vector<std::pair<std::string, std::string>> outputHints_;  // GUI thread
+    // Slow thread: the list the current pass walks (KeyedList).
+    const TrackSnapshot* ticking_ = nullptr;
+    const TrackSnapshot* KeyedList();
 };
 
 }  // namespace zelvo
