@@ -165,6 +165,13 @@ public:
         change(*this);
         PrepareCandidateSearchLocked();
     }
+    // Reads settings under the lock, preparing nothing; `look` must not call back into the
+    // rule set. Any engine thread but the audio thread.
+    template <class Look>
+    void Inspect(Look&& look) {
+        std::lock_guard guard(lock_);
+        look(static_cast<const AkkordProduktionsRegeln&>(*this));
+    }
     // A new voice count (1..20), the voices carried over. GUI thread.
     void SetVoiceCount(int32_t count);
     // Prepares the enumeration from the pairs and voices. GUI thread.
