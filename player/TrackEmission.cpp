@@ -281,6 +281,9 @@ void TrackEmission::Release() {
         engine.OutputSchedule.Add(off);
     }
     t.WaitState = 2;
+    // The audio voices of the current event end with it.
+    if (AudioOutputLink* audio = engine.AudioOutput.load(std::memory_order_acquire))
+        audio->ReleaseOwner(t.EventCounter);
 }
 
 void TrackEmission::StopCheck(const PA_Note& /*current*/) {
