@@ -46,7 +46,10 @@ public:
     void SetHold(int32_t unused, bool hold);
     // Mutes the chord voices one by one. The thread that applies the value.
     void ApplyOneByOneMute(int32_t percent, int32_t order);
-    // The Out module's look-ups, on the thread that delivers the Player's events.
+    // The Out module's look-ups, on the thread that delivers the Player's events, through
+    // PlayerTrackLookup (one look-up at a time). `found` points into this track's copy of
+    // the sample: valid until its next look-up, the track itself until the caller's read
+    // section ends.
     bool FindBestMemorySample(const AudioNoteRequest& request, RememberedNoteAudio& found);
     bool FindMemoryNoteForEvent(const MidiChannelMessage& event, RememberedNoteRef& found);
 
