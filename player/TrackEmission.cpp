@@ -28,6 +28,8 @@ int32_t MeterSteps(int32_t length) {
 
 TrackEmission::TrackEmission(DatOnePlayerTrack& track) : Track(track), id_(track.Id()) {
     PlayerTrackLookup::Instance().Register(id_, this);
+    // The engine's Out modules find the tracks from before the first one can send.
+    InstallPlayerTrackLookup(track.Player.Engine());
 }
 
 TrackEmission::~TrackEmission() {

@@ -22,7 +22,8 @@ class DatOnePlayerTrack;
 class TrackEmission {
 public:
     // GUI thread, from the track's constructor: the track becomes known to the Out
-    // modules' look-ups until this is destroyed.
+    // modules' look-ups until this is destroyed, and the engine's Out modules are made to
+    // ask the tracks (InstallPlayerTrackLookup) unless something else answers them.
     explicit TrackEmission(DatOnePlayerTrack& track);
     ~TrackEmission();
     TrackEmission(const TrackEmission&) = delete;

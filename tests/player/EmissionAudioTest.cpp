@@ -20,7 +20,6 @@ struct EmissionAudioRig : AudioRig {
         Wire(source, listener, kKindAudioFromIn, kInputSignal);
         player = Add<DatPlayer>();
         Wire(listener, player, kKindListenerToPlayer, kInputListener);
-        InstallPlayerTrackLookup(*engine);
         outModule = Add<MidiOutModul>();
         Wire(player, outModule);
         Wire(player, outModule, kKindAudioFromPlayer, kInputSignal);

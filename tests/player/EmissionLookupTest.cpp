@@ -149,6 +149,8 @@ TEST(EmissionLookup, AWalkStaysInsideTheRing) {
 
 TEST(EmissionLookup, ADeletedTrackResolvesToNone) {
     LookupStage stage;
+    // The Player's first track made the engine's Out modules ask the tracks.
+    EXPECT_EQ(stage.engine->RememberedNotes.load(), &PlayerTrackLookup::Instance());
     stage.SoundFor({1, 2, 3, 4, 5, 6});
     auto* other = new DatOnePlayerTrack(*stage.player, nullptr);
     const StableId id = other->Id();

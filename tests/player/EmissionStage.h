@@ -41,7 +41,6 @@ struct EmissionStage : ListenerStage {
         player = Add<DatPlayer>();
         player->roomNumber = engine->ActiveRoom();
         Wire(listener, player, kKindListenerToPlayer, kInputListener);
-        InstallPlayerTrackLookup(*engine);
         track = player->Tracks[0];
         main = Add<EmissionProbe>();
         Wire(player, main);
