@@ -55,6 +55,7 @@ public:
         AudioVoices.AddNoteWithSamples(note, samples);
     }
     void UpdateLength(EineAudioNote* note) override { AudioVoices.UpdateLength(note); }
+    void ReleaseOwner(int32_t owner) override { AudioVoices.ReleaseOwner(owner); }
     void ForgetModule(const MidiModul* m) override;
     int32_t SampleRate() const override { return Stream.sampleRate.load(std::memory_order_relaxed); }
     const Asio_IO_Info* StreamRecord() const override { return &Stream; }

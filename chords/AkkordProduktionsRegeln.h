@@ -169,6 +169,13 @@ public:
         change(*this);
         PrepareCandidateSearchLocked();
     }
+    // Reads settings under the lock, preparing nothing; `look` must not call back into the
+    // rule set. Any engine thread but the audio thread.
+    template <class Look>
+    void Inspect(Look&& look) {
+        std::lock_guard guard(lock_);
+        look(static_cast<const AkkordProduktionsRegeln&>(*this));
+    }
     // A new voice count (1..20), the voices carried over. GUI thread.
     // `rebind` runs after the new records are in place and before the old ones are retired,
     // so whatever points into them (a track's voice parameters) can move over first.

@@ -27,6 +27,9 @@ public:
     virtual void AddNote(EineAudioNote* note) = 0;
     virtual void AddNoteWithSamples(EineAudioNote* note, const float* samples) = 0;
     virtual void UpdateLength(EineAudioNote* note) = 0;
+    // Every live voice of `owner` fades out (a player track passes its event number). Any
+    // thread but audio.
+    virtual void ReleaseOwner(int32_t /*owner*/) {}
     // The GUI thread, when `m` is deleted: the audio side stops naming it. Called when it
     // is unpublished, and again a grace period later, when no engine thread can set it any
     // more, before the last grace period that precedes its freeing.

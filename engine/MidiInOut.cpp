@@ -175,7 +175,13 @@ std::vector<MidiModul*> MidiOutModul::OwnModules() const {
 }
 
 void MidiOutModul::Receive(MidiChannelMessage* event) {
-    // A player track names the remembered note whose marks go with the event.
+    // A player track names the remembered note whose marks go with the event; one that
+    // names only itself has the note found in its Listener's memory now.
+    const bool curves = event->replayPitchBendMarks != 0 || event->replayControllerMarks != 0;
+    if (curves && event->sourceTrack != 0 && !event->rememberedNote.Names()) {
+        if (RememberedNoteLookup* lookup = engine_.RememberedNotes.load(std::memory_order_acquire))
+            lookup->FindMemoryNoteForEvent(*event, event->rememberedNote);
+    }
     const int32_t steps = IClamp(1, 3, event->length / 20);
     if (event->sendAsMidi != 0) {
         engine_.OutputSchedule.Add(*event);

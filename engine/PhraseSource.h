@@ -4,7 +4,10 @@
 // it wrapped, the groups (phrases) it marked and the current words of its evaluation
 // blocks. The Listener implements it; a reader finds it through its wiring.
 #include <cstdint>
+#include <vector>
 
+#include "EineAudioNote.h"
+#include "RememberedNoteLookup.h"
 #include "RememberedNotes.h"
 
 namespace zelvo {
@@ -45,6 +48,16 @@ struct PhraseRing {
     PhraseGroup live;               // the group in progress, its last slot the newest note; first -1: none
 };
 
+// Whether a source's memory records sound: itself, through the memory whose audio notes it
+// received (linked), or not at all.
+enum class RecordedAudio : int { None, Records, Linked };
+
+// Where a read copies a remembered note's sound and marks; the reader keeps it and reuses it.
+struct RecordedNoteCopy {
+    std::vector<float> samples;
+    NoteInfo marks;
+};
+
 // The evaluation blocks whose words a source publishes, addressed by the source's word
 // numbers.
 enum class PhraseBlock : int { Main, Aux, Live };
@@ -65,6 +78,15 @@ public:
     virtual int32_t EvaluationValue(PhraseBlock block, int word) const = 0;
     // True while the memory is being replaced (forgotten or resized): readers leave it alone.
     virtual bool Rebuilding() const = 0;
+    // Whether the memory in use records sound or links to one that does.
+    virtual RecordedAudio AudioState() const { return RecordedAudio::None; }
+    // Copies the recorded sound and marks of the note the handle names into `copy` and
+    // describes them in `out` (which points into `copy`); false when the note has no sound
+    // now or its memory is gone. Not the audio thread.
+    virtual bool ReadNoteAudio(const RememberedNoteRef& /*note*/, RecordedNoteCopy& /*copy*/,
+                               RememberedNoteAudio& /*out*/) const {
+        return false;
+    }
 };
 
 }  // namespace zelvo

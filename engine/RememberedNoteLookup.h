@@ -33,13 +33,19 @@ struct RememberedNoteAudio {
     }
 };
 
-// Finds the remembered note whose audio best fits a request (the player provides it).
+// Finds the remembered note whose audio best fits a request, or whose curves go with an
+// event (the player provides it).
 class RememberedNoteLookup {
 public:
     virtual ~RememberedNoteLookup() = default;
     // Fills `found` with the remembered note that best fits the request; false when the
     // memory holds none with audio. Only reads. The thread that serves the request.
     virtual bool FindBestMemorySample(const AudioNoteRequest& request, RememberedNoteAudio& found) = 0;
+    // Names the remembered note whose recorded curves go with an event of the source track
+    // it names; false when there is none. Only reads. The thread that delivers the event.
+    virtual bool FindMemoryNoteForEvent(const MidiChannelMessage& /*event*/, RememberedNoteRef& /*found*/) {
+        return false;
+    }
 };
 
 }  // namespace zelvo

@@ -504,6 +504,13 @@ int32_t T2Fahrplan::NoteOn(int32_t channel, int32_t pitch) {
     return -1;  // every entry taken: the note goes on without an id
 }
 
+int32_t T2Fahrplan::TakeNoteId() {
+    std::lock_guard lock(mutex_);
+    const int32_t id = nextNoteId_;
+    nextNoteId_ = nextNoteId_ < kMaxTick ? nextNoteId_ + 1 : 0;
+    return id;
+}
+
 int32_t T2Fahrplan::NoteOff(int32_t channel, int32_t pitch) {
     std::lock_guard lock(mutex_);
     for (auto& entry : notes_) {

@@ -90,6 +90,9 @@ public:
     // ended by its own release: the note-off search then matches channel and key.
     int32_t NoteOn(int32_t channel, int32_t pitch);
     int32_t NoteOff(int32_t channel, int32_t pitch);
+    // A fresh note id for a note that keeps no entry here (a player track's note); the
+    // counter is shared with NoteOn.
+    int32_t TakeNoteId();
     // The MIDI input closed or changed: its held keys can never be released, so their
     // entries are freed and their notes ended. Returns how many there were.
     int ForgetInputNotes();

@@ -194,6 +194,50 @@ bool DatListener::Rebuilding() const {
     return frozen_.load(std::memory_order_acquire) != 0;
 }
 
+RecordedAudio DatListener::AudioState() const {
+    GracePeriod::ReadSection section;
+    const Memory* memory = memory_.load(std::memory_order_acquire);
+    if (memory == nullptr) return RecordedAudio::None;
+    if (memory->Audio->Kept()) return RecordedAudio::Records;
+    return memory->LastAudioRef.Load() != nullptr ? RecordedAudio::Linked : RecordedAudio::None;
+}
+
+bool DatListener::ReadNoteAudio(const RememberedNoteRef& note, RecordedNoteCopy& copy,
+                                RememberedNoteAudio& out) const {
+    GracePeriod::ReadSection section;
+    const Memory* memory = memory_.load(std::memory_order_acquire);
+    if (memory == nullptr || note.listener != noteSourceId_ || memory->Generation() != note.generation ||
+        note.index < 0 || note.index > memory->LastIndex)
+        return false;
+    const EineMemoryNote& n = memory->Notes[static_cast<size_t>(note.index)];
+    const int32_t start = n.AudioStart;
+    const int32_t capacity = memory->Audio->Capacity();
+    if (start < 0 || start >= capacity) return false;
+    const int32_t length = n.Length;
+    const int64_t rate = memory->Audio->SampleRate();
+    int64_t most = capacity - start;
+    if (length > 0) most = std::min<int64_t>(most, int64_t{length} * rate / 200);
+    if (copy.samples.size() < static_cast<size_t>(most)) copy.samples.resize(static_cast<size_t>(most));
+    const int32_t count = memory->CopyNoteAudio(note.index, copy.samples.data(), static_cast<int32_t>(most));
+    if (count <= 0) return false;
+    {
+        std::lock_guard lock(memory->MarksLock);
+        copy.marks.pitchBends.assign(n.Marks.pitchBends.begin(), n.Marks.pitchBends.end());
+        copy.marks.controllers.assign(n.Marks.controllers.begin(), n.Marks.controllers.end());
+    }
+    out = {};
+    out.ring = copy.samples.data();
+    out.ringSize = count;
+    out.first = 0;
+    out.count = count;
+    out.length = length;
+    out.pitch = n.Pitch;
+    out.velocity = n.Velocity;
+    out.marks = &copy.marks;
+    out.note = note;
+    return true;
+}
+
 int32_t DatListener::EvaluationValue(PhraseBlock block, int word) const {
     const Evaluation& e = *evaluation_;
     if (word < 0) return -1;

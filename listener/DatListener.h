@@ -149,6 +149,9 @@ public:
     PhraseGroup GroupBack(int back) const override;
     int32_t EvaluationValue(PhraseBlock block, int word) const override;
     bool Rebuilding() const override;
+    RecordedAudio AudioState() const override;
+    bool ReadNoteAudio(const RememberedNoteRef& note, RecordedNoteCopy& copy,
+                       RememberedNoteAudio& out) const override;
 
     // --- evaluation timing (slow thread) ---
     void EvaluateIfDue(int32_t tick);

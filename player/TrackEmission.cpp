@@ -1,20 +1,422 @@
 #include "TrackEmission.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "Asio_IO_Info.h"
 #include "DatOnePlayerTrack.h"
+#include "DatPlayMidiChords.h"
+#include "DatPlayer.h"
+#include "NumericHelpers.h"
+#include "PlayerTrackLookup.h"
+#include "Random.h"
+#include "ZelvoEngine.h"
 
 namespace zelvo {
 
-void TrackEmission::EmitTrackNote(PA_Note /*r*/, int32_t /*offset*/) {}
-void TrackEmission::StopCheck(const PA_Note& /*current*/) {}
-void TrackEmission::SetHold(int32_t /*unused*/, bool /*hold*/) {}
-void TrackEmission::ApplyOneByOneMute(int32_t /*percent*/, int32_t /*order*/) {}
-bool TrackEmission::FindBestMemorySample(const AudioNoteRequest& /*request*/,
-                                         RememberedNoteAudio& /*found*/) {
-    return false;
+namespace {
+
+int32_t EmissionPitch(int64_t pitch) {
+    return static_cast<int32_t>(std::clamp<int64_t>(pitch, 0, 127));
 }
-bool TrackEmission::FindMemoryNoteForEvent(const MidiChannelMessage& /*event*/,
-                                           RememberedNoteRef& /*found*/) {
-    return false;
+
+int32_t MeterSteps(int32_t length) {
+    return IClamp(1, 3, length / 20);
+}
+
+}  // namespace
+
+TrackEmission::TrackEmission(DatOnePlayerTrack& track) : Track(track), id_(track.Id()) {
+    PlayerTrackLookup::Instance().Register(id_, this);
+    // The engine's Out modules find the tracks from before the first one can send.
+    InstallPlayerTrackLookup(track.Player.Engine());
+}
+
+TrackEmission::~TrackEmission() {
+    // Waits for a look-up that is asking this track now.
+    PlayerTrackLookup::Instance().Unregister(id_);
+}
+
+int32_t TrackEmission::MidiDelayTicks(int32_t base) const {
+    const Asio_IO_Info* stream = Track.Player.AudioStreamRecord();
+    const int32_t duration = stream != nullptr ? stream->bufferDuration.load(std::memory_order_relaxed) : 0;
+    return base + 2 * (duration / 5);
+}
+
+void TrackEmission::EmitTrackNote(PA_Note r, int32_t offset) {
+    DatOnePlayerTrack& t = Track;
+    ZelvoEngine& engine = t.Player.Engine();
+    if (engine.Now() - r.time > kLateLimit) return;
+    t.CachedSample = {};
+    t.StopDeadline = 0;
+
+    int32_t percent = 100 - t.AudioPitchClean;
+    if (t.WaitState == 1) {
+        percent = 0;
+        t.Holding = 1;
+        t.WaitState = 0;
+    } else {
+        t.Holding = 0;
+    }
+    const int32_t keptPitch = r.pitch;
+    const int32_t keptVelocity = r.velocity;
+    PhraseSource* source = t.Player.Phrases();
+    const bool hasAudio = source != nullptr && source->AudioState() != RecordedAudio::None;
+
+    if (t.Mute == 0) {
+        const bool first = t.RecentPitches[0] == 0;
+        const int32_t at = IClamp(0, kRecentPitches - 1, t.RecentPitchIndex);
+        t.RecentPitches[static_cast<size_t>(at)] = r.pitch;
+        t.RecentPitchIndex = at >= kRecentPitches - 1 ? 0 : at + 1;
+        if (first) CorrectPitchRegister();
+        r.pitch = EmissionPitch(int64_t{r.pitch} + t.RegisterShift + t.Transpose);
+        r.velocity =
+            static_cast<int32_t>(std::clamp<int64_t>(int64_t{r.velocity} * t.VelocityPercent / 100, 0, 127));
+
+        const int32_t hint = r.noChord != 0 ? 0 : static_cast<int32_t>(t.SampleIndex);
+        AudioNoteRequest request = MakeRequest(r, t.AudioPanning, percent, hint, source);
+        t.WaitState = 0;
+        if (t.AudioOn != 0 && hasAudio)
+            SendAudioRequest(request, {.individual = t.IndivAudio.on != 0, .number = t.IndivAudio.number});
+        if (t.MidiOn != 0 || t.PbOn != 0) {
+            t.LastNoteId = engine.OutputSchedule.TakeNoteId();
+            SendMidiNote(r, percent, hasAudio);
+        }
+    }
+
+    if (r.noChord != 0 || t.ChordsOn == 0 || t.Rules == nullptr) return;
+    int32_t voiceCount = 0;
+    VoiceSettings voices{};
+    t.Rules->Inspect([&](const AkkordProduktionsRegeln& rules) {
+        voiceCount = IClamp(0, kMaxChordVoices, rules.VoiceCount);
+        const size_t n = std::min(static_cast<size_t>(voiceCount), rules.Voices.size());
+        std::copy_n(rules.Voices.begin(), n, voices.begin());
+    });
+    if (voiceCount < 2) return;
+    PrepareChord(r.pitch);
+    r.pitch = keptPitch;
+    for (int v = 0; v < voiceCount; ++v) {
+        const int32_t pitch = t.ChordPitches[v];
+        if (pitch == kRowEndMark) break;
+        if (pitch == kRowMelodyMark) continue;
+        PA_Note voiceNote = r;
+        voiceNote.velocity = keptVelocity;
+        voiceNote.pitch = EmissionPitch(int64_t{pitch} + offset);
+        SendVoiceNote(voiceNote, voices[static_cast<size_t>(v)], hasAudio, source);
+    }
+}
+
+void TrackEmission::CorrectPitchRegister() {
+    DatOnePlayerTrack& t = Track;
+    const int32_t target = t.PitchRegister;
+    int64_t sum = 0;
+    int32_t count = 0;
+    for (const TrackWord& p : t.RecentPitches) {
+        if (p == 0) break;
+        sum += p;
+        ++count;
+    }
+    if (target <= 0 || count == 0) {
+        t.RegisterShift = 0;
+        return;
+    }
+    const auto mean = static_cast<int32_t>(sum / count);
+    int32_t best = 0;
+    int32_t bestDistance = INT_MAX;
+    for (int32_t x = mean % 12; x < 128; x += 12) {
+        const int32_t distance = IAbs(x - target);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = x - mean;
+        }
+    }
+    t.RegisterShift = best;
+}
+
+void TrackEmission::PrepareChord(int32_t melody) {
+    DatOnePlayerTrack& t = Track;
+    // Its note id stays -1: the rules keep no record of the chord for a release.
+    t.ChordEvent.data1 = melody;
+    t.ChordEvent.noteId = -1;
+    t.ChordPitches = t.Rules->Harmonize(&t.ChordEvent);
+}
+
+AudioNoteRequest TrackEmission::MakeRequest(const PA_Note& r, int32_t pan, int32_t percent, int32_t hint,
+                                            PhraseSource* source) const {
+    AudioNoteRequest q;
+    q.dueTick = r.time + kAudioLead;
+    q.pitch = r.pitch;
+    q.velocity = r.velocity;
+    q.length = r.length;
+    // Names the memory whose sound is asked for; a Listener that records these requests
+    // links to it. Carried, never read through.
+    q.sourceReference = source;
+    q.pan = pan;
+    q.fadeIn = 1;
+    q.fadeOut = 1;
+    q.pitchOffset = 0;
+    q.percent = percent;
+    q.sourceTrack = id_;
+    q.memoryIndex = hint;
+    q.owner = Track.EventCounter;
+    return q;
+}
+
+void TrackEmission::SendAudioRequest(AudioNoteRequest& request, const Route& route) {
+    DatPlayer& player = Track.Player;
+    player.QueueMeter(kMeterAudioOutput, request.velocity, request.dueTick - kAudioLead + request.length,
+                      MeterSteps(request.length));
+    // An individual output without wires gets nothing, and nothing goes elsewhere instead.
+    if (!route.individual)
+        player.SendAudioNoteRequest(&request);
+    else if (route.number >= 1)
+        player.SendAudioNoteRequestToTrackOutput(&request, route.number - 1);
+}
+
+void TrackEmission::SendMidiNote(const PA_Note& r, int32_t percent, bool curves) {
+    DatOnePlayerTrack& t = Track;
+    NoteOutput out;
+    out.delay = kMidiDelay;
+    out.channel = IClamp(1, 16, t.MidiChannel);
+    out.midi = t.MidiOn != 0;
+    out.curves = t.PbOn != 0 && curves;
+    out.controller = t.CurveController;
+    out.sampleHint = t.SampleIndex;
+    out.midiRoute = {.individual = t.IndivMidi.on != 0, .number = t.IndivMidi.number};
+    out.curveRoute = {.individual = t.IndivPb.on != 0, .number = t.IndivPb.number};
+    SendNote(r, percent, out);
+}
+
+void TrackEmission::SendNote(const PA_Note& r, int32_t percent, const NoteOutput& out) {
+    DatPlayer& player = Track.Player;
+    if (!out.midi && !out.curves) return;
+    const int32_t due = r.time + MidiDelayTicks(out.delay);
+    MidiChannelMessage e(due, kNoteOn, out.channel, r.pitch, r.velocity, r.length);
+    e.noteId = Track.LastNoteId;
+    e.fromPlayerTrack = 1;
+    e.sendAsMidi = 0;
+    MidiChannelMessage midiPart = e;
+    midiPart.sendAsMidi = 1;
+    MidiChannelMessage curvePart = e;
+    curvePart.markController = out.controller;
+    curvePart.sourceTrack = id_;
+    curvePart.markDepthPercent = percent;
+    curvePart.memoryIndex = out.sampleHint;
+    curvePart.replayPitchBendMarks = 1;
+    curvePart.replayControllerMarks = 1;
+    const int32_t steps = MeterSteps(r.length);
+    if (out.midi && !out.midiRoute.individual)
+        player.QueueMeter(kMeterMainOutput, r.velocity, due + r.length, steps);
+    if (out.curves && !out.curveRoute.individual)
+        player.QueueMeter(kMeterMainOutput, 64, due + r.length, steps);
+
+    const auto send = [&](MidiChannelMessage& event, const Route& route) {
+        if (!route.individual)
+            player.SendToOutput(&event);
+        else if (route.number >= 1)
+            player.SendToTrackOutput(&event, route.number - 1);
+    };
+    const bool together = out.midi && out.curves && out.midiRoute.individual == out.curveRoute.individual &&
+                          (!out.midiRoute.individual || out.midiRoute.number == out.curveRoute.number);
+    if (together) {
+        MidiChannelMessage both = curvePart;
+        both.sendAsMidi = 1;
+        send(both, out.midiRoute);
+        return;
+    }
+    if (out.midi) send(midiPart, out.midiRoute);
+    if (out.curves) send(curvePart, out.curveRoute);
+}
+
+void TrackEmission::SendVoiceNote(PA_Note r, const DatenProStimme& voice, bool hasAudio,
+                                  PhraseSource* source) {
+    DatOnePlayerTrack& t = Track;
+    if (voice.Mute != 0) return;
+    const int32_t percent = t.Holding != 0 ? 0 : 100 - voice.PitchCleanPercent;
+    t.CachedSample = {};
+    r.pitch = EmissionPitch(int64_t{r.pitch} + voice.Transpose);
+    r.velocity =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{r.velocity} * voice.VolumePercent / 100, 1, 127));
+    ZelvoEngine& engine = t.Player.Engine();
+    if (hasAudio) {
+        AudioNoteRequest request = MakeRequest(r, voice.AudioPanning, percent, -1, source);
+        t.LastNoteId = engine.OutputSchedule.TakeNoteId();
+        t.WaitState = 0;
+        if (voice.AudioOn != 0) SendVoiceAudio(request, voice);
+    }
+    if (voice.MidiOn != 0 || voice.ControllersOn != 0) {
+        t.LastNoteId = engine.OutputSchedule.TakeNoteId();
+        SendVoiceMidi(r, voice, percent, hasAudio);
+    }
+}
+
+void TrackEmission::SendVoiceMidi(const PA_Note& r, const DatenProStimme& voice, int32_t percent,
+                                  bool curves) {
+    NoteOutput out;
+    out.delay = kVoiceMidiDelay;
+    out.channel = IClamp(1, 16, voice.MidiChannel);
+    out.midi = voice.MidiOn != 0;
+    out.curves = voice.ControllersOn != 0 && curves;
+    out.controller = voice.ControllerNumber;
+    out.sampleHint = -1;
+    out.midiRoute = {.individual = voice.IndividualMidiOutput != 0, .number = voice.IndividualMidiConnector};
+    out.curveRoute = {.individual = voice.IndividualControllerOutput != 0,
+                      .number = voice.IndividualControllerConnector};
+    SendNote(r, percent, out);
+}
+
+void TrackEmission::SendVoiceAudio(AudioNoteRequest& request, const DatenProStimme& voice) {
+    SendAudioRequest(
+        request, {.individual = voice.IndividualAudioOutput != 0, .number = voice.IndividualAudioConnector});
+}
+
+void TrackEmission::Release() {
+    DatOnePlayerTrack& t = Track;
+    ZelvoEngine& engine = t.Player.Engine();
+    // Before any note was sent there is nothing to end; an id-less Note-Off could end an
+    // unrelated note.
+    const int32_t id = t.LastNoteId;
+    if (id >= 0) {
+        MidiChannelMessage off(engine.Now(), kNoteOff, IClamp(1, 16, t.MidiChannel), 0, 0, 0);
+        off.noteId = id;
+        off.fromPlayerTrack = 1;
+        engine.OutputSchedule.Add(off);
+    }
+    t.WaitState = 2;
+    // The audio voices of the current event end with it.
+    if (AudioOutputLink* audio = engine.AudioOutput.load(std::memory_order_acquire))
+        audio->ReleaseOwner(t.EventCounter);
+}
+
+void TrackEmission::StopCheck(const PA_Note& /*current*/) {
+    DatOnePlayerTrack& t = Track;
+    const int32_t deadline = t.StopDeadline;
+    if (deadline == 0 || t.Player.Engine().Now() <= deadline) return;
+    Release();
+    t.StopDeadline = 0;
+}
+
+void TrackEmission::SetHold(int32_t /*unused*/, bool hold) {
+    DatOnePlayerTrack& t = Track;
+    if (hold == (t.Holding != 0)) return;
+    if (hold)
+        t.WaitState = 1;
+    else
+        Release();
+}
+
+void TrackEmission::ApplyOneByOneMute(int32_t percent, int32_t order) {
+    DatOnePlayerTrack& t = Track;
+    if (t.Rules == nullptr) return;
+    percent = IClamp(0, 100, percent);
+    order = IClamp(0, 3, order);
+    int32_t melodyMute = -1;
+    t.Rules->Edit([&](AkkordProduktionsRegeln& rules) {
+        const int32_t n = IMin(rules.VoiceCount, static_cast<int32_t>(rules.Voices.size()));
+        if (n < 2) return;
+        const int32_t step = 100 / (n - 1);
+        const auto walk = DatPlayMidiChords::OneByOneWalk(n, order);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t v = walk[static_cast<size_t>(k)];
+            const int32_t mute = k * step < percent || percent == 100 ? 1 : 0;
+            rules.Voices[static_cast<size_t>(v)].Mute = mute;
+            if (v == rules.MelodyVoice) melodyMute = mute;
+        }
+    });
+    if (melodyMute >= 0) t.Mute = melodyMute;
+}
+
+int32_t TrackEmission::NextSlot(const PhraseRing& ring, int32_t i) {
+    if (i < ring.capacity - 1) return i + 1;
+    return ring.wrapped ? 0 : (ring.capacity > 1 ? 1 : -1);
+}
+
+bool TrackEmission::FindBestMemorySample(const AudioNoteRequest& request, RememberedNoteAudio& found) {
+    DatOnePlayerTrack& t = Track;
+    PhraseSource* source = t.Player.Phrases();
+    if (source == nullptr || source->Rebuilding()) return false;
+    const PhraseRing ring = source->Ring();
+    if (ring.oldestAudioNote < 0 || ring.capacity <= 0 || ring.oldestAudioNote >= ring.capacity) return false;
+    int32_t newest = ring.writeIndex - ring.heldNotes;
+    if (newest < 0) newest += ring.capacity;
+    const int32_t last = t.LastSampleIndex;
+    // The last pick is passed over in four draws of five, unless it is all there is.
+    const bool avoidLast = newest != ring.oldestAudioNote && Random::Below(100) < 80;
+
+    int32_t chosen = -1;
+    int64_t bestCost = INT64_MAX;
+    int32_t i = ring.oldestAudioNote;
+    for (int32_t steps = 0; i >= 0 && steps < ring.capacity; ++steps) {
+        RememberedNoteWords note;
+        const RememberedNoteRef ref = source->NoteRef(i);
+        if (ref.generation != ring.generation) return false;  // replaced meanwhile
+        if (source->ReadNote(ref, note) && note.hasAudio) {
+            if (request.memoryIndex >= 0 && i == request.memoryIndex) {
+                chosen = i;
+                break;
+            }
+            if (!(avoidLast && i == last)) {
+                const int64_t cost = int64_t{IAbs(note.pitch - request.pitch)} * 50 +
+                                     IAbs(note.velocity - request.velocity) +
+                                     std::max<int64_t>(0, int64_t{request.length} - note.length);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    chosen = i;
+                }
+            }
+        }
+        if (i == ring.writeIndex) break;
+        i = NextSlot(ring, i);
+    }
+    if (chosen < 0) return false;
+    const RememberedNoteRef ref = source->NoteRef(chosen);
+    if (!source->ReadNoteAudio(ref, copy_, found)) return false;
+    t.LastSampleIndex = chosen;
+    t.CachedSample = ref;
+    return true;
+}
+
+int32_t TrackEmission::FindEventCandidate(PhraseSource& source, const PhraseRing& ring,
+                                          const MidiChannelMessage& event) {
+    int32_t chosen = -1;
+    int32_t bestDistance = INT_MAX;
+    int32_t i = ring.oldestAudioNote;
+    for (int32_t steps = 0; i >= 0 && steps < ring.capacity; ++steps) {
+        RememberedNoteWords note;
+        const RememberedNoteRef ref = source.NoteRef(i);
+        if (ref.generation != ring.generation) return -1;  // replaced meanwhile
+        if (source.ReadNote(ref, note) && note.hasAudio) {
+            if (event.memoryIndex >= 0 && i == event.memoryIndex) return i;
+            const int32_t distance = note.length <= event.length ? event.length - note.length : 10000;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                chosen = i;
+            }
+            // An exact length ends the search unless the hint may still come.
+            if (distance == 0 && event.memoryIndex < 0) return chosen;
+        }
+        if (i == ring.writeIndex) break;
+        i = NextSlot(ring, i);
+    }
+    return chosen;
+}
+
+bool TrackEmission::FindMemoryNoteForEvent(const MidiChannelMessage& event, RememberedNoteRef& found) {
+    DatOnePlayerTrack& t = Track;
+    PhraseSource* source = t.Player.Phrases();
+    if (source == nullptr || source->Rebuilding()) return false;
+    // The audio request of the same note came first: its sample's curves go with it.
+    const RememberedNoteRef cached = t.CachedSample;
+    if (cached.Names() && source->IsCurrent(cached)) {
+        found = cached;
+        return true;
+    }
+    const PhraseRing ring = source->Ring();
+    if (ring.oldestAudioNote < 0 || ring.capacity <= 0 || ring.oldestAudioNote >= ring.capacity) return false;
+    const int32_t chosen = FindEventCandidate(*source, ring, event);
+    if (chosen < 0) return false;
+    found = source->NoteRef(chosen);
+    return true;
 }
 
 }  // namespace zelvo

@@ -3,12 +3,16 @@
 // chord voices, on the Player's main or the track's individual outputs; and the look-ups
 // the Out module makes into the track's Listener memory. Slow thread (the look-ups run on
 // the thread that delivers the Player's events, which is the slow thread too).
+#include <array>
 #include <cstdint>
 
+#include "AkkordProduktionsRegeln.h"
 #include "EineAudioNote.h"
 #include "MidiChannelMessage.h"
 #include "PA_Note.h"
+#include "PhraseSource.h"
 #include "RememberedNoteLookup.h"
+#include "StableId.h"
 
 namespace zelvo {
 
@@ -17,21 +21,79 @@ class DatOnePlayerTrack;
 // Turns a track's scheduled notes into output.
 class TrackEmission {
 public:
-    explicit TrackEmission(DatOnePlayerTrack& track) : Track(track) {}
+    // GUI thread, from the track's constructor: the track becomes known to the Out
+    // modules' look-ups until this is destroyed, and the engine's Out modules are made to
+    // ask the tracks (InstallPlayerTrackLookup) unless something else answers them.
+    explicit TrackEmission(DatOnePlayerTrack& track);
+    ~TrackEmission();
+    TrackEmission(const TrackEmission&) = delete;
+    TrackEmission& operator=(const TrackEmission&) = delete;
+
+    // Ticks between a note's time and its MIDI Note-On (audio requests go 25 ahead; the
+    // MIDI waits for them to pass two audio buffers).
+    static constexpr int32_t kMidiDelay = 26;
+    static constexpr int32_t kVoiceMidiDelay = 27;
+    static constexpr int32_t kAudioLead = 25;
+    static constexpr int32_t kLateLimit = 10;
 
     // Emits one note of an event; `offset` is the note's pitch offset within its event.
     void EmitTrackNote(PA_Note r, int32_t offset);
+    // The register shift that brings the mean of the recent pitches nearest "Pitch
+    // Register". At every phrase start and for the first note after the ring was empty.
+    void CorrectPitchRegister();
     // First step of every algorithm pass: a pending release falls due.
     void StopCheck(const PA_Note& current);
     // The panel's "Cont."/"Wait" button. GUI thread.
     void SetHold(int32_t unused, bool hold);
     // Mutes the chord voices one by one. The thread that applies the value.
     void ApplyOneByOneMute(int32_t percent, int32_t order);
-    // The Out module's look-ups, on the thread that delivers the Player's events.
+    // The Out module's look-ups, on the thread that delivers the Player's events, through
+    // PlayerTrackLookup (one look-up at a time). `found` points into this track's copy of
+    // the sample: valid until its next look-up, the track itself until the caller's read
+    // section ends.
     bool FindBestMemorySample(const AudioNoteRequest& request, RememberedNoteAudio& found);
     bool FindMemoryNoteForEvent(const MidiChannelMessage& event, RememberedNoteRef& found);
 
     DatOnePlayerTrack& Track;
+
+private:
+    // Where an individual output of a track or voice stands: {used, its number from 1}.
+    struct Route {
+        bool individual = false;
+        int32_t number = 0;
+    };
+    // What the MIDI note of the track or of one voice is sent with.
+    struct NoteOutput {
+        int32_t delay = kMidiDelay;
+        int32_t channel = 1;
+        bool midi = false;
+        bool curves = false;
+        int32_t controller = 2;
+        int32_t sampleHint = -1;
+        Route midiRoute, curveRoute;
+    };
+    // One voice's settings, copied under the chord rules' lock.
+    using VoiceSettings = std::array<DatenProStimme, kMaxChordVoices>;
+
+    void PrepareChord(int32_t melody);
+    void SendMidiNote(const PA_Note& r, int32_t percent, bool curves);
+    void SendAudioRequest(AudioNoteRequest& request, const Route& route);
+    void SendVoiceNote(PA_Note r, const DatenProStimme& voice, bool hasAudio, PhraseSource* source);
+    void SendVoiceMidi(const PA_Note& r, const DatenProStimme& voice, int32_t percent, bool curves);
+    void SendVoiceAudio(AudioNoteRequest& request, const DatenProStimme& voice);
+    void SendNote(const PA_Note& r, int32_t percent, const NoteOutput& out);
+    AudioNoteRequest MakeRequest(const PA_Note& r, int32_t pan, int32_t percent, int32_t hint,
+                                 PhraseSource* source) const;
+    void Release();
+    int32_t MidiDelayTicks(int32_t base) const;
+    // The slot the memory walk visits after `i`; -1 past the last slot of a ring that
+    // never wrapped and had nowhere to go.
+    static int32_t NextSlot(const PhraseRing& ring, int32_t i);
+    // The slot of the candidate with audio that fits the event, or -1.
+    int32_t FindEventCandidate(PhraseSource& source, const PhraseRing& ring, const MidiChannelMessage& event);
+
+    const StableId id_;
+    RecordedNoteCopy copy_;  // the last sample found; its samples stay until the next search
 };
 
 }  // namespace zelvo

@@ -1,0 +1,115 @@
+// A track on the audio test driver: the Listener records what the In module hears, the
+// track's request has the Out module play the recorded sound, and MIDI waits for it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "AudioRig.h"
+#include "DatListener.h"
+#include "EmissionStage.h"
+#include "Memory.h"
+
+namespace zelvo::test {
+namespace {
+
+struct EmissionAudioRig : AudioRig {
+    EmissionAudioRig() {
+        source = AddSource();
+        listener = Add<DatListener>(200, 200000);
+        Wire(source, listener, kKindAudioFromIn, kInputSignal);
+        player = Add<DatPlayer>();
+        Wire(listener, player, kKindListenerToPlayer, kInputListener);
+        outModule = Add<MidiOutModul>();
+        Wire(player, outModule);
+        Wire(player, outModule, kKindAudioFromPlayer, kInputSignal);
+        probe = Add<EmissionProbe>();
+        Wire(player, probe);
+        track = player->Tracks[0];
+    }
+    int32_t Now() const { return clock.EngineTick(); }
+    // `n` driver buffers of input `level`.
+    void Steps(int n, double level) {
+        for (int k = 0; k < n; ++k) {
+            driver->SetInput(0, std::vector<double>(static_cast<size_t>(Frames()), level));
+            driver->Step();
+            if (k % 4 == 0) listener->SlowTick(Now());
+        }
+    }
+    // A tracker note over the last `ticks` ticks: its release attaches the sound.
+    void TrackerNote(int32_t pitch, int32_t ticks) {
+        MidiChannelMessage on = ListenerEvent(Now() - ticks, kNoteOn, pitch, 100, pitch);
+        MidiChannelMessage off = ListenerEvent(Now(), kNoteOff, pitch, 0, pitch);
+        on.fromAudioToMidi = off.fromAudioToMidi = 1;
+        listener->Receive(&on);
+        listener->Receive(&off);
+        listener->SlowTick(Now());
+    }
+    PA_Note Note(int32_t pitch) const {
+        PA_Note r;
+        r.time = Now();
+        r.pitch = pitch;
+        r.velocity = 100;
+        r.length = 40;
+        return r;
+    }
+
+    AudioSource* source = nullptr;
+    DatListener* listener = nullptr;
+    DatPlayer* player = nullptr;
+    MidiOutModul* outModule = nullptr;
+    EmissionProbe* probe = nullptr;
+    DatOnePlayerTrack* track = nullptr;
+};
+
+TEST(EmissionAudio, MidiNotesWaitTwoAudioBuffersVoicesOneTickMore) {
+    EmissionAudioRig rig;
+    const int32_t buffers = 2 * (rig.audio->Stream.bufferDuration.load() / 5);
+    ASSERT_GT(buffers, 0);
+    rig.track->ChordsOn = 1;
+    const PA_Note r = rig.Note(72);
+    rig.track->Emission->EmitTrackNote(r, 0);
+    int own = 0, voices = 0;
+    for (const MidiChannelMessage& e : rig.probe->Midi()) {
+        if (e.dueTick == r.time + 26 + buffers) ++own;
+        if (e.dueTick == r.time + 27 + buffers) ++voices;
+    }
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(voices, 3);
+}
+
+// The sound is stored as the audio thread stores it, and given to a remembered note as a
+// tracker note gets the sound of its onset.
+TEST(EmissionAudio, ARequestPlaysTheRecordedSound) {
+    EmissionAudioRig rig;
+    rig.TrackerNote(64, 20);
+    Memory& memory = *rig.listener->CurrentMemory();
+    std::vector<float> block(static_cast<size_t>(2 * rig.Frames()), 0.0f);
+    const auto feed = [&](float value, int blocks) {
+        for (size_t f = 0; f < block.size(); f += 2) block[f] = value;
+        for (int b = 0; b < blocks; ++b)
+            memory.Audio->StoreBlock(block.data(), static_cast<int>(block.size()));
+    };
+    feed(0.5f, 10);
+    feed(0.0f, 20);
+    ASSERT_TRUE(memory.Audio->Kept());
+    const int32_t slot = memory.WriteIndex;
+    memory.Notes[static_cast<size_t>(slot)].AudioStart = 0;
+    memory.OldestAudioNote = slot;
+
+    rig.track->PbOn = 1;
+    rig.track->Emission->EmitTrackNote(rig.Note(64), 0);
+    // The Out module asked the track and plays what it found.
+    EXPECT_EQ(rig.track->LastSampleIndex.Load(), slot);
+    EXPECT_EQ(rig.track->CachedSample.index, slot);
+    ASSERT_EQ(rig.probe->Curves().size(), 1u);
+    const size_t from = rig.driver->history.size();
+    rig.Steps(20, 0.0);
+    double peak = 0.0;
+    for (size_t k = from; k < rig.driver->history.size(); ++k)
+        for (const double x : rig.Played(k)) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.1);
+}
+
+}  // namespace
+}  // namespace zelvo::test
