@@ -131,6 +131,7 @@ void DatLines::Play(int32_t limit) {
     if (t.StartStop == 0 || now < t.NextEventTick) return;
     if (t.Resting != 0) {
         t.Phrasing->NotifyFollowers(1);
+        t.Emission->CorrectPitchRegister();
         if (now < t.NextEventTick) return;
     }
     if (PhraseDone == 1) {

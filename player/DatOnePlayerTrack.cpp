@@ -34,7 +34,6 @@ std::unique_ptr<Table> TableFromStore(ZelvoEngine& engine, Matches matches) {
 }  // namespace
 
 DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* source) : Player(player) {
-    for (auto& w : PendingRemote) w = -1;
     ProbeMemory(sizeof(DatLines));
     Algorithm = std::make_unique<DatLines>(*this);
     Phrasing = std::make_unique<TrackPhrasing>(*this);
@@ -114,12 +113,9 @@ void DatOnePlayerTrack::FreeParameter(std::unique_ptr<PlayerReceiveParameter> p,
     });
 }
 
+// Inside a controller's dispatch the Player posts the change to the GUI thread.
 void DatOnePlayerTrack::SetRemoteOn(PlayerReceiveParameter& p, bool on) {
-    p.on.store(on ? 1 : 0);
-    if (on)
-        Player.AddReceiver(&p);
-    else
-        Player.RemoveReceiver(&p);
+    Player.SetRemoteRegistration(&p, on);
 }
 
 void DatOnePlayerTrack::Tick() {
@@ -580,7 +576,7 @@ void DatOnePlayerTrack::RestoreFollowing(int32_t n) {
     Followed.store(leader);
 }
 
-void DatOnePlayerTrack::RecallValues(int32_t n, bool fromController) {
+void DatOnePlayerTrack::RecallValues(int32_t n) {
     const auto& preset = ModePresets[static_cast<size_t>(n)];
     int32_t lo = 0, hi = 0;
     for (const int w : {1,  2,  13, 14, 15, 22, 23, 24, 25, 27, 29, 30, 8, 9,
@@ -598,32 +594,15 @@ void DatOnePlayerTrack::RecallValues(int32_t n, bool fromController) {
         const bool isRemote = p.on.load() != 0;
         if (!wantRemote) p.Word.load()->Store(IClamp(p.minimum.load(), p.maximum.load(), values[i].value));
         if (wantRemote == isRemote) continue;
-        if (fromController)
-            PendingRemote[i] = wantRemote ? 1 : 0;
-        else
-            SetRemoteOn(p, wantRemote);
+        SetRemoteOn(p, wantRemote);
     }
     ApplyPriorityWeights();  // the priorities may have come back
 }
 
 void DatOnePlayerTrack::RecallMode(int32_t n) {
     if (n < 0 || n >= kModePresets) return;
-    RecallValues(n, false);
+    RecallValues(n);
     RefreshPanel();
-}
-
-void DatOnePlayerTrack::RecallModeFromController(int32_t n) {
-    if (n < 0 || n >= kModePresets) return;
-    RecallValues(n, true);
-}
-
-void DatOnePlayerTrack::ApplyPendingRemote() {
-    for (size_t i = 0; i < Parameters.size(); ++i) {
-        const int32_t want = PendingRemote[i].Exchange(-1);
-        if (want < 0) continue;
-        PlayerReceiveParameter& p = *Parameters[i];
-        if ((p.on.load() != 0) != (want != 0)) SetRemoteOn(p, want != 0);
-    }
 }
 
 void DatOnePlayerTrack::ApplyModeFully(int32_t n) {

@@ -85,10 +85,6 @@ public:
     static void RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t unused, int32_t n);
     void RefreshPanel();
     void SetChordPriority(int32_t k, int32_t value);
-    // RecallMode for a controller's dispatch (MIDI-in thread): the values change at once,
-    // the receiver registrations wait for ApplyPendingRemote on the GUI thread.
-    void RecallModeFromController(int32_t n);
-    void ApplyPendingRemote();
     // A new chord voice count (1..20); the voices carried over keep their parameters. GUI thread.
     void SetVoiceCount(int32_t count);
 
@@ -164,8 +160,6 @@ public:
     std::array<StableId, kModePresets> ModeFollowedIds{};
     // One block per chord voice, in voice order. GUI thread.
     std::vector<std::unique_ptr<TrackVoiceParameters>> VoiceParameters;
-    // Per parameter: registration waiting for the GUI thread, -1 none, 0 off, 1 on.
-    std::array<TrackWord, kTrackParameters> PendingRemote;
 
 private:
     Relaxed<int32_t>* BoundWord(int i);
@@ -173,7 +167,7 @@ private:
     TrackWord* PresetField(int w, int32_t& lo, int32_t& hi);
     // The chord rules' five weights from the five priorities.
     void ApplyPriorityWeights();
-    void RecallValues(int32_t n, bool fromController);
+    void RecallValues(int32_t n);
     void RestoreFollowing(int32_t n);
     bool WouldFollowInCycle(const DatOnePlayerTrack* leader) const;
     void SetRemoteOn(PlayerReceiveParameter& p, bool on);

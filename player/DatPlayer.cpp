@@ -16,6 +16,7 @@
 #include "Table.h"
 #include "TableStore.h"
 #include "TrackEmission.h"
+#include "TrackParameters.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
@@ -23,7 +24,6 @@ namespace zelvo {
 namespace {
 
 constexpr char kGlobalActiveName[] = "Global Active";
-constexpr char kActiveTableName[] = "PT_Player Global Active";
 // The phrase source's live word "current rest in ms" (0 while a note sounds).
 constexpr int kLiveCurrentRestMs = 1;
 constexpr int32_t kReplayPeriod = 200;      // ticks: the scheduler runs once a second
@@ -91,7 +91,7 @@ void DatPlayer::CreateGlobalActiveParameter() {
     auto table = std::make_unique<Table>();
     // A missing table is no error: the parameter keeps the identity.
     if (const TableStore* store = engine_.Tables.get())
-        if (const Table* found = store->Find(kActiveTableName)) *table = *found;
+        if (const Table* found = store->Find(kGlobalActiveTableName)) *table = *found;
     tables3[0] = std::move(table);
     GlobalActiveTable = tables3[0].get();
     p->table.store(GlobalActiveTable, std::memory_order_release);

@@ -51,10 +51,7 @@ struct LinesRig {
 
     // A second track of the Player.
     DatOnePlayerTrack* AddTrack() {
-        const int32_t n = player->TrackCount;
-        auto* t = new DatOnePlayerTrack(*player, nullptr);
-        player->Tracks[static_cast<size_t>(n)] = t;
-        player->TrackCount = n + 1;
+        DatOnePlayerTrack* t = player->AddTrack();
         Watch(*t);
         t->MinRest = 0;
         t->MaxRest = 0;
@@ -66,8 +63,7 @@ struct LinesRig {
         for (int32_t t = stage.Now() + 1; t <= until; ++t) {
             stage.RunTo(t);
             if (t % 4 == 0) {
-                const int32_t n = player->TrackCount;
-                for (int32_t i = 0; i < n; ++i) player->Tracks[static_cast<size_t>(i)]->Tick();
+                for (DatOnePlayerTrack* each : player->TickList()) each->Tick();
             }
         }
     }

@@ -17,10 +17,7 @@ namespace {
 struct PlayerTrackModeTest : EngineFixture, ::testing::Test {
     DatPlayer* player = Add<DatPlayer>();
     DatOnePlayerTrack* Append(const DatOnePlayerTrack* source = nullptr) {
-        auto* t = new DatOnePlayerTrack(*player, source);
-        player->Tracks[static_cast<size_t>(player->TrackCount.Load())] = t;
-        player->TrackCount = player->TrackCount + 1;
-        return t;
+        return source != nullptr ? player->CopyTrack(*source) : player->AddTrack();
     }
     DatOnePlayerTrack& first() { return *player->Tracks[0]; }
 };
@@ -127,9 +124,12 @@ TEST_F(PlayerTrackModeTest, AControllersRecallLeavesRegistrationToTheGuiThread) 
     t.StoreMode(2);
     player->RemoveReceiver(&speed);
     speed.on = 0;
-    t.RecallModeFromController(2);
+    {
+        const DatPlayer::ApplyingRemote inside;  // as a Mode controller recalls it
+        t.RecallMode(2);
+    }
     EXPECT_FALSE(player->ChannelHasReceivers(&speed));
-    t.ApplyPendingRemote();
+    player->HandleNotification(kPlayerApplyRegistrations);
     EXPECT_EQ(speed.on.load(), 1);
     EXPECT_TRUE(player->ChannelHasReceivers(&speed));
 }
@@ -169,11 +169,11 @@ TEST_F(PlayerTrackModeTest, PresetsKeepWhetherATrackIsFollowedAndRefuseCycles) {
     second->RecallMode(0);
     EXPECT_EQ(second->Followed.load(), &first());
     // The followed track moved: the following stays as it is.
-    std::swap(player->Tracks[0], player->Tracks[2]);
+    player->MoveTrack(0, 2);
     second->Followed = third;
     second->RecallMode(0);
     EXPECT_EQ(second->Followed.load(), third);
-    std::swap(player->Tracks[0], player->Tracks[2]);
+    player->MoveTrack(2, 0);
     // First follows second, so second following first from a preset would close a cycle.
     first().Followed = second;
     second->Followed = nullptr;
