@@ -54,6 +54,8 @@ public:
     bool ServesOnSlowThread() const override { return true; }
     // Controllers reach the Player's parameters with their raw value.
     bool TakesRawControllerValues() const override { return true; }
+    // The tracks' audio requests leave on the "Audio" output as requests, not blocks.
+    int32_t AudioOutputKind() const override { return kKindAudioFromPlayer; }
     // The slow thread: ticks the tracks (TickTracks); the tick argument is not used.
     void SlowTick(int32_t tick) override;
     // The delivering thread (MIDI-in): a controller value for one of the Player's parameters.

@@ -246,7 +246,6 @@ TEST_F(PlayerPanelTest, TheEngineMakesTrackAndVoiceOutputsInTheColumnAndClosesGa
     DatPlayer* player = p->Engine();
     int32_t midi = 0;
     player->CreateTrackOutputs("  Bass", 3, -1, &midi);
-    if (p->IndivOutputCount == 0) GTEST_SKIP() << "the Player's engine makes no individual outputs yet";
     int32_t curves = 0;
     int32_t audio = 0;
     int32_t voice = 0;
