@@ -158,15 +158,14 @@ void DatPlayer::TickTracks() {
     if (active.load(std::memory_order_relaxed) == 0 || TracksEnabled.Load() != 1) return;
     PhraseSource* source = Phrases();
     if (source == nullptr || source->Rebuilding()) return;
-    const TrackSnapshot* list = KeyedList();
-    if (list == nullptr) return;
-    for (DatOnePlayerTrack* track : list->tracks) track->Tick();
+    const PassList pass(*this);
+    if (pass.get() == nullptr) return;
+    for (DatOnePlayerTrack* track : pass.get()->tracks) track->Tick();
     const int32_t now = engine_.Now();
     if (now > NextReplayTick.Load()) {
         NextReplayTick = now + kReplayPeriod;
         ScheduleMemoryReplay();
     }
-    ticking_ = nullptr;
 }
 
 bool DatPlayer::QuickCommentRemote(const DatOnePlayerTrack& track) const {
@@ -194,16 +193,8 @@ int32_t DatPlayer::TrackWithMostCredit() const {
 void DatPlayer::ScheduleMemoryReplay() {
     PhraseSource* source = Phrases();
     if (source == nullptr) return;
-    // A call outside a pass takes the list for itself and lets it go when it returns.
-    const bool ownPass = ticking_ == nullptr;
-    const TrackSnapshot* list = ownPass ? KeyedList() : ticking_;
-    struct EndPass {
-        DatPlayer& player;
-        bool own;
-        ~EndPass() {
-            if (own) player.ticking_ = nullptr;
-        }
-    } endPass{*this, ownPass};
+    const PassList pass(*this);
+    const TrackSnapshot* list = pass.get();
     if (list == nullptr) return;
     const size_t n = std::min(list->tracks.size(), static_cast<size_t>(kMaxPlayerTracks));
     if (ReplayPhase != 0) ++ReplayPhase;
@@ -275,16 +266,8 @@ void DatPlayer::ScheduleMemoryReplay() {
 
 void DatPlayer::ReplayFromMemory(int32_t startTick, int32_t first, int32_t last, PhraseSource& source,
                                  int32_t track) {
-    // A call outside a pass takes the list for itself and lets it go when it returns.
-    const bool ownPass = ticking_ == nullptr;
-    const TrackSnapshot* list = ownPass ? KeyedList() : ticking_;
-    struct EndPass {
-        DatPlayer& player;
-        bool own;
-        ~EndPass() {
-            if (own) player.ticking_ = nullptr;
-        }
-    } endPass{*this, ownPass};
+    const PassList pass(*this);
+    const TrackSnapshot* list = pass.get();
     if (list == nullptr || track < 0 || static_cast<size_t>(track) >= list->tracks.size() ||
         track >= kMaxPlayerTracks)
         return;

@@ -197,6 +197,26 @@ private:
     // Slow thread: the list the current pass walks (KeyedList).
     const TrackSnapshot* ticking_ = nullptr;
     const TrackSnapshot* KeyedList();
+    // The list a pass walks: the tick's own, or, for a call outside a tick, the published
+    // one, taken for the call and let go when it returns. Slow thread.
+    class PassList {
+    public:
+        explicit PassList(DatPlayer& player)
+            : player_(player),
+              own_(player.ticking_ == nullptr),
+              list_(own_ ? player.KeyedList() : player.ticking_) {}
+        ~PassList() {
+            if (own_) player_.ticking_ = nullptr;
+        }
+        PassList(const PassList&) = delete;
+        PassList& operator=(const PassList&) = delete;
+        const TrackSnapshot* get() const { return list_; }
+
+    private:
+        DatPlayer& player_;
+        const bool own_;
+        const TrackSnapshot* const list_;
+    };
 };
 
 }  // namespace zelvo
