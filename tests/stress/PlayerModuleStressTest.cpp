@@ -240,13 +240,16 @@ TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory)
         }
     });
 
-    // Two seconds at least, and on a slow machine until the memory has wrapped.
+    // Two seconds at least, and on a slow machine until enough of everything has happened.
     const auto start = std::chrono::steady_clock::now();
+    int round = 0;
+    long speedsLetGo = 0;
     const auto busy = [&] {
         const auto ran = std::chrono::steady_clock::now() - start;
-        return ran < std::chrono::seconds(2) || (notes.load() < 200 && ran < std::chrono::seconds(30));
+        const bool enough =
+            notes.load() >= 200 && round >= 100 && slowPasses.load() >= 100 && controllers.load() >= 100;
+        return ran < std::chrono::seconds(2) || (!enough && ran < std::chrono::seconds(60));
     };
-    int round = 0;
     while (busy()) {
         const int32_t count = player->TrackCount.Load();
         DatOnePlayerTrack* some = player->Tracks[static_cast<size_t>(round % count)];
@@ -274,6 +277,10 @@ TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory)
                 if (player->IndexOfTrack(leader) < 0) lostLeaders.fetch_add(1);
         // The posted registrations of Mode recalls, and what the engine threads retired.
         stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
+        for (int32_t t = 0; t < player->TrackCount.Load(); ++t)
+            if (FindPlayerStressParameter(*player->Tracks[static_cast<size_t>(t)], "Play Speed")->on.load() ==
+                0)
+                ++speedsLetGo;
         stage.engine->Reclaim();
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -284,10 +291,11 @@ TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory)
     stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
     GracePeriod::Instance().Synchronize();
 
-    EXPECT_GT(slowPasses.load(), 100);
-    EXPECT_GT(controllers.load(), 100);
-    EXPECT_GT(round, 100);
+    EXPECT_GE(slowPasses.load(), 100);
+    EXPECT_GE(controllers.load(), 100);
+    EXPECT_GE(round, 100);
     EXPECT_EQ(lostLeaders.load(), 0);
+    EXPECT_GT(speedsLetGo, 0) << "Mode 2 lets \"Play Speed\" go through the GUI thread";
     const PhraseRing ring = static_cast<PhraseSource&>(*stage.listener).Ring();
     EXPECT_TRUE(ring.wrapped) << "the memory grew to " << ring.writeIndex;
     EXPECT_GT(ring.groupCount, 2) << "phrases ended in rests";
