@@ -574,6 +574,13 @@ void DatOnePlayerTrack::RestoreFollowing(int32_t n) {
     if (leader == nullptr || leader == this || (wanted != 0 && leader->Id() != wanted)) return;
     if (WouldFollowInCycle(leader)) return;
     Followed.store(leader);
+    // The editor may be deleting the leader: it unlinks its followers only after publishing
+    // the list without it, so a leader gone from the list now is let go here.
+    const std::span<DatOnePlayerTrack* const> after = Player.TickList();
+    if (std::find(after.begin(), after.end(), leader) == after.end()) {
+        DatOnePlayerTrack* expected = leader;
+        Followed.compare_exchange_strong(expected, nullptr);
+    }
 }
 
 void DatOnePlayerTrack::RecallValues(int32_t n) {

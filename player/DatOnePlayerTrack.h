@@ -157,7 +157,8 @@ public:
     std::array<std::array<ModeRemoteValue, kModeRemoteSlots>, kModePresets> ModeRemoteValues{};
     TrackWord CurrentMode{0};
     // The followed track of each preset, so a recall finds it moved (not in the saved words).
-    std::array<StableId, kModePresets> ModeFollowedIds{};
+    // A controller's recall reads them while the editor stores a preset.
+    std::array<Relaxed<StableId>, kModePresets> ModeFollowedIds{};
     // One block per chord voice, in voice order. GUI thread.
     std::vector<std::unique_ptr<TrackVoiceParameters>> VoiceParameters;
 

@@ -105,12 +105,13 @@ void DatPlayer::PublishTracks() {
     auto* list = new TrackSnapshot;
     list->tracks.assign(Tracks.begin(), Tracks.begin() + TrackCount.Load());
     list->serial = nextSerial_++;
-    const TrackSnapshot* old = published_.exchange(list, std::memory_order_acq_rel);
+    // Sequentially consistent, as a recall's check of its new leader pairs with it.
+    const TrackSnapshot* old = published_.exchange(list);
     if (old != nullptr) GracePeriod::Instance().Retire([old] { delete old; });
 }
 
 std::span<DatOnePlayerTrack* const> DatPlayer::TickList() const {
-    const TrackSnapshot* list = published_.load(std::memory_order_acquire);
+    const TrackSnapshot* list = published_.load();
     if (list == nullptr) return {};
     return {list->tracks.data(), list->tracks.size()};
 }
@@ -493,13 +494,6 @@ void DatPlayer::DeleteTrack(DatOnePlayerTrack* track) {
     if (at < 0) return;
     TracksEnabled = 0;
     const int32_t count = TrackCount.Load();
-    for (int32_t t = 0; t < count; ++t) {
-        DatOnePlayerTrack* other = Tracks[static_cast<size_t>(t)];
-        if (other != track && other->Followed.load(std::memory_order_acquire) == track) {
-            other->Followed.store(nullptr, std::memory_order_release);
-            lostFollowers_.push_back(other->Id());
-        }
-    }
     if (MarkedTrack == track) MarkedTrack = nullptr;
     // Its parameters and its voices' leave the receiver lists now, so no dispatch that
     // starts after its grace period can reach them and through them the freed track.
@@ -522,6 +516,13 @@ void DatPlayer::DeleteTrack(DatOnePlayerTrack* track) {
     SoloSavedMutes[static_cast<size_t>(count - 1)] = {};
     TrackCount = count - 1;
     PublishTracks();
+    // Only after the list without it is out: a Mode recall that links a follower to it
+    // meanwhile finds it gone from the list and lets go itself.
+    for (int32_t t = 0; t < count - 1; ++t) {
+        DatOnePlayerTrack* other = Tracks[static_cast<size_t>(t)];
+        DatOnePlayerTrack* expected = track;
+        if (other->Followed.compare_exchange_strong(expected, nullptr)) lostFollowers_.push_back(other->Id());
+    }
     // The slow thread may be inside its pass over the old list.
     GracePeriod::Instance().Retire([track] { delete track; });
     TracksEnabled = 1;

@@ -2,17 +2,21 @@
 // reorders its tracks and the MIDI-in thread sends "Play Speed" and Mode controllers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "GracePeriod.h"
 #include "ListenerStage.h"
+#include "MidiInOut.h"
+#include "PhraseSource.h"
 #include "ReceiveParameter.h"
 
 namespace zelvo::test {
@@ -130,6 +134,184 @@ TEST(PlayerModuleStress, TracksChangeWhileTheSlowThreadTicksAndControllersArrive
     for (int32_t t = 0; t < player->TrackCount.Load(); ++t) {
         EXPECT_EQ(player->Tracks[static_cast<size_t>(t)]->Index.Load(), t);
         EXPECT_EQ(player->TickList()[static_cast<size_t>(t)], player->Tracks[static_cast<size_t>(t)]);
+    }
+}
+
+// The track's own parameter of that name.
+PlayerReceiveParameter* OwnPlayerStressParameter(DatOnePlayerTrack& track, const std::string& name) {
+    PlayerReceiveParameter* p = FindPlayerStressParameter(track, name);
+    EXPECT_NE(p, nullptr) << name;
+    return p;
+}
+
+constexpr int kEditorSpeedController = 20;
+constexpr int kEditorModeController = 21;  // "Mode 1"; "Mode 2" and "Mode 3" follow
+
+// GUI thread: what the editor does to a track it has just made or copied. "Play Speed" and
+// the three Mode switches follow controllers; Mode 1 keeps the speed under control, Mode 2
+// lets it go at -100 with chords, Mode 3 takes it back at 200 and follows the first track.
+void SetUpPlayerStressTrack(DatPlayer& player, DatOnePlayerTrack& track, int k) {
+    const auto registerOn = [&](const std::string& name, int controller) {
+        PlayerReceiveParameter* p = OwnPlayerStressParameter(track, name);
+        if (p == nullptr || p->on.load() != 0) return;
+        p->channel = kControllerChannel;
+        p->controller = controller;
+        player.SetRemoteRegistration(p, true);
+    };
+    for (int m = 0; m < 3; ++m) registerOn("Mode " + std::to_string(m + 1), kEditorModeController + m);
+    PlayerReceiveParameter* speed = OwnPlayerStressParameter(track, "Play Speed");
+    if (speed == nullptr) return;
+    track.QuickComment = 20 + k % 30;
+    track.MinRest = 50;
+    track.MaxRest = 200;
+    registerOn("Play Speed", kEditorSpeedController);
+    track.ChordsOn = 0;
+    track.StoreMode(0);
+    player.SetRemoteRegistration(speed, false);
+    speed->Word.load()->Store(-100);
+    track.ChordsOn = 1;
+    track.StoreMode(1);
+    registerOn("Play Speed", kEditorSpeedController);
+    speed->Word.load()->Store(200);
+    DatOnePlayerTrack* first = player.Tracks[0];
+    if (first != &track && first->Followed.load() == nullptr) track.Followed.store(first);
+    track.StoreMode(2);
+    track.Followed.store(nullptr);
+}
+
+// The slow thread plays eight tracks from a Listener that the MIDI-in thread keeps feeding
+// phrases, chords and rests, into an Out module, while the GUI thread adds, copies, deletes
+// and reorders tracks and changes their chord voices through the editor's calls, and the
+// MIDI-in thread also sends "Play Speed" and Mode controllers, whose recalls post their
+// registrations to the GUI thread.
+TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory) {
+    ListenerStage stage(120);  // wraps while the tracks play
+    auto* player = stage.Add<DatPlayer>();
+    player->roomNumber = stage.engine->ActiveRoom();
+    auto* outModule = stage.Add<MidiOutModul>();
+    outModule->roomNumber = stage.engine->ActiveRoom();
+    stage.Wire(stage.listener, player, kKindListenerToPlayer, kInputListener, 0);
+    stage.Wire(player, outModule);
+    SetUpPlayerStressTrack(*player, *player->Tracks[0], 0);
+    for (int k = 1; k < 8; ++k) SetUpPlayerStressTrack(*player, *player->AddTrack(), k);
+
+    std::atomic<bool> done{false};
+    std::atomic<long> slowPasses{0}, controllers{0}, notes{0}, lostLeaders{0};
+    std::thread timer([&] {  // the clock and the fast pass, which sends what fell due
+        while (!done.load()) {
+            stage.clock.Advance(1);
+            stage.engine->TimerCallback();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::thread slow([&] {  // the Listener's and the Player's slow ticks
+        while (!done.load()) {
+            stage.engine->SlowTick();
+            slowPasses.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    std::thread midiIn([&] {
+        std::vector<int32_t> sounding;
+        int32_t id = 1, step = 0, restUntil = 0;
+        for (int k = 0; !done.load(); ++k) {
+            const int32_t tick = stage.Now();
+            for (const int32_t s : sounding) {
+                MidiChannelMessage off = ListenerEvent(tick, kNoteOff, 48 + s % 36, 0, s);
+                stage.listener->Receive(&off);
+            }
+            sounding.clear();
+            // Phrases of twelve notes, every fourth a chord, each ended by a rest of 1.5 s.
+            if (tick >= restUntil) {
+                for (int v = 0; v < (step % 4 == 0 ? 3 : 1); ++v) {
+                    MidiChannelMessage on = ListenerEvent(tick, kNoteOn, 48 + id % 36, 70 + id % 40, id);
+                    stage.listener->Receive(&on);
+                    sounding.push_back(id++);
+                    notes.fetch_add(1);
+                }
+                if (++step % 12 == 0) restUntil = tick + 300;
+            }
+            player->Receivers().Dispatch(true, kControllerChannel, kEditorSpeedController, k % 128);
+            if (k % 5 == 0)
+                player->Receivers().Dispatch(true, kControllerChannel, kEditorModeController + (k / 5) % 3,
+                                             127);
+            controllers.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+
+    // Two seconds at least, and on a slow machine until enough of everything has happened.
+    const auto start = std::chrono::steady_clock::now();
+    int round = 0;
+    long speedsLetGo = 0;
+    const auto busy = [&] {
+        const auto ran = std::chrono::steady_clock::now() - start;
+        const bool enough =
+            notes.load() >= 200 && round >= 100 && slowPasses.load() >= 100 && controllers.load() >= 100;
+        return ran < std::chrono::seconds(2) || (!enough && ran < std::chrono::seconds(60));
+    };
+    while (busy()) {
+        const int32_t count = player->TrackCount.Load();
+        DatOnePlayerTrack* some = player->Tracks[static_cast<size_t>(round % count)];
+        switch (round % 5) {
+            case 0:
+                if (count < 8) SetUpPlayerStressTrack(*player, *player->AddTrack(), round);
+                break;
+            case 1:
+                if (count < 9) SetUpPlayerStressTrack(*player, *player->CopyTrack(*some), round);
+                break;
+            case 2:
+                if (count > 6) player->DeleteTrack(some);
+                break;
+            case 3:
+                player->MoveTrack(round % count, (round / 5) % count);
+                break;
+            default:
+                some->SetVoiceCount(1 + (round / 5) % 6);
+                break;
+        }
+        ++round;
+        // A recalled preset never leaves a track following one that is gone.
+        for (int32_t t = 0; t < player->TrackCount.Load(); ++t)
+            if (const DatOnePlayerTrack* leader = player->Tracks[static_cast<size_t>(t)]->Followed.load())
+                if (player->IndexOfTrack(leader) < 0) lostLeaders.fetch_add(1);
+        // The posted registrations of Mode recalls, and what the engine threads retired.
+        stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
+        for (int32_t t = 0; t < player->TrackCount.Load(); ++t)
+            if (FindPlayerStressParameter(*player->Tracks[static_cast<size_t>(t)], "Play Speed")->on.load() ==
+                0)
+                ++speedsLetGo;
+        stage.engine->Reclaim();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    done.store(true);
+    timer.join();
+    slow.join();
+    midiIn.join();
+    stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
+    GracePeriod::Instance().Synchronize();
+
+    EXPECT_GE(slowPasses.load(), 100);
+    EXPECT_GE(controllers.load(), 100);
+    EXPECT_GE(round, 100);
+    EXPECT_EQ(lostLeaders.load(), 0);
+    EXPECT_GT(speedsLetGo, 0) << "Mode 2 lets \"Play Speed\" go through the GUI thread";
+    const PhraseRing ring = static_cast<PhraseSource&>(*stage.listener).Ring();
+    EXPECT_TRUE(ring.wrapped) << "the memory grew to " << ring.writeIndex;
+    EXPECT_GT(ring.groupCount, 2) << "phrases ended in rests";
+    const long noteOns = std::count_if(stage.out.sent.begin(), stage.out.sent.end(), [](uint32_t m) {
+        return (m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0;
+    });
+    EXPECT_GT(noteOns, 0) << "the tracks played into the Out module";
+    const int32_t count = player->TrackCount.Load();
+    EXPECT_GE(count, 6);
+    EXPECT_LE(count, 10);
+    ASSERT_EQ(player->TickList().size(), static_cast<size_t>(count));
+    for (int32_t t = 0; t < count; ++t) {
+        DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
+        EXPECT_EQ(track->Index.Load(), t);
+        EXPECT_EQ(player->TickList()[static_cast<size_t>(t)], track);
+        EXPECT_EQ(track->VoiceParameters.size(), static_cast<size_t>(track->Rules->VoiceCount));
     }
 }
 

@@ -1,0 +1,77 @@
+// One slow tick of a Player: 50 tracks with four chord voices each play from a Listener
+// memory filled to capacity with phrases, chords and rests, into an Out module.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#ifdef ZELVO_WITH_PLAYER
+#include "DatOnePlayerTrack.h"
+#include "DatPlayer.h"
+#include "ListenerStage.h"
+#include "MidiInOut.h"
+#include "PhraseSource.h"
+#include "Random.h"
+
+namespace zelvo::test {
+namespace {
+
+void BM_PlayerSlowTick50Tracks(benchmark::State& state) {
+    ListenerStage stage;
+    Random::Seed(1);
+    auto* player = stage.Add<DatPlayer>();
+    player->roomNumber = stage.engine->ActiveRoom();
+    auto* outModule = stage.Add<MidiOutModul>();
+    outModule->roomNumber = stage.engine->ActiveRoom();
+    stage.Wire(stage.listener, player, kKindListenerToPlayer, kInputListener, 0);
+    stage.Wire(player, outModule);
+    // Phrases of 8..16 notes, every fourth a chord, each ended by a rest of three seconds,
+    // until the ring has wrapped.
+    std::vector<PlayedNote> notes;
+    int32_t onset = stage.Now() + 10;
+    for (int32_t phrase = 0; phrase < 90; ++phrase) {
+        const int32_t count = 8 + phrase % 9;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t pitch = 60 + (phrase * 5 + k * 3) % 17;
+            notes.push_back({onset, pitch, 70 + (k * 11) % 50, 20});
+            if (k % 4 == 0) {
+                notes.push_back({onset + 1, pitch - 4, 60, 20});
+                notes.push_back({onset + 2, pitch - 9, 60, 20});
+            }
+            onset += 30;
+        }
+        onset += 600;
+    }
+    stage.Play(notes, 600);
+    const PhraseRing ring = static_cast<PhraseSource&>(*stage.listener).Ring();
+    if (!ring.wrapped || ring.groupCount < 50) {
+        state.SkipWithError("the memory is not full of phrases");
+        return;
+    }
+    for (int k = 0; k < 50; ++k) {
+        DatOnePlayerTrack* track = k == 0 ? player->Tracks[0] : player->AddTrack();
+        track->ChordsOn = 1;
+        track->SetVoiceCount(4);
+    }
+    // A few seconds first, so the tracks are spread over their phrases and rests.
+    for (int k = 0; k < 500; ++k) {
+        stage.clock.Advance(4);
+        player->SlowTick(stage.Now());
+        stage.engine->TimerCallback();
+    }
+    for (auto _ : state) {
+        // One slow period (20 ms) later each time.
+        stage.clock.Advance(4);
+        player->SlowTick(stage.Now());
+        state.PauseTiming();
+        stage.engine->TimerCallback();  // what fell due leaves the schedule
+        state.ResumeTiming();
+    }
+    // What the Out module sent per tick, warm-up included: the tracks really play.
+    state.counters["messages/tick"] =
+        static_cast<double>(stage.out.sent.size()) / static_cast<double>(state.iterations() + 500);
+}
+BENCHMARK(BM_PlayerSlowTick50Tracks)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(5);
+
+}  // namespace
+}  // namespace zelvo::test
+#endif
