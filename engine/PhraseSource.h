@@ -80,6 +80,10 @@ public:
     virtual bool Rebuilding() const = 0;
     // Whether the memory in use records sound or links to one that does.
     virtual RecordedAudio AudioState() const { return RecordedAudio::None; }
+    // The source whose memory the memory in use links to (its notes were asked of that
+    // one's recordings), while that source is in the engine; null otherwise. What it gives
+    // stays valid until the caller's read section ends.
+    virtual PhraseSource* LinkedSource() const { return nullptr; }
     // Copies the recorded sound and marks of the note the handle names into `copy` and
     // describes them in `out` (which points into `copy`); false when the note has no sound
     // now or its memory is gone. Not the audio thread.

@@ -1,6 +1,8 @@
 #include "DatListener.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "DatPitchToMidi.h"
 #include "Evaluation.h"
@@ -15,6 +17,25 @@
 namespace zelvo {
 
 namespace {
+
+// The Listeners in the engine now. A memory that links to another names it only by the
+// address its requests carried: the link is followed only while that one is listed here.
+struct ListenerRoll {
+    std::mutex mutex;
+    std::vector<DatListener*> listeners;
+};
+
+// Never destroyed: a Listener may outlive the statics at exit.
+ListenerRoll& RollOfListeners() {
+    static auto* roll = new ListenerRoll;
+    return *roll;
+}
+
+void UnlistListener(const DatListener* listener) {
+    ListenerRoll& roll = RollOfListeners();
+    const std::lock_guard lock(roll.mutex);
+    std::erase(roll.listeners, listener);
+}
 
 constexpr int32_t kHintCaptionLength = 11;
 constexpr float kInputLevelFloor = 0.014f;
@@ -59,6 +80,11 @@ DatListener::DatListener(ZelvoEngine& engine, int32_t notes, int32_t samples) : 
     type = kTypeListener;
     forwardAudio = 0;
     engine.NoteSources.Register(noteSourceId_, this);
+    {
+        ListenerRoll& roll = RollOfListeners();
+        const std::lock_guard lock(roll.mutex);
+        roll.listeners.push_back(this);
+    }
     // The private tracker counts as an Audio to Midi module while the Listener lives.
     ProbeMemory(sizeof(DatPitchToMidi));
     tracker_ = std::make_unique<DatPitchToMidi>(engine);
@@ -69,6 +95,7 @@ DatListener::DatListener(ZelvoEngine& engine, int32_t notes, int32_t samples) : 
 DatListener::~DatListener() {
     // A lookup that found this Listener has returned once this returns.
     engine_.NoteSources.Unregister(noteSourceId_);
+    UnlistListener(this);
     // The engine frees a module only after no engine thread can reach it, its tracker too.
     tracker_.reset();
     evaluation_.reset();
@@ -202,6 +229,19 @@ RecordedAudio DatListener::AudioState() const {
     return memory->LastAudioRef.Load() != nullptr ? RecordedAudio::Linked : RecordedAudio::None;
 }
 
+PhraseSource* DatListener::LinkedSource() const {
+    GracePeriod::ReadSection section;
+    const Memory* memory = memory_.load(std::memory_order_acquire);
+    if (memory == nullptr || memory->Audio->Kept()) return nullptr;
+    const void* linked = memory->LastAudioRef.Load();
+    if (linked == nullptr) return nullptr;
+    ListenerRoll& roll = RollOfListeners();
+    const std::lock_guard lock(roll.mutex);
+    for (DatListener* l : roll.listeners)
+        if (l != this && static_cast<const void*>(static_cast<PhraseSource*>(l)) == linked) return l;
+    return nullptr;
+}
+
 bool DatListener::ReadNoteAudio(const RememberedNoteRef& note, RecordedNoteCopy& copy,
                                 RememberedNoteAudio& out) const {
     GracePeriod::ReadSection section;
@@ -283,6 +323,8 @@ std::vector<MidiModul*> DatListener::OwnModules() const {
 }
 
 void DatListener::Unpublishing() {
+    // Before the engine retires it: a reader that still finds it here holds it safely.
+    UnlistListener(this);
     engine_.CountOwnModule(kTypePitchToMidi, -1);
 }
 

@@ -150,6 +150,7 @@ public:
     int32_t EvaluationValue(PhraseBlock block, int word) const override;
     bool Rebuilding() const override;
     RecordedAudio AudioState() const override;
+    PhraseSource* LinkedSource() const override;
     bool ReadNoteAudio(const RememberedNoteRef& note, RecordedNoteCopy& copy,
                        RememberedNoteAudio& out) const override;
 

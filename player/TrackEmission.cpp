@@ -7,6 +7,7 @@
 #include "DatOnePlayerTrack.h"
 #include "DatPlayMidiChords.h"
 #include "DatPlayer.h"
+#include "GracePeriod.h"
 #include "NumericHelpers.h"
 #include "PlayerTrackLookup.h"
 #include "Random.h"
@@ -22,6 +23,22 @@ int32_t EmissionPitch(int64_t pitch) {
 
 int32_t MeterSteps(int32_t length) {
     return IClamp(1, 3, length / 20);
+}
+
+// The memory whose recordings a track's notes ask for: the Listener's own while it records,
+// else the one it links to while that is in the engine; null: none. What it gives stays
+// valid until the caller's read section ends.
+PhraseSource* RecordingSource(PhraseSource* listener) {
+    if (listener == nullptr) return nullptr;
+    switch (listener->AudioState()) {
+        case RecordedAudio::Records:
+            return listener;
+        case RecordedAudio::Linked:
+            return listener->LinkedSource();
+        case RecordedAudio::None:
+            break;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -60,8 +77,8 @@ void TrackEmission::EmitTrackNote(PA_Note r, int32_t offset) {
     }
     const int32_t keptPitch = r.pitch;
     const int32_t keptVelocity = r.velocity;
-    PhraseSource* source = t.Player.Phrases();
-    const bool hasAudio = source != nullptr && source->AudioState() != RecordedAudio::None;
+    PhraseSource* source = RecordingSource(t.Player.Phrases());
+    const bool hasAudio = source != nullptr;
 
     if (t.Mute == 0) {
         const bool first = t.RecentPitches[0] == 0;
@@ -333,7 +350,12 @@ int32_t TrackEmission::NextSlot(const PhraseRing& ring, int32_t i) {
 
 bool TrackEmission::FindBestMemorySample(const AudioNoteRequest& request, RememberedNoteAudio& found) {
     DatOnePlayerTrack& t = Track;
-    PhraseSource* source = t.Player.Phrases();
+    GracePeriod::ReadSection section;
+    PhraseSource* listener = t.Player.Phrases();
+    if (listener == nullptr || listener->Rebuilding()) return false;
+    PhraseSource* source = RecordingSource(listener);
+    // A Listener that only links searches the linked memory for the requests made for it.
+    if (source != listener && static_cast<const void*>(source) != request.sourceReference) return false;
     if (source == nullptr || source->Rebuilding()) return false;
     const PhraseRing ring = source->Ring();
     if (ring.oldestAudioNote < 0 || ring.capacity <= 0 || ring.oldestAudioNote >= ring.capacity) return false;
@@ -403,7 +425,10 @@ int32_t TrackEmission::FindEventCandidate(PhraseSource& source, const PhraseRing
 
 bool TrackEmission::FindMemoryNoteForEvent(const MidiChannelMessage& event, RememberedNoteRef& found) {
     DatOnePlayerTrack& t = Track;
-    PhraseSource* source = t.Player.Phrases();
+    GracePeriod::ReadSection section;
+    PhraseSource* listener = t.Player.Phrases();
+    if (listener == nullptr || listener->Rebuilding()) return false;
+    PhraseSource* source = RecordingSource(listener);
     if (source == nullptr || source->Rebuilding()) return false;
     // The audio request of the same note came first: its sample's curves go with it.
     const RememberedNoteRef cached = t.CachedSample;

@@ -104,6 +104,47 @@ TEST(DatListener, FrozenInputIsDropped) {
     EXPECT_EQ(rig.memory().WriteIndex, 1);
 }
 
+// A memory without sound of its own links to the memory its audio-note requests named: it
+// is followed only to another Listener in the engine, and never once that one is gone.
+TEST(DatListener, ALinkIsFollowedOnlyToAnotherListenerInTheEngine) {
+    ListenerModuleRig rig;
+    auto* other = rig.Add<DatListener>(200, 20000);
+    int notAListener = 0;
+    struct Case {
+        const char* name;
+        const void* named;
+        PhraseSource* expected;
+    };
+    const Case cases[] = {
+        {"another Listener", static_cast<PhraseSource*>(other), other},
+        {"something else", &notAListener, nullptr},
+        {"itself", static_cast<PhraseSource*>(rig.listener), nullptr},
+    };
+    int32_t tick = kRigStart;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioNoteRequest request;
+        request.dueTick = tick += 50;
+        request.pitch = 62;
+        request.velocity = 90;
+        request.length = 20;
+        request.sourceReference = c.named;
+        rig.listener->ReceiveAudioNoteRequest(&request);
+        rig.Tick(tick);
+        ASSERT_EQ(rig.listener->AudioState(), RecordedAudio::Linked);
+        EXPECT_EQ(rig.listener->LinkedSource(), c.expected);
+    }
+    AudioNoteRequest request;
+    request.dueTick = tick += 50;
+    request.length = 20;
+    request.sourceReference = static_cast<PhraseSource*>(other);
+    rig.listener->ReceiveAudioNoteRequest(&request);
+    rig.Tick(tick);
+    ASSERT_EQ(rig.listener->LinkedSource(), other);
+    rig.engine->DeleteModule(rig.engine->NumberOf(other));
+    EXPECT_EQ(rig.listener->LinkedSource(), nullptr);
+}
+
 TEST(DatListener, ForgetStartsAnEmptyMemoryAndKeepsListening) {
     for (const bool listening : {true, false}) {
         SCOPED_TRACE(listening);

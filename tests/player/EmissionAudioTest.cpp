@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 #include "AudioRig.h"
 #include "DatListener.h"
 #include "EmissionStage.h"
 #include "Memory.h"
+#ifdef ZELVO_WITH_MODIFIER
+#include "Modifier.h"
+#endif
 
 namespace zelvo::test {
 namespace {
@@ -110,6 +115,79 @@ TEST(EmissionAudio, ARequestPlaysTheRecordedSound) {
         for (const double x : rig.Played(k)) peak = std::max(peak, std::fabs(x));
     EXPECT_GT(peak, 0.1);
 }
+
+#ifdef ZELVO_WITH_MODIFIER
+// The fundamental from the rising zero crossings of `s`.
+double EmissionFundamental(const std::vector<double>& s, double rate) {
+    double firstCrossing = -1.0;
+    double lastCrossing = -1.0;
+    int crossings = 0;
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i - 1] < 0.0 && s[i] >= 0.0) {
+            const double t = static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+            if (crossings == 0) firstCrossing = t;
+            lastCrossing = t;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0.0;
+    return (crossings - 1) * rate / (lastCrossing - firstCrossing);
+}
+
+// A recorded A (220 Hz, pitch 57) asked for as an E a fifth above: the Out module's own
+// Modifier plays it at 330 Hz, and the note's recorded curves go out with its MIDI note.
+TEST(EmissionAudio, TheOutModulesModifierShiftsTheRecordingToTheRequestedPitch) {
+    EmissionAudioRig rig;
+    auto* own = dynamic_cast<Modifier*>(rig.outModule->OwnModifier());
+    ASSERT_NE(own, nullptr);
+    rig.TrackerNote(57, 40);
+    Memory& memory = *rig.listener->CurrentMemory();
+    const double rate = 44100.0;
+    std::vector<float> block(static_cast<size_t>(2 * rig.Frames()), 0.0f);
+    int n = 0;
+    for (int b = 0; b < 20; ++b) {
+        for (size_t f = 0; f < block.size(); f += 2, ++n)
+            block[f] = static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * 220.0 * n / rate));
+        memory.Audio->StoreBlock(block.data(), static_cast<int>(block.size()));
+    }
+    std::fill(block.begin(), block.end(), 0.0f);
+    for (int b = 0; b < 20; ++b) memory.Audio->StoreBlock(block.data(), static_cast<int>(block.size()));
+    ASSERT_TRUE(memory.Audio->Kept());
+    const int32_t slot = memory.WriteIndex;
+    memory.Notes[static_cast<size_t>(slot)].AudioStart = 0;
+    memory.OldestAudioNote = slot;
+    {
+        std::lock_guard lock(memory.MarksLock);
+        memory.Notes[static_cast<size_t>(slot)].Marks.pitchBends = {{0, 0, 80}, {1, 0, 90}};
+    }
+
+    rig.track->PbOn = 1;
+    rig.track->AudioPitchClean = 0;
+    PA_Note r = rig.Note(64);
+    r.length = 40;
+    const size_t from = rig.driver->history.size();
+    rig.track->Emission->EmitTrackNote(r, 0);
+    EXPECT_EQ(own->AudioTargetPitch, 64 * 64);
+    // The MIDI note took the request's sample: its pitch bends wait in the output schedule.
+    int bends = 0;
+    for (int i = 0; i < T2Fahrplan::kSize; ++i) {
+        const MidiChannelMessage e = rig.engine->OutputSchedule.Slot(i);
+        if (e.dueTick != 0 && e.status == kPitchBend) ++bends;
+    }
+    EXPECT_EQ(bends, 2);
+    rig.Steps(40, 0.0);
+    std::vector<double> played;
+    for (size_t k = from; k < rig.driver->history.size(); ++k)
+        for (const double x : rig.Played(k)) played.push_back(x);
+    // The steady middle of the note: past its start, before its end.
+    const auto loud = [](double x) { return std::fabs(x) > 0.05; };
+    const auto begin = std::find_if(played.begin(), played.end(), loud);
+    const auto end = std::find_if(played.rbegin(), played.rend(), loud).base();
+    ASSERT_GT(end - begin, 2000);
+    const std::vector<double> middle(begin + 500, end - 500);
+    EXPECT_NEAR(EmissionFundamental(middle, rate) / (220.0 * std::pow(2.0, 7.0 / 12.0)), 1.0, 0.01);
+}
+#endif
 
 }  // namespace
 }  // namespace zelvo::test

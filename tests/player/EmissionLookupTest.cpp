@@ -186,5 +186,55 @@ TEST(EmissionLookup, TheOutModuleSendsTheRecordedCurvesWithTheNote) {
     EXPECT_EQ(bends, 2);
 }
 
+// A Listener that records no sound of its own but took in the requests of a track playing
+// from one that does links to that one: its own tracks' requests name the recording
+// Listener and are served from its memory, as are their MIDI notes' curves.
+TEST(EmissionLookup, AListenerThatLinksServesItsTracksFromTheLinkedMemory) {
+    LookupStage stage;
+    stage.SoundFor({1, 2, 3, 4, 5, 6});
+    auto* linked = stage.Add<DatListener>(200, 20000);
+    linked->roomNumber = stage.engine->ActiveRoom();
+    stage.Wire(stage.player, linked, kKindAudioFromPlayer, kInputSignal);
+    stage.emission().EmitTrackNote(stage.Note(65), 0);
+    // The request becomes a note of the linked Listener when it is due.
+    const int32_t until = stage.Now() + 40;
+    for (int32_t t = stage.Now() + 1; t <= until; ++t) {
+        stage.clock.Set(t);
+        if (t % 4 == 0) linked->SlowTick(t);
+    }
+    PhraseSource* recording = stage.listener;
+    ASSERT_EQ(linked->AudioState(), RecordedAudio::Linked);
+    EXPECT_EQ(linked->LinkedSource(), recording);
+
+    auto* second = stage.Add<DatPlayer>();
+    second->roomNumber = stage.engine->ActiveRoom();
+    stage.Wire(linked, second, kKindListenerToPlayer, kInputListener);
+    auto* requests = stage.Add<EmissionProbe>();
+    stage.Wire(second, requests, kKindAudioFromPlayer, kInputSignal);
+    stage.Wire(second, stage.outModule, kKindAudioFromPlayer, kInputSignal);
+    DatOnePlayerTrack* t = second->Tracks[0];
+    t->Emission->EmitTrackNote(stage.Note(67), 0);
+    ASSERT_EQ(requests->requests.size(), 1u);
+    EXPECT_EQ(requests->requests[0].sourceReference, static_cast<const void*>(recording));
+    // The Out module found the sample in the recording memory.
+    EXPECT_EQ(t->LastSampleIndex.Load(), 5);
+    EXPECT_TRUE(stage.listener->IsCurrent(t->CachedSample));
+    t->CachedSample = {};
+    MidiChannelMessage e(stage.Now(), kNoteOn, 1, 60, 90, 45);
+    e.sourceTrack = t->Id();
+    RememberedNoteRef found;
+    ASSERT_TRUE(t->Emission->FindMemoryNoteForEvent(e, found));
+    EXPECT_EQ(found.index, 2);
+    EXPECT_TRUE(stage.listener->IsCurrent(found));
+
+    // Once the recording Listener is deleted the link leads nowhere, and nothing is asked.
+    stage.engine->DeleteModule(stage.engine->NumberOf(stage.listener));
+    EXPECT_EQ(linked->LinkedSource(), nullptr);
+    requests->requests.clear();
+    t->Emission->EmitTrackNote(stage.Note(67), 0);
+    EXPECT_TRUE(requests->requests.empty());
+    EXPECT_FALSE(t->Emission->FindMemoryNoteForEvent(e, found));
+}
+
 }  // namespace
 }  // namespace zelvo::test

@@ -9,16 +9,19 @@
 #include "DatPlayer.h"
 #include "GUIListener.h"
 #include "GUIPlayer.h"
+#include "GracePeriod.h"
 #include "Knoepfe.h"
 #include "LayoutFaults.h"
 #include "ListenerTables.h"
 #include "Meter.h"
+#include "MidiMessages.h"
 #include "ModulNameMemo.h"
 #include "PlayerModuleTypes.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
 #include "RoomImage.h"
 #include "StandardLabel.h"
+#include "Table.h"
 #include "WireGestures.h"
 
 namespace zelvo::test {
@@ -145,6 +148,59 @@ TEST_F(PlayerPanelTest, TheHintsListAssignmentsCurveSendersAndInfoSendsAndFollow
     speedParameter->on = 0;
     channel->setText(QStringLiteral("10"));
     EXPECT_EQ(p->ControlInput->toolTip(), kNoParameters);
+}
+
+// The program starts with a "Play Speed" table of its own in the Tables folder.
+class PlayerControlPanelTest : public PlayerPanelTest {
+protected:
+    void SetUp() override {
+        Table speed;
+        speed.name = "PT_P-Tr Play Speed";
+        for (int i = 0; i < kTableSize; ++i) speed.SetScaled(i, 5 * i - 300);
+        std::filesystem::create_directories(base / "Tables");
+        ASSERT_TRUE(WriteTblFile(base / "Tables" / "PT_P-Tr Play Speed.tbl", speed, speed.name));
+        PlayerPanelTest::SetUp();
+    }
+    // What the registrations retired is freed before the leak check at exit.
+    void TearDown() override {
+        PlayerPanelTest::TearDown();
+        GracePeriod::Instance().Synchronize();
+    }
+};
+
+// A track's "Play Speed" assigned on channel 2, controller 7, with the In module wired to
+// the Player's control input by the mouse: the controller played into the In module sets
+// the speed through the table, and the Player's hint lists the assignment.
+TEST_F(PlayerControlPanelTest, AControllerThroughTheInModuleDrivesPlaySpeedAndTheHintListsIt) {
+    Choose("Audio/Midi In");
+    GUIModul* in = desk->PanelOf(ModuleCount());
+    GUIPlayer* p = NewPlayer();
+    ASSERT_NE(p, nullptr);
+    in->move(2, 20);
+    p->move(200, 20);
+    DragWire(in->MainOutput, p->ControlInput);
+    ASSERT_EQ(in->Module()->Wires().main.size(), 1u);
+    EXPECT_EQ(in->Module()->Wires().main[0].input, kInputControl);
+
+    DatPlayer* player = p->Engine();
+    DatOnePlayerTrack* track = player->Tracks[0];
+    PlayerReceiveParameter* speed = track->Parameters[9].get();
+    ASSERT_EQ(speed->table.load()->name, "PT_P-Tr Play Speed");
+    speed->controller = 7;
+    player->SetRemoteRegistration(speed, true);
+    // The assignment row's channel field renews the hint.
+    QWidget editor;
+    ContrInKanalAssign* channel =
+        ContrInKanalAssign::CreateForRemoteEditor(&editor, speed, -1, 16, 0, &speed->channel, 0, 0);
+    channel->setText(QStringLiteral("2"));
+    EXPECT_EQ(p->ControlInput->toolTip().toStdString(),
+              "REAL TIME CONTROLABLE PARAMETERS: \n\nTrack 1  Play Speed       Chan: 2  Contr. Nr.: 7");
+    EXPECT_EQ(player->RoomHint, p->ControlInput->toolTip().toStdString());
+
+    desk->Engine().MidiInCallback(Controller(2, 7, 100));
+    EXPECT_EQ(track->PlaySpeed.Load(), 200);
+    desk->Engine().MidiInCallback(Controller(1, 7, 30));  // another channel
+    EXPECT_EQ(track->PlaySpeed.Load(), 200);
 }
 
 TEST_F(PlayerPanelTest, ARoomWiredWithTheMouseFromInThroughAListenerToAnOut) {
