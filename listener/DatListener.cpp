@@ -163,9 +163,7 @@ bool DatListener::CopyRememberedCurve(const RememberedNoteRef& note, CopiedNoteC
 
 bool DatListener::IsCurrent(const RememberedNoteRef& note) const {
     GracePeriod::ReadSection section;
-    const Memory* memory = memory_.load(std::memory_order_acquire);
-    return memory != nullptr && note.listener == noteSourceId_ && memory->Generation() == note.generation &&
-           note.index >= 0 && note.index <= memory->LastIndex;
+    return MemoryOf(note) != nullptr;
 }
 
 PhraseRing DatListener::Ring() const {
@@ -185,12 +183,20 @@ PhraseRing DatListener::Ring() const {
             .live = {.first = e.GroupFirst[kGroupRing], .last = e.GroupLast[kGroupRing]}};
 }
 
-bool DatListener::ReadNote(const RememberedNoteRef& note, RememberedNoteWords& out) const {
-    GracePeriod::ReadSection section;
+// The memory in use when the handle names one of its notes; null otherwise. Inside a read
+// section.
+const Memory* DatListener::MemoryOf(const RememberedNoteRef& note) const {
     const Memory* memory = memory_.load(std::memory_order_acquire);
     if (memory == nullptr || note.listener != noteSourceId_ || memory->Generation() != note.generation ||
         note.index < 0 || note.index > memory->LastIndex)
-        return false;
+        return nullptr;
+    return memory;
+}
+
+bool DatListener::ReadNote(const RememberedNoteRef& note, RememberedNoteWords& out) const {
+    GracePeriod::ReadSection section;
+    const Memory* memory = MemoryOf(note);
+    if (memory == nullptr) return false;
     const EineMemoryNote& n = memory->Notes[static_cast<size_t>(note.index)];
     out = {.onset = n.Onset,
            .pitch = n.Pitch,
@@ -245,10 +251,8 @@ PhraseSource* DatListener::LinkedSource() const {
 bool DatListener::ReadNoteAudio(const RememberedNoteRef& note, RecordedNoteCopy& copy,
                                 RememberedNoteAudio& out) const {
     GracePeriod::ReadSection section;
-    const Memory* memory = memory_.load(std::memory_order_acquire);
-    if (memory == nullptr || note.listener != noteSourceId_ || memory->Generation() != note.generation ||
-        note.index < 0 || note.index > memory->LastIndex)
-        return false;
+    const Memory* memory = MemoryOf(note);
+    if (memory == nullptr) return false;
     const EineMemoryNote& n = memory->Notes[static_cast<size_t>(note.index)];
     const int32_t start = n.AudioStart;
     const int32_t capacity = memory->Audio->Capacity();

@@ -218,6 +218,7 @@ protected:
     std::atomic<int32_t> frozen_{0};      // 1 while the memory is replaced: input is dropped
 
 private:
+    const Memory* MemoryOf(const RememberedNoteRef& note) const;
     friend class ParameterSends;
     // The slow thread under the slow-work lock, or the GUI thread: the meter and the event
     // of SendParameterValue; the texts are left to the GUI thread.
