@@ -35,6 +35,23 @@ TrackEmission::TrackEmission(DatOnePlayerTrack& track) : Track(track), id_(track
 TrackEmission::~TrackEmission() {
     // Waits for a look-up that is asking this track now.
     PlayerTrackLookup::Instance().Unregister(id_);
+    EndSoundingNotes();
+}
+
+void TrackEmission::RememberEnd(int32_t noteId, int32_t end) {
+    ends_[nextEnd_] = {noteId, end};
+    nextEnd_ = (nextEnd_ + 1) % ends_.size();
+}
+
+void TrackEmission::EndSoundingNotes() {
+    // A held note would sound for a minute after the track is gone, and nothing could
+    // release it any more.
+    T2Fahrplan& schedule = Track.Player.Engine().OutputSchedule;
+    const int32_t now = Track.Player.Engine().Now();
+    for (NoteEnd& e : ends_) {
+        if (e.noteId >= 0 && e.end >= now) schedule.EndNote(e.noteId);
+        e = {};
+    }
 }
 
 int32_t TrackEmission::MidiDelayTicks(int32_t base) const {
@@ -210,6 +227,7 @@ void TrackEmission::SendNote(const PA_Note& r, int32_t percent, const NoteOutput
     if (out.curves && !out.curveRoute.individual)
         player.QueueMeter(kMeterMainOutput, 64, due + r.length, steps);
 
+    if (out.midi) RememberEnd(e.noteId, due + r.length);
     const auto send = [&](MidiChannelMessage& event, const Route& route) {
         if (!route.individual)
             player.SendToOutput(&event);

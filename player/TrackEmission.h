@@ -25,6 +25,8 @@ public:
     // modules' look-ups until this is destroyed, and the engine's Out modules are made to
     // ask the tracks (InstallPlayerTrackLookup) unless something else answers them.
     explicit TrackEmission(DatOnePlayerTrack& track);
+    // Once no tick can reach the track (its track or Player deleted): its MIDI notes that
+    // still wait or sound end now, a held one among them.
     ~TrackEmission();
     TrackEmission(const TrackEmission&) = delete;
     TrackEmission& operator=(const TrackEmission&) = delete;
@@ -35,6 +37,8 @@ public:
     static constexpr int32_t kVoiceMidiDelay = 27;
     static constexpr int32_t kAudioLead = 25;
     static constexpr int32_t kLateLimit = 10;
+    // The latest MIDI notes whose end is remembered, to end them when the track goes.
+    static constexpr size_t kRememberedEnds = 64;
 
     // Emits one note of an event; `offset` is the note's pitch offset within its event.
     void EmitTrackNote(PA_Note r, int32_t offset);
@@ -92,6 +96,16 @@ private:
     // The slot of the candidate with audio that fits the event, or -1.
     int32_t FindEventCandidate(PhraseSource& source, const PhraseRing& ring, const MidiChannelMessage& event);
 
+    // Slow thread: a MIDI note went out with this id and ends at `end`.
+    void RememberEnd(int32_t noteId, int32_t end);
+    void EndSoundingNotes();
+
+    struct NoteEnd {
+        int32_t noteId = -1;
+        int32_t end = 0;
+    };
+    std::array<NoteEnd, kRememberedEnds> ends_{};  // slow thread; a ring
+    size_t nextEnd_ = 0;
     const StableId id_;
     RecordedNoteCopy copy_;  // the last sample found; its samples stay until the next search
 };
