@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "MidiInOut.h"
 #include "Performance.h"
 #include "Random.h"
+#include "ReceiveParameter.h"
 #include "TrackEmission.h"
 #include "WireKinds.h"
 
@@ -160,6 +162,7 @@ struct PlayerEndToEndStage : ::testing::Test, EngineFixture {
         }
     }
 
+    void QuickCommentAnswersRestsWithTheMelodyJustHeard(const std::vector<PlayedNote>& notes);
     std::vector<PlayedNote> Performance(uint32_t seed, int32_t bars, int32_t first) const {
         PerformanceShape shape;
         shape.bars = bars;
@@ -225,6 +228,49 @@ struct SoundingNotes {
 
 using PlayerEndToEndTest = PlayerEndToEndStage;
 
+// The performed melody: every note but a chord's lower notes, which follow a tick or two
+// after its top note.
+std::vector<int32_t> PerformedMelody(const std::vector<PlayedNote>& notes) {
+    std::vector<int32_t> melody;
+    for (const PlayedNote& n : notes) {
+        const bool lower = std::any_of(notes.begin(), notes.end(), [&](const PlayedNote& top) {
+            return (top.onset == n.onset - 1 && top.pitch == n.pitch + 4) ||
+                   (top.onset == n.onset - 2 && top.pitch == n.pitch + 7);
+        });
+        if (!lower) melody.push_back(n.pitch);
+    }
+    return melody;
+}
+
+// Each replay (the notes one scheduler run hands out at once) is a stretch of the performed
+// melody moved by -5, -2, 0, 2 or 5, handed out in a rest that began less than 1100 ms
+// before a scheduler run (they come every 200 ticks).
+void PlayerEndToEndStage::QuickCommentAnswersRestsWithTheMelodyJustHeard(
+    const std::vector<PlayedNote>& notes) {
+    std::map<int32_t, std::vector<int32_t>> replays;
+    for (const EndToEndEntry& e : log)
+        if (!e.emitted && e.event.channel == kQuickChannel && e.event.status == kNoteOn)
+            replays[e.at].push_back(e.event.data1);
+    ASSERT_GE(replays.size(), 3u);
+    const std::vector<int32_t> melody = PerformedMelody(notes);
+    for (const auto& [at, pitches] : replays) {
+        SCOPED_TRACE(at - kStart);
+        bool found = false;
+        for (const int32_t t : {-5, -2, 0, 2, 5})
+            for (size_t start = 0; !found && start + pitches.size() <= melody.size(); ++start)
+                found = std::equal(pitches.begin(), pitches.end(),
+                                   melody.begin() + static_cast<std::ptrdiff_t>(start),
+                                   [t](int32_t played, int32_t heard) { return played - t == heard; });
+        EXPECT_TRUE(found) << "not the melody just heard, transposed";
+        int32_t restSince = 0;
+        for (const PlayedNote& n : notes) {
+            EXPECT_FALSE(n.onset <= at && at < n.onset + n.length) << "a replay while the musician plays";
+            if (n.onset + n.length <= at) restSince = std::max(restSince, n.onset + n.length);
+        }
+        EXPECT_LT(at - restSince, 1100 / 5 + 200);
+    }
+}
+
 TEST_F(PlayerEndToEndTest, APerformanceIsAnsweredInTimeWithItsOwnPitchesAndEveryNoteEnds) {
     const std::vector<PlayedNote> notes = Performance(3, 24, kStart + 100);
     Queue(notes);
@@ -283,6 +329,7 @@ TEST_F(PlayerEndToEndTest, APerformanceIsAnsweredInTimeWithItsOwnPitchesAndEvery
             EXPECT_EQ(moved % 12, 0) << "the register moves by octaves";
     }
     for (const int32_t channel : {1, 2, 3, 4, kQuickChannel}) EXPECT_GT(played[channel], 0) << channel;
+    QuickCommentAnswersRestsWithTheMelodyJustHeard(notes);
     int voices = 0;
     for (int32_t v = 0; v < static_cast<int32_t>(ranges.size()); ++v) voices += played[kVoiceChannel + v];
     EXPECT_GT(voices, 0);
@@ -302,6 +349,51 @@ TEST_F(PlayerEndToEndTest, APerformanceIsAnsweredInTimeWithItsOwnPitchesAndEvery
     EXPECT_GT(sounding.noteOns, 50);
     EXPECT_EQ(sounding.strayOffs, 0);
     EXPECT_EQ(sounding.Sounding(), 0);
+}
+
+TEST_F(PlayerEndToEndTest, NothingWhileGlobalActiveIsOffWithoutAListenerOrAfterItForgets) {
+    struct Case {
+        const char* name;
+        std::function<void()> apply, undo;
+        bool playsMeanwhile;  // the musician plays on while it holds
+    };
+    const auto globalActive = [this](int value) {
+        for (DatPlayer* p : players) p->SetRemoteParameterByTable(value, 0, value, p->GlobalActive);
+    };
+    const auto link = [this](bool on) {
+        for (DatPlayer* p : players)
+            if (on)
+                Wire(listener, p, kKindListenerToPlayer, kInputListener);
+            else
+                Unwire(listener, p, kKindListenerToPlayer, kInputListener);
+    };
+    const Case cases[] = {
+        {"Global Active off", [&] { globalActive(0); }, [&] { globalActive(1); }, true},
+        {"no Listener", [&] { link(false); }, [&] { link(true); }, true},
+        {"the Listener forgets", [&] { listener->Forget(); }, [] {}, false},
+    };
+    uint32_t seed = 11;
+    const auto play = [&](int32_t bars) {
+        const std::vector<PlayedNote> notes = Performance(seed++, bars, Now() + 100);
+        Queue(notes);
+        RunTo(notes.back().onset + 1500);
+    };
+    play(8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunTo(Now() + 3000);  // what was answered before has gone out
+        c.apply();
+        const size_t mark = log.size();
+        if (c.playsMeanwhile)
+            play(8);
+        else
+            RunTo(Now() + 3000);
+        EXPECT_EQ(EventsSince(mark), 0u);
+        c.undo();
+        const size_t resumed = log.size();
+        play(8);
+        EXPECT_GT(EventsSince(resumed), 0u) << "the Players answer again";
+    }
 }
 
 TEST_F(PlayerEndToEndTest, DeletingAPlayingPlayerLeavesNoNoteSounding) {
