@@ -162,6 +162,9 @@ struct PlayerEndToEndStage : ::testing::Test, EngineFixture {
         }
     }
 
+    void PlayUntilHeld(DatOnePlayerTrack& held);
+    // Once the Players are stopped, every Note-On the Out module sent ends within 5 s.
+    void ExpectEveryNoteEndedSoon();
     void QuickCommentAnswersRestsWithTheMelodyJustHeard(const std::vector<PlayedNote>& notes);
     std::vector<PlayedNote> Performance(uint32_t seed, int32_t bars, int32_t first) const {
         PerformanceShape shape;
@@ -290,14 +293,13 @@ TEST_F(PlayerEndToEndTest, APerformanceIsAnsweredInTimeWithItsOwnPitchesAndEvery
 
     std::map<int32_t, int> played;  // Note-Ons per channel
     const EndToEndEntry* lastNote = nullptr;
-    int lateDropped = 0;
     for (const EndToEndEntry& e : log) {
         if (e.emitted) {
-            // A LINES note: one of the performed pitches, its time at most 10 ticks past.
+            // A LINES note: one of the performed pitches. One more than 10 ticks late is
+            // dropped, so no event may follow it.
             EXPECT_TRUE(performed.contains(e.note.pitch - e.offset) && performed.contains(e.note.pitch))
                 << e.note.pitch;
             lastNote = &e;
-            if (e.at - e.note.time > TrackEmission::kLateLimit) ++lateDropped;
             continue;
         }
         const MidiChannelMessage& m = e.event;
@@ -334,7 +336,6 @@ TEST_F(PlayerEndToEndTest, APerformanceIsAnsweredInTimeWithItsOwnPitchesAndEvery
     for (int32_t v = 0; v < static_cast<int32_t>(ranges.size()); ++v) voices += played[kVoiceChannel + v];
     EXPECT_GT(voices, 0);
     EXPECT_NE(fast->RegisterShift.Load(), 0) << "the register correction moved the fast track";
-    (void)lateDropped;
 
     // What the Out module sent: every message in time, every Note-On ended once.
     for (const int64_t late : out.late) {
@@ -396,39 +397,54 @@ TEST_F(PlayerEndToEndTest, NothingWhileGlobalActiveIsOffWithoutAListenerOrAfterI
     }
 }
 
-TEST_F(PlayerEndToEndTest, DeletingAPlayingPlayerLeavesNoNoteSounding) {
+// A performance, then `held` holds its next note ("Cont." on) until that note's Note-On has
+// gone out; the other Players are stopped by then.
+void PlayerEndToEndStage::PlayUntilHeld(DatOnePlayerTrack& held) {
     quick->active = 0;  // its replays reach seconds ahead
     const std::vector<PlayedNote> notes = Performance(5, 8, kStart + 100);
     Queue(notes);
     RunTo(notes.back().onset + 400);
-    // The solo Player holds its next note ("Cont." on) and hands it to the Out module.
-    DatOnePlayerTrack* held = solo->Tracks[0];
-    held->Emission->SetHold(0, true);
+    held.Emission->SetHold(0, true);
     const auto holding = [&] {
         for (const EndToEndEntry& e : log)
-            if (e.emitted && e.track == held && e.note.length >= 12000) return true;
+            if (e.emitted && e.track == &held && e.note.length >= 12000) return true;
         return false;
     };
     for (int32_t until = Now() + 4000; !holding() && Now() < until;) RunTo(Now() + 4);
     ASSERT_TRUE(holding());
-    RunTo(Now() + 40);  // its Note-On left
-    trio->active = 0;
+    RunTo(Now() + 40);
+    for (DatPlayer* p : players)
+        if (p != &held.Player) p->active = 0;
+}
 
-    std::erase(players, solo);
-    int number = -1;
-    for (size_t i = 1; i < engine->Modules.size(); ++i)
-        if (engine->Modules[i] == solo) number = static_cast<int>(i);
-    ASSERT_GT(number, 0);
-    engine->DeleteModule(number);
-    solo = nullptr;
-    GracePeriod::Instance().Synchronize();
+void PlayerEndToEndStage::ExpectEveryNoteEndedSoon() {
     RunTo(Now() + 1000);
-
     SoundingNotes sounding;
     sounding.Take(out.sent);
     EXPECT_GT(sounding.noteOns, 0);
     EXPECT_EQ(sounding.strayOffs, 0);
-    EXPECT_EQ(sounding.Sounding(), 0) << "a note still sounds 5 s after its Player was deleted";
+    EXPECT_EQ(sounding.Sounding(), 0) << "a note still sounds 5 s after its track was deleted";
+}
+
+TEST_F(PlayerEndToEndTest, DeletingAPlayingPlayerLeavesNoNoteSounding) {
+    PlayUntilHeld(*solo->Tracks[0]);
+    // As the panel's Delete button does.
+    std::erase(players, solo);
+    const int number = engine->NumberOf(solo);
+    ASSERT_GT(number, 0);
+    engine->DeleteModule(number);
+    solo = nullptr;
+    GracePeriod::Instance().Synchronize();
+    ExpectEveryNoteEndedSoon();
+}
+
+TEST_F(PlayerEndToEndTest, DeletingAHoldingTrackLeavesNoNoteSounding) {
+    DatOnePlayerTrack& held = *trio->Tracks[2];  // its chord voices are held too
+    PlayUntilHeld(held);
+    trio->DeleteTrack(&held);
+    trio->active = 0;
+    GracePeriod::Instance().Synchronize();
+    ExpectEveryNoteEndedSoon();
 }
 
 }  // namespace zelvo::test
