@@ -322,6 +322,7 @@ TEST_F(PlayerEndToEndTest, APerformanceIsAnsweredInTimeWithItsOwnPitchesAndEvery
             EXPECT_EQ(m.dueTick, r.time + TrackEmission::kVoiceMidiDelay);
             continue;
         }
+        // Without an audio engine the two audio buffers add nothing to the delays.
         EXPECT_EQ(m.channel, channelOf.at(&t));
         EXPECT_EQ(m.dueTick, r.time + TrackEmission::kMidiDelay);
         const int32_t moved = m.data1 - r.pitch - t.Transpose.Load();
