@@ -39,7 +39,10 @@ TrackEmission::~TrackEmission() {
 }
 
 void TrackEmission::RememberEnd(int32_t noteId, int32_t end) {
-    ends_[nextEnd_] = {noteId, end};
+    NoteEnd& e = ends_[nextEnd_];
+    e.noteId = noteId;
+    e.end = end;
+    e.held = heldNote_.Load();
     nextEnd_ = (nextEnd_ + 1) % ends_.size();
 }
 
@@ -50,7 +53,7 @@ void TrackEmission::EndSoundingNotes() {
     const int32_t now = Track.Player.Engine().Now();
     for (NoteEnd& e : ends_) {
         if (e.noteId >= 0 && e.end >= now) schedule.EndNote(e.noteId);
-        e = {};
+        e.noteId = -1;
     }
 }
 
@@ -72,8 +75,14 @@ void TrackEmission::EmitTrackNote(PA_Note r, int32_t offset) {
         percent = 0;
         t.Holding = 1;
         t.WaitState = 0;
+        heldEvent_ = r.eventNumber;
+        heldNote_ = 1;
+    } else if (r.eventNumber >= 0 && r.eventNumber == heldEvent_) {
+        // The other notes of a held event (a chord) are held with it.
+        heldNote_ = 1;
     } else {
         t.Holding = 0;
+        heldNote_ = 0;
     }
     const int32_t keptPitch = r.pitch;
     const int32_t keptVelocity = r.velocity;
@@ -300,6 +309,15 @@ void TrackEmission::Release() {
         off.fromPlayerTrack = 1;
         engine.OutputSchedule.Add(off);
     }
+    // The held event's other notes and chord voices end with it.
+    const int32_t now = engine.Now();
+    for (NoteEnd& e : ends_) {
+        if (e.held != 0 && e.noteId >= 0 && e.noteId != id && e.end >= now)
+            engine.OutputSchedule.EndNote(e.noteId);
+        e.held = 0;
+    }
+    heldEvent_ = -1;
+    heldNote_ = 0;
     t.WaitState = 2;
     // The audio voices of the current event end with it.
     if (AudioOutputLink* audio = engine.AudioOutput.load(std::memory_order_acquire))

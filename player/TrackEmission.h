@@ -11,6 +11,7 @@
 #include "MidiChannelMessage.h"
 #include "PA_Note.h"
 #include "PhraseSource.h"
+#include "Relaxed.h"
 #include "RememberedNoteLookup.h"
 #include "StableId.h"
 
@@ -100,12 +101,18 @@ private:
     void RememberEnd(int32_t noteId, int32_t end);
     void EndSoundingNotes();
 
+    // The slow thread writes them; "Cont." on the GUI thread reads them too.
     struct NoteEnd {
-        int32_t noteId = -1;
-        int32_t end = 0;
+        Relaxed<int32_t> noteId{-1};
+        Relaxed<int32_t> end{0};
+        Relaxed<int32_t> held{0};  // a note of the held event: "Cont." ends it
     };
-    std::array<NoteEnd, kRememberedEnds> ends_{};  // slow thread; a ring
-    size_t nextEnd_ = 0;
+    std::array<NoteEnd, kRememberedEnds> ends_{};  // a ring
+    size_t nextEnd_ = 0;                           // slow thread
+    // The event number of the held event (-1: none) and whether the note being emitted
+    // belongs to it.
+    Relaxed<int32_t> heldEvent_{-1};
+    Relaxed<int32_t> heldNote_{0};
     const StableId id_;
     RecordedNoteCopy copy_;  // the last sample found; its samples stay until the next search
 };

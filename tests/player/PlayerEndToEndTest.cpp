@@ -163,7 +163,8 @@ struct PlayerEndToEndStage : ::testing::Test, EngineFixture {
     }
 
     void PlayUntilHeld(DatOnePlayerTrack& held);
-    // Once the Players are stopped, every Note-On the Out module sent ends within 5 s.
+    // Once the Players are stopped, every Note-On the Out module sent ends within 5 s
+    // (a held note would last a minute).
     void ExpectEveryNoteEndedSoon();
     void QuickCommentAnswersRestsWithTheMelodyJustHeard(const std::vector<PlayedNote>& notes);
     std::vector<PlayedNote> Performance(uint32_t seed, int32_t bars, int32_t first) const {
@@ -424,7 +425,7 @@ void PlayerEndToEndStage::ExpectEveryNoteEndedSoon() {
     sounding.Take(out.sent);
     EXPECT_GT(sounding.noteOns, 0);
     EXPECT_EQ(sounding.strayOffs, 0);
-    EXPECT_EQ(sounding.Sounding(), 0) << "a note still sounds 5 s after its track was deleted";
+    EXPECT_EQ(sounding.Sounding(), 0) << "a note still sounds 5 s later";
 }
 
 TEST_F(PlayerEndToEndTest, DeletingAPlayingPlayerLeavesNoNoteSounding) {
@@ -445,6 +446,15 @@ TEST_F(PlayerEndToEndTest, DeletingAHoldingTrackLeavesNoNoteSounding) {
     trio->DeleteTrack(&held);
     trio->active = 0;
     GracePeriod::Instance().Synchronize();
+    ExpectEveryNoteEndedSoon();
+}
+
+TEST_F(PlayerEndToEndTest, ContinuingAHeldChordEndsEveryNoteOfIt) {
+    DatOnePlayerTrack& held = *trio->Tracks[2];
+    PlayUntilHeld(held);
+    trio->active = 0;
+    ASSERT_EQ(held.Holding.Load(), 1) << "the held event's later notes keep it held";
+    held.Emission->SetHold(0, false);  // "Cont." off
     ExpectEveryNoteEndedSoon();
 }
 
