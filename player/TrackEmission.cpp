@@ -52,6 +52,26 @@ TrackEmission::TrackEmission(DatOnePlayerTrack& track) : Track(track), id_(track
 TrackEmission::~TrackEmission() {
     // Waits for a look-up that is asking this track now.
     PlayerTrackLookup::Instance().Unregister(id_);
+    EndSoundingNotes();
+}
+
+void TrackEmission::RememberEnd(int32_t noteId, int32_t end) {
+    NoteEnd& e = ends_[nextEnd_];
+    e.noteId = noteId;
+    e.end = end;
+    e.held = heldNote_.Load();
+    nextEnd_ = (nextEnd_ + 1) % ends_.size();
+}
+
+void TrackEmission::EndSoundingNotes() {
+    // A held note would sound for a minute after the track is gone, and nothing could
+    // release it any more.
+    T2Fahrplan& schedule = Track.Player.Engine().OutputSchedule;
+    const int32_t now = Track.Player.Engine().Now();
+    for (NoteEnd& e : ends_) {
+        if (e.noteId >= 0 && e.end >= now) schedule.EndNote(e.noteId);
+        e.noteId = -1;
+    }
 }
 
 int32_t TrackEmission::MidiDelayTicks(int32_t base) const {
@@ -72,8 +92,14 @@ void TrackEmission::EmitTrackNote(PA_Note r, int32_t offset) {
         percent = 0;
         t.Holding = 1;
         t.WaitState = 0;
+        heldEvent_ = r.eventNumber;
+        heldNote_ = 1;
+    } else if (r.eventNumber >= 0 && r.eventNumber == heldEvent_) {
+        // The other notes of a held event (a chord) are held with it.
+        heldNote_ = 1;
     } else {
         t.Holding = 0;
+        heldNote_ = 0;
     }
     const int32_t keptPitch = r.pitch;
     const int32_t keptVelocity = r.velocity;
@@ -227,6 +253,7 @@ void TrackEmission::SendNote(const PA_Note& r, int32_t percent, const NoteOutput
     if (out.curves && !out.curveRoute.individual)
         player.QueueMeter(kMeterMainOutput, 64, due + r.length, steps);
 
+    if (out.midi) RememberEnd(e.noteId, due + r.length);
     const auto send = [&](MidiChannelMessage& event, const Route& route) {
         if (!route.individual)
             player.SendToOutput(&event);
@@ -299,6 +326,15 @@ void TrackEmission::Release() {
         off.fromPlayerTrack = 1;
         engine.OutputSchedule.Add(off);
     }
+    // The held event's other notes and chord voices end with it.
+    const int32_t now = engine.Now();
+    for (NoteEnd& e : ends_) {
+        if (e.held != 0 && e.noteId >= 0 && e.noteId != id && e.end >= now)
+            engine.OutputSchedule.EndNote(e.noteId);
+        e.held = 0;
+    }
+    heldEvent_ = -1;
+    heldNote_ = 0;
     t.WaitState = 2;
     // The audio voices of the current event end with it.
     if (AudioOutputLink* audio = engine.AudioOutput.load(std::memory_order_acquire))

@@ -11,6 +11,7 @@
 #include "MidiChannelMessage.h"
 #include "PA_Note.h"
 #include "PhraseSource.h"
+#include "Relaxed.h"
 #include "RememberedNoteLookup.h"
 #include "StableId.h"
 
@@ -25,6 +26,8 @@ public:
     // modules' look-ups until this is destroyed, and the engine's Out modules are made to
     // ask the tracks (InstallPlayerTrackLookup) unless something else answers them.
     explicit TrackEmission(DatOnePlayerTrack& track);
+    // Once no tick can reach the track (its track or Player deleted): its MIDI notes that
+    // still wait or sound end now, a held one among them.
     ~TrackEmission();
     TrackEmission(const TrackEmission&) = delete;
     TrackEmission& operator=(const TrackEmission&) = delete;
@@ -35,6 +38,8 @@ public:
     static constexpr int32_t kVoiceMidiDelay = 27;
     static constexpr int32_t kAudioLead = 25;
     static constexpr int32_t kLateLimit = 10;
+    // The latest MIDI notes whose end is remembered, to end them when the track goes.
+    static constexpr size_t kRememberedEnds = 64;
 
     // Emits one note of an event; `offset` is the note's pitch offset within its event.
     void EmitTrackNote(PA_Note r, int32_t offset);
@@ -92,6 +97,22 @@ private:
     // The slot of the candidate with audio that fits the event, or -1.
     int32_t FindEventCandidate(PhraseSource& source, const PhraseRing& ring, const MidiChannelMessage& event);
 
+    // Slow thread: a MIDI note went out with this id and ends at `end`.
+    void RememberEnd(int32_t noteId, int32_t end);
+    void EndSoundingNotes();
+
+    // The slow thread writes them; "Cont." on the GUI thread reads them too.
+    struct NoteEnd {
+        Relaxed<int32_t> noteId{-1};
+        Relaxed<int32_t> end{0};
+        Relaxed<int32_t> held{0};  // a note of the held event: "Cont." ends it
+    };
+    std::array<NoteEnd, kRememberedEnds> ends_{};  // a ring
+    size_t nextEnd_ = 0;                           // slow thread
+    // The event number of the held event (-1: none) and whether the note being emitted
+    // belongs to it.
+    Relaxed<int32_t> heldEvent_{-1};
+    Relaxed<int32_t> heldNote_{0};
     const StableId id_;
     RecordedNoteCopy copy_;  // the last sample found; its samples stay until the next search
 };
