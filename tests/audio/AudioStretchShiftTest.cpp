@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AudioStretchShift.h"
+#include "Fundamental.h"
 
 namespace zelvo::test {
 namespace {
@@ -70,24 +71,6 @@ Outcome Stream(AudioStretchShift& s, EineAudioNote& note, int32_t pitch, int32_t
     const float* from = buffer != nullptr ? buffer : note.samples.data();
     r.out.assign(from, from + r.outputCount);
     return r;
-}
-
-// The fundamental from the rising zero crossings between `from` and `to`, placed between
-// samples.
-double Fundamental(const std::vector<float>& s, size_t from, size_t to, int rate) {
-    double firstCrossing = -1.0;
-    double lastCrossing = -1.0;
-    int crossings = 0;
-    for (size_t i = std::max<size_t>(from, 1); i < to && i < s.size(); ++i) {
-        if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
-            const double t = static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
-            if (crossings == 0) firstCrossing = t;
-            lastCrossing = t;
-            ++crossings;
-        }
-    }
-    if (crossings < 2) return 0.0;
-    return (crossings - 1) * rate / (lastCrossing - firstCrossing);
 }
 
 float LargestStep(const std::vector<float>& s) {

@@ -10,6 +10,7 @@
 #include "AudioRig.h"
 #include "DatListener.h"
 #include "EmissionStage.h"
+#include "Fundamental.h"
 #include "Memory.h"
 #ifdef ZELVO_WITH_MODIFIER
 #include "Modifier.h"
@@ -117,23 +118,6 @@ TEST(EmissionAudio, ARequestPlaysTheRecordedSound) {
 }
 
 #ifdef ZELVO_WITH_MODIFIER
-// The fundamental from the rising zero crossings of `s`.
-double EmissionFundamental(const std::vector<double>& s, double rate) {
-    double firstCrossing = -1.0;
-    double lastCrossing = -1.0;
-    int crossings = 0;
-    for (size_t i = 1; i < s.size(); ++i) {
-        if (s[i - 1] < 0.0 && s[i] >= 0.0) {
-            const double t = static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
-            if (crossings == 0) firstCrossing = t;
-            lastCrossing = t;
-            ++crossings;
-        }
-    }
-    if (crossings < 2) return 0.0;
-    return (crossings - 1) * rate / (lastCrossing - firstCrossing);
-}
-
 // A recorded A (220 Hz, pitch 57) asked for as an E a fifth above: the Out module's own
 // Modifier plays it at 330 Hz, and the note's recorded curves go out with its MIDI note.
 TEST(EmissionAudio, TheOutModulesModifierShiftsTheRecordingToTheRequestedPitch) {
@@ -185,7 +169,7 @@ TEST(EmissionAudio, TheOutModulesModifierShiftsTheRecordingToTheRequestedPitch) 
     const auto end = std::find_if(played.rbegin(), played.rend(), loud).base();
     ASSERT_GT(end - begin, 2000);
     const std::vector<double> middle(begin + 500, end - 500);
-    EXPECT_NEAR(EmissionFundamental(middle, rate) / (220.0 * std::pow(2.0, 7.0 / 12.0)), 1.0, 0.01);
+    EXPECT_NEAR(Fundamental(middle, 0, middle.size(), rate) / (220.0 * std::pow(2.0, 7.0 / 12.0)), 1.0, 0.01);
 }
 #endif
 
