@@ -31,6 +31,8 @@ class Table;
 
 inline constexpr int kMaxPlayerTracks = 200;
 inline constexpr int kMaxPlayerOutputs = 300;
+static_assert(kMeterIndividualFirst + kMaxPlayerOutputs <= (1u << kMeterSlotBits),
+              "every output has a meter id");
 
 // What a Player posts to the GUI thread (HandleNotification).
 enum PlayerNotification : int {
