@@ -157,13 +157,14 @@ void TZelvoDesktop::UpdateMeters() {
         [this, now](MeterId id) {
             Meter* meter = Meters.Find(id);
             MidiModul* m = Engine().FindById(ModuleOfMeter(id));
-            if (meter == nullptr || m == nullptr) return true;  // gone: leaves the queue
-            return meter->CheckMe(now, m->Meter(static_cast<MeterSlot>(SlotOfMeter(id)))) == -1;
+            MeterRequest* r = m != nullptr ? m->FindMeter(SlotOfMeter(id)) : nullptr;
+            if (meter == nullptr || r == nullptr) return true;  // gone: leaves the queue
+            return meter->CheckMe(now, *r) == -1;
         },
         [this](MeterId id) {
-            if (MidiModul* m = Engine().FindById(ModuleOfMeter(id)))
-                m->Meter(static_cast<MeterSlot>(SlotOfMeter(id)))
-                    .queued.store(false, std::memory_order_release);
+            MidiModul* m = Engine().FindById(ModuleOfMeter(id));
+            if (MeterRequest* r = m != nullptr ? m->FindMeter(SlotOfMeter(id)) : nullptr)
+                r->queued.store(false, std::memory_order_release);
         });
     Engine().Reclaim();
 }

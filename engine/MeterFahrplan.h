@@ -14,14 +14,16 @@
 namespace zelvo {
 
 using MeterId = uint64_t;
+// Room for a module's four connector meters and a meter per individual output.
+inline constexpr uint32_t kMeterSlotBits = 10;
 inline MeterId MakeMeterId(ModuleId module, uint32_t slot) {
-    return (module << 3) | slot;
+    return (module << kMeterSlotBits) | slot;
 }
 inline ModuleId ModuleOfMeter(MeterId id) {
-    return id >> 3;
+    return id >> kMeterSlotBits;
 }
 inline uint32_t SlotOfMeter(MeterId id) {
-    return static_cast<uint32_t>(id & 7u);
+    return static_cast<uint32_t>(id & ((1u << kMeterSlotBits) - 1u));
 }
 
 // What an engine thread asks of a meter; read by the GUI meter when it refreshes.

@@ -367,8 +367,10 @@ Table* MidiModul::ParameterTable(int index) {
     return entry(tables2, index - 2);
 }
 
-void MidiModul::QueueMeter(MeterSlot slot, int32_t target, int32_t deadline, int32_t steps) {
-    MeterRequest& r = meters_[slot];
+void MidiModul::QueueMeter(uint32_t slot, int32_t target, int32_t deadline, int32_t steps) {
+    MeterRequest* found = FindMeter(slot);
+    if (found == nullptr) return;
+    MeterRequest& r = *found;
     r.target.store(target, std::memory_order_relaxed);
     r.deadline.store(deadline, std::memory_order_relaxed);
     r.steps.store(steps, std::memory_order_relaxed);

@@ -51,7 +51,9 @@ enum MeterSlot : uint32_t {
     kMeterMainOutput = 0,
     kMeterSignalInput = 1,
     kMeterControlInput = 2,
-    kMeterAudioOutput = 3
+    kMeterAudioOutput = 3,
+    // Individual output n (from 1) has the slot kMeterIndividualFirst + n - 1.
+    kMeterIndividualFirst = 4
 };
 
 // The base record of every module (EinModul = a module): the fields all types share.
@@ -150,6 +152,8 @@ public:
     virtual std::vector<int> ListsOfOutputNumber(int32_t /*number*/) const { return {}; }
     // True for the module that takes the room's MIDI and audio input (the In module).
     virtual bool IsRoomInput() const { return false; }
+    // The meter of individual output `index` (from 0); null when there is none. Any thread.
+    virtual MeterRequest* IndividualMeter(uint32_t /*index*/) { return nullptr; }
     // A wire from `source` now ends at this module's input `input`. GUI thread.
     virtual void SourceWired(const MidiModul& /*source*/, int32_t /*input*/) {}
     // Modules this one keeps for itself outside the module list (the Out module's
@@ -252,8 +256,12 @@ public:
     // Meters of this module's connectors: any engine thread, the audio thread included,
     // writes a request and queues it without a lock; the GUI thread reads it.
     MeterRequest& Meter(MeterSlot slot) { return meters_[slot]; }
-    MeterId MeterIdOf(MeterSlot slot) const { return MakeMeterId(id_, slot); }
-    void QueueMeter(MeterSlot slot, int32_t target, int32_t deadline, int32_t steps);
+    // Any slot, the individual outputs' included; null when the module has no such meter.
+    MeterRequest* FindMeter(uint32_t slot) {
+        return slot < kMeterIndividualFirst ? &meters_[slot] : IndividualMeter(slot - kMeterIndividualFirst);
+    }
+    MeterId MeterIdOf(uint32_t slot) const { return MakeMeterId(id_, slot); }
+    void QueueMeter(uint32_t slot, int32_t target, int32_t deadline, int32_t steps);
 
     // The last message sent on the main output and the last received on the control
     // input, for the connector hints the GUI builds. The delivering thread stores, the GUI

@@ -31,6 +31,8 @@ class Table;
 
 inline constexpr int kMaxPlayerTracks = 200;
 inline constexpr int kMaxPlayerOutputs = 300;
+static_assert(kMeterIndividualFirst + kMaxPlayerOutputs <= (1u << kMeterSlotBits),
+              "every output has a meter id");
 
 // What a Player posts to the GUI thread (HandleNotification).
 enum PlayerNotification : int {
@@ -62,6 +64,9 @@ public:
     void SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) override;
     // GUI thread: a code the Player posted (PlayerNotification).
     void HandleNotification(int code) override;
+    MeterRequest* IndividualMeter(uint32_t index) override {
+        return index < outputMeters_.size() ? &outputMeters_[index] : nullptr;
+    }
 
     // Slow thread: every track's pass and, once a second, the Quick Comment scheduler;
     // nothing while inactive, without a Listener or while the Listener's memory is replaced.
@@ -183,7 +188,8 @@ private:
     void AppendOutput(const std::string& caption, int32_t kind, int32_t* number);
 
     std::atomic<const TrackSnapshot*> published_{nullptr};
-    uint64_t nextSerial_ = 1;  // GUI thread
+    std::array<MeterRequest, kMaxPlayerOutputs> outputMeters_{};  // see IndividualMeter
+    uint64_t nextSerial_ = 1;                                     // GUI thread
     // Slow thread: the list the replay arrays are keyed to.
     uint64_t keyedSerial_ = 0;
     std::array<StableId, kMaxPlayerTracks> replayKeys_{};

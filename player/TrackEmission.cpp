@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "Asio_IO_Info.h"
 #include "DatOnePlayerTrack.h"
@@ -23,6 +24,13 @@ int32_t EmissionPitch(int64_t pitch) {
 
 int32_t MeterSteps(int32_t length) {
     return IClamp(1, 3, length / 20);
+}
+
+// The meter a part's level goes to: its individual output's, else the main one. An
+// individual way without an output number names no meter (QueueMeter then does nothing).
+uint32_t MeterSlotOf(bool individual, int32_t number, MeterSlot main) {
+    if (!individual) return main;
+    return number >= 1 ? kMeterIndividualFirst + static_cast<uint32_t>(number - 1) : UINT32_MAX;
 }
 
 // The memory whose recordings a track's notes ask for: the Listener's own while it records,
@@ -207,8 +215,8 @@ AudioNoteRequest TrackEmission::MakeRequest(const PA_Note& r, int32_t pan, int32
 
 void TrackEmission::SendAudioRequest(AudioNoteRequest& request, const Route& route) {
     DatPlayer& player = Track.Player;
-    player.QueueMeter(kMeterAudioOutput, request.velocity, request.dueTick - kAudioLead + request.length,
-                      MeterSteps(request.length));
+    player.QueueMeter(MeterSlotOf(route.individual, route.number, kMeterAudioOutput), request.velocity,
+                      request.dueTick - kAudioLead + request.length, MeterSteps(request.length));
     // An individual output without wires gets nothing, and nothing goes elsewhere instead.
     if (!route.individual)
         player.SendAudioNoteRequest(&request);
@@ -248,10 +256,12 @@ void TrackEmission::SendNote(const PA_Note& r, int32_t percent, const NoteOutput
     curvePart.replayPitchBendMarks = 1;
     curvePart.replayControllerMarks = 1;
     const int32_t steps = MeterSteps(r.length);
-    if (out.midi && !out.midiRoute.individual)
-        player.QueueMeter(kMeterMainOutput, r.velocity, due + r.length, steps);
-    if (out.curves && !out.curveRoute.individual)
-        player.QueueMeter(kMeterMainOutput, 64, due + r.length, steps);
+    if (out.midi)
+        player.QueueMeter(MeterSlotOf(out.midiRoute.individual, out.midiRoute.number, kMeterMainOutput),
+                          r.velocity, due + r.length, steps);
+    if (out.curves)
+        player.QueueMeter(MeterSlotOf(out.curveRoute.individual, out.curveRoute.number, kMeterMainOutput), 64,
+                          due + r.length, steps);
 
     if (out.midi) RememberEnd(e.noteId, due + r.length);
     const auto send = [&](MidiChannelMessage& event, const Route& route) {

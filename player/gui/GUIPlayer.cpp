@@ -273,6 +273,9 @@ void GUIPlayer::OutputAdded(int32_t number, const std::string& caption, int32_t 
                                 type == 3 ? -1 : 0, type == 2 ? 0 : -1, 0, static_cast<int>(slot), type);
     c->setToolTip(c->HintHead);  // channel and controller come with the output's hint lines
     IndivOutputs[slot] = c;
+    if (const MidiModul* m = Module())
+        c->LevelMeter()->Attach(Desktop().Meters,
+                                m->MeterIdOf(kMeterIndividualFirst + static_cast<uint32_t>(slot)));
     ++IndivOutputCount;
     if (Room() != nullptr) Room()->PanelsMoved();
 }

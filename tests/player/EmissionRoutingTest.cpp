@@ -92,6 +92,48 @@ TEST(EmissionRouting, AudioRequestsGoToTheAudioOutputOrTheIndividualOne) {
     }
 }
 
+// A part's level goes to the meter of the individual output it uses, else to the Player's
+// main (notes) or audio meter.
+TEST(EmissionRouting, EachPartsLevelGoesToTheMeterOfItsOutput) {
+    struct Case {
+        const char* name;
+        int32_t midiOutput, curveOutput, audioOutput;  // 0: main
+        bool main, audio, one, two, three;             // the meters queued
+    };
+    const Case cases[] = {
+        {"all main", 0, 0, 0, true, true, false, false, false},
+        {"MIDI individual", 1, 0, 0, false, true, true, false, false},
+        {"MIDI and curves individual", 1, 2, 0, false, true, true, true, false},
+        {"audio individual", 0, 0, 3, true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmissionStage stage;
+        stage.RecordSound();
+        stage.Individual(kKindTrackFirst, 1);
+        stage.Individual(kKindTrackFirst + 1, 2);
+        stage.Individual(kKindTrackLast, 3);
+        DatOnePlayerTrack& t = *stage.track;
+        t.PbOn = c.curveOutput != 0 ? 1 : 0;
+        t.IndivMidi.on = c.midiOutput != 0 ? 1 : 0;
+        t.IndivMidi.number = c.midiOutput;
+        t.IndivPb.on = c.curveOutput != 0 ? 1 : 0;
+        t.IndivPb.number = c.curveOutput;
+        t.IndivAudio.on = c.audioOutput != 0 ? 1 : 0;
+        t.IndivAudio.number = c.audioOutput;
+        stage.emission().EmitTrackNote(stage.Note(60, 90), 0);
+        const auto queued = [&](uint32_t slot) { return stage.player->FindMeter(slot)->queued.load(); };
+        EXPECT_EQ(queued(kMeterMainOutput), c.main);
+        EXPECT_EQ(queued(kMeterAudioOutput), c.audio);
+        EXPECT_EQ(queued(kMeterIndividualFirst), c.one);
+        EXPECT_EQ(queued(kMeterIndividualFirst + 1), c.two);
+        EXPECT_EQ(queued(kMeterIndividualFirst + 2), c.three);
+        if (c.one) {
+            EXPECT_EQ(stage.player->FindMeter(kMeterIndividualFirst)->target.load(), 90);
+        }
+    }
+}
+
 // Four chord voices, the melody voice among them: three voice notes, a tick behind the
 // track's own.
 TEST(EmissionVoices, AMutedTracksVoicesStillSound) {

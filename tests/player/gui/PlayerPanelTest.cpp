@@ -242,6 +242,20 @@ TEST_F(PlayerPanelTest, ARoomWiredWithTheMouseFromInThroughAListenerToAnOut) {
     EXPECT_TRUE(other->Module()->Wires().listenerToPlayer.empty());
 }
 
+// A level queued on an individual output shows on that output's meter, not on the
+// Player's notes meter.
+TEST_F(PlayerPanelTest, AnIndividualOutputShowsItsOwnLevel) {
+    GUIPlayer* p = NewPlayer();
+    ASSERT_NE(p, nullptr);
+    p->OutputAdded(1, "Bass Mid.   ", kKindTrackFirst);
+    p->OutputAdded(2, "Bass Aud.   ", kKindTrackLast);
+    p->Module()->QueueMeter(kMeterIndividualFirst + 1, 90, desk->Engine().Now() + 100, 1);
+    desk->UpdateMeters();
+    EXPECT_EQ(p->IndivOutputs[1]->LevelMeter()->CurrentValue(), 90);
+    EXPECT_EQ(p->IndivOutputs[0]->LevelMeter()->CurrentValue(), 0);
+    EXPECT_EQ(p->MainOutput->LevelMeter()->CurrentValue(), 0);
+}
+
 TEST_F(PlayerPanelTest, IndividualOutputsGrowTheColumnAndAreWiredWithTheMouse) {
     GUIPlayer* p = NewPlayer();
     Choose("Audio/Midi Out");
