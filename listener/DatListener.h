@@ -74,8 +74,7 @@ struct ListenerParameterOutput {
     void UpdateHintString();
 };
 
-// The Listener module (Dat = data, the engine half of a module): memory, evaluation,
-// listening and forgetting, parameter outputs.
+// The Listener module's engine (Dat = the engine half): memory, evaluation, parameter outputs.
 class DatListener : public MidiModul, public ListenerOwner, public PhraseSource, public TempoHandOver {
 public:
     // GUI thread. A memory of `notes` notes and `samples` samples of audio.
@@ -218,6 +217,7 @@ protected:
     std::atomic<int32_t> frozen_{0};      // 1 while the memory is replaced: input is dropped
 
 private:
+    // The memory in use when the handle names one of its notes; null otherwise.
     const Memory* MemoryOf(const RememberedNoteRef& note) const;
     friend class ParameterSends;
     // The slow thread under the slow-work lock, or the GUI thread: the meter and the event

@@ -83,6 +83,7 @@ public:
     void* EmitContext = nullptr;
 
 private:
+    // "Play Speed" as a walk uses it: the time factor and the direction.
     struct Speed {
         float factor = 1.0f;
         bool backwards = false;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "DatHarmony.h"
+#include "JackMelody.h"
 #include "JackMidiClient.h"
 #include "JackRig.h"
 #include "JackTestServer.h"
@@ -29,40 +30,10 @@ TEST(HarmonyOnJack, EveryPlayedNoteComesBackAsFiveAndEveryOneEnds) {
     MidiModul::ConnectOutput(harmony, out, kKindNotes, kInputSignal, 0);
 
     // Each played note has a velocity of its own, so its five notes can be told apart.
-    std::vector<RawMidi> messages;
-    std::vector<jack_nframes_t> at;
-    int velocity = 20;
-    std::map<int, int> played;  // velocity -> Note-Ons played with it
-    jack_nframes_t frame = 0;
-    const auto on = [&](int pitch, jack_nframes_t after) {
-        frame += after;
-        messages.push_back(Bytes(NoteOn(1, pitch, velocity)));
-        at.push_back(frame);
-        ++played[velocity++];
-    };
-    const auto off = [&](int pitch, jack_nframes_t after) {
-        frame += after;
-        messages.push_back(Bytes(NoteOff(1, pitch, 64)));
-        at.push_back(frame);
-    };
-    on(60, 0);  // overlapping
-    on(62, 2000);
-    off(60, 2000);
-    on(64, 2000);
-    off(62, 2000);
-    off(64, 2000);
-    for (int k = 0; k < 4; ++k) {  // fast repeats
-        on(67, 300);
-        off(67, 300);
-    }
-    on(48, 2000);  // a held chord
-    on(52, 10);
-    on(55, 10);
-    off(48, 20000);
-    off(52, 10);
-    off(55, 10);
-    const size_t notes = 10;
-    ASSERT_EQ(static_cast<size_t>(velocity - 20), notes);
+    const VelocityTaggedMelody melody = OverlapsRepeatsAndAHeldChord(64);
+    const std::map<int, int>& played = melody.pitchOf;
+    const size_t notes = played.size();
+    ASSERT_EQ(notes, 10u);
 
     JackMidiClient sender("zelvo-test-sender", true, false);
     JackMidiClient receiver("zelvo-test-receiver", false, true, 1000);
@@ -70,7 +41,7 @@ TEST(HarmonyOnJack, EveryPlayedNoteComesBackAsFiveAndEveryOneEnds) {
     ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
     ASSERT_TRUE(
         receiver.Connect(receiver.FindPort("^Zelvo2:midi_out$", JackPortIsOutput), receiver.InputPort()));
-    sender.PlayAt(messages, at);
+    sender.PlayAt(melody.messages, melody.at);
     const bool all = WaitFor([&] { return receiver.ReceivedCount() >= 10 * notes; });
     if (!all && receiver.Xruns() + sender.Xruns() > 0) GTEST_SKIP() << "the server reported xruns";
     ASSERT_TRUE(all) << "received " << receiver.ReceivedCount() << " of " << 10 * notes;
@@ -90,7 +61,7 @@ TEST(HarmonyOnJack, EveryPlayedNoteComesBackAsFiveAndEveryOneEnds) {
             --sounding[pitch];
         }
     }
-    for (const auto& [v, n] : played) EXPECT_EQ(heard[v], 5 * n) << "velocity " << v;
+    for (const auto& entry : played) EXPECT_EQ(heard[entry.first], 5) << "velocity " << entry.first;
     EXPECT_EQ(heard.size(), played.size());
     for (const auto& [pitch, n] : sounding) EXPECT_EQ(n, 0) << pitch;
 }

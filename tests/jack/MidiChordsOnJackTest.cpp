@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "DatPlayMidiChords.h"
+#include "JackMelody.h"
 #include "JackMidiClient.h"
 #include "JackRig.h"
 #include "JackTestServer.h"
@@ -33,40 +34,10 @@ TEST_P(MidiChordsOnJack, EveryPlayedNoteComesBackAsFourAndEveryOneEnds) {
     MidiModul::ConnectOutput(chords, out, kKindNotes, kInputSignal, 0);
 
     // Each played note has a velocity of its own, so its four notes can be told apart.
-    std::vector<RawMidi> messages;
-    std::vector<jack_nframes_t> at;
-    int velocity = 20;
-    std::map<int, int> played;  // velocity -> pitch played with it
-    jack_nframes_t frame = 0;
-    const auto on = [&](int pitch, jack_nframes_t after) {
-        frame += after;
-        messages.push_back(Bytes(NoteOn(1, pitch, velocity)));
-        at.push_back(frame);
-        played[velocity++] = pitch;
-    };
-    const auto off = [&](int pitch, jack_nframes_t after) {
-        frame += after;
-        messages.push_back(Bytes(NoteOff(1, pitch, releaseVelocity)));
-        at.push_back(frame);
-    };
-    on(60, 0);  // overlapping
-    on(62, 2000);
-    off(60, 2000);
-    on(64, 2000);
-    off(62, 2000);
-    off(64, 2000);
-    for (int k = 0; k < 4; ++k) {  // fast repeats
-        on(67, 300);
-        off(67, 300);
-    }
-    on(48, 2000);  // a held chord
-    on(52, 10);
-    on(55, 10);
-    off(48, 20000);
-    off(52, 10);
-    off(55, 10);
-    const size_t notes = 10;
-    ASSERT_EQ(static_cast<size_t>(velocity - 20), notes);
+    const VelocityTaggedMelody melody = OverlapsRepeatsAndAHeldChord(releaseVelocity);
+    std::map<int, int> played = melody.pitchOf;
+    const size_t notes = played.size();
+    ASSERT_EQ(notes, 10u);
 
     JackMidiClient sender("zelvo-test-sender", true, false);
     JackMidiClient receiver("zelvo-test-receiver", false, true, 1000);
@@ -74,7 +45,7 @@ TEST_P(MidiChordsOnJack, EveryPlayedNoteComesBackAsFourAndEveryOneEnds) {
     ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
     ASSERT_TRUE(
         receiver.Connect(receiver.FindPort("^Zelvo2:midi_out$", JackPortIsOutput), receiver.InputPort()));
-    sender.PlayAt(messages, at);
+    sender.PlayAt(melody.messages, melody.at);
     const bool all = WaitFor([&] { return receiver.ReceivedCount() >= 8 * notes; });
     if (!all && receiver.Xruns() + sender.Xruns() > 0) GTEST_SKIP() << "the server reported xruns";
     ASSERT_TRUE(all) << "received " << receiver.ReceivedCount() << " of " << 8 * notes;

@@ -36,6 +36,7 @@ public:
     bool Empty() const { return signal.empty() && requests.empty(); }
 };
 
+// A Player on a hand-stepped Listener, wired to an Out module and to recording modules.
 struct EmissionStage : ListenerStage {
     EmissionStage() {
         player = Add<DatPlayer>();

@@ -22,6 +22,7 @@ struct LinesEmitted {
     int32_t offset = 0;
 };
 
+// A Player on a hand-stepped Listener; the notes its tracks emit are recorded.
 struct LinesRig {
     explicit LinesRig(int32_t memoryNotes = kDefaultMemoryNotes) : stage(memoryNotes) {
         Random::Seed(7);
