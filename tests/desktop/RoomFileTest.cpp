@@ -215,8 +215,7 @@ TEST_F(RoomFileTest, AFullRoomSavesAsTheLargestRoomOfTheFuzzCorpus) {
     const std::filesystem::path stored =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" /
         "room" / "full.room";
-    if (std::getenv("ZELVO_WRITE_FUZZ_CORPUS") != nullptr) WriteBytes(stored.string(), FileBytes(saved));
-    EXPECT_EQ(FileBytes(saved), FileBytes(stored.string())) << stored;
+    ExpectCorpusRoom(saved, stored);
 }
 
 TEST_F(RoomFileTest, CopyAndPasteKeepTheWiresAmongTheCopiedModules) {

@@ -1,6 +1,8 @@
 #pragma once
 // A main window with a rooms folder, and a stand-in module type with real-time parameters
 // (the Modifier's code, whose own panel does not exist yet), for the room file tests.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -86,6 +88,12 @@ protected:
     static void WriteBytes(const std::string& file, const std::vector<uint8_t>& b) {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    // A room the program saved equals the room fuzz corpus's copy of it, byte for byte;
+    // ZELVO_WRITE_FUZZ_CORPUS rewrites the copy instead.
+    static void ExpectCorpusRoom(const std::string& saved, const std::filesystem::path& stored) {
+        if (std::getenv("ZELVO_WRITE_FUZZ_CORPUS") != nullptr) WriteBytes(stored.string(), FileBytes(saved));
+        EXPECT_EQ(FileBytes(saved), FileBytes(stored.string())) << stored;
     }
     void Select(GUIModul* g) {
         g->Selected = 1;

@@ -118,8 +118,7 @@ TEST_F(PitchToMidiPanelTest, AWiredRoomWithOneSavesAsItsSeedOfTheRoomFuzzCorpus)
     SaveAs(saved);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
     const std::filesystem::path stored = CorpusRoom("in_audio_to_midi_out.room");
-    if (std::getenv("ZELVO_WRITE_FUZZ_CORPUS") != nullptr) WriteBytes(stored.string(), FileBytes(saved));
-    EXPECT_EQ(FileBytes(saved), FileBytes(stored.string())) << stored;
+    ExpectCorpusRoom(saved, stored);
 
     Choose("New Room (Ctr+N)");
     Open(stored.string());

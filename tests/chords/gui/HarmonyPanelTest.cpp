@@ -91,8 +91,7 @@ TEST_F(HarmonyPanelTest, AWiredRoomSavesOpensAndSavesAgainByteForByte) {
     // The room fuzz corpus keeps this room; ZELVO_WRITE_FUZZ_CORPUS rewrites it.
     const std::filesystem::path stored =
         std::filesystem::path(ZELVO_SOURCE_DIR) / "fuzz" / "corpus" / "room" / "in_harmony_out.room";
-    if (std::getenv("ZELVO_WRITE_FUZZ_CORPUS") != nullptr) WriteBytes(stored.string(), FileBytes(first));
-    EXPECT_EQ(FileBytes(first), FileBytes(stored.string())) << stored;
+    ExpectCorpusRoom(first, stored);
 
     Choose("New Room (Ctr+N)");
     Open(first);

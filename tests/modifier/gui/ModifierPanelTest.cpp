@@ -122,8 +122,7 @@ TEST_F(ModifierPanelTest, AWiredRoomKeepsEverySettingAndTableByteForByte) {
     const std::filesystem::path stored =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "fuzz" /
         "corpus" / "room" / "in_modifier_out.room";
-    if (std::getenv("ZELVO_WRITE_FUZZ_CORPUS") != nullptr) WriteBytes(stored.string(), FileBytes(first));
-    EXPECT_EQ(FileBytes(first), FileBytes(stored.string())) << stored;
+    ExpectCorpusRoom(first, stored);
     Choose("New Room (Ctr+N)");
     Open(first);
     QCoreApplication::processEvents();
