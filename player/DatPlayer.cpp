@@ -10,6 +10,7 @@
 #include "NumericHelpers.h"
 #include "PhraseSource.h"
 #include "PhraseWalk.h"
+#include "PlayerTrackFile.h"
 #include "PlayerView.h"
 #include "Random.h"
 #include "ReceiveParameter.h"
@@ -426,8 +427,12 @@ void DatPlayer::HandleNotification(int code) {
             if (MarkedTrack != nullptr) DeleteTrack(MarkedTrack);
             MarkedTrack = nullptr;
             break;
-        case kPlayerCloseAlgorithmEditor:
         case kPlayerSaveTrack:
+            if (MarkedTrack != nullptr && IndexOfTrack(MarkedTrack) >= 0)
+                SavePlayerTrackFile(*MarkedTrack, engine_.Dialogs(), TrackFilesFolder);
+            MarkedTrack = nullptr;
+            break;
+        case kPlayerCloseAlgorithmEditor:
             MarkedTrack = nullptr;
             break;
         case kPlayerRefreshEditor:

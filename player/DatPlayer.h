@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -149,6 +150,8 @@ public:
     void SetOutputHint(int32_t number, const std::string& text, int32_t first);
 
     std::string NoteText;  // GUI thread
+    // Where ".track" files are saved and opened; the panel sets it. GUI thread.
+    std::filesystem::path TrackFilesFolder = "RoomsAndTracks";
     std::string RoomHint;  // GUI thread
     Relaxed<int32_t> NextReplayTick{0};
     // GUI thread: the tracks in display order, TrackCount of them.

@@ -65,7 +65,10 @@ std::string VoiceLetter(int v) {
 GUIPlayer::GUIPlayer(TSchnappschuss* owner) : GUIModul(owner) {
     ProbeMemory(sizeof(DatPlayer));
     auto* player = dynamic_cast<DatPlayer*>(AddNewModule(kTypePlayer));
-    if (player != nullptr) player->View = this;
+    if (player != nullptr) {
+        player->View = this;
+        player->TrackFilesFolder = Desktop().RoomsFolder;
+    }
     resize(width(), kPanelHeight);
     SetColor(kPlayerColour);
     NormalColour = kPlayerColour;
