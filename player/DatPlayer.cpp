@@ -625,4 +625,10 @@ void DatPlayer::SetOutputNumberCounter(int32_t n) {
     OutputNumberCounter = IClamp(0, kMaxPlayerOutputs, n);
 }
 
+void DatPlayer::RemakeIndividualOutputs(int32_t /*last*/, int32_t /*first*/) {}
+
+int32_t DatPlayer::RenumberedOutput(int32_t number) const {
+    return number;
+}
+
 }  // namespace zelvo

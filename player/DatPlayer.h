@@ -148,6 +148,13 @@ public:
     void CreateVoiceOutputs(const std::string& trackName, int32_t channel, int32_t controller, int32_t voice,
                             int32_t* number);
     void SetOutputHint(int32_t number, const std::string& text, int32_t first);
+    // Makes the individual outputs numbered first + 1 .. last, in the order of those numbers
+    // (each track in list order: its MIDI, controller and audio outputs, then its voices'),
+    // so that numbers with gaps close up; never beyond kMaxPlayerOutputs. Remembers each
+    // old number's new one for the wires a room image brings. GUI thread.
+    void RemakeIndividualOutputs(int32_t last, int32_t first);
+    // The number output `number` of the image last read has now; 0 when it was not remade.
+    int32_t RenumberedOutput(int32_t number) const;
 
     std::string NoteText;  // GUI thread
     // Where ".track" files are saved and opened; the panel sets it. GUI thread.
