@@ -34,4 +34,11 @@ void SavePlayerTrackFile(const DatOnePlayerTrack& track, UserDialogs& dialogs,
 // `player`, which the caller appended (with TracksEnabled 0) for it.
 void OpenPlayerTrackFile(DatPlayer& player, UserDialogs& dialogs, const std::filesystem::path& folder);
 
+// The caller's part of opening a track file: asks whether a new track may be appended,
+// appends a default track, keeps the slow thread off the list while OpenPlayerTrackFile
+// fills it. The new track (default when the file was cancelled or refused); null when the
+// user cancelled or the list is full.
+DatOnePlayerTrack* OpenTrackFileAsNewTrack(DatPlayer& player, UserDialogs& dialogs,
+                                           const std::filesystem::path& folder);
+
 }  // namespace zelvo
