@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -199,6 +200,76 @@ TEST_F(PlayerSaveRecordsTest, AParameterImageIsMadeFromItsFields) {
     EXPECT_EQ(SavedTextAt(b, 140), "Global Active");
     EXPECT_TRUE(SavedZerosAt(b, 140 + 13, 344));
     player->SetRemoteRegistration(&active, false);
+}
+
+void PutSavedWord(std::vector<uint8_t>& b, size_t at, int32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+TEST_F(PlayerSaveRecordsTest, TrackRecordRulesRefuseEachBadCountOrSize) {
+    using Change = std::function<void(std::vector<uint8_t>&)>;
+    auto word = [](size_t at, int32_t v) -> Change {
+        return [=](std::vector<uint8_t>& b) { PutSavedWord(b, at, v); };
+    };
+    const size_t voice2 = 92172 + 16220, voice3 = voice2 + 16220, voice4 = voice3 + 16220;
+    struct Case {
+        const char* name;
+        Change change;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"as written", [](std::vector<uint8_t>&) {}, ""},
+        {"following the last track", word(4 + 288, 2), ""},
+        {"a longer settings sub-record",
+         [](std::vector<uint8_t>& b) {
+             PutSavedWord(b, 4, 600);
+             b.insert(b.begin() + 536, 68, 0xee);
+         },
+         ""},
+        {"remote words of their size word only",
+         [](std::vector<uint8_t>& b) {
+             PutSavedWord(b, 87348, 4);
+             b.erase(b.begin() + 87352, b.begin() + 92152);
+         },
+         ""},
+        {"settings size", word(4, 3), "its settings size 3 is below 4"},
+        {"settings beyond", word(4, 1 << 30),
+         "its settings size 1073741824 reaches past the end of the image"},
+        {"followed past the count", word(4 + 288, 3), "its followed track 3 is not 0 or 1..2"},
+        {"followed negative", word(4 + 288, -1), "its followed track -1 is not 0 or 1..2"},
+        {"parameter array size", word(536, 0), "its parameter array size 0 is below 4"},
+        {"parameter array beyond", word(536, 1 << 24),
+         "its parameter array size 16777216 reaches past the end of the image"},
+        {"Mode preset size", word(86208, 2), "its Mode preset size 2 is below 4"},
+        {"chord settings size", word(86940, 1), "its chord settings size 1 is below 4"},
+        {"too many voices", word(86940 + 4, 25), "its chord voice count 25 is not 1..20"},
+        {"no voices", word(86940 + 4, 0), "its chord voice count 0 is not 1..20"},
+        {"string block size", word(87184, 0), "its string block size 0 is below 4"},
+        {"negative text", word(87188, -1), "its info text length -1 is not 0..65536"},
+        {"text too long", word(87188, 65537), "its info text length 65537 is not 0..65536"},
+        {"text beyond", word(87188, 9), "its info text of 9 bytes reaches past the end of the image"},
+        {"remote words size", word(87348, 3), "its remote words size 3 is below 4"},
+        {"voice pair size", word(voice2 + 4, 0), "its voice 2 pair size 0 is below 4"},
+        {"voice record size", word(voice4 + 16, 1), "its voice 4 record size 1 is below 4"},
+        {"voice parameter size", word(92172 + 220, 0), "its voice 1 parameter size 0 is below 4"},
+        {"cut inside a voice", [=](std::vector<uint8_t>& b) { b.resize(voice3 + 100); },
+         "its voice 3 record size 200 reaches past the end of the image"},
+    };
+    track.InfoText = "abc";
+    const std::vector<uint8_t> written = Record(track);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> b = written;
+        c.change(b);
+        const size_t recordEnd = b.size();
+        if (c.problem.empty()) b.insert(b.end(), {0x0c, 0x68, 0x01, 0x00});  // the next track's size word
+        SaveImageCursor cursor(b);
+        cursor.Skip(4);
+        EXPECT_EQ(TrackRecordProblem(cursor, 2), c.problem);
+        if (c.problem.empty()) {
+            EXPECT_EQ(cursor.Position(), recordEnd);
+        }
+    }
 }
 
 }  // namespace
