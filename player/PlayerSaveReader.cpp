@@ -22,7 +22,7 @@ constexpr int32_t kPitchBound = 32767;
 constexpr size_t kChordTailBytes = 108;  // seven reserved entries and 20 voice-record handles
 constexpr size_t kRecordTailBytes = 20;  // five reserved entries
 constexpr size_t kVoiceTailBytes = 28;   // seven reserved entries
-constexpr size_t kTableNameOffset = S_EinePlayerSpurRemParsUndTables::kTable + kTableBodyBytes + 4;
+constexpr size_t kTableNameOffset = S_EinePlayerSpurRemParsUndTables::kTable + kTableBodyBytes;
 constexpr int kRemoteWordsPerMode = kModeRemoteSlots * 2;
 
 size_t Word(int w) {

@@ -2,11 +2,13 @@
 // record does not cover left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "ByteIO.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EngineFixture.h"
@@ -270,6 +272,71 @@ TEST_F(PlayerSaveReaderTest, OutputsFromATrackFileAreNumberedOnFromThePanels) {
         EXPECT_EQ(t.Rules->Voices[0].IndividualAudioOutput, c.voiceAudio != 0 ? 1 : 0);
         EXPECT_EQ(player->OutputNumberCounter, c.voiceAudio != 0 ? c.voiceAudio : c.midi);
     }
+}
+
+// The first offset where two images differ; their shorter size when one is the other's start.
+size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return i;
+    return a.size() == b.size() ? std::string::npos : n;
+}
+
+TEST_F(PlayerSaveReaderTest, ATrackReadBackIntoAFreshPlayerWritesTheSameBytes) {
+    DatOnePlayerTrack& t = *player->AddTrack();
+    t.Followed.store(&first());
+    t.Name = "Bass line";
+    t.InfoText = "plays low, follows the lead";
+    t.PlaySpeed = 150;
+    t.MidiChannel = 5;
+    t.ChordsOn = 1;
+    t.KeepOrnamentVelocity = 0;
+    t.CurrentMode = 2;
+    t.OneByOneMuteOrder = 3;
+    t.IndivMidi.on = 1;
+    t.IndivMidi.number = 3;
+    t.AlgorithmInfo[1].value = 90;
+    t.SetChordPriority(2, 20);
+    t.SetVoiceCount(5);
+    t.Rules->Edit([](AkkordProduktionsRegeln& r) {
+        r.MaxDissonance = 40;
+        r.MelodyVoice = 2;
+        r.RestLimitMs = 700;
+        r.PreviousChord[0] = 60;
+        r.Pairs[1].MaxVertical = 9;
+        r.Voices[3].Transpose = -12;
+        r.Voices[3].IndividualAudioOutput = 1;
+        r.Voices[3].IndividualAudioConnector = 4;
+        r.Voices[4].Solo = 1;
+    });
+    PlayerReceiveParameter& speed = *t.Parameters[9];
+    speed.channel = 4;
+    speed.controller = 20;
+    speed.ExtraText = "tempo knob";
+    player->SetRemoteRegistration(&speed, true);
+    t.ParameterTables[9]->SetScaled(5, -3);
+    t.ParameterTables[9]->SetTrueValue(6, 2.5f);
+    t.ParameterTables[9]->name = "PT_P-Tr Play Speed slow";
+    PlayerReceiveParameter& transpose = *t.VoiceParameters[3]->Parameters[4];
+    transpose.channel = 2;
+    player->SetRemoteRegistration(&transpose, true);
+    t.VoiceParameters[3]->Tables[4]->SetScaled(1, 11);
+    t.StoreMode(1);
+    t.ModePresets[2][4] = 2000;
+    ByteWriter written;
+    WriteTrackRecord(written, t, static_cast<int32_t>(S_SavePlayerSpurGesamtRahmen::kSize));
+
+    DatPlayer* other = Add<DatPlayer>();
+    DatOnePlayerTrack& copy = *other->AddTrack();
+    SaveImageCursor in(written.Data());
+    in.Skip(4);
+    ReadTrackRecord(in, copy, TrackRecordSource::SaveImage);
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(copy.Followed.load(), other->Tracks[0]);
+    EXPECT_EQ(copy.VoiceParameters[3]->Parameters[4]->on.load(), 1);
+    ByteWriter again;
+    WriteTrackRecord(again, copy, static_cast<int32_t>(S_SavePlayerSpurGesamtRahmen::kSize));
+    EXPECT_EQ(FirstDifference(written.Data(), again.Data()), std::string::npos);
 }
 
 }  // namespace
