@@ -20,7 +20,8 @@ struct SpiegelDescriptor {
     bool Separate() const { return sections[0] != 0; }
 };
 
-// A separate image larger than this is refused: its size comes from the file.
-inline constexpr size_t kMaxSeparateImageBytes = size_t{64} * 1024 * 1024;
+// A separate image larger than this is refused: its size comes from the file. A Player of
+// 200 tracks of 20 voices needs about 96 MB.
+inline constexpr size_t kMaxSeparateImageBytes = size_t{128} * 1024 * 1024;
 
 }  // namespace zelvo

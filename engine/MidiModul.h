@@ -150,6 +150,10 @@ public:
     // The indexed lists whose outputs show `number`; a wire to that number goes to each.
     // GUI thread.
     virtual std::vector<int> ListsOfOutputNumber(int32_t /*number*/) const { return {}; }
+    // The slot of list `id` that the wires a room image stores under `slot` go to now; -1:
+    // the output is gone and its wires with it. A module that renumbers its outputs when
+    // read tells here. GUI thread.
+    virtual int32_t RoomSlotOf(WireListId /*id*/, int32_t slot) const { return slot; }
     // True for the module that takes the room's MIDI and audio input (the In module).
     virtual bool IsRoomInput() const { return false; }
     // The meter of individual output `index` (from 0); null when there is none. Any thread.

@@ -19,8 +19,9 @@ namespace zelvo {
 
 // More modules than this is not a room anyone made.
 inline constexpr int32_t kMaxRoomModules = 10000;
-// A module's save image larger than this is refused (a Player keeps its tracks in it).
-inline constexpr size_t kMaxModuleImageBytes = size_t{64} * 1024 * 1024;
+// A module's save image larger than this is refused. A Player keeps its tracks in it: 200
+// tracks of 20 voices with their texts come to about 96 MB.
+inline constexpr size_t kMaxModuleImageBytes = size_t{128} * 1024 * 1024;
 // A room file larger than this is refused unread.
 inline constexpr size_t kMaxRoomFileBytes = size_t{512} * 1024 * 1024;
 // A room note longer than this is refused.

@@ -63,6 +63,9 @@ void ConnectWireBlocks(const std::vector<RoomWireBlock>& blocks, std::span<MidiM
     for (const RoomWireBlock& b : blocks) {
         MidiModul* source = built[static_cast<size_t>(b.source) - 1];
         for (const RoomWireRecord& w : b.records) {
+            // An output renumbered on reading takes its wires along; a dropped one, quietly.
+            const int32_t slot = b.individual ? source->RoomSlotOf(WireListId::Individual, w.slot) : w.slot;
+            if (slot < 0 && b.individual) continue;
             // Audio wires are stored as plain audio, whatever made them: they are made again
             // with the kind the source's connector carries, so they count on their target
             // as a wire pulled with the mouse does, and deleting the source uncounts them.
@@ -70,7 +73,7 @@ void ConnectWireBlocks(const std::vector<RoomWireBlock>& blocks, std::span<MidiM
             const bool audio = k != nullptr && k->carries == WireCarries::Audio;
             const int32_t kind = audio ? source->AudioOutputKind() : w.kind;
             const WireResult r = MidiModul::ConnectOutput(source, built[static_cast<size_t>(w.target) - 1],
-                                                          kind, w.input, w.slot);
+                                                          kind, w.input, slot);
             if (r != WireResult::Done && notMade) notMade(r);
         }
     }

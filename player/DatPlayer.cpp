@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "AkkordProduktionsRegeln.h"
@@ -625,10 +626,97 @@ void DatPlayer::SetOutputNumberCounter(int32_t n) {
     OutputNumberCounter = IClamp(0, kMaxPlayerOutputs, n);
 }
 
-void DatPlayer::RemakeIndividualOutputs(int32_t /*last*/, int32_t /*first*/) {}
+std::string VoiceLetter(int v) {
+    static constexpr char kVoiceLetters[] = "ABCDEFGHIKLMNOPQRSTUVWXYZ";
+    if (v < 0 || v >= 25) return {};
+    return std::string(1, kVoiceLetters[v]);
+}
+
+void DatPlayer::RemakeIndividualOutputs(int32_t last, int32_t first) {
+    renumbered_.clear();
+    // Listed first and made once each: a number rewritten on the way is not met again, and
+    // numbers from files never run the loop past the connector table.
+    struct Pending {
+        int32_t number;
+        std::function<int32_t()> make;      // makes the output, returns its new number
+        std::function<void(int32_t)> keep;  // writes the new number back
+    };
+    std::vector<Pending> pending;
+    const int32_t top = std::min(last, kMaxPlayerOutputs);
+    const auto add = [&](int32_t on, int32_t number, std::function<int32_t()> make,
+                         std::function<void(int32_t)> keep) {
+        if (on != 0 && number > first && number <= top)
+            pending.push_back({number, std::move(make), std::move(keep)});
+    };
+    const int32_t count = IClamp(0, kMaxPlayerTracks, TrackCount.Load());
+    for (int32_t t = 0; t < count; ++t) {
+        DatOnePlayerTrack* track = Tracks[static_cast<size_t>(t)];
+        if (track == nullptr) continue;
+        const auto trackOutput = [this, track](IndivOutput& o, int32_t channel, int32_t controller) {
+            return [this, track, &o, channel, controller] {
+                int32_t number = o.number.Load();
+                CreateTrackOutputs(track->Name, channel, controller, &number);
+                return number;
+            };
+        };
+        const auto keepTrack = [](IndivOutput& o) { return [&o](int32_t n) { o.number = n; }; };
+        add(track->IndivMidi.on, track->IndivMidi.number,
+            trackOutput(track->IndivMidi, track->MidiChannel, -1), keepTrack(track->IndivMidi));
+        add(track->IndivPb.on, track->IndivPb.number,
+            trackOutput(track->IndivPb, track->MidiChannel, track->CurveController),
+            keepTrack(track->IndivPb));
+        add(track->IndivAudio.on, track->IndivAudio.number, trackOutput(track->IndivAudio, -1, -1),
+            keepTrack(track->IndivAudio));
+        if (track->Rules == nullptr) continue;
+        AkkordProduktionsRegeln* rules = track->Rules.get();
+        const auto& voices = rules->Voices;
+        for (size_t v = 0; v < voices.size(); ++v) {
+            const DatenProStimme& d = voices[v];
+            const std::string name = track->Name + "-" + VoiceLetter(static_cast<int>(v));
+            const auto voiceOutput = [this, name, v](int32_t number, int32_t channel, int32_t controller) {
+                return [this, name, v, number, channel, controller] {
+                    int32_t n = number;
+                    CreateVoiceOutputs(name, channel, controller, static_cast<int32_t>(v), &n);
+                    return n;
+                };
+            };
+            // The slow thread reads the voices under the rule set's lock.
+            const auto keepVoice = [rules, v](int32_t DatenProStimme::*field) {
+                return [rules, v, field](int32_t n) {
+                    rules->Edit([&](AkkordProduktionsRegeln& r) {
+                        if (v < r.Voices.size()) r.Voices[v].*field = n;
+                    });
+                };
+            };
+            add(d.IndividualMidiOutput, d.IndividualMidiConnector,
+                voiceOutput(d.IndividualMidiConnector, d.MidiChannel, -1),
+                keepVoice(&DatenProStimme::IndividualMidiConnector));
+            add(d.IndividualControllerOutput, d.IndividualControllerConnector,
+                voiceOutput(d.IndividualControllerConnector, d.MidiChannel, d.ControllerNumber),
+                keepVoice(&DatenProStimme::IndividualControllerConnector));
+            add(d.IndividualAudioOutput, d.IndividualAudioConnector,
+                voiceOutput(d.IndividualAudioConnector, -1, -1),
+                keepVoice(&DatenProStimme::IndividualAudioConnector));
+        }
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.number < b.number; });
+    for (const Pending& p : pending) {
+        const int32_t made = p.make();
+        p.keep(made);
+        // Outputs saved under one number: the wires stored there follow the first.
+        if (made != 0) renumbered_.emplace(p.number, made);
+    }
+}
 
 int32_t DatPlayer::RenumberedOutput(int32_t number) const {
-    return number;
+    const auto it = renumbered_.find(number);
+    return it != renumbered_.end() ? it->second : 0;
+}
+
+int32_t DatPlayer::RoomSlotOf(WireListId id, int32_t slot) const {
+    if (id != WireListId::Individual) return slot;
+    return RenumberedOutput(slot + 1) - 1;
 }
 
 }  // namespace zelvo

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -43,6 +44,10 @@ enum PlayerNotification : int {
     kPlayerRefreshEditor = 3,         // controls follow remote changes (the editor's business)
     kPlayerApplyRegistrations = 4,    // real-time assignments a controller switched
 };
+
+// The voice letter of chord voice v (from 0): "ABCDEFGHIKLMNOPQRSTUVWXYZ" (no J); empty
+// from the 26th voice on.
+std::string VoiceLetter(int v);
 
 // The text a follower's link list shows once the track it followed was deleted.
 inline constexpr char kFollowedTrackDeleted[] = "alte masterspur gelöscht";
@@ -155,6 +160,9 @@ public:
     void RemakeIndividualOutputs(int32_t last, int32_t first);
     // The number output `number` of the image last read has now; 0 when it was not remade.
     int32_t RenumberedOutput(int32_t number) const;
+    // An individual output's wires follow the output to its new number; the wires of an
+    // output that was not remade have no slot (-1).
+    int32_t RoomSlotOf(WireListId id, int32_t slot) const override;
 
     std::string NoteText;  // GUI thread
     // Where ".track" files are saved and opened; the panel sets it. GUI thread.
@@ -210,6 +218,8 @@ private:
     std::mutex registrationMutex_;
     std::vector<std::pair<StableId, bool>> pendingRegistrations_;
     std::vector<std::pair<std::string, std::string>> outputHints_;  // GUI thread
+    // Old number -> new number of the outputs the last RemakeIndividualOutputs made.
+    std::map<int32_t, int32_t> renumbered_;  // GUI thread
     // Slow thread: the list the current pass walks (KeyedList).
     const TrackSnapshot* ticking_ = nullptr;
     const TrackSnapshot* KeyedList();

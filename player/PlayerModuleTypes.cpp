@@ -2,6 +2,7 @@
 
 #include "DatPlayer.h"
 #include "NumericHelpers.h"
+#include "PlayerSaveImage.h"
 
 namespace zelvo {
 
@@ -13,12 +14,8 @@ void RegisterPlayerModuleTypes(ModuleTypeRegistry& registry) {
         ProbeMemory(sizeof(DatPlayer));
         return new DatPlayer(e);
     };
-    // No image of a Player can be read yet: a room file that stores one is refused whole
-    // rather than opened with default tracks in its place.
-    player.imageProblem = [](std::span<const uint8_t> /*image*/) -> std::string {
-        return "is a Player, which this program cannot read from room files yet";
-    };
-    player.refuseSaving = kPlayerNotSavedYet;
+    // A damaged Player image refuses the room before any module is built.
+    player.imageProblem = PlayerImageProblem;
     registry.Register(std::move(player));
 }
 

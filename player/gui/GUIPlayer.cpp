@@ -4,7 +4,6 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 #include "Connectors.h"
@@ -13,6 +12,7 @@
 #include "Meter.h"
 #include "ModulNameMemo.h"
 #include "NumericHelpers.h"
+#include "PlayerSaveImage.h"
 #include "ReceiveParameter.h"
 #include "StandardLabel.h"
 #include "TSchnappschuss.h"
@@ -30,7 +30,6 @@ constexpr int kButtonsLower = 27;
 constexpr int kFirstOutputGrowth = 20;
 constexpr int kFirstOutputGap = 2;
 constexpr int kOutputStep = 15;
-constexpr const char* kVoiceLetters = "ABCDEFGHIKLMNOPQRSTUVWXYZ";
 
 std::string AllOr(int32_t v) {
     return v == 0 ? std::string("All") : std::to_string(v);
@@ -56,11 +55,6 @@ constexpr const char* kInfoLabels[] = {
 };
 
 }  // namespace
-
-std::string VoiceLetter(int v) {
-    if (v < 0 || v >= 25) return {};
-    return std::string(1, kVoiceLetters[v]);
-}
 
 GUIPlayer::GUIPlayer(TSchnappschuss* owner) : GUIModul(owner) {
     ProbeMemory(sizeof(DatPlayer));
@@ -193,56 +187,7 @@ bool GUIPlayer::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void GUIPlayer::EinzelAusgaengeHerstellen(int last, int first) {
-    DatPlayer* player = Engine();
-    if (player == nullptr) return;
-    // Listed first and made once each: a number rewritten on the way is not met again, and
-    // numbers from files never run the loop past the connector table.
-    struct Pending {
-        int32_t number;
-        std::function<void()> make;
-    };
-    std::vector<Pending> pending;
-    const int32_t top = std::min(last, kMaxPlayerOutputs);
-    const auto add = [&](int32_t on, int32_t number, std::function<void()> make) {
-        if (on != 0 && number > first && number <= top) pending.push_back({number, std::move(make)});
-    };
-    const int32_t count = IClamp(0, kMaxPlayerTracks, player->TrackCount.Load());
-    for (int32_t t = 0; t < count; ++t) {
-        DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
-        if (track == nullptr) continue;
-        const auto trackOutput = [player, track](IndivOutput& o, int32_t channel, int32_t controller) {
-            return [player, track, &o, channel, controller] {
-                int32_t number = o.number.Load();
-                player->CreateTrackOutputs(track->Name, channel, controller, &number);
-                o.number = number;
-            };
-        };
-        add(track->IndivMidi.on, track->IndivMidi.number,
-            trackOutput(track->IndivMidi, track->MidiChannel, -1));
-        add(track->IndivPb.on, track->IndivPb.number,
-            trackOutput(track->IndivPb, track->MidiChannel, track->CurveController));
-        add(track->IndivAudio.on, track->IndivAudio.number, trackOutput(track->IndivAudio, -1, -1));
-        if (track->Rules == nullptr) continue;
-        auto& voices = track->Rules->Voices;
-        for (size_t v = 0; v < voices.size(); ++v) {
-            DatenProStimme& d = voices[v];
-            const std::string name = track->Name + "-" + VoiceLetter(static_cast<int>(v));
-            const auto voiceOutput = [player, name, v](int32_t& number, int32_t channel, int32_t controller) {
-                return [player, name, v, &number, channel, controller] {
-                    player->CreateVoiceOutputs(name, channel, controller, static_cast<int32_t>(v), &number);
-                };
-            };
-            add(d.IndividualMidiOutput, d.IndividualMidiConnector,
-                voiceOutput(d.IndividualMidiConnector, d.MidiChannel, -1));
-            add(d.IndividualControllerOutput, d.IndividualControllerConnector,
-                voiceOutput(d.IndividualControllerConnector, d.MidiChannel, d.ControllerNumber));
-            add(d.IndividualAudioOutput, d.IndividualAudioConnector,
-                voiceOutput(d.IndividualAudioConnector, -1, -1));
-        }
-    }
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const Pending& a, const Pending& b) { return a.number < b.number; });
-    for (const Pending& p : pending) p.make();
+    if (DatPlayer* player = Engine()) player->RemakeIndividualOutputs(last, first);
 }
 
 Ausgang* GUIPlayer::TrackOutputConnector(int slot) const {
@@ -299,11 +244,43 @@ void GUIPlayer::RemoteStateChanged() {
 }
 
 SpiegelDescriptor GUIPlayer::SaveToSpiegel() {
-    return PlaceOnlySpiegel();
+    DatPlayer* player = Engine();
+    if (player == nullptr) return PlaceOnlySpiegel();
+    PlayerPanelImage p;
+    p.top = StoredPanelPosition(y());
+    p.left = StoredPanelPosition(x());
+    p.active = player->active.load(std::memory_order_relaxed);
+    p.name = ModuleName.toLatin1().toStdString();
+    p.outputCount = IndivOutputCount;
+    StoreGroupFields(*this, p);
+    SpiegelDescriptor d;
+    d.image = WritePlayerImage(*player, p);
+    // The layout its readers expect; the room file reads a separate image whole.
+    static const SubRecordSizeTable sizes;
+    std::vector<int32_t> words(sizes.global.begin(), sizes.global.end());
+    words.insert(words.end(), sizes.track.begin(), sizes.track.end());
+    const size_t inSections = std::min(words.size(), d.sections.size());
+    std::copy_n(words.begin(), inSections, d.sections.begin());
+    std::copy_n(words.begin() + static_cast<std::ptrdiff_t>(inSections), words.size() - inSections,
+                d.moreSections.begin());
+    d.sections[0] = static_cast<int32_t>(player_image::kFrame);  // the separate-buffer mark, 8
+    return d;
 }
 
 void GUIPlayer::LoadFromSpiegel(std::span<const uint8_t> image) {
-    LoadPlaceOnlySpiegel(image);
+    DatPlayer* player = Engine();
+    if (player == nullptr) return;
+    // The engine side, the individual outputs included (their connectors come through
+    // OutputAdded).
+    const PlayerPanelImage p = ReadPlayerImage(image, *player);
+    move(p.left, p.top);
+    if (!p.name.empty()) {
+        ModuleName = QString::fromLatin1(p.name.c_str());
+        if (NameMemo != nullptr) NameMemo->setPlainText(ModuleName);
+    }
+    TakeGroupFields(*this, p);
+    if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();
+    UpdateHintInRoomAnsicht(player);
 }
 
 }  // namespace zelvo

@@ -4,8 +4,8 @@
 // ("Muted" while off), Edit (idle until the player editor comes) and Delete buttons, no
 // Mute; below them a growing column of the tracks' and chord voices' individual outputs.
 // Three connector hints list the real-time assignments, the tracks sending controllers
-// with their notes and the LINES info sends. Its save image is its place alone: rooms
-// holding a Player are not saved yet. GUI thread only.
+// with their notes and the LINES info sends. Its save image (a separate buffer) holds the
+// whole Player: rooms and the module clipboard keep it. GUI thread only.
 #include <array>
 #include <string>
 
@@ -17,10 +17,6 @@
 namespace zelvo {
 
 class StandardLabel;
-
-// The voice letter of chord voice v (from 0): "ABCDEFGHIKLMNOPQRSTUVWXYZ" (no J); empty
-// from the 26th voice on.
-std::string VoiceLetter(int v);
 
 // The Player panel (GUI = the panel half of a module).
 class GUIPlayer : public GUIModul, public PlayerView, public RoomHintOwner {
@@ -45,7 +41,8 @@ public:
 
     Ausgang* TrackOutputConnector(int slot) const override;
 
-    // 8 bytes: int32 top, int32 left; never written to a room file while Players are not.
+    // The Player's save image (Spiegel = mirror) with the panel's place, name and group,
+    // marked as a separate buffer; reading it rebuilds the tracks and the individual outputs.
     SpiegelDescriptor SaveToSpiegel() override;
     void LoadFromSpiegel(std::span<const uint8_t> image) override;
 

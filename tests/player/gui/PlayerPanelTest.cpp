@@ -397,46 +397,16 @@ TEST_F(PlayerPanelTest, DeletingAPlayerTakesItAndItsWiresAway) {
     EXPECT_EQ(desk->ModuleTypeCount(kTypePlayer), 0);
 }
 
-TEST_F(PlayerPanelTest, RoomsHoldingAPlayerAreNeitherSavedNorCopiedNorOpened) {
-    Choose("Audio/Midi Out");
-    GUIModul* out = desk->PanelOf(ModuleCount());
+TEST_F(PlayerPanelTest, RoomsHoldingAPlayerAreSavedAndADamagedPlayerImageIsRefused) {
     GUIPlayer* p = NewPlayer();
     ASSERT_NE(p, nullptr);
-    desk->DeselectAll();
-    Select(out);
-    Choose("Copy Selected Modules (Ctr+C)");  // the clipboard holds the Out
     dialogs.shown.clear();
-    dialogs.fileRequests.clear();
-
     const std::string file = RoomPath("Player.room");
     SaveAs(file);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, std::string(kPlayerNotSavedYet) + "\n\nNothing was saved.");
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_TRUE(dialogs.fileRequests.empty());  // refused before a file was asked for
-    dialogs.files.clear();
-
-    // Copying the Player with the Out leaves the clipboard as it was.
-    Select(p);
-    Choose("Copy Selected Modules (Ctr+C)");
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[1].text, std::string(kPlayerNotSavedYet) + "\n\nNothing was copied.");
-    const int before = ModuleCount();
-    Choose("Paste (Ctr+V)");
-    QCoreApplication::processEvents();
-    ASSERT_EQ(ModuleCount(), before + 1);
-    EXPECT_NE(dynamic_cast<GUIOutModul*>(desk->PanelOf(ModuleCount())), nullptr);
-    dialogs.shown.clear();
-
-    // The modules around it are saved without it.
-    desk->DeselectAll();
-    Select(out);
-    dialogs.files.push_back({file, false});
-    Choose("Save selected Modules");
-    EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+    EXPECT_TRUE(std::filesystem::exists(file));
 
-    // A room file that stores a Player is refused whole.
+    // A room file whose Player image ends inside its global part is refused whole.
     RoomImage room;
     room.modules.resize(1);
     room.modules[0].type = kTypePlayer;
@@ -447,9 +417,7 @@ TEST_F(PlayerPanelTest, RoomsHoldingAPlayerAreNeitherSavedNorCopiedNorOpened) {
     const int modules = ModuleCount();
     Open(stored);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_NE(dialogs.shown[0].text.find(
-                  "module 1 is a Player, which this program cannot read from room files yet"),
-              std::string::npos)
+    EXPECT_NE(dialogs.shown[0].text.find("module 1 has a Player image of 8 bytes"), std::string::npos)
         << dialogs.shown[0].text;
     EXPECT_EQ(ModuleCount(), modules);
 }

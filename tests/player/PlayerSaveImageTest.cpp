@@ -1,0 +1,285 @@
+// The Player's save image: its layout, the rules it is checked by before a room is built,
+// and reading it back into a fresh Player.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ByteIO.h"
+#include "DatOnePlayerTrack.h"
+#include "DatPlayer.h"
+#include "EngineFixture.h"
+#include "ModuleTypeRegistry.h"
+#include "PlayerModuleTypes.h"
+#include "PlayerSaveImage.h"
+#include "ReceiveParameter.h"
+#include "RoomImage.h"
+#include "Table.h"
+
+namespace zelvo::test {
+
+// Stored sizes and texts of a hand-made global part, as the layout tables give them.
+struct SaveImageGlobalPart {
+    int32_t top = 30;
+    int32_t left = 40;
+    int32_t generalSize = 432;
+    int32_t active = 0;
+    int32_t trackCount = 1;
+    std::string name = "Player 2";
+    int32_t outputCount = 0;
+    int32_t groupState = 1;
+    std::string groupName = "Band";
+    int32_t tablesSize = 6184;
+    std::string tableName = "PT_Player Global Active";
+    int32_t parametersSize = 1724;
+    int32_t channel = 3;
+    int32_t controller = 64;
+    int32_t on = 1;
+    int32_t stringBlockSize = 84;
+    int32_t reservedSize = 4;
+    std::string note;
+    std::optional<int32_t> noteLength;  // none: the note's length and its zero
+
+    std::vector<uint8_t> Bytes() const {
+        ByteWriter w;
+        w.I32(top);
+        w.I32(left);
+        w.I32(generalSize);
+        w.I32(active);
+        w.I32(trackCount);
+        w.FixedString(name, 200);
+        w.I32(outputCount);
+        w.I32(-1);
+        w.I32(-1);
+        w.I32(groupState);
+        w.FixedString(groupName, 200);
+        w.I32(1);
+        w.I32(tablesSize);
+        for (int t = 0; t < 5; ++t) {
+            w.I32(0);
+            for (int i = 0; i < 128; ++i) w.F32(static_cast<float>(i) * 0.5f);
+            for (int i = 0; i < 128; ++i) w.I32(i / 2);
+            w.I32(0);
+            w.FixedString(tableName, 200);
+            w.I32(0);
+        }
+        w.I32(parametersSize);
+        for (int p = 0; p < 5; ++p) {
+            std::vector<uint8_t> record(140, 0);
+            w.Bytes(record.data(), 16);
+            w.I32(channel);
+            w.I32(controller);
+            w.Bytes(record.data(), 36);
+            w.I32(on);
+            w.Bytes(record.data(), 76);
+            w.FixedString("Global Active", 200);
+            w.I32(0);
+        }
+        w.I32(stringBlockSize);
+        w.I32(noteLength ? *noteLength : note.empty() ? 0 : static_cast<int32_t>(note.size()) + 1);
+        w.Bytes(std::vector<uint8_t>(76, 0).data(), 76);
+        for (int i = 0; i < 6; ++i) w.I32(reservedSize);
+        if (!note.empty()) w.FixedString(note, note.size() + 1);
+        return w.Data();
+    }
+};
+
+void PutSaveImageWord(std::vector<uint8_t>& image, size_t at, int32_t v) {
+    for (size_t i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+TEST(PlayerSaveImageLayout, TheSizeTablesHoldTheRunningOffsetsOfTheRecords) {
+    const SubRecordSizeTable t;
+    const std::vector<int32_t> global = {8, 440, 6624, 8348, 8432, 8436, 8440, 8444, 8448, 8452, 8456};
+    EXPECT_EQ(std::vector<int32_t>(t.global.begin(), t.global.end()), global);
+    // Track part: settings, the array's size word and the array, one Mode preset, chord
+    // settings, seven reserved, string block, remote words, six words, pair, voice record,
+    // voice parameters, seven reserved.
+    const std::vector<int32_t> sizes = {532, 4, 85668, 244, 136, 4,  4,   4,     4, 4, 4, 4, 164, 4804, 4,
+                                        4,   4, 4,     4,   4,   12, 200, 15972, 4, 4, 4, 4, 4,   4,    4};
+    ASSERT_EQ(t.track.size(), sizes.size() + 1);
+    EXPECT_EQ(t.track[0], 8456);
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(t.track[i + 1] - t.track[i], sizes[i]) << i;
+}
+
+TEST(PlayerSaveImageLayout, ThePlayerImageCapsFitTheLargestPlayer) {
+    EXPECT_GT(kMaxPlayerImageBytes, size_t{200} * (92172 + 20 * 16220));
+    EXPECT_LE(kMaxPlayerImageBytes, kMaxModuleImageBytes);
+}
+
+// Each image is refused, with its message, and a room holding it is refused before any
+// module is built.
+TEST(PlayerImageProblemTest, DamagedImagesAreRefusedBeforeAnythingIsBuilt) {
+    const auto with = [](auto change) {
+        SaveImageGlobalPart g;
+        change(g);
+        return g.Bytes();
+    };
+    std::vector<uint8_t> ok = SaveImageGlobalPart{}.Bytes();
+    ASSERT_EQ(ok.size(), 8456u);
+    EXPECT_EQ(PlayerImageProblem(ok), "");
+    EXPECT_EQ(PlayerImageProblem(with([](auto& g) { g.note = "0123456789"; })), "");
+    EXPECT_EQ(PlayerImageProblem(with([](auto& g) { g.trackCount = 200; })), "");
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> image;
+        const char* message;
+    };
+    std::vector<uint8_t> cutNote = with([](auto& g) { g.note = "0123456789"; });
+    cutNote.resize(cutNote.size() - 1);
+    std::vector<uint8_t> cutSizeWord = ok;
+    cutSizeWord.resize(ok.size() + 2, 0);
+    std::vector<uint8_t> zeroSizeWord = with([](auto& g) { g.trackCount = 2; });
+    zeroSizeWord.resize(zeroSizeWord.size() + 8, 0);
+    std::vector<uint8_t> reservedBeyond = ok;
+    PutSaveImageWord(reservedBeyond, 8452, 5);
+    const std::vector<Case> cases = {
+        {"shorter than the global part", std::vector<uint8_t>(ok.begin(), ok.end() - 1),
+         "has a Player image of 8455 bytes, shorter than its 8456-byte global part"},
+        {"a place image only", std::vector<uint8_t>(8, 0), "has a Player image of 8 bytes"},
+        {"top out of reach", with([](auto& g) { g.top = 1 << 20; }), "is placed outside any room (top"},
+        {"general size below 4", with([](auto& g) { g.generalSize = 3; }),
+         "sub-record of 3 bytes at byte 8,"},
+        {"general size negative", with([](auto& g) { g.generalSize = -432; }), "sub-record of -432 bytes"},
+        {"tables size beyond the image", with([](auto& g) { g.tablesSize = 1 << 30; }),
+         "sub-record of 1073741824 bytes at byte 440,"},
+        {"parameters size 0", with([](auto& g) { g.parametersSize = 0; }),
+         "sub-record of 0 bytes at byte 6624,"},
+        {"string block size 2", with([](auto& g) { g.stringBlockSize = 2; }), "at byte 8348,"},
+        {"reserved entry of 0", with([](auto& g) { g.reservedSize = 0; }), "at byte 8432,"},
+        {"last reserved entry beyond the image", reservedBeyond, "at byte 8452, where 4 are left"},
+        {"no tracks", with([](auto& g) { g.trackCount = 0; }), "has a Player of 0 tracks, outside 1 to 200"},
+        {"201 tracks", with([](auto& g) { g.trackCount = 201; }), "has a Player of 201 tracks"},
+        {"negative track count", with([](auto& g) { g.trackCount = -3; }), "has a Player of -3 tracks"},
+        {"note text longer than written", with([](auto& g) { g.noteLength = 65537; }),
+         "note text of 65537 bytes, outside 0 to 65536"},
+        {"negative note length", with([](auto& g) { g.noteLength = -2; }), "note text of -2 bytes"},
+        {"note text beyond the image", cutNote, "note text of 11 bytes, where 10 are left"},
+        {"image ends inside a size word", cutSizeWord, "in track 1 ends inside the size word of its record"},
+        {"a track size word of 0", zeroSizeWord, "in track 1 has a record whose size word is 0"},
+    };
+
+    ModuleTypeRegistry registry;
+    RegisterPlayerModuleTypes(registry);
+    const RoomImageRules rules = registry.ImageRules(false);
+    for (const Case& c : cases) {
+        const std::string problem = PlayerImageProblem(c.image);
+        EXPECT_NE(problem.find(c.message), std::string::npos) << c.what << ": " << problem;
+        RoomImage room;
+        room.modules.resize(1);
+        room.modules[0].type = kTypePlayer;
+        room.modules[0].image = c.image;
+        const RoomImageResult parsed = ParseRoomImage(RoomImageBytes(room), rules);
+        EXPECT_FALSE(parsed.image.has_value()) << c.what;
+        EXPECT_NE(parsed.problem.find("module 1 " + problem), std::string::npos)
+            << c.what << ": " << parsed.problem;
+    }
+}
+
+struct PlayerSaveImageFixture : ::testing::Test, EngineFixture {
+    DatPlayer* FreshPlayer() { return Add<DatPlayer>(); }
+};
+
+TEST_F(PlayerSaveImageFixture, TheGlobalPartSetsThePlayerAndItsPanel) {
+    SaveImageGlobalPart g;
+    g.trackCount = 3;
+    g.outputCount = 2;
+    g.note = "0123456789";
+    DatPlayer* player = FreshPlayer();
+    const PlayerPanelImage panel = ReadPlayerImage(g.Bytes(), *player);
+
+    EXPECT_EQ(panel.top, 30);
+    EXPECT_EQ(panel.left, 40);
+    EXPECT_EQ(panel.active, 0);
+    EXPECT_EQ(player->active.load(), 0);
+    EXPECT_EQ(panel.name, "Player 2");
+    EXPECT_EQ(panel.outputCount, 2);
+    EXPECT_EQ(panel.groupState, 1);
+    EXPECT_EQ(panel.groupName, "Band");
+    EXPECT_EQ(panel.groupLabelWanted, 1);
+    // The image ends after its global part: three default tracks.
+    ASSERT_EQ(player->TrackCount.Load(), 3);
+    EXPECT_EQ(player->TickList().size(), 3u);
+    EXPECT_EQ(player->TracksEnabled.Load(), 1);
+    for (int32_t t = 0; t < 3; ++t) {
+        EXPECT_EQ(player->Tracks[static_cast<size_t>(t)]->Name, "Track " + std::to_string(t + 1));
+        EXPECT_EQ(player->Tracks[static_cast<size_t>(t)]->Index.Load(), t);
+    }
+    EXPECT_EQ(player->NoteText, "0123456789");
+    EXPECT_EQ(player->GlobalActiveTable->name, "PT_Player Global Active");
+    EXPECT_EQ(player->GlobalActiveTable->Scaled(9), 4);
+    EXPECT_FLOAT_EQ(player->GlobalActiveTable->TrueValue(9), 4.5f);
+    EXPECT_EQ(player->GlobalActive->channel.load(), 3);
+    EXPECT_EQ(player->GlobalActive->controller.load(), 64);
+    EXPECT_EQ(player->GlobalActive->on.load(), 1);
+    const auto& list = player->Receivers().ListOf(3);
+    EXPECT_NE(std::find(list.begin(), list.end(), player->GlobalActive), list.end());
+}
+
+TEST_F(PlayerSaveImageFixture, StoredValuesOutOfRangeAreHeldToTheirRanges) {
+    SaveImageGlobalPart g;
+    g.trackCount = 5000;
+    g.outputCount = 100000;
+    g.groupState = 7;
+    g.channel = 99;
+    g.controller = -5;
+    g.name = std::string(250, 'n');
+    g.active = 17;
+    g.on = 0;
+    DatPlayer* player = FreshPlayer();
+    const PlayerPanelImage panel = ReadPlayerImage(g.Bytes(), *player);
+    EXPECT_EQ(player->TrackCount.Load(), kMaxPlayerTracks);
+    EXPECT_EQ(panel.outputCount, kMaxPlayerOutputs);
+    EXPECT_EQ(player->OutputNumberCounter, kMaxPlayerOutputs);
+    EXPECT_EQ(panel.groupState, 0);
+    EXPECT_EQ(panel.name.size(), 199u);
+    EXPECT_EQ(panel.active, 1);
+    EXPECT_EQ(player->GlobalActive->channel.load(), 16);
+    EXPECT_EQ(player->GlobalActive->controller.load(), 0);
+    EXPECT_EQ(player->GlobalActive->on.load(), 0);
+}
+
+// Longer sub-records from another program are walked by their stored sizes.
+TEST_F(PlayerSaveImageFixture, AGeneralSubRecordStoredLongerIsWalkedByItsSize) {
+    SaveImageGlobalPart g;
+    g.generalSize = 440;
+    g.trackCount = 2;
+    g.note = "abc";
+    std::vector<uint8_t> image = g.Bytes();
+    image.insert(image.begin() + 8 + 432, 8, 0xEE);
+    EXPECT_EQ(PlayerImageProblem(image), "");
+    DatPlayer* player = FreshPlayer();
+    ReadPlayerImage(image, *player);
+    EXPECT_EQ(player->TrackCount.Load(), 2);
+    EXPECT_EQ(player->NoteText, "abc");
+    EXPECT_EQ(player->GlobalActive->channel.load(), 3);
+}
+
+// Any bytes: every cut of an image and a few damaged words read without a fault.
+TEST_F(PlayerSaveImageFixture, CutAndDamagedImagesReadSafely) {
+    SaveImageGlobalPart g;
+    g.trackCount = 2;
+    g.note = "note";
+    const std::vector<uint8_t> image = g.Bytes();
+    for (size_t n : {size_t{0}, size_t{3}, size_t{8}, size_t{11}, size_t{300}, size_t{440}, size_t{6700},
+                     size_t{8350}, size_t{8455}, image.size() - 2}) {
+        DatPlayer* player = FreshPlayer();
+        ReadPlayerImage(std::span(image).first(n), *player);
+        EXPECT_GE(player->TrackCount.Load(), 1) << n;
+        EXPECT_EQ(player->TracksEnabled.Load(), 1) << n;
+    }
+    for (size_t at : {size_t{8}, size_t{440}, size_t{6624}, size_t{8348}, size_t{8352}}) {
+        for (int32_t v : {0, -1, 3, 0x7fffffff}) {
+            std::vector<uint8_t> damaged = image;
+            PutSaveImageWord(damaged, at, v);
+            DatPlayer* player = FreshPlayer();
+            ReadPlayerImage(damaged, *player);
+            EXPECT_LE(player->NoteText.size(), kMaxSavedNoteBytes - 1);
+        }
+    }
+}
+
+}  // namespace zelvo::test
