@@ -1,15 +1,19 @@
-// One slow tick of a Player: 50 tracks with four chord voices each play from a Listener
-// memory filled to capacity with phrases, chords and rests, into an Out module.
+// A Player of 50 tracks with four chord voices each: one slow tick while they play from a
+// Listener memory filled to capacity with phrases, chords and rests, into an Out module;
+// saving its image and opening it into a fresh Player.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #ifdef ZELVO_WITH_PLAYER
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "EngineFixture.h"
 #include "ListenerStage.h"
 #include "MidiInOut.h"
 #include "PhraseSource.h"
+#include "PlayerSaveImage.h"
 #include "Random.h"
 
 namespace zelvo::test {
@@ -71,6 +75,67 @@ void BM_PlayerSlowTick50Tracks(benchmark::State& state) {
         static_cast<double>(stage.out.sent.size()) / static_cast<double>(state.iterations() + 500);
 }
 BENCHMARK(BM_PlayerSlowTick50Tracks)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(5);
+
+// A Player of 50 tracks with four chord voices each, as a room holds it.
+DatPlayer* AddPlayerOf50Tracks(EngineFixture& rig) {
+    auto* player = rig.Add<DatPlayer>();
+    for (int k = 1; k < 50; ++k) player->AddTrack();
+    for (int k = 0; k < 50; ++k) {
+        DatOnePlayerTrack& track = *player->Tracks[static_cast<size_t>(k)];
+        track.SetVoiceCount(4);
+        track.InfoText = "track " + std::to_string(k);
+    }
+    player->NoteText = "fifty tracks";
+    return player;
+}
+
+PlayerPanelImage BenchPanelImage() {
+    PlayerPanelImage panel;
+    panel.name = "Player 1";
+    return panel;
+}
+
+// Saving: the whole image of the Player (a room save, a copy).
+void BM_PlayerImageSave50Tracks(benchmark::State& state) {
+    EngineFixture rig;
+    const DatPlayer* player = AddPlayerOf50Tracks(rig);
+    const PlayerPanelImage panel = BenchPanelImage();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t> image = WritePlayerImage(*player, panel);
+        benchmark::DoNotOptimize(image.data());
+        bytes = image.size();
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_PlayerImageSave50Tracks)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
+
+// Opening: the image read into a Player fresh from its constructor, as a room opens it.
+// Building and freeing the Player are not timed.
+void BM_PlayerImageOpen50Tracks(benchmark::State& state) {
+    EngineFixture rig;
+    std::vector<uint8_t> image;
+    {
+        const DatPlayer* source = AddPlayerOf50Tracks(rig);
+        image = WritePlayerImage(*source, BenchPanelImage());
+        rig.engine->DeleteModule(rig.engine->NumberOf(source));
+        GracePeriod::Instance().Synchronize();
+    }
+    int32_t tracks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* player = rig.Add<DatPlayer>();
+        state.ResumeTiming();
+        ReadPlayerImage(image, *player);
+        state.PauseTiming();
+        tracks = player->TrackCount.Load();
+        rig.engine->DeleteModule(rig.engine->NumberOf(player));
+        GracePeriod::Instance().Synchronize();
+        state.ResumeTiming();
+    }
+    state.counters["tracks"] = tracks;  // the image really was read
+}
+BENCHMARK(BM_PlayerImageOpen50Tracks)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 
 }  // namespace
 }  // namespace zelvo::test
