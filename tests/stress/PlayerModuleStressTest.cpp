@@ -1,5 +1,6 @@
 // A Player ticked on the slow thread while the GUI thread adds, copies, deletes and
-// reorders its tracks and the MIDI-in thread sends "Play Speed" and Mode controllers.
+// reorders its tracks, saves its image and reads track records into it, and the MIDI-in
+// thread sends "Play Speed" and Mode controllers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,9 @@
 #include "ListenerStage.h"
 #include "MidiInOut.h"
 #include "PhraseSource.h"
+#include "PlayerSaveImage.h"
+#include "PlayerSaveRecords.h"
+#include "PlayerTrackFile.h"
 #include "ReceiveParameter.h"
 
 namespace zelvo::test {
@@ -179,6 +184,36 @@ void SetUpPlayerStressTrack(DatPlayer& player, DatOnePlayerTrack& track, int k) 
     track.Followed.store(nullptr);
 }
 
+// The MIDI-in thread until `done`: phrases of twelve notes into the Listener, every fourth
+// a chord, each ended by a rest of 1.5 s, and "Play Speed" and Mode controllers.
+void PlayPlayerStressPhrases(ListenerStage& stage, DatPlayer& player, const std::atomic<bool>& done,
+                             std::atomic<long>& notes, std::atomic<long>& controllers) {
+    std::vector<int32_t> sounding;
+    int32_t id = 1, step = 0, restUntil = 0;
+    for (int k = 0; !done.load(); ++k) {
+        const int32_t tick = stage.Now();
+        for (const int32_t s : sounding) {
+            MidiChannelMessage off = ListenerEvent(tick, kNoteOff, 48 + s % 36, 0, s);
+            stage.listener->Receive(&off);
+        }
+        sounding.clear();
+        if (tick >= restUntil) {
+            for (int v = 0; v < (step % 4 == 0 ? 3 : 1); ++v) {
+                MidiChannelMessage on = ListenerEvent(tick, kNoteOn, 48 + id % 36, 70 + id % 40, id);
+                stage.listener->Receive(&on);
+                sounding.push_back(id++);
+                notes.fetch_add(1);
+            }
+            if (++step % 12 == 0) restUntil = tick + 300;
+        }
+        player.Receivers().Dispatch(true, kControllerChannel, kEditorSpeedController, k % 128);
+        if (k % 5 == 0)
+            player.Receivers().Dispatch(true, kControllerChannel, kEditorModeController + (k / 5) % 3, 127);
+        controllers.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // The slow thread plays eight tracks from a Listener that the MIDI-in thread keeps feeding
 // phrases, chords and rests, into an Out module, while the GUI thread adds, copies, deletes
 // and reorders tracks and changes their chord voices through the editor's calls, and the
@@ -211,34 +246,7 @@ TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
-    std::thread midiIn([&] {
-        std::vector<int32_t> sounding;
-        int32_t id = 1, step = 0, restUntil = 0;
-        for (int k = 0; !done.load(); ++k) {
-            const int32_t tick = stage.Now();
-            for (const int32_t s : sounding) {
-                MidiChannelMessage off = ListenerEvent(tick, kNoteOff, 48 + s % 36, 0, s);
-                stage.listener->Receive(&off);
-            }
-            sounding.clear();
-            // Phrases of twelve notes, every fourth a chord, each ended by a rest of 1.5 s.
-            if (tick >= restUntil) {
-                for (int v = 0; v < (step % 4 == 0 ? 3 : 1); ++v) {
-                    MidiChannelMessage on = ListenerEvent(tick, kNoteOn, 48 + id % 36, 70 + id % 40, id);
-                    stage.listener->Receive(&on);
-                    sounding.push_back(id++);
-                    notes.fetch_add(1);
-                }
-                if (++step % 12 == 0) restUntil = tick + 300;
-            }
-            player->Receivers().Dispatch(true, kControllerChannel, kEditorSpeedController, k % 128);
-            if (k % 5 == 0)
-                player->Receivers().Dispatch(true, kControllerChannel, kEditorModeController + (k / 5) % 3,
-                                             127);
-            controllers.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    std::thread midiIn([&] { PlayPlayerStressPhrases(stage, *player, done, notes, controllers); });
 
     // Two seconds at least, and on a slow machine until enough of everything has happened.
     const auto start = std::chrono::steady_clock::now();
@@ -312,6 +320,125 @@ TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory)
         EXPECT_EQ(track->Index.Load(), t);
         EXPECT_EQ(player->TickList()[static_cast<size_t>(t)], track);
         EXPECT_EQ(track->VoiceParameters.size(), static_cast<size_t>(track->Rules->VoiceCount));
+    }
+}
+
+// The GUI thread saves the Player's image (reading the words the engine threads write) and
+// reads track records into it, into a playing track and into a newly appended one, while
+// the slow thread plays its tracks from a Listener that the MIDI-in thread keeps feeding
+// phrases, and "Play Speed" and Mode controllers.
+TEST(PlayerModuleStress, ImagesAreSavedAndTracksReadWhileTracksPlay) {
+    ListenerStage stage(120);
+    auto* player = stage.Add<DatPlayer>();
+    player->roomNumber = stage.engine->ActiveRoom();
+    auto* outModule = stage.Add<MidiOutModul>();
+    outModule->roomNumber = stage.engine->ActiveRoom();
+    stage.Wire(stage.listener, player, kKindListenerToPlayer, kInputListener, 0);
+    stage.Wire(player, outModule);
+    SetUpPlayerStressTrack(*player, *player->Tracks[0], 0);
+    for (int k = 1; k < 6; ++k) SetUpPlayerStressTrack(*player, *player->AddTrack(), k);
+    // Track files of tracks with 1..6 voices, following track 1 (which a file never brings).
+    std::vector<std::vector<uint8_t>> files;
+    for (int k = 1; k < 6; ++k) {
+        DatOnePlayerTrack& t = *player->Tracks[static_cast<size_t>(k)];
+        t.SetVoiceCount(k + 1);
+        t.InfoText = "played " + std::to_string(k);
+        t.Followed.store(player->Tracks[0]);
+        files.push_back(PlayerTrackFileImage(t));
+    }
+
+    std::atomic<bool> done{false};
+    std::atomic<long> slowPasses{0}, controllers{0}, notes{0};
+    std::thread timer([&] {
+        while (!done.load()) {
+            stage.clock.Advance(1);
+            stage.engine->TimerCallback();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::thread slow([&] {
+        while (!done.load()) {
+            stage.engine->SlowTick();
+            slowPasses.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    std::thread midiIn([&] { PlayPlayerStressPhrases(stage, *player, done, notes, controllers); });
+
+    const PlayerPanelImage panel;
+    const auto start = std::chrono::steady_clock::now();
+    int round = 0;
+    long imagesSaved = 0, tracksRead = 0, filesOpened = 0;
+    const auto busy = [&] {
+        const auto ran = std::chrono::steady_clock::now() - start;
+        const bool enough =
+            notes.load() >= 200 && round >= 40 && slowPasses.load() >= 100 && controllers.load() >= 100;
+        return ran < std::chrono::seconds(2) || (!enough && ran < std::chrono::seconds(60));
+    };
+    while (busy()) {
+        const int32_t count = player->TrackCount.Load();
+        const std::vector<uint8_t>& file = files[static_cast<size_t>(round) % files.size()];
+        switch (round % 4) {
+            case 0: {
+                const std::vector<uint8_t> image = WritePlayerImage(*player, panel);
+                EXPECT_EQ(PlayerImageProblem(image), "");
+                ++imagesSaved;
+                break;
+            }
+            case 1: {  // a playing track takes another's record, as a room's image gives it
+                DatOnePlayerTrack& target = *player->Tracks[static_cast<size_t>(round % count)];
+                SaveImageCursor in(std::span<const uint8_t>(file).subspan(kPlayerTrackMagicBytes + 4));
+                player->TracksEnabled = 0;
+                ReadTrackRecord(in, target, TrackRecordSource::SaveImage);
+                player->TracksEnabled = 1;
+                ++tracksRead;
+                break;
+            }
+            case 2:
+                if (count < 10 && player->AddTrack() != nullptr) {
+                    player->TracksEnabled = 0;
+                    EXPECT_EQ(ReadPlayerTrackFileImage(file, *player), "");
+                    player->TracksEnabled = 1;
+                    ++filesOpened;
+                }
+                break;
+            default:
+                if (count > 6)
+                    player->DeleteTrack(player->Tracks[static_cast<size_t>(1 + round % (count - 1))]);
+                break;
+        }
+        ++round;
+        stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
+        stage.engine->Reclaim();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    done.store(true);
+    timer.join();
+    slow.join();
+    midiIn.join();
+    stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
+    GracePeriod::Instance().Synchronize();
+
+    EXPECT_GE(slowPasses.load(), 100);
+    EXPECT_GE(controllers.load(), 100);
+    EXPECT_GT(imagesSaved, 0);
+    EXPECT_GT(tracksRead, 0);
+    EXPECT_GT(filesOpened, 0);
+    const long noteOns = std::count_if(stage.out.sent.begin(), stage.out.sent.end(), [](uint32_t m) {
+        return (m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0;
+    });
+    EXPECT_GT(noteOns, 0) << "the tracks played into the Out module";
+    const int32_t count = player->TrackCount.Load();
+    EXPECT_GE(count, 6);
+    EXPECT_LE(count, 10);
+    ASSERT_EQ(player->TickList().size(), static_cast<size_t>(count));
+    for (int32_t t = 0; t < count; ++t) {
+        DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
+        EXPECT_EQ(track->Index.Load(), t);
+        EXPECT_EQ(track->Number.Load(), t + 1);
+        EXPECT_EQ(player->TickList()[static_cast<size_t>(t)], track);
+        EXPECT_EQ(track->VoiceParameters.size(), static_cast<size_t>(track->Rules->VoiceCount));
+        EXPECT_NE(track->Followed.load(), track);
     }
 }
 
