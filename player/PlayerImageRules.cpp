@@ -1,4 +1,6 @@
 // The checks a Player's image and a track record pass before anything is built from them.
+#include <algorithm>
+
 #include "DatPlayer.h"
 #include "InOutSaveImage.h"
 #include "PlayerSaveImage.h"
@@ -6,8 +8,94 @@
 
 namespace zelvo {
 
-std::string TrackRecordProblem(SaveImageCursor& /*cursor*/, int32_t /*trackCount*/) {
+namespace {
+
+// A sub-record's stored size at the cursor: at least 4 and inside the image. `what` names it
+// in the message; empty when the size is sound.
+std::string TrackRuleSizeProblem(const SaveImageCursor& at, const std::string& what, int64_t size) {
+    if (size < 4) return "its " + what + " size " + std::to_string(size) + " is below 4";
+    if (static_cast<uint64_t>(size) > at.Left())
+        return "its " + what + " size " + std::to_string(size) + " reaches past the end of the image";
     return {};
+}
+
+// A sub-record that begins with its own size, copied as a reader copies it.
+std::string TrackRuleCopy(SaveImageCursor& at, const std::string& what, size_t expected,
+                          SavedSubRecord& out) {
+    std::string problem = TrackRuleSizeProblem(at, what, at.PeekI32());
+    if (problem.empty()) out = at.Copy(expected);
+    return problem;
+}
+
+// The track record walked as its reader walks it, from the settings sub-record on.
+std::string TrackRuleWalk(SaveImageCursor& at, int32_t trackCount) {
+    using Track = S_SavePlayerSpurGesamtRahmen;
+    using Voice = S_SaveChordSpuren;
+    SavedSubRecord r;
+    size_t start = at.Position();
+    if (auto p = TrackRuleCopy(at, "settings", TrackSettingsSave::kSize, r); !p.empty()) return p;
+    if (r.Has(TrackSettingsSave::kFollowed)) {
+        const int32_t followed = r.I32(TrackSettingsSave::kFollowed);
+        if (followed < 0 || followed > trackCount)
+            return "its followed track " + std::to_string(followed) + " is not 0 or 1.." +
+                   std::to_string(trackCount);
+    }
+    at.MoveTo(start + static_cast<size_t>(r.storedSize));
+
+    const int32_t arrayBytes = at.PeekI32();
+    at.Skip(4);
+    if (auto p = TrackRuleSizeProblem(at, "parameter array", arrayBytes); !p.empty()) return p;
+    at.Skip(static_cast<size_t>(arrayBytes));
+
+    // The three presets move on by the first one's stored size.
+    const int32_t presetBytes = at.PeekI32();
+    if (auto p = TrackRuleSizeProblem(at, "Mode preset", presetBytes); !p.empty()) return p;
+    if (auto p = TrackRuleSizeProblem(at, "Mode presets", 3 * int64_t{presetBytes}); !p.empty()) return p;
+    at.Skip(3 * static_cast<size_t>(presetBytes));
+
+    if (auto p = TrackRuleCopy(at, "chord settings", ChordSettingsSave::kSize, r); !p.empty()) return p;
+    // A record too short to name its voices leaves a new track's four.
+    int32_t voices = 4;
+    if (r.Has(ChordSettingsSave::kVoices)) voices = r.I32(ChordSettingsSave::kVoices);
+    if (voices < 1 || voices > kMaxSavedVoices)
+        return "its chord voice count " + std::to_string(voices) + " is not 1.." +
+               std::to_string(kMaxSavedVoices);
+    at.Skip(Track::kVoiceHandles + 4 * size_t{kMaxSavedVoices} - Track::kReserved);
+
+    if (auto p = TrackRuleCopy(at, "string block", Track::kStringBlockBytes, r); !p.empty()) return p;
+    const int32_t textBytes = r.I32(4);
+    if (textBytes < 0 || static_cast<size_t>(textBytes) > kMaxSavedNoteBytes)
+        return "its info text length " + std::to_string(textBytes) + " is not 0.." +
+               std::to_string(kMaxSavedNoteBytes);
+    if (auto p = TrackRuleCopy(at, "remote words", Track::kRemoteWordsBytes, r); !p.empty()) return p;
+    at.Skip(Track::kSize - Track::kTail);
+
+    for (int32_t v = 1; v <= voices; ++v) {
+        const std::string voice = "voice " + std::to_string(v);
+        at.Skip(4);
+        start = at.Position();
+        if (auto p = TrackRuleCopy(at, voice + " pair", Voice::kPairBytes, r); !p.empty()) return p;
+        at.MoveTo(start + static_cast<size_t>(r.storedSize));
+        if (auto p = TrackRuleCopy(at, voice + " record", Voice::kVoiceRecordBytes, r); !p.empty()) return p;
+        at.Skip(4);
+        // The array moves on by eleven times its first entry's stored size, at most the array.
+        const int64_t entryBytes = at.PeekI32();
+        if (auto p = TrackRuleSizeProblem(at, voice + " parameter", entryBytes); !p.empty()) return p;
+        if (auto p = TrackRuleSizeProblem(at, voice + " parameter array", 11 * entryBytes); !p.empty())
+            return p;
+        at.Skip(std::min(static_cast<size_t>(11 * entryBytes), Voice::kArrayBytes));
+        at.Skip(Voice::kSize - Voice::kReserved);
+    }
+    if (static_cast<size_t>(textBytes) > at.Left())
+        return "its info text of " + std::to_string(textBytes) + " bytes reaches past the end of the image";
+    at.Skip(static_cast<size_t>(textBytes));
+    return {};
+}
+
+}  // namespace
+
+std::string TrackRecordProblem(SaveImageCursor& cursor, int32_t trackCount) {
+    return TrackRuleWalk(cursor, trackCount);
 }
 
 namespace {
@@ -64,10 +152,10 @@ std::string PlayerImageProblem(std::span<const uint8_t> image) {
 
     // A track whose record is missing keeps its defaults; one that begins is checked whole.
     for (int32_t t = 1; t <= count && !cursor.AtEnd(); ++t) {
-        const std::string track = "in track " + std::to_string(t) + " ";
-        if (cursor.Left() < 4) return track + "ends inside the size word of its record";
+        const std::string track = "has a damaged track " + std::to_string(t) + ": ";
+        if (cursor.Left() < 4) return track + "the image ends inside its size word";
         if (cursor.PeekI32() < 4)
-            return track + "has a record whose size word is " + std::to_string(cursor.PeekI32());
+            return track + "its size word " + std::to_string(cursor.PeekI32()) + " is below 4";
         cursor.Skip(4);
         problem = TrackRecordProblem(cursor, count);
         if (!problem.empty()) return track + problem;
