@@ -529,6 +529,19 @@ TrackWord* DatOnePlayerTrack::PresetField(int w, int32_t& lo, int32_t& hi) {
     }
 }
 
+void DatOnePlayerTrack::ClampModePreset(int32_t n) {
+    if (n < 0 || n >= kModePresets) return;
+    auto& preset = ModePresets[static_cast<size_t>(n)];
+    for (int w = 1; w < kModePresetWords; ++w) {
+        int32_t lo = 0, hi = 0;
+        if (PresetField(w, lo, hi) != nullptr)
+            preset[static_cast<size_t>(w)] = IClamp(lo, hi, preset[static_cast<size_t>(w)]);
+    }
+    // Only whether a track is followed, and its place.
+    preset[10] = preset[10] != 0 ? 1 : 0;
+    preset[11] = IClamp(-1, kMaxPlayerTracks - 1, preset[11]);
+}
+
 void DatOnePlayerTrack::StoreMode(int32_t n) {
     if (n < 0 || n >= kModePresets) return;
     auto& preset = ModePresets[static_cast<size_t>(n)];

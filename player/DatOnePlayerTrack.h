@@ -87,6 +87,12 @@ public:
     void SetChordPriority(int32_t k, int32_t value);
     // A new chord voice count (1..20); the voices carried over keep their parameters. GUI thread.
     void SetVoiceCount(int32_t count);
+    // Clamps the words of preset n to their fields' ranges (a preset read from a file). GUI thread.
+    void ClampModePreset(int32_t n);
+    // The chord rules' five weights from the five priorities.
+    void ApplyPriorityWeights();
+    // True when following `leader` would close a ring of followers.
+    bool WouldFollowInCycle(const DatOnePlayerTrack* leader) const;
 
     // --- the record (defaults as the constructor writes them) ---
     void* Panel = nullptr;  // the editor's track panel; GUI thread
@@ -166,11 +172,8 @@ private:
     Relaxed<int32_t>* BoundWord(int i);
     // The preset word w's field and range; null for the words without a field.
     TrackWord* PresetField(int w, int32_t& lo, int32_t& hi);
-    // The chord rules' five weights from the five priorities.
-    void ApplyPriorityWeights();
     void RecallValues(int32_t n);
     void RestoreFollowing(int32_t n);
-    bool WouldFollowInCycle(const DatOnePlayerTrack* leader) const;
     void SetRemoteOn(PlayerReceiveParameter& p, bool on);
     std::unique_ptr<TrackVoiceParameters> MakeVoiceParameters(size_t v);
     void BindVoiceWords();

@@ -202,6 +202,18 @@ enum class TrackRecordSource { SaveImage, TrackFile };
 // its place and number, follows no track, and its individual outputs are numbered on from
 // the Player's OutputNumberCounter. Values are clamped to their ranges.
 void ReadTrackRecord(SaveImageCursor& in, DatOnePlayerTrack& track, TrackRecordSource source);
+// The settings sub-record: the covered fields, clamped. Index and Number stay those of the
+// track's place; the followed track is a track of the same Player (from a room image) or
+// none (from a track file).
+void CopyTrackSettingsFromSave(const SavedSubRecord& r, DatOnePlayerTrack& track, TrackRecordSource source);
+// The bytes behind the parameter array's size word: the 59 parameters with their tables.
+void CopyTrackParametersFromSave(std::span<const uint8_t> array, DatOnePlayerTrack& track);
+// The chord settings sub-record: the voice count (through the track) and the rule words.
+void CopyChordSettingsFromSave(const SavedSubRecord& r, DatOnePlayerTrack& track);
+// Words 1..15 and 44..49 of voice v's saved voice record.
+void CopyVoiceDataFromSave(const SavedSubRecord& r, DatOnePlayerTrack& track, int v);
+// The bytes behind a voice's parameter array size word: its 11 parameters with their tables.
+void CopyVoiceParametersFromSave(std::span<const uint8_t> array, DatOnePlayerTrack& track, int v);
 
 // What is wrong with the track record at `cursor` (from its settings sub-record on), for a
 // Player of `trackCount` tracks; empty when nothing. The cursor moves past the record,
