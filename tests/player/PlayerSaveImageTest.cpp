@@ -330,6 +330,91 @@ TEST_F(PlayerSaveImageFixture, WrittenImagesPassTheRulesAndADamagedTrackIsNamed)
         << PlayerImageProblem(b);
 }
 
+// Three tracks with values, texts, assignments and tables of their own.
+DatPlayer* SaveImageFilledPlayer(DatPlayer* player) {
+    player->NoteText = "Player note";
+    player->GlobalActiveTable->name = "PT_Player Global Active";
+    player->GlobalActiveTable->SetScaled(3, 0);
+    player->SetRemoteRegistration(player->GlobalActive, true);
+    DatOnePlayerTrack& first = *player->Tracks[0];
+    first.PlaySpeed = 137;
+    first.Name = "Lead";
+    first.InfoText = "first info";
+    for (auto& p : first.Parameters)
+        if (p->name == "Play Speed") {
+            p->channel = 2;
+            p->controller = 21;
+            p->table.load()->SetScaled(5, 77);
+            player->SetRemoteRegistration(p.get(), true);
+        }
+    DatOnePlayerTrack* second = player->AddTrack();
+    second->SetVoiceCount(5);
+    second->Transpose = -7;
+    DatOnePlayerTrack* third = player->AddTrack();
+    third->SetVoiceCount(1);
+    third->InfoText = "third";
+    return player;
+}
+
+TEST_F(PlayerSaveImageFixture, AnImageReadIntoAFreshPlayerIsWrittenAgainByteForByte) {
+    DatPlayer* player = SaveImageFilledPlayer(FreshPlayer());
+    PlayerPanelImage panel;
+    panel.top = 80;
+    panel.left = 90;
+    panel.name = "Player 4";
+    panel.leftBeforeGroup = 10;
+    panel.topBeforeGroup = 20;
+    panel.groupState = 2;
+    panel.groupName = "Group";
+    panel.groupLabelWanted = 1;
+    player->active = 0;
+    const std::vector<uint8_t> image = WritePlayerImage(*player, panel);
+    ASSERT_EQ(PlayerImageProblem(image), "");
+
+    DatPlayer* copy = FreshPlayer();
+    const PlayerPanelImage read = ReadPlayerImage(image, *copy);
+    EXPECT_EQ(copy->TrackCount.Load(), 3);
+    EXPECT_EQ(copy->Tracks[0]->PlaySpeed.Load(), 137);
+    EXPECT_EQ(copy->Tracks[2]->InfoText, "third");
+    EXPECT_EQ(read.name, "Player 4");
+    EXPECT_EQ(read.groupName, "Group");
+    EXPECT_EQ(WritePlayerImage(*copy, read), image);
+}
+
+// A track record of another layout: its settings stored with 600 bytes.
+TEST_F(PlayerSaveImageFixture, ASettingsSubRecordStoredWith600BytesStillLoads) {
+    DatPlayer* player = SaveImageFilledPlayer(FreshPlayer());
+    const std::vector<uint8_t> written = WritePlayerImage(*player, PlayerPanelImage{});
+    std::vector<uint8_t> image = written;
+    const size_t settings = 8456 + 12 + 4;
+    image.insert(image.begin() + static_cast<std::ptrdiff_t>(settings + 532), 68, 0xAB);
+    PutSaveImageWord(image, settings, 600);
+    EXPECT_EQ(PlayerImageProblem(image), "");
+    DatPlayer* copy = FreshPlayer();
+    ReadPlayerImage(image, *copy);
+    EXPECT_EQ(copy->Tracks[0]->Name, "Lead");
+    EXPECT_EQ(copy->TrackCount.Load(), 3);
+    EXPECT_EQ(WritePlayerImage(*copy, PlayerPanelImage{}), written);
+}
+
+TEST_F(PlayerSaveImageFixture, TracksBeyondTheImagesEndKeepTheirDefaults) {
+    DatPlayer* player = SaveImageFilledPlayer(FreshPlayer());
+    std::vector<uint8_t> image = WritePlayerImage(*player, PlayerPanelImage{});
+    image.resize(8456 + 12 + 92172 + 4 * 16220 + 11);  // the first track and its info text
+    EXPECT_EQ(PlayerImageProblem(image), "");
+    DatPlayer* copy = FreshPlayer();
+    ReadPlayerImage(image, *copy);
+    ASSERT_EQ(copy->TrackCount.Load(), 3);
+    EXPECT_EQ(copy->Tracks[0]->Name, "Lead");
+    EXPECT_EQ(copy->Tracks[0]->InfoText, "first info");
+    for (size_t t : {size_t{1}, size_t{2}}) {
+        EXPECT_EQ(copy->Tracks[t]->Name, "Track " + std::to_string(t + 1));
+        EXPECT_EQ(copy->Tracks[t]->Transpose.Load(), 0);
+        EXPECT_EQ(copy->Tracks[t]->Rules->VoiceCount, 4);
+        EXPECT_EQ(copy->Tracks[t]->InfoText, "");
+    }
+}
+
 // Any bytes: every cut of an image and a few damaged words read without a fault.
 TEST_F(PlayerSaveImageFixture, CutAndDamagedImagesReadSafely) {
     SaveImageGlobalPart g;
