@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <algorithm>
+#include <cstring>
 
 #include "AkkordProduktionsRegeln.h"
 #include "DatOnePlayerTrack.h"
@@ -12,6 +13,7 @@
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
 #include "ListenerTables.h"
+#include "PlayerSaveImage.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
 #include "Table.h"
@@ -126,6 +128,25 @@ protected:
 
 TEST_F(PlayerRoomTest, ARoomWithAPlayerOpensInANewRoomWithEverythingAndSavesTheSameBytes) {
     BuildRoom();
+    // The image is a separate buffer (8, the first running offset), the layout its readers
+    // expect in the descriptor's other words.
+    const SpiegelDescriptor d = player->SaveToSpiegel();
+    const SubRecordSizeTable sizes;
+    EXPECT_TRUE(d.Separate());
+    EXPECT_EQ(d.sections[0], 8);
+    EXPECT_EQ(d.sections[1], sizes.global[1]);
+    EXPECT_EQ(d.sections[11], sizes.track[0]);
+    EXPECT_EQ(d.moreSections[21], sizes.track[30]);
+    ASSERT_GT(d.image.size(), player_image::kGlobalPartBytes);
+    const auto word = [&d](size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, d.image.data() + at, 4);  // little-endian, as the machine
+        return v;
+    };
+    EXPECT_EQ(word(player_image::kTop), player->y());
+    EXPECT_EQ(word(player_image::kLeft), player->x());
+    EXPECT_EQ(word(player_image::kOutputCount), 4);
+    EXPECT_STREQ(reinterpret_cast<const char*>(d.image.data() + player_image::kName), "Player 1");
     const std::string first = RoomPath("Player.room");
     SaveAs(first);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
