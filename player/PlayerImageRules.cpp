@@ -97,6 +97,7 @@ std::string TrackRuleWalk(SaveImageCursor& at, int32_t trackCount) {
 std::string TrackRecordProblem(SaveImageCursor& cursor, int32_t trackCount) {
     return TrackRuleWalk(cursor, trackCount);
 }
+
 namespace {
 
 // The sub-records of the global part behind top and left: general, tables, parameters,
@@ -151,10 +152,10 @@ std::string PlayerImageProblem(std::span<const uint8_t> image) {
 
     // A track whose record is missing keeps its defaults; one that begins is checked whole.
     for (int32_t t = 1; t <= count && !cursor.AtEnd(); ++t) {
-        const std::string track = "in track " + std::to_string(t) + " ";
-        if (cursor.Left() < 4) return track + "ends inside the size word of its record";
+        const std::string track = "has a damaged track " + std::to_string(t) + ": ";
+        if (cursor.Left() < 4) return track + "the image ends inside its size word";
         if (cursor.PeekI32() < 4)
-            return track + "has a record whose size word is " + std::to_string(cursor.PeekI32());
+            return track + "its size word " + std::to_string(cursor.PeekI32()) + " is below 4";
         cursor.Skip(4);
         problem = TrackRecordProblem(cursor, count);
         if (!problem.empty()) return track + problem;

@@ -21,53 +21,9 @@ static_assert(kMaxPlayerImageBytes <= kMaxModuleImageBytes);
 
 namespace {
 
-// Top and left, then the general sub-record, global tables, global parameters, the string
-// block and six reserved entries.
-constexpr std::array<int32_t, 11> kGlobalSizes = {8,
-                                                  S_PlayerSaveGesamtRahmen::kGeneralBytes,
-                                                  S_ActiveUndAndereGlobTables::kSize,
-                                                  S_ActiveUndAndereGlobRemotePars::kSize,
-                                                  S_PlayerSaveGesamtRahmen::kStringBlockBytes,
-                                                  4,
-                                                  4,
-                                                  4,
-                                                  4,
-                                                  4,
-                                                  4};
-// Settings, the parameter array's size word, the array, one Mode preset, chord settings,
-// seven reserved entries, string block, remote words, five reserved entries and a voice
-// record's size word, the voice pair, the voice record, its parameter array, seven
-// reserved entries.
-constexpr std::array<int32_t, 30> kTrackSizes = {TrackSettingsSave::kSize,
-                                                 4,
-                                                 S_SavePlayerSpurGesamtRahmen::kArrayBytes,
-                                                 S_SavePlayerSpurGesamtRahmen::kModePresetBytes,
-                                                 ChordSettingsSave::kSize,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 S_SavePlayerSpurGesamtRahmen::kStringBlockBytes,
-                                                 S_SavePlayerSpurGesamtRahmen::kRemoteWordsBytes,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 S_SaveChordSpuren::kPairBytes,
-                                                 S_SaveChordSpuren::kVoiceRecordBytes,
-                                                 S_SaveChordSpuren::kArrayBytes,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4,
-                                                 4};
+using ImageFrame = S_PlayerSaveGesamtRahmen;
+using TrackFrame = S_SavePlayerSpurGesamtRahmen;
+using VoiceFrame = S_SaveChordSpuren;
 
 // Offsets inside the general sub-record.
 constexpr size_t kGeneralActive = 4;
@@ -149,10 +105,33 @@ void ReadGlobalParameter(const SavedSubRecord& r, DatPlayer& player) {
 }  // namespace
 
 SubRecordSizeTable::SubRecordSizeTable() {
-    int32_t at = 0;
-    for (size_t i = 0; i < global.size(); ++i) global[i] = at += kGlobalSizes[i];
-    track[0] = at;
-    for (size_t i = 1; i < track.size(); ++i) track[i] = at += kTrackSizes[i - 1];
+    size_t at = 0;
+    size_t next = 0;
+    const auto add = [&at, &next](auto& table, size_t size, int times = 1) {
+        for (; times > 0; --times) table[next++] = static_cast<int32_t>(at += size);
+    };
+    const size_t word = kSaveReservedEntryBytes;  // a reserved entry or a size word
+    add(global, 8);                               // top and left
+    add(global, ImageFrame::kGeneralBytes);
+    add(global, S_ActiveUndAndereGlobTables::kSize);
+    add(global, S_ActiveUndAndereGlobRemotePars::kSize);
+    add(global, ImageFrame::kStringBlockBytes);
+    add(global, word, 6);
+    track[0] = static_cast<int32_t>(at);
+    next = 1;
+    add(track, TrackSettingsSave::kSize);
+    add(track, word);  // the parameter array's size word
+    add(track, TrackFrame::kArrayBytes);
+    add(track, TrackFrame::kModePresetBytes);
+    add(track, ChordSettingsSave::kSize);
+    add(track, word, 7);
+    add(track, TrackFrame::kStringBlockBytes);
+    add(track, TrackFrame::kRemoteWordsBytes);
+    add(track, word, 6);  // five reserved entries and a voice record's size word
+    add(track, VoiceFrame::kPairBytes);
+    add(track, VoiceFrame::kVoiceRecordBytes);
+    add(track, VoiceFrame::kArrayBytes);
+    add(track, word, 7);
 }
 
 std::vector<uint8_t> WritePlayerImage(const DatPlayer& player, const PlayerPanelImage& panel) {

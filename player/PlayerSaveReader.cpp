@@ -397,6 +397,8 @@ void ReadTrackRecord(SaveImageCursor& in, DatOnePlayerTrack& track, TrackRecordS
             const auto* p = reinterpret_cast<const char*>(text.data());
             track.InfoText.assign(p, strnlen(p, std::min(text.size(), kMaxSavedNoteBytes - 1)));
         }
+    } else if (strings.Has(4)) {
+        track.InfoText.clear();  // saved without one
     }
 }
 

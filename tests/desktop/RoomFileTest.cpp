@@ -446,9 +446,8 @@ const BadFile kBadFiles[] = {
     {"Truncated", [](auto& b) { b.resize(b.size() / 2); }, "ends too early"},
     {"Garbage", [](auto& b) { std::fill(b.begin(), b.end(), 0x5A); }, "header size"},
     {"UnknownType", [](auto& b) { PutI32(b, 12, 5); }, "module type 5"},
-    // Until Player files come, no Player image is read.
-    {"PlayerImage", [](auto& b) { PutI32(b, 12, 7); },
-     "module 2 is a Player, which this program cannot read"},
+    // The Out's image, far shorter than a Player's, is checked as a Player's image.
+    {"PlayerImage", [](auto& b) { PutI32(b, 12, 7); }, "module 2 has a Player image of 548 bytes"},
     {"WireToNoModule", [](auto& b) { PutI32(b, kWireRecord, 3); }, "leads to module 3"},
     {"KindOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 4, 1300); }, "kind 1300"},
     {"InputOutOfRange", [](auto& b) { PutI32(b, kWireRecord + 8, 4); }, "unknown input 4"},

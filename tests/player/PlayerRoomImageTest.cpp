@@ -1,17 +1,28 @@
-// A Player kept in a room: its individual outputs remade in the order of their saved
+// A Player kept in a room: the Player read back from its image plays a performance as the
+// Player itself does; its individual outputs are remade in the order of their saved
 // numbers, with the wires a room image stores under the old numbers following them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AkkordProduktionsRegeln.h"
+#include "DatListener.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EngineFixture.h"
+#include "ListenerRig.h"
+#include "MidiInOut.h"
+#include "Performance.h"
+#include "PlayerSaveImage.h"
 #include "PlayerView.h"
+#include "Random.h"
+#include "ReceiveParameter.h"
 #include "RoomModules.h"
+#include "Table.h"
 #include "WireKinds.h"
 
 namespace zelvo::test {
@@ -136,6 +147,131 @@ TEST_F(PlayerRoomOutputsTest, AFurtherCallMakesOnlyTheNumbersAfterFirstAndForget
     EXPECT_EQ(opened->IndivPb.number.Load(), 4);
     EXPECT_EQ(player->RenumberedOutput(5), 4);
     EXPECT_EQ(player->RenumberedOutput(1), 0);
+}
+
+// In -> Listener -> Player -> Out on a hand-stepped clock, the In module also wired to the
+// Player's control input; what the Out module sends is recorded with its tick.
+struct ImagePlayStage : EngineFixture {
+    static constexpr int32_t kStart = 1'000'000;
+    static constexpr int32_t kSpeedChannel = 3;
+    static constexpr int32_t kSpeedController = 21;
+    using Sent = std::vector<std::pair<int32_t, uint32_t>>;
+
+    ImagePlayStage() {
+        clock.Set(kStart);
+        in = Add<MidiInModul>();
+        listener = Add<DatListener>(kDefaultMemoryNotes, 20000);
+        player = Add<DatPlayer>();
+        outModule = Add<MidiOutModul>();
+        for (MidiModul* m : std::vector<MidiModul*>{in, listener, player, outModule})
+            m->roomNumber = engine->ActiveRoom();
+        Wire(in, listener);
+        Wire(in, player, kKindNotes, kInputControl);
+        Wire(listener, player, kKindListenerToPlayer, kInputListener);
+        Wire(player, outModule);
+    }
+
+    // Three tracks: a fast transposed one, a backward one whose "Play Speed" a controller
+    // drives through a table of its own, and one with five chord voices; Mode 2 stored.
+    void Configure() {
+        DatOnePlayerTrack* fast = player->Tracks[0];
+        fast->PlaySpeed = 200;
+        fast->Transpose = 3;
+        fast->MidiChannel = 2;
+        DatOnePlayerTrack* back = player->AddTrack();
+        back->PlaySpeed = -100;
+        back->Legato = 70;
+        back->MidiChannel = 3;
+        PlayerReceiveParameter* speed = back->Parameters[9].get();
+        speed->channel = kSpeedChannel;
+        speed->controller = kSpeedController;
+        player->SetRemoteRegistration(speed, true);
+        for (int i = 0; i < kTableSize; ++i) speed->table.load()->SetScaled(i, i < 64 ? -100 : -150);
+        back->StoreMode(1);
+        DatOnePlayerTrack* chords = player->AddTrack();
+        chords->ChordsOn = 1;
+        chords->MidiChannel = 4;
+        chords->SetVoiceCount(5);
+        chords->Rules->Edit([](AkkordProduktionsRegeln& r) {
+            for (size_t v = 0; v < r.Voices.size(); ++v)
+                r.Voices[v].MidiChannel = 11 + static_cast<int32_t>(v);
+        });
+        player->NoteText = "Three answers";
+        chords->InfoText = "Five voices";
+    }
+
+    // Plays the notes into the In module, a controller for "Play Speed" in the middle, and
+    // runs on until every answer is out.
+    Sent Play(const std::vector<PlayedNote>& notes) {
+        std::vector<MidiChannelMessage> events;
+        int32_t id = 1;
+        for (const PlayedNote& n : notes) {
+            events.push_back(ListenerEvent(n.onset, kNoteOn, n.pitch, n.velocity, id));
+            events.push_back(ListenerEvent(n.onset + std::max(1, n.length), kNoteOff, n.pitch, 0, id++));
+        }
+        const int32_t middle = notes[notes.size() / 2].onset;
+        events.emplace_back(middle, kController, kSpeedChannel, kSpeedController, 100, 0);
+        std::stable_sort(
+            events.begin(), events.end(),
+            [](const MidiChannelMessage& a, const MidiChannelMessage& b) { return a.dueTick < b.dueTick; });
+        Random::Seed(41);
+        Sent sent;
+        size_t next = 0;
+        for (int32_t t = kStart + 1; t <= notes.back().onset + 3000; ++t) {
+            clock.Set(t);
+            while (next < events.size() && events[next].dueTick <= t) {
+                MidiChannelMessage e = events[next++];
+                in->Receive(&e);
+            }
+            engine->TimerCallback();
+            if (t % 4 == 0) {
+                listener->SlowTick(t);
+                player->SlowTick(t);
+            }
+            for (size_t i = sent.size(); i < out.sent.size(); ++i) sent.emplace_back(t, out.sent[i]);
+        }
+        return sent;
+    }
+
+    MidiInModul* in = nullptr;
+    DatListener* listener = nullptr;
+    DatPlayer* player = nullptr;
+    MidiOutModul* outModule = nullptr;
+};
+
+TEST(PlayerRoomImageTest, ThePlayerReadBackFromItsImagePlaysAPerformanceAsThePlayerDoes) {
+    PerformanceShape shape;
+    shape.bars = 16;
+    shape.chords = true;
+    shape.rests = true;
+    shape.seed = 9;
+    const std::vector<PlayedNote> notes = GeneratePerformance(shape, ImagePlayStage::kStart + 100);
+    PlayerPanelImage panel;
+    panel.name = "Player 1";
+    std::vector<uint8_t> image;
+    ImagePlayStage::Sent played;
+    {
+        ImagePlayStage stage;
+        stage.Configure();
+        image = WritePlayerImage(*stage.player, panel);
+        played = stage.Play(notes);
+    }
+    ImagePlayStage stage;
+    const PlayerPanelImage read = ReadPlayerImage(image, *stage.player);
+    EXPECT_EQ(read.name, "Player 1");
+    ASSERT_EQ(stage.player->TrackCount.Load(), 3);
+    EXPECT_EQ(WritePlayerImage(*stage.player, read), image);
+    const ImagePlayStage::Sent again = stage.Play(notes);
+
+    // The controller moved the backward track to its table's speed; every voice but the melody's played.
+    EXPECT_EQ(stage.player->Tracks[1]->PlaySpeed.Load(), -150);
+    std::array<int, 16> noteOns{};
+    for (const auto& [tick, m] : again)
+        if ((m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0) ++noteOns[m & 0x0F];
+    for (const int channel : {2, 3, 4, 12, 13, 14, 15}) EXPECT_GT(noteOns[channel - 1], 0) << channel;
+    EXPECT_GT(played.size(), 100u);
+    EXPECT_TRUE(again == played) << "the copy sent " << again.size() << " messages, the Player "
+                                 << played.size();
 }
 
 }  // namespace

@@ -158,8 +158,9 @@ TEST(PlayerImageProblemTest, DamagedImagesAreRefusedBeforeAnythingIsBuilt) {
          "note text of 65537 bytes, outside 0 to 65536"},
         {"negative note length", with([](auto& g) { g.noteLength = -2; }), "note text of -2 bytes"},
         {"note text beyond the image", cutNote, "note text of 11 bytes, where 10 are left"},
-        {"image ends inside a size word", cutSizeWord, "in track 1 ends inside the size word of its record"},
-        {"a track size word of 0", zeroSizeWord, "in track 1 has a record whose size word is 0"},
+        {"image ends inside a size word", cutSizeWord,
+         "has a damaged track 1: the image ends inside its size word"},
+        {"a track size word of 0", zeroSizeWord, "has a damaged track 1: its size word 0 is below 4"},
     };
 
     ModuleTypeRegistry registry;
@@ -256,6 +257,162 @@ TEST_F(PlayerSaveImageFixture, AGeneralSubRecordStoredLongerIsWalkedByItsSize) {
     EXPECT_EQ(player->TrackCount.Load(), 2);
     EXPECT_EQ(player->NoteText, "abc");
     EXPECT_EQ(player->GlobalActive->channel.load(), 3);
+}
+
+int32_t SaveImageWordAt(const std::vector<uint8_t>& b, size_t at) {
+    ByteReader r(std::span<const uint8_t>(b).subspan(at, 4));
+    return r.I32();
+}
+
+// The numbers come from the stored layout's tables: 8456 bytes of global part, 92172 per
+// track record and 16220 per chord voice.
+TEST_F(PlayerSaveImageFixture, ImagesHaveTheStoredLayoutsSizesAndOffsets) {
+    DatPlayer* player = FreshPlayer();
+    player->GlobalActiveTable->name = "PT_Player Global Active";
+    player->GlobalActive->channel = 5;
+    player->active = 0;
+    PlayerPanelImage panel;
+    panel.top = 120;
+    panel.left = 64;
+    panel.name = "Player 1";
+    panel.outputCount = 3;
+    std::vector<uint8_t> b = WritePlayerImage(*player, panel);
+    ASSERT_EQ(b.size(), 165508u);
+    const std::vector<std::pair<size_t, int32_t>> words = {{0, 120},
+                                                           {4, 64},
+                                                           {8, 432},
+                                                           {12, 0},
+                                                           {16, 1},
+                                                           {220, 3},
+                                                           {440, 6184},
+                                                           {440 + 4 + 1232, 0},
+                                                           {6624, 1724},
+                                                           {6628, 0},
+                                                           {6644, 5},
+                                                           {6648, 1},
+                                                           {8348, 84},
+                                                           {8352, 0},
+                                                           {8432, 4},
+                                                           {8452, 4},
+                                                           {8456, 92172},
+                                                           {8456 + 92172, 16220},
+                                                           {8456 + 92172 + 3 * 16220, 16220}};
+    for (const auto& [at, v] : words) EXPECT_EQ(SaveImageWordAt(b, at), v) << "at " << at;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[20])), "Player 1");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[440 + 4 + 1032])), "PT_Player Global Active");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[6624 + 4 + 140])), "Global Active");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[440 + 4 + 4 * 1236 + 1032])),
+              "PT_Player Global Active");  // the fifth copy
+
+    player->Tracks[0]->SetVoiceCount(5);
+    EXPECT_EQ(WritePlayerImage(*player, panel).size(), 165508u + 16220u);
+    player->Tracks[0]->SetVoiceCount(4);
+    player->NoteText = "0123456789";
+    b = WritePlayerImage(*player, panel);
+    ASSERT_EQ(b.size(), 165508u + 11u);
+    EXPECT_EQ(SaveImageWordAt(b, 8352), 11);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[8456])), "0123456789");
+    EXPECT_EQ(SaveImageWordAt(b, 8467), 92172);
+}
+
+TEST_F(PlayerSaveImageFixture, WrittenImagesPassTheRulesAndADamagedTrackIsNamed) {
+    DatPlayer* player = FreshPlayer();
+    player->AddTrack()->InfoText = "second";
+    player->AddTrack()->SetVoiceCount(1);
+    player->NoteText = "note";
+    std::vector<uint8_t> b = WritePlayerImage(*player, PlayerPanelImage{});
+    EXPECT_EQ(PlayerImageProblem(b), "");
+    // The second track's chord voice count.
+    const size_t second = 8456 + 5 + 92172 + 4 * 16220;
+    PutSaveImageWord(b, second + 86940 + 4, 25);
+    EXPECT_NE(PlayerImageProblem(b).find("has a damaged track 2: its chord voice count 25"),
+              std::string::npos)
+        << PlayerImageProblem(b);
+}
+
+// Three tracks with values, texts, assignments and tables of their own.
+DatPlayer* SaveImageFilledPlayer(DatPlayer* player) {
+    player->NoteText = "Player note";
+    player->GlobalActiveTable->name = "PT_Player Global Active";
+    player->GlobalActiveTable->SetScaled(3, 0);
+    player->SetRemoteRegistration(player->GlobalActive, true);
+    DatOnePlayerTrack& first = *player->Tracks[0];
+    first.PlaySpeed = 137;
+    first.Name = "Lead";
+    first.InfoText = "first info";
+    for (auto& p : first.Parameters)
+        if (p->name == "Play Speed") {
+            p->channel = 2;
+            p->controller = 21;
+            p->table.load()->SetScaled(5, 77);
+            player->SetRemoteRegistration(p.get(), true);
+        }
+    DatOnePlayerTrack* second = player->AddTrack();
+    second->SetVoiceCount(5);
+    second->Transpose = -7;
+    DatOnePlayerTrack* third = player->AddTrack();
+    third->SetVoiceCount(1);
+    third->InfoText = "third";
+    return player;
+}
+
+TEST_F(PlayerSaveImageFixture, AnImageReadIntoAFreshPlayerIsWrittenAgainByteForByte) {
+    DatPlayer* player = SaveImageFilledPlayer(FreshPlayer());
+    PlayerPanelImage panel;
+    panel.top = 80;
+    panel.left = 90;
+    panel.name = "Player 4";
+    panel.leftBeforeGroup = 10;
+    panel.topBeforeGroup = 20;
+    panel.groupState = 2;
+    panel.groupName = "Group";
+    panel.groupLabelWanted = 1;
+    player->active = 0;
+    const std::vector<uint8_t> image = WritePlayerImage(*player, panel);
+    ASSERT_EQ(PlayerImageProblem(image), "");
+
+    DatPlayer* copy = FreshPlayer();
+    const PlayerPanelImage read = ReadPlayerImage(image, *copy);
+    EXPECT_EQ(copy->TrackCount.Load(), 3);
+    EXPECT_EQ(copy->Tracks[0]->PlaySpeed.Load(), 137);
+    EXPECT_EQ(copy->Tracks[2]->InfoText, "third");
+    EXPECT_EQ(read.name, "Player 4");
+    EXPECT_EQ(read.groupName, "Group");
+    EXPECT_EQ(WritePlayerImage(*copy, read), image);
+}
+
+// A track record of another layout: its settings stored with 600 bytes.
+TEST_F(PlayerSaveImageFixture, ASettingsSubRecordStoredWith600BytesStillLoads) {
+    DatPlayer* player = SaveImageFilledPlayer(FreshPlayer());
+    const std::vector<uint8_t> written = WritePlayerImage(*player, PlayerPanelImage{});
+    std::vector<uint8_t> image = written;
+    const size_t settings = 8456 + 12 + 4;
+    image.insert(image.begin() + static_cast<std::ptrdiff_t>(settings + 532), 68, 0xAB);
+    PutSaveImageWord(image, settings, 600);
+    EXPECT_EQ(PlayerImageProblem(image), "");
+    DatPlayer* copy = FreshPlayer();
+    ReadPlayerImage(image, *copy);
+    EXPECT_EQ(copy->Tracks[0]->Name, "Lead");
+    EXPECT_EQ(copy->TrackCount.Load(), 3);
+    EXPECT_EQ(WritePlayerImage(*copy, PlayerPanelImage{}), written);
+}
+
+TEST_F(PlayerSaveImageFixture, TracksBeyondTheImagesEndKeepTheirDefaults) {
+    DatPlayer* player = SaveImageFilledPlayer(FreshPlayer());
+    std::vector<uint8_t> image = WritePlayerImage(*player, PlayerPanelImage{});
+    image.resize(8456 + 12 + 92172 + 4 * 16220 + 11);  // the first track and its info text
+    EXPECT_EQ(PlayerImageProblem(image), "");
+    DatPlayer* copy = FreshPlayer();
+    ReadPlayerImage(image, *copy);
+    ASSERT_EQ(copy->TrackCount.Load(), 3);
+    EXPECT_EQ(copy->Tracks[0]->Name, "Lead");
+    EXPECT_EQ(copy->Tracks[0]->InfoText, "first info");
+    for (size_t t : {size_t{1}, size_t{2}}) {
+        EXPECT_EQ(copy->Tracks[t]->Name, "Track " + std::to_string(t + 1));
+        EXPECT_EQ(copy->Tracks[t]->Transpose.Load(), 0);
+        EXPECT_EQ(copy->Tracks[t]->Rules->VoiceCount, 4);
+        EXPECT_EQ(copy->Tracks[t]->InfoText, "");
+    }
 }
 
 // Any bytes: every cut of an image and a few damaged words read without a fault.

@@ -224,17 +224,25 @@ TEST_F(PlayerSaveReaderTest, WhatAShortRecordDoesNotCoverKeepsTheTracksValues) {
     r.Put(252, 12);  // "Quick Comment", covered
     r.Put(312, 150);
     std::memcpy(r.bytes.data() + 4, "Cut", 4);
+    const HandTrackRecord whole = r;
     r.bytes.resize(300);
     DatOnePlayerTrack& t = first();
     t.PlaySpeed = 123;
     t.ModeRemoteValues[2][9].value = 55;
+    t.InfoText = "kept";
     r.ReadInto(t);
     EXPECT_EQ(t.Name, "Cut");
     EXPECT_EQ(t.QuickComment.Load(), 12);
     EXPECT_EQ(t.PlaySpeed.Load(), 123);
     EXPECT_EQ(t.Rules->VoiceCount, 4);
     EXPECT_EQ(t.ModeRemoteValues[2][9].value.Load(), 55);  // not rebuilt: the block is missing
+    EXPECT_EQ(t.InfoText, "kept");
     EXPECT_EQ(t.Number.Load(), 1);
+    // The whole record covers them: its empty text too.
+    whole.ReadInto(t);
+    EXPECT_EQ(t.PlaySpeed.Load(), 150);
+    EXPECT_EQ(t.Rules->VoiceCount, 1);
+    EXPECT_EQ(t.InfoText, "");
 }
 
 TEST_F(PlayerSaveReaderTest, RealTimeAssignmentsAreRegisteredAsTheRecordSays) {
