@@ -166,18 +166,6 @@ void TZelvoDesktop::WriteRoom(int mode) {
             return;
         }
     }
-    // A module that room images cannot hold yet refuses the whole save or copy, before a
-    // file is chosen or the clipboard is emptied.
-    for (const GUIModul* g : PanelsOfRoom(ActiveRoom)) {
-        const MidiModul* m = g->Module();
-        if (m == nullptr || (selectedOnly && g->Selected == 0)) continue;
-        const ModuleTypeInfo* t = types_.Find(m->type);
-        if (t == nullptr || t->refuseSaving.empty()) continue;
-        dialogs_.MessageBox(
-            t->refuseSaving + (mode == 2 ? "\n\nNothing was copied." : "\n\nNothing was saved."),
-            mode == 2 ? "Copy" : "Save Room", DialogButtons::Ok);
-        return;
-    }
     std::string file;
     if (mode == 2) {
         CopyMode = 1;

@@ -61,9 +61,6 @@ struct ModuleTypeInfo {
     // the check reads onto; null: images are looked into by imageProblem only. Never on a
     // running program's engine.
     std::function<ImageCheck(ZelvoEngine& engine)> makeImageCheck;
-    // Why a room image cannot hold a module of this type yet: saving or copying modules
-    // that include one is refused with this text. Empty when it can.
-    std::string refuseSaving;
 };
 
 // The registered module types, looked up by code, menu caption or shortcut letter.

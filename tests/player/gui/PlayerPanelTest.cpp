@@ -1,6 +1,6 @@
 // The Player panel a user makes from the menu: its connectors, buttons and hints, wired with
 // the mouse to a Listener and an Out module, its column of individual outputs, deleted; and
-// rooms holding a Player, which are neither saved, copied nor opened until Player files come.
+// a damaged Player image refused when a room is opened.
 #include <QCoreApplication>
 #include <QTest>
 
