@@ -150,6 +150,8 @@ TEST_F(PlayerRoomTest, ARoomWithAPlayerOpensInANewRoomWithEverythingAndSavesTheS
     const std::string first = RoomPath("Player.room");
     SaveAs(first);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+    ExpectCorpusRoom(first, std::filesystem::path(ZELVO_SOURCE_DIR) / "fuzz" / "corpus" / "room" /
+                                "in_listener_player_out.room");
 
     Choose("New Room (Ctr+N)");
     Open(first);
