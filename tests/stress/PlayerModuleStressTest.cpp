@@ -214,51 +214,102 @@ void PlayPlayerStressPhrases(ListenerStage& stage, DatPlayer& player, const std:
     }
 }
 
+// A Player wired from a Listener to an Out module, played by the engine threads: the clock
+// with the fast pass, which sends what fell due; the Listener's and the Player's slow
+// ticks; phrases and controllers on the MIDI-in thread. The test's own thread is the GUI.
+struct PlayingPlayerStage {
+    ListenerStage stage{120};  // wraps while the tracks play
+    DatPlayer* player = nullptr;
+    std::atomic<bool> done{false};
+    std::atomic<long> slowPasses{0}, controllers{0}, notes{0};
+    std::thread timer, slow, midiIn;
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    explicit PlayingPlayerStage(int tracks) {
+        player = stage.Add<DatPlayer>();
+        player->roomNumber = stage.engine->ActiveRoom();
+        auto* outModule = stage.Add<MidiOutModul>();
+        outModule->roomNumber = stage.engine->ActiveRoom();
+        stage.Wire(stage.listener, player, kKindListenerToPlayer, kInputListener, 0);
+        stage.Wire(player, outModule);
+        SetUpPlayerStressTrack(*player, *player->Tracks[0], 0);
+        for (int k = 1; k < tracks; ++k) SetUpPlayerStressTrack(*player, *player->AddTrack(), k);
+    }
+    ~PlayingPlayerStage() { Stop(); }
+
+    void Start() {
+        timer = std::thread([this] {
+            while (!done.load()) {
+                stage.clock.Advance(1);
+                stage.engine->TimerCallback();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        slow = std::thread([this] {
+            while (!done.load()) {
+                stage.engine->SlowTick();
+                slowPasses.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+        midiIn = std::thread([this] { PlayPlayerStressPhrases(stage, *player, done, notes, controllers); });
+    }
+    // Two seconds at least, and on a slow machine until enough of everything has happened.
+    bool Busy(int rounds, int enoughRounds) const {
+        const auto ran = std::chrono::steady_clock::now() - start;
+        const bool enough = notes.load() >= 200 && rounds >= enoughRounds && slowPasses.load() >= 100 &&
+                            controllers.load() >= 100;
+        return ran < std::chrono::seconds(2) || (!enough && ran < std::chrono::seconds(60));
+    }
+    // The GUI thread's turn: what was posted to it, and what the engine threads retired.
+    void Deliver() {
+        stage.notifier.Drain([this](const Notification& n) { stage.engine->DeliverNotification(n); });
+    }
+    void Stop() {
+        if (!timer.joinable()) return;
+        done.store(true);
+        timer.join();
+        slow.join();
+        midiIn.join();
+        Deliver();
+        GracePeriod::Instance().Synchronize();
+    }
+    // The threads did their work, the tracks played, and the list is whole and in order.
+    void ExpectPlayedWithAWholeList() const {
+        EXPECT_GE(slowPasses.load(), 100);
+        EXPECT_GE(controllers.load(), 100);
+        const long noteOns = std::count_if(stage.out.sent.begin(), stage.out.sent.end(), [](uint32_t m) {
+            return (m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0;
+        });
+        EXPECT_GT(noteOns, 0) << "the tracks played into the Out module";
+        const int32_t count = player->TrackCount.Load();
+        EXPECT_GE(count, 6);
+        EXPECT_LE(count, 10);
+        ASSERT_EQ(player->TickList().size(), static_cast<size_t>(count));
+        for (int32_t t = 0; t < count; ++t) {
+            DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
+            EXPECT_EQ(track->Index.Load(), t);
+            EXPECT_EQ(track->Number.Load(), t + 1);
+            EXPECT_EQ(player->TickList()[static_cast<size_t>(t)], track);
+            EXPECT_EQ(track->VoiceParameters.size(), static_cast<size_t>(track->Rules->VoiceCount));
+            EXPECT_NE(track->Followed.load(), track);
+        }
+    }
+};
+
 // The slow thread plays eight tracks from a Listener that the MIDI-in thread keeps feeding
 // phrases, chords and rests, into an Out module, while the GUI thread adds, copies, deletes
 // and reorders tracks and changes their chord voices through the editor's calls, and the
 // MIDI-in thread also sends "Play Speed" and Mode controllers, whose recalls post their
 // registrations to the GUI thread.
 TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory) {
-    ListenerStage stage(120);  // wraps while the tracks play
-    auto* player = stage.Add<DatPlayer>();
-    player->roomNumber = stage.engine->ActiveRoom();
-    auto* outModule = stage.Add<MidiOutModul>();
-    outModule->roomNumber = stage.engine->ActiveRoom();
-    stage.Wire(stage.listener, player, kKindListenerToPlayer, kInputListener, 0);
-    stage.Wire(player, outModule);
-    SetUpPlayerStressTrack(*player, *player->Tracks[0], 0);
-    for (int k = 1; k < 8; ++k) SetUpPlayerStressTrack(*player, *player->AddTrack(), k);
-
-    std::atomic<bool> done{false};
-    std::atomic<long> slowPasses{0}, controllers{0}, notes{0}, lostLeaders{0};
-    std::thread timer([&] {  // the clock and the fast pass, which sends what fell due
-        while (!done.load()) {
-            stage.clock.Advance(1);
-            stage.engine->TimerCallback();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    std::thread slow([&] {  // the Listener's and the Player's slow ticks
-        while (!done.load()) {
-            stage.engine->SlowTick();
-            slowPasses.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    });
-    std::thread midiIn([&] { PlayPlayerStressPhrases(stage, *player, done, notes, controllers); });
-
-    // Two seconds at least, and on a slow machine until enough of everything has happened.
-    const auto start = std::chrono::steady_clock::now();
+    PlayingPlayerStage play(8);
+    DatPlayer* player = play.player;
+    std::atomic<long> lostLeaders{0};
+    play.Start();
     int round = 0;
     long speedsLetGo = 0;
-    const auto busy = [&] {
-        const auto ran = std::chrono::steady_clock::now() - start;
-        const bool enough =
-            notes.load() >= 200 && round >= 100 && slowPasses.load() >= 100 && controllers.load() >= 100;
-        return ran < std::chrono::seconds(2) || (!enough && ran < std::chrono::seconds(60));
-    };
-    while (busy()) {
+    while (play.Busy(round, 100)) {
         const int32_t count = player->TrackCount.Load();
         DatOnePlayerTrack* some = player->Tracks[static_cast<size_t>(round % count)];
         switch (round % 5) {
@@ -284,43 +335,23 @@ TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory)
             if (const DatOnePlayerTrack* leader = player->Tracks[static_cast<size_t>(t)]->Followed.load())
                 if (player->IndexOfTrack(leader) < 0) lostLeaders.fetch_add(1);
         // The posted registrations of Mode recalls, and what the engine threads retired.
-        stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
+        play.Deliver();
         for (int32_t t = 0; t < player->TrackCount.Load(); ++t)
             if (FindPlayerStressParameter(*player->Tracks[static_cast<size_t>(t)], "Play Speed")->on.load() ==
                 0)
                 ++speedsLetGo;
-        stage.engine->Reclaim();
+        play.stage.engine->Reclaim();
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
-    done.store(true);
-    timer.join();
-    slow.join();
-    midiIn.join();
-    stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
-    GracePeriod::Instance().Synchronize();
+    play.Stop();
 
-    EXPECT_GE(slowPasses.load(), 100);
-    EXPECT_GE(controllers.load(), 100);
+    play.ExpectPlayedWithAWholeList();
     EXPECT_GE(round, 100);
     EXPECT_EQ(lostLeaders.load(), 0);
     EXPECT_GT(speedsLetGo, 0) << "Mode 2 lets \"Play Speed\" go through the GUI thread";
-    const PhraseRing ring = static_cast<PhraseSource&>(*stage.listener).Ring();
+    const PhraseRing ring = static_cast<PhraseSource&>(*play.stage.listener).Ring();
     EXPECT_TRUE(ring.wrapped) << "the memory grew to " << ring.writeIndex;
     EXPECT_GT(ring.groupCount, 2) << "phrases ended in rests";
-    const long noteOns = std::count_if(stage.out.sent.begin(), stage.out.sent.end(), [](uint32_t m) {
-        return (m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0;
-    });
-    EXPECT_GT(noteOns, 0) << "the tracks played into the Out module";
-    const int32_t count = player->TrackCount.Load();
-    EXPECT_GE(count, 6);
-    EXPECT_LE(count, 10);
-    ASSERT_EQ(player->TickList().size(), static_cast<size_t>(count));
-    for (int32_t t = 0; t < count; ++t) {
-        DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
-        EXPECT_EQ(track->Index.Load(), t);
-        EXPECT_EQ(player->TickList()[static_cast<size_t>(t)], track);
-        EXPECT_EQ(track->VoiceParameters.size(), static_cast<size_t>(track->Rules->VoiceCount));
-    }
 }
 
 // The GUI thread saves the Player's image (reading the words the engine threads write) and
@@ -328,15 +359,8 @@ TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory)
 // the slow thread plays its tracks from a Listener that the MIDI-in thread keeps feeding
 // phrases, and "Play Speed" and Mode controllers.
 TEST(PlayerModuleStress, ImagesAreSavedAndTracksReadWhileTracksPlay) {
-    ListenerStage stage(120);
-    auto* player = stage.Add<DatPlayer>();
-    player->roomNumber = stage.engine->ActiveRoom();
-    auto* outModule = stage.Add<MidiOutModul>();
-    outModule->roomNumber = stage.engine->ActiveRoom();
-    stage.Wire(stage.listener, player, kKindListenerToPlayer, kInputListener, 0);
-    stage.Wire(player, outModule);
-    SetUpPlayerStressTrack(*player, *player->Tracks[0], 0);
-    for (int k = 1; k < 6; ++k) SetUpPlayerStressTrack(*player, *player->AddTrack(), k);
+    PlayingPlayerStage play(6);
+    DatPlayer* player = play.player;
     // Track files of tracks with 1..6 voices, following track 1 (which a file never brings).
     std::vector<std::vector<uint8_t>> files;
     for (int k = 1; k < 6; ++k) {
@@ -347,35 +371,11 @@ TEST(PlayerModuleStress, ImagesAreSavedAndTracksReadWhileTracksPlay) {
         files.push_back(PlayerTrackFileImage(t));
     }
 
-    std::atomic<bool> done{false};
-    std::atomic<long> slowPasses{0}, controllers{0}, notes{0};
-    std::thread timer([&] {
-        while (!done.load()) {
-            stage.clock.Advance(1);
-            stage.engine->TimerCallback();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    std::thread slow([&] {
-        while (!done.load()) {
-            stage.engine->SlowTick();
-            slowPasses.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    });
-    std::thread midiIn([&] { PlayPlayerStressPhrases(stage, *player, done, notes, controllers); });
-
+    play.Start();
     const PlayerPanelImage panel;
-    const auto start = std::chrono::steady_clock::now();
     int round = 0;
     long imagesSaved = 0, tracksRead = 0, filesOpened = 0;
-    const auto busy = [&] {
-        const auto ran = std::chrono::steady_clock::now() - start;
-        const bool enough =
-            notes.load() >= 200 && round >= 40 && slowPasses.load() >= 100 && controllers.load() >= 100;
-        return ran < std::chrono::seconds(2) || (!enough && ran < std::chrono::seconds(60));
-    };
-    while (busy()) {
+    while (play.Busy(round, 40)) {
         const int32_t count = player->TrackCount.Load();
         const std::vector<uint8_t>& file = files[static_cast<size_t>(round) % files.size()];
         switch (round % 4) {
@@ -408,38 +408,16 @@ TEST(PlayerModuleStress, ImagesAreSavedAndTracksReadWhileTracksPlay) {
                 break;
         }
         ++round;
-        stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
-        stage.engine->Reclaim();
+        play.Deliver();
+        play.stage.engine->Reclaim();
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
-    done.store(true);
-    timer.join();
-    slow.join();
-    midiIn.join();
-    stage.notifier.Drain([&](const Notification& n) { stage.engine->DeliverNotification(n); });
-    GracePeriod::Instance().Synchronize();
+    play.Stop();
 
-    EXPECT_GE(slowPasses.load(), 100);
-    EXPECT_GE(controllers.load(), 100);
+    play.ExpectPlayedWithAWholeList();
     EXPECT_GT(imagesSaved, 0);
     EXPECT_GT(tracksRead, 0);
     EXPECT_GT(filesOpened, 0);
-    const long noteOns = std::count_if(stage.out.sent.begin(), stage.out.sent.end(), [](uint32_t m) {
-        return (m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0;
-    });
-    EXPECT_GT(noteOns, 0) << "the tracks played into the Out module";
-    const int32_t count = player->TrackCount.Load();
-    EXPECT_GE(count, 6);
-    EXPECT_LE(count, 10);
-    ASSERT_EQ(player->TickList().size(), static_cast<size_t>(count));
-    for (int32_t t = 0; t < count; ++t) {
-        DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
-        EXPECT_EQ(track->Index.Load(), t);
-        EXPECT_EQ(track->Number.Load(), t + 1);
-        EXPECT_EQ(player->TickList()[static_cast<size_t>(t)], track);
-        EXPECT_EQ(track->VoiceParameters.size(), static_cast<size_t>(track->Rules->VoiceCount));
-        EXPECT_NE(track->Followed.load(), track);
-    }
 }
 
 }  // namespace
