@@ -25,6 +25,8 @@ ZelvoEngine::~ZelvoEngine() {
     for (size_t i = Modules.size(); i-- > 1;) delete Modules[i];
     Modules.resize(1);
     delete ticks_.load();
+    // What the modules retired on their way out (a Player's tracks leave real-time control).
+    GracePeriod::Instance().Synchronize();
 }
 
 int ZelvoEngine::AddModule(MidiModul* m) {
