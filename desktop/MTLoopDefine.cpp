@@ -72,9 +72,25 @@ MTLoopDefine::ParameterBinding MTLoopDefine::Binding;
 
 MTLoopDefine::MTLoopDefine(QWidget* owner, int left, int top, int* bound, int min, int max)
     : JK_TEdit_MausFunktion(owner, min, max), bound_(bound) {
+    Init(left, top);
+}
+
+MTLoopDefine::MTLoopDefine(QWidget* owner, int left, int top, Relaxed<int32_t>* bound, int min, int max)
+    : JK_TEdit_MausFunktion(owner, min, max), word_(bound) {
+    Init(left, top);
+}
+
+void MTLoopDefine::SetBound(int v) {
+    if (bound_ != nullptr)
+        *bound_ = v;
+    else
+        word_->Store(v);
+}
+
+void MTLoopDefine::Init(int left, int top) {
     move(left, top);
-    *bound_ = Clamped(*bound_);
-    setText(Shown(*bound_));
+    SetBound(Clamped(Bound()));
+    setText(Shown(Bound()));
     lastAcceptedText_ = text();
     resize(max_ > 999 ? 45 : 40, sizeHint().height());
     setToolTip(RangeText(min_, max_));
@@ -98,7 +114,15 @@ MTLoopDefine* MTLoopDefine::CreateIntEdit(QWidget* owner, int max, int min, int*
 
 MTLoopDefine* MTLoopDefine::CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, int max,
                                                 int min, int* bound, int top, int left) {
-    auto* field = new MTLoopDefine(owner, left, top, bound, min, max);
+    return MakeLinked(new MTLoopDefine(owner, left, top, bound, min, max), parameter, max, min);
+}
+
+MTLoopDefine* MTLoopDefine::CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, int max,
+                                                int min, Relaxed<int32_t>* bound, int top, int left) {
+    return MakeLinked(new MTLoopDefine(owner, left, top, bound, min, max), parameter, max, min);
+}
+
+MTLoopDefine* MTLoopDefine::MakeLinked(MTLoopDefine* field, AReceiveParameter* parameter, int max, int min) {
     field->linked_ = true;
     QFont f = field->font();
     f.setPointSize(8);
@@ -139,7 +163,7 @@ void MTLoopDefine::TextChanged() {
     }
     int v = 0;
     if (ValueOfText(t, v) && InRange(v)) {
-        *bound_ = v;
+        SetBound(v);
         lastAcceptedText_ = t;
         return;
     }
@@ -147,7 +171,7 @@ void MTLoopDefine::TextChanged() {
 }
 
 LoopPairField MTLoopDefine::PairView() const {
-    return {text(), lastAcceptedText_, min_, max_, *bound_};
+    return {text(), lastAcceptedText_, min_, max_, Bound()};
 }
 
 void MTLoopDefine::PlayerFieldChange() {
@@ -170,7 +194,7 @@ void MTLoopDefine::TakeOutcome(const QString& t, bool accepted, int value) {
     if (text() != t) setText(t);
     setCursorPosition(static_cast<int>(t.size()));
     if (accepted) {
-        *bound_ = value;
+        SetBound(value);
         lastAcceptedText_ = t;
     }
     applying_ = false;

@@ -4,8 +4,10 @@
 // player editor's variant (CreateLinkedIntEdit) may be bound to a real-time parameter and
 // paired with a partner field as the minimum and maximum of one range. GUI thread only.
 #include <QPointer>
+#include <cstdint>
 
 #include "JK_TEdit_MausFunktion.h"
+#include "Relaxed.h"
 
 namespace zelvo {
 
@@ -48,6 +50,8 @@ LoopPairOutcome PlayerFieldRule(const LoopPairField& self, int kind, bool isMini
 class MTLoopDefine : public JK_TEdit_MausFunktion {
 public:
     MTLoopDefine(QWidget* owner, int left, int top, int* bound, int min, int max);
+    // Bound to a word an engine thread reads: each accepted value is one atomic store.
+    MTLoopDefine(QWidget* owner, int left, int top, Relaxed<int32_t>* bound, int min, int max);
     // The master-track editor's variant: the parent's font at size 8, and the hint
     // "OFF,  " then the range above 0.
     static MTLoopDefine* CreateIntEdit(QWidget* owner, int max, int min, int* bound, int top, int left);
@@ -56,6 +60,8 @@ public:
     // to it as its panel control, or as its editor control when it has one.
     static MTLoopDefine* CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, int max, int min,
                                              int* bound, int top, int left);
+    static MTLoopDefine* CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, int max, int min,
+                                             Relaxed<int32_t>* bound, int top, int left);
     // Pairs two linked fields as the minimum and maximum of one range (LoopPairKind).
     static void LinkPair(MTLoopDefine* minimum, MTLoopDefine* maximum, int kind);
 
@@ -82,11 +88,16 @@ protected:
     void TextChanged();
 
 private:
+    void Init(int left, int top);
+    static MTLoopDefine* MakeLinked(MTLoopDefine* field, AReceiveParameter* parameter, int max, int min);
+    int Bound() const { return bound_ != nullptr ? *bound_ : word_->Load(); }
+    void SetBound(int v);
     LoopPairField PairView() const;
     void TakeOutcome(const QString& text, bool accepted, int value);
     void Sync();
 
-    int* bound_;
+    int* bound_ = nullptr;
+    Relaxed<int32_t>* word_ = nullptr;
     bool linked_ = false;
     bool applying_ = false;  // the rule's own texts do not run it again
     AReceiveParameter* parameter_ = nullptr;

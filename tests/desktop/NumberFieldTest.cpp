@@ -352,7 +352,7 @@ TEST(PlayerFieldRuleTest, PairsKeepMinimumAtMostMaximum) {
 }
 
 TEST_F(NumberFieldTest, LinkedLengthFieldsSwitchOffAndOnTogether) {
-    int maxLength = 0, minLength = 0;
+    Relaxed<int32_t> maxLength{0}, minLength{0};  // words the slow thread reads
     auto* maxField = MTLoopDefine::CreateLinkedIntEdit(&owner, nullptr, 100000, 0, &maxLength, 15, 170);
     auto* minField = MTLoopDefine::CreateLinkedIntEdit(&owner, nullptr, 100000, 0, &minLength, 15, 78);
     MTLoopDefine::LinkPair(minField, maxField, kLoopOffPair);
@@ -360,16 +360,16 @@ TEST_F(NumberFieldTest, LinkedLengthFieldsSwitchOffAndOnTogether) {
     EXPECT_EQ(maxField->toolTip(), QStringLiteral("OFF,  1 ... 100000"));
     maxField->setText(QStringLiteral("500"));
     EXPECT_EQ(minField->text(), QStringLiteral("0"));
-    EXPECT_EQ(maxLength, 500);
+    EXPECT_EQ(maxLength.Load(), 500);
     minField->setText(QStringLiteral("600"));
     EXPECT_EQ(minField->text(), QStringLiteral("0"));
     minField->setText(QStringLiteral("200"));
-    EXPECT_EQ(minLength, 200);
+    EXPECT_EQ(minLength.Load(), 200);
     maxField->setText(QStringLiteral("0"));
     EXPECT_EQ(maxField->text(), QStringLiteral("OFF"));
     EXPECT_EQ(minField->text(), QStringLiteral("OFF"));
-    EXPECT_EQ(maxLength, 0);
-    EXPECT_EQ(minLength, 0);
+    EXPECT_EQ(maxLength.Load(), 0);
+    EXPECT_EQ(minLength.Load(), 0);
 }
 
 TEST_F(NumberFieldTest, ALinkedFieldBindsAsPanelThenEditorControlAndKeepsThemInStep) {
