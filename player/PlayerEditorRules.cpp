@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DatOnePlayerTrack.h"
+#include "WireKinds.h"
 
 namespace zelvo {
 
@@ -43,6 +44,13 @@ std::string TrackOutputName(const std::string& text) {
 
 std::string VoiceOutputName(const std::string& text, int voice) {
     return CutName(text, 8, 7) + "-" + VoiceLetter(voice);
+}
+
+std::string RenamedOutputCaption(const std::string& text, int32_t kind, int voice) {
+    const char* suffix = kind == kKindTrackFirst  ? " Mid.   "
+                         : kind == kKindTrackLast ? " Aud.   "
+                                                  : " Pb/Ct.   ";
+    return (voice < 0 ? TrackOutputName(text) : VoiceOutputName(text, voice)) + suffix;
 }
 
 std::optional<std::string> TrackNameOfText(const std::string& text) {

@@ -42,6 +42,10 @@ std::string TrackOutputName(const std::string& text);
 // The same for an output of a chord voice: longer than 8 cut to 7 and "..", then "-" and
 // the voice's letter (voice from 0).
 std::string VoiceOutputName(const std::string& text, int voice);
+// The whole caption of a renamed track's individual output of wire kind `kind` (21 MIDI,
+// 22 pitch bend/controllers, 23 audio); `voice` -1 for the track's own, else the chord
+// voice (from 0).
+std::string RenamedOutputCaption(const std::string& text, int32_t kind, int voice);
 // The track name a name field's text gives: none when it has 3 or more lines (the field
 // then goes back to the name it had).
 std::optional<std::string> TrackNameOfText(const std::string& text);

@@ -76,6 +76,10 @@ TEST(RenamingRuleTest, OutputsTakeACutNameAndAFieldKeepsTwoLines) {
         EXPECT_EQ(VoiceOutputName(c.text, 0), c.voice) << c.text;
     }
     EXPECT_EQ(VoiceOutputName("Bass", 2), "Bass-C");
+    EXPECT_EQ(RenamedOutputCaption("Fifteen chars!!", kKindTrackFirst, -1), "Fifteen c.. Mid.   ");
+    EXPECT_EQ(RenamedOutputCaption("Fifteen chars!!", kKindTrackFirst, 0), "Fifteen..-A Mid.   ");
+    EXPECT_EQ(RenamedOutputCaption("Bass", kKindTrackFirst + 1, -1), "Bass Pb/Ct.   ");
+    EXPECT_EQ(RenamedOutputCaption("Bass", kKindTrackLast, 1), "Bass-B Aud.   ");
     EXPECT_EQ(TrackNameOfText("Lead\nline"), "Lead\nline");
     EXPECT_EQ(TrackNameOfText("Lead\nline\n"), std::nullopt);
 }
