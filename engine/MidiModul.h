@@ -328,6 +328,8 @@ protected:
     // Removes indexed list n; the later lists move down one place with their wires, and
     // the lists are published. GUI thread.
     void EraseIndexedList(int n);
+    // The same for individual list n.
+    void EraseIndividualList(int n);
 
     ZelvoEngine& engine_;
 

@@ -7,6 +7,7 @@
 #include "DatPlayer.h"
 #include "GracePeriod.h"
 #include "NumericHelpers.h"
+#include "PlayerEditorRules.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
 #include "TableStore.h"
@@ -669,12 +670,7 @@ void DatOnePlayerTrack::SetChordPriority(int32_t k, int32_t value) {
 }
 
 void DatOnePlayerTrack::ApplyPriorityWeights() {
-    for (size_t i = 0; i < 5; ++i) {
-        const int32_t v = 127 - ChordPriorities[i];
-        const float weight =
-            v < 64 ? static_cast<float>(v) / 63.0f : static_cast<float>(v - 64) / 63.0f * 9.0f + 1.0f;
-        Rules->Weights[i] = weight;
-    }
+    for (size_t i = 0; i < 5; ++i) Rules->Weights[i] = PriorityWeight(ChordPriorities[i]);
 }
 
 }  // namespace zelvo

@@ -564,7 +564,7 @@ std::string DatPlayer::FollowLinkText(const DatOnePlayerTrack& track) {
     }
     if (std::find(lostFollowers_.begin(), lostFollowers_.end(), track.Id()) != lostFollowers_.end())
         return kFollowedTrackDeleted;
-    return "     Independent Track";
+    return kIndependentTrack;
 }
 
 // --- individual outputs (GUI thread) ---
@@ -615,6 +615,41 @@ void DatPlayer::SetOutputHint(int32_t number, const std::string& text, int32_t f
     auto& hints = outputHints_[static_cast<size_t>(number - 1)];
     (first != 0 ? hints.first : hints.second) = text;
     if (View != nullptr) View->OutputHintChanged(number, hints.first, hints.second);
+}
+
+void DatPlayer::DeleteIndividualOutput(int32_t number) {
+    if (number < 1 || number > IndividualOutputCount) return;
+    const auto renumber = [number](int32_t n) { return n == number ? 0 : n > number ? n - 1 : n; };
+    const int32_t count = IClamp(0, kMaxPlayerTracks, TrackCount.Load());
+    for (int32_t t = 0; t < count; ++t) {
+        DatOnePlayerTrack* track = Tracks[static_cast<size_t>(t)];
+        if (track == nullptr) continue;
+        for (IndivOutput* o : {&track->IndivMidi, &track->IndivPb, &track->IndivAudio})
+            o->number = renumber(o->number.Load());
+        if (track->Rules == nullptr) continue;
+        // The slow thread reads the voices under the rule set's lock.
+        track->Rules->Edit([&](AkkordProduktionsRegeln& r) {
+            for (DatenProStimme& d : r.Voices)
+                for (int32_t* n : {&d.IndividualMidiConnector, &d.IndividualControllerConnector,
+                                   &d.IndividualAudioConnector})
+                    *n = renumber(*n);
+        });
+    }
+    const size_t gone = static_cast<size_t>(number - 1);
+    if (gone < outputHints_.size())
+        outputHints_.erase(outputHints_.begin() + static_cast<std::ptrdiff_t>(gone));
+    // Meters only show; what an engine thread writes meanwhile is gone with the next reading.
+    for (size_t i = gone; i + 1 < static_cast<size_t>(IndividualOutputCount); ++i) {
+        outputMeters_[i].target.store(outputMeters_[i + 1].target.load(std::memory_order_relaxed),
+                                      std::memory_order_relaxed);
+        outputMeters_[i].clip.store(outputMeters_[i + 1].clip.load(std::memory_order_relaxed),
+                                    std::memory_order_relaxed);
+    }
+    outputMeters_[static_cast<size_t>(IndividualOutputCount - 1)].target.store(0, std::memory_order_relaxed);
+    outputMeters_[static_cast<size_t>(IndividualOutputCount - 1)].clip.store(0, std::memory_order_relaxed);
+    --IndividualOutputCount;
+    EraseIndividualList(number - 1);
+    if (View != nullptr) View->OutputDeleted(number);
 }
 
 std::pair<std::string, std::string> DatPlayer::OutputHints(int32_t number) const {

@@ -51,6 +51,8 @@ std::string VoiceLetter(int v);
 
 // The text a follower's link list shows once the track it followed was deleted.
 inline constexpr char kFollowedTrackDeleted[] = "alte masterspur gelöscht";
+// The link list's item of a track that follows none.
+inline constexpr char kIndependentTrack[] = "     Independent Track";
 
 // The Player engine object (Dat = engine object of a module).
 class DatPlayer : public MidiModul {
@@ -153,6 +155,11 @@ public:
     void CreateVoiceOutputs(const std::string& trackName, int32_t channel, int32_t controller, int32_t voice,
                             int32_t* number);
     void SetOutputHint(int32_t number, const std::string& text, int32_t first);
+    // Removes individual output `number` (from 1); the track or voice that kept it keeps 0.
+    // Every later output moves down one number with its wires, hint and meter, and so does
+    // the number its track or chord voice keeps, so the numbers stay without gaps; the
+    // panel is told (PlayerView::OutputDeleted). GUI thread.
+    void DeleteIndividualOutput(int32_t number);
     // Makes the individual outputs numbered first + 1 .. last, in the order of those numbers
     // (each track in list order: its MIDI, controller and audio outputs, then its voices'),
     // so that numbers with gaps close up; never beyond kMaxPlayerOutputs. Remembers each

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <unordered_map>
 
+#include "MTLoopDefine.h"
 #include "ReceiveParameter.h"
 
 namespace zelvo {
@@ -95,6 +96,20 @@ void SetEditorControl(const AReceiveParameter& p, QWidget* control) {
 
 void SetHintControl(const AReceiveParameter& p, QWidget* control) {
     SetControl(p, &BoundControls::hint, control);
+}
+
+bool BindControl(const AReceiveParameter& p, QWidget* control) {
+    if (BoundControlsOf(p).panel.isNull()) {
+        SetPanelControl(p, control);
+        return false;
+    }
+    SetEditorControl(p, control);
+    return true;
+}
+
+void InstallLinkedFieldBinding() {
+    MTLoopDefine::Binding.bind = [](AReceiveParameter& p, QWidget* control) { BindControl(p, control); };
+    MTLoopDefine::Binding.sync = SyncBoundControls;
 }
 
 void SyncBoundControls(AReceiveParameter* p, QWidget* changed) {

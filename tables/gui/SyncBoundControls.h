@@ -49,6 +49,13 @@ BoundControls BoundControlsOf(const AReceiveParameter& p);
 void SetPanelControl(const AReceiveParameter& p, QWidget* control);
 void SetEditorControl(const AReceiveParameter& p, QWidget* control);
 void SetHintControl(const AReceiveParameter& p, QWidget* control);
+// Binds a control made for a parameter: it becomes the parameter's panel control while it
+// has none, else its editor control (the copy in a real-time control editor). True when it
+// became the editor control.
+bool BindControl(const AReceiveParameter& p, QWidget* control);
+// Lets the desktop's linked number fields (MTLoopDefine) bind and keep in step through
+// BindControl and SyncBoundControls.
+void InstallLinkedFieldBinding();
 
 // The panel and editor controls are a QLineEdit for the text kinds, a QAbstractSlider for
 // track bars and a QAbstractButton for the button kinds.

@@ -8,6 +8,8 @@
 #include "FloatTEdit.h"
 #include "MTLoopDefine.h"
 #include "NumberDrag.h"
+#include "ReceiveParameter.h"
+#include "SyncBoundControls.h"
 #include "UserDialogs.h"
 #include "ZahlEingabeFeld.h"
 
@@ -210,6 +212,180 @@ TEST_F(NumberFieldTest, LoopFieldShowsZeroAsOff) {
     MTLoopDefine wide(&owner, 10, 40, &big, 1, 1000);
     EXPECT_EQ(big, 1000);
     EXPECT_EQ(wide.width(), 45);
+}
+
+// The player editor's pair rule, without widgets: the field's text and what it comes to.
+struct PairRuleCase {
+    const char* what;
+    int kind;
+    bool isMinimum;
+    LoopPairField self, partner;
+    bool accepted;
+    const char* text;
+    int value;
+    const char* partnerText;  // null: the partner stays as it was
+};
+
+TEST(PlayerFieldRuleTest, PairsKeepMinimumAtMostMaximum) {
+    const PairRuleCase cases[] = {
+        {"500 into the maximum of an OFF pair switches the minimum on at 0",
+         kLoopOffPair,
+         false,
+         {"500", "OFF", 0, 100000, 0},
+         {"OFF", "OFF", 0, 100000, 0},
+         true,
+         "500",
+         500,
+         "0"},
+        {"o into the minimum while the maximum is OFF: both OFF",
+         kLoopOffPair,
+         true,
+         {"o", "OFF", 0, 100000, 0},
+         {"OFF", "OFF", 0, 100000, 0},
+         true,
+         "OFF",
+         0,
+         "OFF"},
+        {"0 into the maximum: both OFF",
+         kLoopOffPair,
+         false,
+         {"0", "500", 0, 100000, 500},
+         {"300", "300", 0, 100000, 300},
+         true,
+         "OFF",
+         0,
+         "OFF"},
+        {"600 into the minimum below a maximum of 500 is refused",
+         kLoopOffPair,
+         true,
+         {"600", "200", 0, 100000, 200},
+         {"500", "500", 0, 100000, 500},
+         false,
+         "200",
+         200,
+         nullptr},
+        {"a number into the minimum while the maximum is OFF is refused",
+         kLoopOffPair,
+         true,
+         {"5", "OFF", 0, 100000, 0},
+         {"OFF", "OFF", 0, 100000, 0},
+         false,
+         "OFF",
+         0,
+         nullptr},
+        {"o into the minimum while the maximum is a number is no number",
+         kLoopOffPair,
+         true,
+         {"o", "0", 0, 100000, 0},
+         {"500", "500", 0, 100000, 500},
+         false,
+         "0",
+         0,
+         nullptr},
+        {"no number into the maximum of an OFF pair leaves the minimum OFF",
+         kLoopOffPair,
+         false,
+         {"x", "OFF", 0, 100000, 0},
+         {"OFF", "OFF", 0, 100000, 0},
+         false,
+         "OFF",
+         0,
+         nullptr},
+        {"a plain pair keeps a typed 0 as 0",
+         kLoopPlainPair,
+         true,
+         {"0", "1000", 0, 100000, 1000},
+         {"3000", "3000", 0, 100000, 3000},
+         true,
+         "0",
+         0,
+         nullptr},
+        {"a plain maximum below its minimum is refused",
+         kLoopPlainPair,
+         false,
+         {"900", "3000", 0, 100000, 3000},
+         {"1000", "1000", 0, 100000, 1000},
+         false,
+         "3000",
+         3000,
+         nullptr},
+        {"an unpaired field reads o as OFF",
+         kLoopUnpaired,
+         false,
+         {"o", "12", 0, 127, 12},
+         {},
+         true,
+         "OFF",
+         0,
+         nullptr},
+        {"an unpaired field without 0 in its range refuses OFF",
+         kLoopUnpaired,
+         false,
+         {"0", "5", 1, 127, 5},
+         {},
+         false,
+         "5",
+         5,
+         nullptr},
+        {"beyond the limits is refused",
+         kLoopUnpaired,
+         false,
+         {"128", "12", 0, 127, 12},
+         {},
+         false,
+         "12",
+         12,
+         nullptr},
+    };
+    for (const PairRuleCase& c : cases) {
+        const LoopPairOutcome out = PlayerFieldRule(c.self, c.kind, c.isMinimum, c.partner);
+        EXPECT_TRUE(out.changes) << c.what;
+        EXPECT_EQ(out.accepted, c.accepted) << c.what;
+        EXPECT_EQ(out.text, QString::fromUtf8(c.text)) << c.what;
+        EXPECT_EQ(out.value, c.value) << c.what;
+        EXPECT_EQ(out.partnerChanges, c.partnerText != nullptr) << c.what;
+        if (c.partnerText != nullptr) {
+            EXPECT_EQ(out.partnerText, QString::fromUtf8(c.partnerText)) << c.what;
+        }
+    }
+    EXPECT_FALSE(PlayerFieldRule({"", "5", 0, 9, 5}, kLoopUnpaired, false, {}).changes);
+}
+
+TEST_F(NumberFieldTest, LinkedLengthFieldsSwitchOffAndOnTogether) {
+    Relaxed<int32_t> maxLength{0}, minLength{0};  // words the slow thread reads
+    auto* maxField = MTLoopDefine::CreateLinkedIntEdit(&owner, nullptr, 100000, 0, &maxLength, 15, 170);
+    auto* minField = MTLoopDefine::CreateLinkedIntEdit(&owner, nullptr, 100000, 0, &minLength, 15, 78);
+    MTLoopDefine::LinkPair(minField, maxField, kLoopOffPair);
+    EXPECT_EQ(maxField->width(), 47);
+    EXPECT_EQ(maxField->toolTip(), QStringLiteral("OFF,  1 ... 100000"));
+    maxField->setText(QStringLiteral("500"));
+    EXPECT_EQ(minField->text(), QStringLiteral("0"));
+    EXPECT_EQ(maxLength.Load(), 500);
+    minField->setText(QStringLiteral("600"));
+    EXPECT_EQ(minField->text(), QStringLiteral("0"));
+    minField->setText(QStringLiteral("200"));
+    EXPECT_EQ(minLength.Load(), 200);
+    maxField->setText(QStringLiteral("0"));
+    EXPECT_EQ(maxField->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(minField->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(maxLength.Load(), 0);
+    EXPECT_EQ(minLength.Load(), 0);
+}
+
+TEST_F(NumberFieldTest, ALinkedFieldBindsAsPanelThenEditorControlAndKeepsThemInStep) {
+    InstallLinkedFieldBinding();
+    AReceiveParameter p;
+    p.controlKind = kBoundText;
+    int value = 20;
+    auto* panel = MTLoopDefine::CreateLinkedIntEdit(&owner, &p, 127, 0, &value, 10, 10);
+    auto* editor = MTLoopDefine::CreateLinkedIntEdit(&owner, &p, 127, 0, &value, 40, 10);
+    EXPECT_EQ(BoundControlsOf(p).panel, panel);
+    EXPECT_EQ(BoundControlsOf(p).editor, editor);
+    editor->setText(QStringLiteral("33"));
+    EXPECT_EQ(panel->text(), QStringLiteral("33"));
+    panel->setText(QStringLiteral("o"));
+    EXPECT_EQ(editor->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(value, 0);
 }
 
 }  // namespace
