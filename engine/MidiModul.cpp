@@ -61,6 +61,12 @@ void MidiModul::EraseIndexedList(int n) {
     Publish();
 }
 
+void MidiModul::EraseIndividualList(int n) {
+    if (n < 0 || static_cast<size_t>(n) >= wires_.individual.size()) return;
+    wires_.individual.erase(wires_.individual.begin() + n);
+    Publish();
+}
+
 int32_t MidiModul::KindOfList(WireListId id, int slot) const {
     switch (id) {
         case WireListId::Main:

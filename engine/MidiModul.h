@@ -260,6 +260,9 @@ public:
     // Meters of this module's connectors: any engine thread, the audio thread included,
     // writes a request and queues it without a lock; the GUI thread reads it.
     MeterRequest& Meter(MeterSlot slot) { return meters_[slot]; }
+    // Removes individual list n (a deleted individual output); the later lists move down
+    // one place with their wires, and the lists are published. GUI thread.
+    void EraseIndividualList(int n);
     // Any slot, the individual outputs' included; null when the module has no such meter.
     MeterRequest* FindMeter(uint32_t slot) {
         return slot < kMeterIndividualFirst ? &meters_[slot] : IndividualMeter(slot - kMeterIndividualFirst);
