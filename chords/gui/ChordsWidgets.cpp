@@ -15,6 +15,7 @@
 #include "GUIModul.h"
 #include "Knoepfe.h"
 #include "NumberFormat.h"
+#include "PanelLook.h"
 #include "PlayerView.h"
 #include "SyncBoundControls.h"
 #include "UserDialogs.h"
@@ -25,29 +26,7 @@ namespace {
 
 constexpr int kMiddle = 64;  // a priority bar's neutral place: weight 1.0
 
-void FillWith(QWidget* w, TColor colour) {
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, ToQColor(colour));
-    w->setPalette(p);
-}
-
-void ShowButtonText(QToolButton* b, const QString& caption, TColor colour, int pointSize, bool bold) {
-    b->setText(caption);
-    b->setFont(ChordsFont(pointSize, bold));
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, ToQColor(colour));
-    b->setPalette(p);
-}
-
 }  // namespace
-
-QFont ChordsFont(int pointSize, bool bold) {
-    QFont f(QString::fromLatin1(kPanelFontFamily));
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    return f;
-}
 
 // --- ChordsBoundInt ---
 
@@ -368,9 +347,9 @@ ChordsSetbutton::ChordsSetbutton(QWidget* owner, int size, int groupIndex, Chord
 
 void ChordsSetbutton::ShowLook(bool down) {
     if (down)
-        ShowButtonText(this, QStringLiteral("YES"), kRed, 6, true);
+        ShowButtonLook(this, QStringLiteral("YES"), kRed, 6, true);
     else
-        ShowButtonText(this, QStringLiteral("NO"), kBlack, 6, false);
+        ShowButtonLook(this, QStringLiteral("NO"), kBlack, 6, false);
 }
 
 namespace {
@@ -492,7 +471,7 @@ ChordsAktivMuteKnopf::ChordsAktivMuteKnopf(QWidget* owner, int kind, const QStri
       Bound(bound) {
     setCheckable(true);
     setGeometry(left, top, width, 20);
-    setFont(ChordsFont(8));
+    setFont(PanelFont(8));
     setChecked(Bound->load(std::memory_order_relaxed) != 0);
     Refresh();
     connect(this, &QToolButton::clicked, this, [this] { AktivMuteClick(); });
@@ -502,9 +481,9 @@ void ChordsAktivMuteKnopf::Refresh() {
     const bool down = isChecked();
     Bound->store(down ? 1 : 0, std::memory_order_relaxed);
     if (down)
-        ShowButtonText(this, DownCaption, kRed, 8, true);
+        ShowButtonLook(this, DownCaption, kRed, 8, true);
     else
-        ShowButtonText(this, UpCaption, kBlack, 8, false);
+        ShowButtonLook(this, UpCaption, kBlack, 8, false);
 }
 
 void ChordsAktivMuteKnopf::AktivMuteClick() {
@@ -525,17 +504,17 @@ void PlaceLabel(QLabel* l, const QFont& f, int top, int left) {
 }  // namespace
 
 ChordsLabel::ChordsLabel(QWidget* owner, const QString& caption, int top, int left) : QLabel(caption, owner) {
-    PlaceLabel(this, ChordsFont(8), top, left);
+    PlaceLabel(this, PanelFont(8), top, left);
 }
 
 ChordsTopBassLabel::ChordsTopBassLabel(QWidget* owner, const QString& caption, int top, int left)
     : QLabel(caption, owner) {
-    PlaceLabel(this, ChordsFont(10), top, left);
+    PlaceLabel(this, PanelFont(10), top, left);
 }
 
 ChordsSpurNummerLabel::ChordsSpurNummerLabel(QWidget* owner, const QString& caption, int top, int left)
     : QLabel(caption, owner) {
-    PlaceLabel(this, ChordsFont(16), top, left);
+    PlaceLabel(this, PanelFont(16), top, left);
 }
 
 ChordsPfeilLabel::ChordsPfeilLabel(QWidget* owner, const QString& letter, int top, int left)
@@ -557,9 +536,9 @@ QString ChordsPfeilLabel::ArrowOf(const QString& letter) {
 ChordsScroller::ChordsScroller(QWidget* owner, int height, int top, int left)
     : QScrollArea(owner), content_(new QWidget) {
     setGeometry(left, top, 980, height);
-    FillWith(this, kChordsScrollerColour);
-    FillWith(viewport(), kChordsScrollerColour);
-    FillWith(content_, kChordsScrollerColour);
+    FillBackground(this, kChordsScrollerColour);
+    FillBackground(viewport(), kChordsScrollerColour);
+    FillBackground(content_, kChordsScrollerColour);
     content_->resize(980, height);
     content_->setMouseTracking(true);
     setWidget(content_);
@@ -600,7 +579,7 @@ EinChordSettingsFeld::EinChordSettingsFeld(QWidget* owner, int height, int width
     f.setFamily(QString::fromLatin1(kPanelFontFamily));
     f.setBold(true);
     setFont(f);
-    if (caption == QStringLiteral(" CHORD SETTINGS ")) FillWith(this, kChordSettingsColour);
+    if (caption == QStringLiteral(" CHORD SETTINGS ")) FillBackground(this, kChordSettingsColour);
 }
 
 }  // namespace zelvo

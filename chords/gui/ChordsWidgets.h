@@ -51,9 +51,6 @@ private:
     int32_t DatenProStimme::*voiceWord_ = nullptr;
 };
 
-// The chords editor's font ("Comic Sans MS") in a size, bold or plain.
-QFont ChordsFont(int pointSize, bool bold = false);
-
 // A number field of the chords editor (TEdit = text field) bound to an int or a double.
 class ChordsTEdit : public JK_TEdit_MausFunktion {
 public:
