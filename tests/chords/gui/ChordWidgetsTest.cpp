@@ -10,8 +10,10 @@
 #include "ChordsWidgets.h"
 #include "Connectors.h"
 #include "DatOnePlayerTrack.h"
+#include "DatPlayMidiChords.h"
 #include "DatPlayer.h"
 #include "GUIPlayer.h"
+#include "Knoepfe.h"
 #include "NumberFormat.h"
 #include "RoomFixture.h"
 #include "UserDialogs.h"
@@ -315,7 +317,7 @@ TEST(ChordWidgetsTest, TheScrollerScrollsOneStepPerWheelNotch) {
     EXPECT_EQ(arrow.font().family(), QStringLiteral("Wingdings 3"));
 }
 
-class IndividualOutputSwitchTest : public RoomFixture {
+class ChordWidgetsRoomTest : public RoomFixture {
 protected:
     void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
 };
@@ -323,7 +325,7 @@ protected:
 // The switches of a track's MIDI output and its chord voice B's audio output make outputs
 // 1 and 2 and a third for the track's audio; switched off unwired, output 1 goes on "Yes" and
 // the later ones move down, on the panel, in their wires and in their owners.
-TEST_F(IndividualOutputSwitchTest, SwitchingMakesAnOutputAndDeletingItRenumbersTheLaterOnes) {
+TEST_F(ChordWidgetsRoomTest, SwitchingMakesAnOutputAndDeletingItRenumbersTheLaterOnes) {
     Choose("Player");
     auto* panel = dynamic_cast<GUIPlayer*>(desk->PanelOf(ModuleCount()));
     Choose("Audio/Midi Out");
@@ -401,6 +403,40 @@ TEST_F(IndividualOutputSwitchTest, SwitchingMakesAnOutputAndDeletingItRenumbersT
     midi.click();
     EXPECT_EQ(track->IndivMidi.number.Load(), 1);
     EXPECT_EQ(panel->IndivOutputs[0]->y(), 141);
+}
+
+// The chords editor's Active and Mute switches redraw the panel's own buttons, and its
+// one-by-one bar mutes the module's voices.
+TEST_F(ChordWidgetsRoomTest, TheEditorsSwitchesAndMuteBarActOnAMidiChordsModule) {
+    Choose("Midi Chords");
+    GUIModul* panel = desk->PanelOf(ModuleCount());
+    ASSERT_NE(panel, nullptr);
+    auto* chords = dynamic_cast<DatPlayMidiChords*>(panel->Module());
+    ASSERT_NE(chords, nullptr);
+    QWidget window;
+    ChordsAktivMuteKnopf active(&window, 0, QStringLiteral("Active"), QStringLiteral("Thru"), 180, 30, 10,
+                                &chords->active);
+    ChordsAktivMuteKnopf mute(&window, 1, QStringLiteral("Muted"), QStringLiteral("Mute"), 60, 0, 0,
+                              &chords->mute);
+    active.ModulePanel = mute.ModulePanel = panel;
+    EXPECT_EQ(mute.GroupIndex, 1);
+    active.click();
+    mute.click();
+    EXPECT_EQ(chords->active.load(), 0);
+    EXPECT_EQ(chords->mute.load(), 1);
+    EXPECT_FALSE(panel->ActiveButton->isChecked());
+    EXPECT_EQ(panel->ActiveButton->text(), QStringLiteral("Thru"));
+    EXPECT_TRUE(panel->MuteButton->isChecked());
+
+    ChordsDissonanzBar oneByOne(&window, nullptr, 10, nullptr, 110, 10);
+    oneByOne.MidiChords = chords;
+    EXPECT_EQ(oneByOne.value(), 0);
+    oneByOne.setValue(127);
+    int muted = 0;
+    chords->Rules->Inspect([&muted](const AkkordProduktionsRegeln& r) {
+        for (const DatenProStimme& d : r.Voices) muted += d.Mute.Load();
+    });
+    EXPECT_GT(muted, 0);
 }
 
 }  // namespace
