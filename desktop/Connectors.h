@@ -58,6 +58,8 @@ public:
     void SetCaption(const QString& text);
     int OutputKind() const { return kind_; }
     int SlotIndex() const { return slot_; }
+    // An individual output whose earlier neighbour was deleted moves down one slot.
+    void SetSlotIndex(int slot) { slot_ = slot; }
     Meter* LevelMeter() const { return meter_; }
     GUIModul* Panel() const { return panel_; }
     // The point where a wire starts, in the connector's coordinates.

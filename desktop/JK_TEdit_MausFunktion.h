@@ -60,9 +60,10 @@ protected:
     void DragEnd();
     void FocusForTyping();
     void SelectAllText() { setSelection(0, 100); }
+    void SetMax(int max) { max_ = max; }
 
     const int min_;
-    const int max_;
+    int max_;  // a voice-count field moves its melody field's maximum
     QString lastAcceptedText_;
     int intBase_ = 0;
     double floatBase_ = 0.0;

@@ -1,6 +1,8 @@
 #include "NumberFormat.h"
 
 #include <QLocale>
+#include <climits>
+#include <cmath>
 
 namespace zelvo {
 
@@ -33,6 +35,17 @@ QString FixedDecimalsText(double v, int decimals) {
     QLocale l;
     l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
     return l.toString(v, 'f', decimals);
+}
+
+bool TruncatedIntOfText(const QString& text, int32_t& value) {
+    bool ok = false;
+    const double d = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || std::isnan(d)) return false;
+    const double t = std::trunc(d);
+    value = t >= static_cast<double>(INT32_MAX)   ? INT32_MAX
+            : t <= static_cast<double>(INT32_MIN) ? INT32_MIN
+                                                  : static_cast<int32_t>(t);
+    return true;
 }
 
 }  // namespace zelvo

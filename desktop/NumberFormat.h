@@ -21,5 +21,8 @@ QString GeneralNumberText(double v);
 // A fixed number of decimals with the locale's decimal point and no thousands separator,
 // so the text reads back the way it is typed.
 QString FixedDecimalsText(double v, int decimals);
+// A number text (a float too) truncated to an int and saturated to the int32 range, so a
+// typed 1e20 cannot overflow the conversion; false when the text is no number.
+bool TruncatedIntOfText(const QString& text, int32_t& value);
 
 }  // namespace zelvo

@@ -14,7 +14,8 @@ public:
     virtual void OutputAdded(int32_t number, const std::string& caption, int32_t kind) = 0;
     // The two hint lines of individual output `number` changed.
     virtual void OutputHintChanged(int32_t number, const std::string& first, const std::string& second) = 0;
-    // Individual output `number` was removed; the later ones moved down one number.
+    // Individual output `number` was deleted: its connector goes and the later ones move
+    // down one number and up one row.
     virtual void OutputDeleted(int32_t /*number*/) {}
     // "Global Active" or a real-time assignment changed: the Active button and the hints.
     virtual void RemoteStateChanged() = 0;

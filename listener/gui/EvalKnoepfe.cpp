@@ -11,14 +11,6 @@
 
 namespace zelvo {
 
-void ShowButtonLook(QToolButton* b, const QString& caption, TColor colour, int pointSize, bool bold) {
-    b->setText(caption);
-    b->setFont(EvalFont(pointSize, bold));
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, ToQColor(colour));
-    b->setPalette(p);
-}
-
 // --- ContrOnKnopf ---
 
 ContrOnKnopf::ContrOnKnopf(QWidget* parent, EineEvalParameterGruppe* group, EvalTEdit* controllerField,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AktivKnopf.h"
+#include "PanelLook.h"
 #include "Relaxed.h"
 #include "TColor.h"
 
@@ -101,8 +102,5 @@ public:
     int32_t* Bound;
     std::function<void()> Rearrange;
 };
-
-// Shows a button's caption in a colour, size and weight.
-void ShowButtonLook(QToolButton* b, const QString& caption, TColor colour, int pointSize, bool bold);
 
 }  // namespace zelvo

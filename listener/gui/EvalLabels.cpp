@@ -6,20 +6,6 @@
 
 namespace zelvo {
 
-QFont EvalFont(int pointSize, bool bold) {
-    QFont f(QString::fromLatin1(kPanelFontFamily));
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    return f;
-}
-
-void FillBackground(QWidget* w, TColor colour) {
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, ToQColor(colour));
-    w->setPalette(p);
-}
-
 EvalLabel::EvalLabel(QWidget* parent, int width, int height, int top, int left, const QString& caption)
     : QLabel(caption, parent) {
     setFont(EvalFont(font().pointSize()));

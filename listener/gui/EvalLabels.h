@@ -4,14 +4,15 @@
 #include <QLabel>
 
 #include "Meter.h"
+#include "PanelLook.h"
 #include "TColor.h"
 
 namespace zelvo {
 
-// The panel face in the given size, bold or plain.
-QFont EvalFont(int pointSize, bool bold = false);
-// Paints a widget's background in a colour.
-void FillBackground(QWidget* w, TColor colour);
+// The panel face in the given size, bold or plain, as the parameter window calls it.
+inline QFont EvalFont(int pointSize, bool bold = false) {
+    return PanelFont(pointSize, bold);
+}
 
 // A label of the parameter window: plain, placed and sized by its arguments.
 class EvalLabel : public QLabel {

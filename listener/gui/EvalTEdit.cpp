@@ -24,15 +24,7 @@ QString EvalTEdit::GeneralText(double v) {
 }
 
 bool EvalTEdit::TruncatedInt(const QString& text, int32_t& value) {
-    bool ok = false;
-    const double d = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok || std::isnan(d)) return false;
-    // Saturated: a typed 1e20 must not overflow the conversion.
-    const double t = std::trunc(d);
-    value = t >= static_cast<double>(INT32_MAX)   ? INT32_MAX
-            : t <= static_cast<double>(INT32_MIN) ? INT32_MIN
-                                                  : static_cast<int32_t>(t);
-    return true;
+    return TruncatedIntOfText(text, value);
 }
 
 EvalTEdit::EvalTEdit(QWidget* parent, EineEvalParameterGruppe* group, int max, int min,

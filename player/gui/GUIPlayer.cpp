@@ -238,6 +238,27 @@ void GUIPlayer::OutputHintChanged(int32_t number, const std::string& first, cons
     c->setToolTip(hint);
 }
 
+void GUIPlayer::OutputDeleted(int32_t number) {
+    if (number < 1 || number > IndivOutputCount) return;
+    const auto slot = static_cast<size_t>(number - 1);
+    delete IndivOutputs[slot];
+    const MidiModul* m = Module();
+    for (auto k = slot; k + 1 < static_cast<size_t>(IndivOutputCount); ++k) {
+        EinzelAusgangPlayer* c = IndivOutputs[k + 1];
+        IndivOutputs[k] = c;
+        if (c == nullptr) continue;
+        c->SetSlotIndex(static_cast<int>(k));
+        c->move(c->x(), c->y() - kOutputStep);
+        if (m != nullptr)
+            c->LevelMeter()->Attach(Desktop().Meters,
+                                    m->MeterIdOf(kMeterIndividualFirst + static_cast<uint32_t>(k)));
+    }
+    --IndivOutputCount;
+    IndivOutputs[static_cast<size_t>(IndivOutputCount)] = nullptr;
+    resize(width(), height() - (IndivOutputCount == 0 ? kFirstOutputGrowth + kOutputStep : kOutputStep));
+    if (Room() != nullptr) Room()->PanelsMoved();
+}
+
 void GUIPlayer::RemoteStateChanged() {
     if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();
     UpdateHintInRoomAnsicht();

@@ -1,0 +1,560 @@
+#include "ChordsWidgets.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "ContrAssignFields.h"
+#include "DatOnePlayerTrack.h"
+#include "DatPlayMidiChords.h"
+#include "DatPlayer.h"
+#include "FloatTEdit.h"
+#include "GUIModul.h"
+#include "Knoepfe.h"
+#include "NumberFormat.h"
+#include "PanelLook.h"
+#include "PlayerView.h"
+#include "SyncBoundControls.h"
+#include "UserDialogs.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr int kMiddle = 64;  // a priority bar's neutral place: weight 1.0
+
+}  // namespace
+
+// --- ChordsBoundInt ---
+
+int32_t ChordsBoundInt::Load() const {
+    if (word_ != nullptr) return word_->Load();
+    int32_t v = 0;
+    if (rules_ == nullptr) return v;
+    rules_->Inspect([&](const AkkordProduktionsRegeln& r) {
+        if (ruleWord_ != nullptr)
+            v = r.*ruleWord_;
+        else if (voice_ >= 0 && static_cast<size_t>(voice_) < r.Voices.size())
+            v = r.Voices[static_cast<size_t>(voice_)].*voiceWord_;
+    });
+    return v;
+}
+
+void ChordsBoundInt::Store(int32_t v) const {
+    if (word_ != nullptr) {
+        word_->Store(v);
+        return;
+    }
+    if (rules_ == nullptr) return;
+    if (ruleWord_ == &AkkordProduktionsRegeln::VoiceCount) {
+        rules_->SetVoiceCount(v);
+        return;
+    }
+    rules_->Edit([&](AkkordProduktionsRegeln& r) {
+        if (ruleWord_ != nullptr)
+            r.*ruleWord_ = v;
+        else if (voice_ >= 0 && static_cast<size_t>(voice_) < r.Voices.size())
+            r.Voices[static_cast<size_t>(voice_)].*voiceWord_ = v;
+    });
+}
+
+// --- ChordsTEdit ---
+
+ChordsTEdit::ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kind, ChordsBoundInt bound,
+                         int top, int left, UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(owner, min, max),
+      Kind(kind),
+      PlusSign(plusSign),
+      boundInt_(bound),
+      dialogs_(dialogs) {
+    QString shown = QStringLiteral("129");
+    if (boundInt_.IsSet()) {
+        int32_t v = boundInt_.Load();
+        if (kind != kMelodyVoice) {
+            const int32_t c = Clamped(v);
+            if (c != v) boundInt_.Store(c);
+            v = c;
+        }
+        if (v == -1) {
+            shown = QStringLiteral(" - ");
+        } else {
+            shown = QString::number(kind == kMelodyVoice ? v + 1 : v);
+            if (plusSign != 0 && v >= 1) shown.prepend('+');
+        }
+    }
+    lastAcceptedText_ = shown;
+    const bool large = kind == kVoiceCount || kind == kMelodyVoice;
+    Init(top, left, !large && max >= 1000 ? 45 : 40, large ? 12 : 8);
+}
+
+ChordsTEdit::ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kind, Relaxed<double>* bound,
+                         int top, int left, UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(owner, min, max),
+      Kind(kind),
+      PlusSign(plusSign),
+      boundDouble_(bound),
+      dialogs_(dialogs) {
+    double v = bound->Load();
+    if (!(v >= min)) v = min;
+    if (v > max) v = max;
+    bound->Store(v);
+    lastAcceptedText_ = GeneralNumberText(v);
+    Init(top, left, min < 0 || max >= 1000 ? 45 : 33, 8);
+}
+
+void ChordsTEdit::Init(int top, int left, int width, int pointSize) {
+    QFont f = font();
+    f.setPointSize(pointSize);
+    setFont(f);
+    setGeometry(left, top, width, sizeHint().height());
+    setToolTip(RangeText(min_, max_));
+    ShowQuietly(lastAcceptedText_);
+    connect(this, &QLineEdit::textChanged, this, [this] { ApplyText(); });
+}
+
+void ChordsTEdit::ShowQuietly(const QString& t) {
+    quiet_ = true;
+    setText(t);
+    quiet_ = false;
+}
+
+void ChordsTEdit::Refuse() {
+    ShowQuietly(lastAcceptedText_);
+}
+
+void ChordsTEdit::TypeText(const QString& t) {
+    if (t == text())
+        ApplyText();
+    else
+        setText(t);
+}
+
+bool ChordsTEdit::CheckInt(const QString& t, int32_t& v, bool& notANumber) const {
+    // Long values (the rest limit) take a float too, truncated.
+    bool ok = false;
+    if (max_ > 1000)
+        ok = TruncatedIntOfText(t, v);
+    else
+        v = t.toInt(&ok, 10);
+    if (!ok) {
+        notANumber = true;
+        return false;
+    }
+    if (!InRange(v)) return false;
+    const bool locked = Lock != nullptr && Lock->Load() != 0;
+    if (Partner != nullptr && !locked && Partner->boundInt_.IsSet()) {
+        const int32_t other = Partner->boundInt_.Load();
+        if (Kind == kLowerField && v > other) return false;
+        if (Kind == kUpperField && v < other) return false;
+    }
+    if (Kind == kMelodyVoice && Partner != nullptr) {
+        const int count = Partner->LastAcceptedText().toInt(&ok, 10);
+        if (ok && v > count) return false;
+    }
+    return true;
+}
+
+void ChordsTEdit::ApplyInt(int32_t v) {
+    if (Kind == kVoiceCount && Partner != nullptr) {
+        ChordsTEdit* melody = Partner;
+        melody->SetMax(v);
+        melody->setToolTip(RangeText(melody->Min(), v));
+        bool ok = false;
+        if (melody->text().toInt(&ok, 10) > v && ok) melody->setText(QString::number(v));
+    }
+    if (boundInt_.IsSet()) boundInt_.Store(Kind == kMelodyVoice ? v - 1 : v);
+    if ((Kind == kVoiceCount || Kind == kMelodyVoice) && RebuildVoiceRows) RebuildVoiceRows();
+    if ((Kind == kUpperField || Kind == kLowerField) && Rules != nullptr) Rules->PrepareCandidateSearch();
+    if (Lock != nullptr && Lock->Load() != 0 && Partner != nullptr && Partner->text() != text())
+        Partner->setText(text());
+}
+
+void ChordsTEdit::ApplyText() {
+    if (quiet_) return;
+    const QString t = text();
+    if (t.isEmpty() || t == QStringLiteral("+") || (t == QStringLiteral("-") && min_ < 0)) return;
+    if (SkipNextChange) {
+        SkipNextChange = false;
+        return;
+    }
+    setCursorPosition(static_cast<int>(t.size()));
+    if (IsFloat()) {
+        double d = 0.0;
+        if (!FloatTEdit::ParseFinite(t, d)) {
+            dialogs_.MessageBox("This is for numbers", "", DialogButtons::Ok);
+            Refuse();
+        } else if (d < min_ || d > max_) {
+            Refuse();
+        } else {
+            boundDouble_->Store(d);
+            lastAcceptedText_ = t;
+            if (AfterApply) AfterApply();
+        }
+        SyncBoundControls(Remote, this);
+        return;
+    }
+    int32_t v = 0;
+    bool notANumber = false;
+    if (!CheckInt(t, v, notANumber)) {
+        if (notANumber) dialogs_.MessageBox("This is for numbers", "", DialogButtons::Ok);
+        Refuse();
+    } else {
+        // Accepted first: the melody field checks itself against this count.
+        lastAcceptedText_ = t;
+        ApplyInt(v);
+        if (AfterApply) AfterApply();
+    }
+    SyncBoundControls(Remote, this);
+}
+
+void ChordsTEdit::FieldExit() {
+    QString t = lastAcceptedText_;
+    if (PlusSign != 0 && !t.startsWith('+') && !t.startsWith('-') && t != QStringLiteral(" - ")) {
+        t.prepend('+');
+        lastAcceptedText_ = t;
+    }
+    ShowQuietly(t);
+}
+
+void ChordsTEdit::CaptureValue() {
+    if (IsFloat()) {
+        double d = 0.0;
+        if (FloatTEdit::ParseFinite(text(), d)) floatBase_ = d;
+    } else {
+        int32_t v = 0;
+        if (TruncatedIntOfText(text(), v)) intBase_ = v;
+    }
+}
+
+void ChordsTEdit::ApplyDragDelta(int change) {
+    if (Kind == kVoiceCount || Kind == kMelodyVoice) change = std::clamp(change, -2, 2);
+    if (IsFloat()) {
+        const double v =
+            std::clamp(floatBase_ + 0.1 * change, static_cast<double>(min_), static_cast<double>(max_));
+        setText(FixedDecimalsText(v, 1));
+    } else {
+        setText(QString::number(Clamped(static_cast<long long>(intBase_) + change)));
+    }
+}
+
+// --- ChordsDissonanzBar ---
+
+ChordsDissonanzBar::ChordsDissonanzBar(QWidget* owner, Relaxed<int32_t>* lock, int kind,
+                                       Relaxed<int32_t>* bound, int top, int left)
+    : QSlider(Qt::Vertical, owner), Kind(kind), ThumbLength(20), Lock(lock), Bound(bound) {
+    setRange(0, 127);
+    // Position 0 stands at the top, as the highest value.
+    setInvertedAppearance(true);
+    setTickInterval(32);
+    setTickPosition(QSlider::TicksRight);
+    setGeometry(left, top, 31, 80);
+    setValue(kind < 10 && bound != nullptr ? 127 - std::clamp(bound->Load(), 0, 127) : 0);
+    connect(this, &QSlider::valueChanged, this, [this] { BarChange(); });
+}
+
+ChordsDissonanzBar::ChordsDissonanzBar(QWidget* owner, int index, Relaxed<float>* weight, int top, int left)
+    : QSlider(Qt::Horizontal, owner), Kind(index), ThumbLength(15), Lock(nullptr), Weight(weight) {
+    setRange(0, 127);
+    setValue(kMiddle);
+    setTickInterval(kMiddle);
+    setTickPosition(QSlider::TicksBelow);
+    setGeometry(left, top, 150, 31);
+    setToolTip(QString::number(127 - kMiddle));
+    if (EinChordSettingsFeld* g = Group(); g != nullptr && index >= 0 && index < 5)
+        g->PriorityBars[static_cast<size_t>(index)] = this;
+    connect(this, &QSlider::valueChanged, this, [this] { BarChange(); });
+}
+
+EinChordSettingsFeld* ChordsDissonanzBar::Group() const {
+    return dynamic_cast<EinChordSettingsFeld*>(parentWidget());
+}
+
+float ChordsDissonanzBar::WeightOfPosition(int position) {
+    if (position < kMiddle) return static_cast<float>(position) / kMiddle;
+    return static_cast<float>(position - kMiddle) * 9.0f / 63.0f + 1.0f;
+}
+
+void ChordsDissonanzBar::BarChange() {
+    const int pos = value();
+    if (Weight != nullptr) {
+        EinChordSettingsFeld* g = Group();
+        if (pos > kMiddle && g != nullptr && g->HeldBar >= 0 && g->HeldBar < 5 && g->HeldBar != Kind) {
+            for (int i = 0; i < 5; ++i) {
+                ChordsDissonanzBar* other = g->PriorityBars[static_cast<size_t>(i)];
+                if (i != Kind && i != g->HeldBar && other != nullptr)
+                    other->setValue(std::min(other->value(), kMiddle));
+            }
+            if (ChordsDissonanzBar* held = g->PriorityBars[static_cast<size_t>(g->HeldBar)]; held != nullptr)
+                held->setValue(std::min(held->value(), 191 - pos));
+        }
+        setToolTip(QString::number(127 - pos));
+        Weight->Store(WeightOfPosition(pos));
+    } else if (Kind >= 10) {
+        if (OneByOneMute) {
+            OneByOneMute(pos);
+        } else if (MidiChords != nullptr) {
+            MidiChords->MuteVoicesOneByOne(pos, MidiChords->OneByOneOrder.load(std::memory_order_relaxed));
+            MidiChords->PostNotification(2);
+        }
+    } else {
+        if (Lock != nullptr && Lock->Load() != 0 && Partner != nullptr) Partner->setValue(pos);
+        if (Bound != nullptr) Bound->Store(127 - pos);
+        if (Partner != nullptr) {
+            // The upper bar's value never falls below the lower's.
+            if (!IsMinimum && Partner->value() < pos) Partner->setValue(pos);
+            if (IsMinimum && Partner->value() > pos) Partner->setValue(pos);
+        }
+    }
+    SyncBoundControls(Remote, this);
+}
+
+void ChordsDissonanzBar::BarExit() {
+    if (Weight == nullptr || value() <= kMiddle) return;
+    if (EinChordSettingsFeld* g = Group()) g->HeldBar = Kind;
+}
+
+void ChordsDissonanzBar::focusOutEvent(QFocusEvent* e) {
+    QSlider::focusOutEvent(e);
+    BarExit();
+}
+
+// --- ChordsSetbutton ---
+
+ChordsSetbutton::ChordsSetbutton(QWidget* owner, int size, int groupIndex, ChordsBoundInt bound, int top,
+                                 int left)
+    : QToolButton(owner), GroupIndex(groupIndex), Bound(bound) {
+    setCheckable(true);
+    setGeometry(left, top - 2, size, size);
+    const bool down = Bound.IsSet() && Bound.Load() == 1;
+    setChecked(down);
+    ShowLook(down);
+    connect(this, &QToolButton::clicked, this, [this] { SetbuttonClick(); });
+}
+
+ChordsSetbutton::ChordsSetbutton(QWidget* owner, int size, int groupIndex, ChordsBoundInt bound, int top,
+                                 int left, DatPlayer* player, DatOnePlayerTrack* track, int voice,
+                                 int outputKind, UserDialogs& dialogs)
+    : ChordsSetbutton(owner, size, groupIndex, bound, top, left) {
+    OutputKind = outputKind;
+    Player = player;
+    Track = track;
+    Voice = voice;
+    dialogs_ = &dialogs;
+}
+
+void ChordsSetbutton::ShowLook(bool down) {
+    if (down)
+        ShowButtonLook(this, QStringLiteral("YES"), kRed, 6, true);
+    else
+        ShowButtonLook(this, QStringLiteral("NO"), kBlack, 6, false);
+}
+
+namespace {
+int32_t DatenProStimme::*ConnectorWord(int outputKind) {
+    switch (outputKind) {
+        case 1:
+            return &DatenProStimme::IndividualMidiConnector;
+        case 2:
+            return &DatenProStimme::IndividualControllerConnector;
+        default:
+            return &DatenProStimme::IndividualAudioConnector;
+    }
+}
+IndivOutput& TrackOutput(DatOnePlayerTrack& track, int outputKind) {
+    switch (outputKind) {
+        case 1:
+            return track.IndivMidi;
+        case 2:
+            return track.IndivPb;
+        default:
+            return track.IndivAudio;
+    }
+}
+}  // namespace
+
+int32_t ChordsSetbutton::StoredOutput() const {
+    if (Track == nullptr || OutputKind == 0) return 0;
+    if (Voice < 0) return TrackOutput(*Track, OutputKind).number.Load();
+    return ChordsBoundInt(Track->Rules.get(), Voice, ConnectorWord(OutputKind)).Load();
+}
+
+void ChordsSetbutton::StoreOutput(int32_t number) const {
+    if (Track == nullptr || OutputKind == 0) return;
+    if (Voice < 0)
+        TrackOutput(*Track, OutputKind).number.Store(number);
+    else
+        ChordsBoundInt(Track->Rules.get(), Voice, ConnectorWord(OutputKind)).Store(number);
+}
+
+void ChordsSetbutton::SetbuttonClick() {
+    const bool down = isChecked();
+    ShowLook(down);
+    Bound.Store(down ? 1 : 0);
+    if (OutputKind != 0 && Player != nullptr && Track != nullptr) {
+        const int32_t n = StoredOutput();
+        if (!down) {
+            if (n != 0 && Player->Wires().Individual(n - 1).empty() && dialogs_ != nullptr &&
+                dialogs_->MessageBox("Individual Output is not connected to any other module.\n\n"
+                                     "Delete it completely (Yes) or just deactivate (No)?",
+                                     "Delete Individual Output?",
+                                     DialogButtons::YesNo) == DialogAnswer::Yes) {
+                DeleteIndividualOutput(*Player, n);
+                StoreOutput(0);
+            }
+        } else if (n == 0) {
+            int32_t channel = Track->MidiChannel.Load();
+            int32_t controller = Track->CurveController.Load();
+            std::string name = Track->Name;
+            if (Voice >= 0) {
+                channel = ChordsBoundInt(Track->Rules.get(), Voice, &DatenProStimme::MidiChannel).Load();
+                controller =
+                    ChordsBoundInt(Track->Rules.get(), Voice, &DatenProStimme::ControllerNumber).Load();
+                name += "-" + VoiceLetter(Voice);
+            }
+            if (OutputKind == 1) controller = -1;
+            if (OutputKind == 3) channel = controller = -1;
+            int32_t made = 0;
+            if (Voice >= 0)
+                Player->CreateVoiceOutputs(name, channel, controller, Voice, &made);
+            else
+                Player->CreateTrackOutputs(name, channel, controller, &made);
+            StoreOutput(made);
+        }
+    }
+    if (RefreshRoomHint && Player != nullptr)
+        if (auto* owner = dynamic_cast<RoomHintOwner*>(Player->View)) owner->UpdateHintInRoomAnsicht();
+    SyncBoundControls(Remote, this);
+}
+
+void ChordsSetbutton::DeleteIndividualOutput(DatPlayer& player, int32_t number) {
+    player.DeleteIndividualOutput(number);
+}
+
+// --- ChordsAktivMuteKnopf ---
+
+ChordsAktivMuteKnopf::ChordsAktivMuteKnopf(QWidget* owner, int kind, const QString& downCaption,
+                                           const QString& upCaption, int width, int top, int left,
+                                           std::atomic<int32_t>* bound)
+    : QToolButton(owner),
+      Kind(kind),
+      DownCaption(downCaption),
+      UpCaption(upCaption),
+      GroupIndex(kind == 0 ? 2 : 1),
+      Bound(bound) {
+    setCheckable(true);
+    setGeometry(left, top, width, 20);
+    setFont(PanelFont(8));
+    setChecked(Bound->load(std::memory_order_relaxed) != 0);
+    Refresh();
+    connect(this, &QToolButton::clicked, this, [this] { AktivMuteClick(); });
+}
+
+void ChordsAktivMuteKnopf::Refresh() {
+    const bool down = isChecked();
+    Bound->store(down ? 1 : 0, std::memory_order_relaxed);
+    if (down)
+        ShowButtonLook(this, DownCaption, kRed, 8, true);
+    else
+        ShowButtonLook(this, UpCaption, kBlack, 8, false);
+}
+
+void ChordsAktivMuteKnopf::AktivMuteClick() {
+    Refresh();
+    if (ModulePanel == nullptr) return;
+    if (Kind == 1 && ModulePanel->MuteButton != nullptr) ModulePanel->MuteButton->MuteKnopfUpdate();
+    if (Kind == 0 && ModulePanel->ActiveButton != nullptr) ModulePanel->ActiveButton->ActiveKnopfUpdate();
+}
+
+// --- labels ---
+
+namespace {
+void PlaceLabel(QLabel* l, const QFont& f, int top, int left) {
+    l->setFont(f);
+    l->move(left, top);
+    l->adjustSize();
+}
+}  // namespace
+
+ChordsLabel::ChordsLabel(QWidget* owner, const QString& caption, int top, int left) : QLabel(caption, owner) {
+    PlaceLabel(this, PanelFont(8), top, left);
+}
+
+ChordsTopBassLabel::ChordsTopBassLabel(QWidget* owner, const QString& caption, int top, int left)
+    : QLabel(caption, owner) {
+    PlaceLabel(this, PanelFont(10), top, left);
+}
+
+ChordsSpurNummerLabel::ChordsSpurNummerLabel(QWidget* owner, const QString& caption, int top, int left)
+    : QLabel(caption, owner) {
+    PlaceLabel(this, PanelFont(16), top, left);
+}
+
+ChordsPfeilLabel::ChordsPfeilLabel(QWidget* owner, const QString& letter, int top, int left)
+    : QLabel(ArrowOf(letter), owner) {
+    // Asked for by name; where the font is missing the arrow's own character shows.
+    QFont f(QStringLiteral("Wingdings 3"));
+    f.setPointSize(12);
+    PlaceLabel(this, f, top - 3, left);
+}
+
+QString ChordsPfeilLabel::ArrowOf(const QString& letter) {
+    // The arrow font's letters the editors use, as the arrows they draw.
+    if (letter == QStringLiteral("o")) return QString(QChar(0x2195));  // up and down
+    return letter;
+}
+
+// --- ChordsScroller ---
+
+ChordsScroller::ChordsScroller(QWidget* owner, int height, int top, int left)
+    : QScrollArea(owner), content_(new QWidget) {
+    setGeometry(left, top, 980, height);
+    FillBackground(this, kChordsScrollerColour);
+    FillBackground(viewport(), kChordsScrollerColour);
+    FillBackground(content_, kChordsScrollerColour);
+    content_->resize(980, height);
+    content_->setMouseTracking(true);
+    setWidget(content_);
+    verticalScrollBar()->setTracking(true);
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::WheelFocus);
+}
+
+void ChordsScroller::ScrollerMouseMove() {
+    setFocus(Qt::MouseFocusReason);
+}
+
+void ChordsScroller::ScrollerMouseWheel(bool down) {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + (down ? bar->singleStep() : -bar->singleStep()));
+}
+
+bool ChordsScroller::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::MouseMove && FocusOnMouseMove) ScrollerMouseMove();
+    return QScrollArea::viewportEvent(e);
+}
+
+void ChordsScroller::wheelEvent(QWheelEvent* e) {
+    const int delta = e->angleDelta().y();
+    const int steps = std::max(1, std::abs(delta) / 120);
+    if (delta != 0)
+        for (int i = 0; i < steps; ++i) ScrollerMouseWheel(delta < 0);
+    e->accept();
+}
+
+// --- EinChordSettingsFeld ---
+
+EinChordSettingsFeld::EinChordSettingsFeld(QWidget* owner, int height, int width, int top, int left,
+                                           const QString& caption)
+    : QGroupBox(caption, owner) {
+    setGeometry(left, top, width, height);
+    QFont f = font();
+    f.setFamily(QString::fromLatin1(kPanelFontFamily));
+    f.setBold(true);
+    setFont(f);
+    if (caption == QStringLiteral(" CHORD SETTINGS ")) FillBackground(this, kChordSettingsColour);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,443 @@
+// The chords editor's widgets on a real window: what a typed text does to the bound value,
+// dragging, the bars, the YES/NO switch, and a Player track's individual-output switch making
+// and deleting outputs of a Player made from the menu.
+#include <QApplication>
+#include <QFocusEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+#include "ChordsWidgets.h"
+#include "Connectors.h"
+#include "DatOnePlayerTrack.h"
+#include "DatPlayMidiChords.h"
+#include "DatPlayer.h"
+#include "GUIPlayer.h"
+#include "Knoepfe.h"
+#include "NumberFormat.h"
+#include "RoomFixture.h"
+#include "UserDialogs.h"
+
+namespace zelvo::test {
+namespace {
+
+// The fields of the chords editor's first boxes on one window, bound as the editor binds them.
+struct FieldRig {
+    FieldRig() {
+        lower.Partner = &upper;
+        upper.Partner = &lower;
+        lower.Lock = upper.Lock = &lock;
+        count.Partner = &melody;
+        melody.Partner = &count;
+        count.RebuildVoiceRows = melody.RebuildVoiceRows = [this] { ++rebuilds; };
+    }
+    ScriptedDialogs dialogs;
+    QWidget window;
+    AkkordProduktionsRegeln rules{nullptr, kChordRulesMidiChords, nullptr};
+    Relaxed<int32_t> min{3}, max{7}, lock{0}, transpose{0};
+    int rebuilds = 0;
+    ChordsTEdit lower{&window, 0, 127, 0, ChordsTEdit::kLowerField, &min, 24, 175, dialogs};
+    ChordsTEdit upper{&window, 0, 127, 0, ChordsTEdit::kUpperField, &max, 2, 175, dialogs};
+    ChordsTEdit count{&window,
+                      0,
+                      20,
+                      1,
+                      ChordsTEdit::kVoiceCount,
+                      ChordsBoundInt(&rules, &AkkordProduktionsRegeln::VoiceCount),
+                      25,
+                      120,
+                      dialogs};
+    ChordsTEdit melody{&window,
+                       0,
+                       4,
+                       1,
+                       ChordsTEdit::kMelodyVoice,
+                       ChordsBoundInt(&rules, &AkkordProduktionsRegeln::MelodyVoice),
+                       60,
+                       120,
+                       dialogs};
+    ChordsTEdit rest{&window,
+                     0,
+                     10000,
+                     1,
+                     ChordsTEdit::kPlainValue,
+                     ChordsBoundInt(&rules, &AkkordProduktionsRegeln::RestLimitMs),
+                     280,
+                     140,
+                     dialogs};
+    ChordsTEdit shift{&window, 1, 12, -12, ChordsTEdit::kPlainValue, &transpose, 2, 10, dialogs};
+};
+
+enum Field { kLower, kUpper, kCount, kMelody, kRest, kShift };
+
+ChordsTEdit& FieldOf(FieldRig& r, Field f) {
+    ChordsTEdit* fields[] = {&r.lower, &r.upper, &r.count, &r.melody, &r.rest, &r.shift};
+    return *fields[f];
+}
+
+int32_t BoundOf(FieldRig& r, Field f) {
+    return FieldOf(r, f).BoundInt().Load();
+}
+
+TEST(ChordWidgetsTest, ATypedTextIsCheckedByTheFieldsRulesAndAppliedOrRefused) {
+    struct Case {
+        const char* what;
+        bool locked;
+        Field field;
+        const char* typed;
+        int32_t bound;      // the field's bound value afterwards
+        const char* shown;  // the field's text afterwards
+        bool message;       // "This is for numbers"
+    };
+    const Case cases[] = {
+        {"a minimum within its maximum", false, kLower, "5", 5, "5", false},
+        {"a minimum above the maximum", false, kLower, "9", 3, "3", false},
+        {"a maximum below the minimum", false, kUpper, "2", 7, "7", false},
+        {"locked, the minimum above the maximum", true, kLower, "9", 9, "9", false},
+        {"beyond the limits", false, kUpper, "128", 7, "7", false},
+        {"a lone minus waits", false, kShift, "-", 0, "-", false},
+        {"a lone plus waits", false, kShift, "+", 0, "+", false},
+        {"a signed number", false, kShift, "-5", -5, "-5", false},
+        {"a letter", false, kShift, "x", 0, "0", true},
+        {"a lone minus where no negative is allowed", false, kLower, "-", 3, "3", true},
+        {"the melody voice, shown from 1", false, kMelody, "4", 3, "4", false},
+        {"the melody voice above the count", false, kMelody, "5", 0, "1", false},
+        {"the rest limit takes a float, truncated", false, kRest, "2500.7", 2500, "2500.7", false},
+        {"a letter in the rest limit", false, kRest, "a", 1000, "1000", true},
+        {"the rest limit above its maximum", false, kRest, "99999", 1000, "1000", false},
+        {"the rest limit far beyond the int range", false, kRest, "1e20", 1000, "1000", false},
+        {"the rest limit below its minimum", false, kRest, "0", 1000, "1000", false},
+    };
+    for (const Case& c : cases) {
+        FieldRig r;
+        r.lock = c.locked ? 1 : 0;
+        FieldOf(r, c.field).TypeText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(BoundOf(r, c.field), c.bound) << c.what;
+        EXPECT_EQ(FieldOf(r, c.field).text(), QString::fromLatin1(c.shown)) << c.what;
+        ASSERT_EQ(r.dialogs.shown.size(), c.message ? 1u : 0u) << c.what;
+        if (c.message) {
+            EXPECT_EQ(r.dialogs.shown[0].text, "This is for numbers") << c.what;
+            EXPECT_EQ(r.dialogs.shown[0].title, "") << c.what;
+        }
+    }
+}
+
+TEST(ChordWidgetsTest, TheRestLimitStoresOnlyNumbersWithinItsLimits) {
+    FieldRig r;
+    r.rest.TypeText(QStringLiteral("99999"));
+    EXPECT_EQ(r.rules.RestLimitMs, 1000);
+    r.rest.TypeText(QStringLiteral("-3000000000"));
+    EXPECT_EQ(r.rules.RestLimitMs, 1000);
+    r.rest.TypeText(QStringLiteral("10000"));
+    EXPECT_EQ(r.rules.RestLimitMs, 10000);
+}
+
+TEST(ChordWidgetsTest, TheLockedPairMovesTogetherAndTheVoiceCountCarriesTheMelodyField) {
+    FieldRig r;
+    r.lock = 1;
+    r.upper.TypeText(QStringLiteral("2"));
+    EXPECT_EQ(r.lower.text(), QStringLiteral("2"));
+    EXPECT_EQ(r.min.Load(), 2);
+    EXPECT_EQ(r.max.Load(), 2);
+
+    r.melody.TypeText(QStringLiteral("4"));
+    r.count.TypeText(QStringLiteral("3"));
+    EXPECT_EQ(r.rules.VoiceCount, 3);
+    EXPECT_EQ(r.rules.PairCount, 2);
+    EXPECT_EQ(r.melody.text(), QStringLiteral("3"));
+    EXPECT_EQ(r.rules.MelodyVoice, 2);
+    EXPECT_EQ(r.melody.Max(), 3);
+    EXPECT_EQ(r.melody.toolTip(), QStringLiteral("1 ... 3"));
+    EXPECT_EQ(r.rebuilds, 3);  // the melody voice twice, the count once
+    r.count.TypeText(QStringLiteral("6"));
+    r.melody.TypeText(QStringLiteral("6"));
+    EXPECT_EQ(r.rules.MelodyVoice, 5);
+}
+
+TEST(ChordWidgetsTest, FieldsShowTheirValueHintAndSignAndLeavingRestoresTheAcceptedText) {
+    FieldRig r;
+    EXPECT_EQ(r.melody.text(), QStringLiteral("1"));  // voice 0, shown from 1
+    EXPECT_EQ(r.rest.toolTip(), QStringLiteral("1 ... 10000"));
+    EXPECT_EQ(r.rest.width(), 45);
+    EXPECT_EQ(r.lower.width(), 40);
+    EXPECT_EQ(r.count.font().pointSize(), 12);
+    EXPECT_EQ(r.lower.font().pointSize(), 8);
+    Relaxed<int32_t> up{4};
+    Relaxed<int32_t> unset{-1};
+    Relaxed<int32_t> tooHigh{200};
+    ChordsTEdit plus(&r.window, 1, 12, -12, ChordsTEdit::kPlainValue, &up, 0, 0, r.dialogs);
+    ChordsTEdit dash(&r.window, 0, 12, -12, ChordsTEdit::kPlainValue, &unset, 0, 0, r.dialogs);
+    ChordsTEdit clamped(&r.window, 0, 127, 0, ChordsTEdit::kPlainValue, &tooHigh, 0, 0, r.dialogs);
+    ChordsTEdit none(&r.window, 0, 127, 0, ChordsTEdit::kPlainValue, ChordsBoundInt(), 0, 0, r.dialogs);
+    EXPECT_EQ(plus.text(), QStringLiteral("+4"));
+    EXPECT_EQ(dash.text(), QStringLiteral(" - "));
+    EXPECT_EQ(clamped.text(), QStringLiteral("127"));
+    EXPECT_EQ(tooHigh.Load(), 127);
+    EXPECT_EQ(none.text(), QStringLiteral("129"));
+
+    r.shift.TypeText(QStringLiteral("5"));
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&r.shift, &leave);
+    EXPECT_EQ(r.shift.text(), QStringLiteral("+5"));
+    EXPECT_EQ(r.transpose.Load(), 5);
+
+    Relaxed<double> speed{1.0};
+    ChordsTEdit floating(&r.window, 0, 1000, 0, ChordsTEdit::kPlainValue, &speed, 0, 0, r.dialogs);
+    EXPECT_EQ(floating.text(), GeneralNumberText(1.0));
+    EXPECT_EQ(floating.width(), 45);
+    floating.TypeText(QStringLiteral("x"));
+    EXPECT_EQ(speed.Load(), 1.0);
+    EXPECT_EQ(r.dialogs.shown.back().text, "This is for numbers");
+}
+
+TEST(ChordWidgetsTest, DraggingMovesTheValueWithinItsLimitsAndTheVoiceCountByTwoAtMost) {
+    FieldRig r;
+    struct Case {
+        Field field;
+        int change;
+        int32_t bound;
+    };
+    const Case cases[] = {
+        {kLower, 2, 5},  {kUpper, 200, 127}, {kLower, -100, 0}, {kLower, 100, 3},
+        {kCount, 10, 6}, {kCount, -10, 2},   {kMelody, 9, 2},
+    };
+    for (const Case& c : cases) {
+        FieldRig rig;
+        ChordsTEdit& f = FieldOf(rig, c.field);
+        f.CaptureValue();
+        f.ApplyDragDelta(c.change);
+        EXPECT_EQ(BoundOf(rig, c.field), c.bound) << c.field << " " << c.change;
+    }
+    Relaxed<double> speed{2.0};
+    ChordsTEdit floating(&r.window, 0, 10, 0, ChordsTEdit::kPlainValue, &speed, 0, 0, r.dialogs);
+    floating.CaptureValue();
+    floating.ApplyDragDelta(13);
+    EXPECT_EQ(floating.text(), FixedDecimalsText(3.3, 1));
+    EXPECT_DOUBLE_EQ(speed.Load(), 3.3);
+}
+
+TEST(ChordWidgetsTest, TheDissonanceBarsShowTheInverseAndKeepMaximumAboveMinimum) {
+    QWidget window;
+    Relaxed<int32_t> lock{0}, maxDiss{100}, minDiss{20};
+    ChordsDissonanzBar upper(&window, &lock, -1, &maxDiss, 40, 75);
+    ChordsDissonanzBar lower(&window, &lock, -1, &minDiss, 40, 10);
+    upper.Partner = &lower;
+    lower.Partner = &upper;
+    lower.IsMinimum = true;
+    EXPECT_EQ(upper.value(), 27);
+    EXPECT_EQ(lower.value(), 107);
+    EXPECT_EQ(upper.size(), QSize(31, 80));
+    upper.setValue(117);  // the maximum down to 10 pulls the minimum with it
+    EXPECT_EQ(maxDiss.Load(), 10);
+    EXPECT_EQ(minDiss.Load(), 10);
+    lower.setValue(7);  // the minimum up to 120 pushes the maximum
+    EXPECT_EQ(maxDiss.Load(), 120);
+    EXPECT_EQ(minDiss.Load(), 120);
+    lock = 1;
+    upper.setValue(50);
+    EXPECT_EQ(lower.value(), 50);
+    EXPECT_EQ(maxDiss.Load(), 77);
+    EXPECT_EQ(minDiss.Load(), 77);
+}
+
+TEST(ChordWidgetsTest, PriorityBarsWeighTheirPositionAndPullTheOthersBelowTheHeldOne) {
+    const std::pair<int, float> weights[] = {{0, 0.0f}, {32, 0.5f}, {64, 1.0f}, {127, 10.0f}};
+    for (const auto& [position, weight] : weights)
+        EXPECT_FLOAT_EQ(ChordsDissonanzBar::WeightOfPosition(position), weight) << position;
+
+    QWidget window;
+    auto* box = new EinChordSettingsFeld(&window, 320, 200, 10, 430, QStringLiteral(" Priorities: "));
+    std::array<Relaxed<float>, 5> w{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<ChordsDissonanzBar*, 5> bars{};
+    for (int i = 0; i < 5; ++i)
+        bars[static_cast<size_t>(i)] =
+            new ChordsDissonanzBar(box, i, &w[static_cast<size_t>(i)], 53 + 50 * i, 25);
+    EXPECT_EQ(bars[0]->value(), 64);
+    EXPECT_EQ(bars[0]->toolTip(), QStringLiteral("63"));
+    EXPECT_EQ(box->HeldBar, -1);
+    bars[1]->setValue(100);
+    bars[2]->setValue(90);  // nothing held yet: nothing pulled
+    EXPECT_EQ(bars[1]->value(), 100);
+    EXPECT_EQ(bars[1]->toolTip(), QStringLiteral("27"));
+    EXPECT_FLOAT_EQ(w[1].Load(), ChordsDissonanzBar::WeightOfPosition(100));
+    bars[1]->BarExit();
+    EXPECT_EQ(box->HeldBar, 1);
+    bars[3]->setValue(120);
+    EXPECT_EQ(bars[2]->value(), 64);
+    EXPECT_EQ(bars[1]->value(), 71);  // 191 - 120
+    EXPECT_EQ(bars[3]->value(), 120);
+    EXPECT_FLOAT_EQ(w[2].Load(), 1.0f);
+    bars[0]->setValue(30);
+    bars[0]->BarExit();  // at or below the middle it is not held
+    EXPECT_EQ(box->HeldBar, 1);
+}
+
+TEST(ChordWidgetsTest, TheSwitchTogglesItsFlagAndTheActiveButtonItsModulesFlag) {
+    QWidget window;
+    Relaxed<int32_t> flag{0};
+    ChordsSetbutton b(&window, 20, 5, &flag, 97, 165);
+    EXPECT_EQ(b.geometry(), QRect(165, 95, 20, 20));
+    EXPECT_EQ(b.text(), QStringLiteral("NO"));
+    b.click();
+    EXPECT_EQ(flag.Load(), 1);
+    EXPECT_EQ(b.text(), QStringLiteral("YES"));
+    EXPECT_TRUE(b.font().bold());
+    EXPECT_EQ(b.palette().color(QPalette::ButtonText), ToQColor(kRed));
+    b.click();
+    EXPECT_EQ(flag.Load(), 0);
+    EXPECT_EQ(b.text(), QStringLiteral("NO"));
+
+    std::atomic<int32_t> active{1};
+    ChordsAktivMuteKnopf a(&window, 0, QStringLiteral("Active"), QStringLiteral("Thru"), 180, 30, 10,
+                           &active);
+    EXPECT_EQ(a.text(), QStringLiteral("Active"));
+    EXPECT_EQ(a.GroupIndex, 2);
+    EXPECT_EQ(a.height(), 20);
+    a.click();
+    EXPECT_EQ(active.load(), 0);
+    EXPECT_EQ(a.text(), QStringLiteral("Thru"));
+}
+
+TEST(ChordWidgetsTest, TheScrollerScrollsOneStepPerWheelNotch) {
+    QWidget window;
+    ChordsScroller s(&window, 382, 335, 10);
+    s.Content()->resize(960, 2000);
+    EXPECT_EQ(s.width(), 980);
+    EXPECT_EQ(s.palette().color(QPalette::Window), ToQColor(0x95FFFF));
+    const int step = s.verticalScrollBar()->singleStep();
+    s.ScrollerMouseWheel(true);
+    s.ScrollerMouseWheel(true);
+    s.ScrollerMouseWheel(false);
+    EXPECT_EQ(s.verticalScrollBar()->value(), step);
+    EinChordSettingsFeld chords(&window, 95, 900, 5, 5, QStringLiteral(" CHORD SETTINGS "));
+    EXPECT_EQ(chords.palette().color(QPalette::Window), ToQColor(8637950));
+    EXPECT_TRUE(chords.font().bold());
+    ChordsPfeilLabel arrow(&window, QStringLiteral("o"), 19, 310);
+    EXPECT_EQ(arrow.y(), 16);
+    EXPECT_EQ(arrow.font().family(), QStringLiteral("Wingdings 3"));
+}
+
+class ChordWidgetsRoomTest : public RoomFixture {
+protected:
+    void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
+};
+
+// The switches of a track's MIDI output and its chord voice B's audio output make outputs
+// 1 and 2 and a third for the track's audio; switched off unwired, output 1 goes on "Yes" and
+// the later ones move down, on the panel, in their wires and in their owners.
+TEST_F(ChordWidgetsRoomTest, SwitchingMakesAnOutputAndDeletingItRenumbersTheLaterOnes) {
+    Choose("Player");
+    auto* panel = dynamic_cast<GUIPlayer*>(desk->PanelOf(ModuleCount()));
+    Choose("Audio/Midi Out");
+    GUIModul* out = desk->PanelOf(ModuleCount());
+    ASSERT_NE(panel, nullptr);
+    DatPlayer* player = panel->Engine();
+    DatOnePlayerTrack* track = player->Tracks[0];
+    track->Name = "Bass";
+    QWidget window;
+    ChordsSetbutton midi(&window, 20, 1, &track->IndivMidi.on, 0, 0, player, track, -1, 1, dialogs);
+    ChordsSetbutton voice(&window, 20, 2,
+                          ChordsBoundInt(track->Rules.get(), 1, &DatenProStimme::IndividualAudioOutput), 0,
+                          30, player, track, 1, 3, dialogs);
+    ChordsSetbutton audio(&window, 20, 3, &track->IndivAudio.on, 0, 60, player, track, -1, 3, dialogs);
+    midi.RefreshRoomHint = true;
+    dialogs.shown.clear();
+    midi.click();
+    voice.click();
+    audio.click();
+    EXPECT_EQ(track->IndivMidi.on.Load(), 1);
+    EXPECT_EQ(track->IndivMidi.number.Load(), 1);
+    EXPECT_EQ(voice.StoredOutput(), 2);
+    EXPECT_EQ(track->IndivAudio.number.Load(), 3);
+    ASSERT_EQ(panel->IndivOutputCount, 3);
+    EXPECT_EQ(panel->IndivOutputs[1]->text(), QStringLiteral("Bass-B Aud.   "));
+    ASSERT_EQ(MidiModul::ConnectOutput(player, out->Module(), kKindTrackLast, kInputSignal, 2),
+              WireResult::Done);
+    const int height = panel->height();
+    const int thirdTop = panel->IndivOutputs[2]->y();
+
+    // A wired output is only switched off; the answer "No" keeps an unwired one.
+    audio.click();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(track->IndivAudio.number.Load(), 3);
+    dialogs.answers.push_back(DialogAnswer::No);
+    voice.click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].title, "Delete Individual Output?");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Individual Output is not connected to any other module.\n\n"
+              "Delete it completely (Yes) or just deactivate (No)?");
+    EXPECT_EQ(voice.StoredOutput(), 2);
+    EXPECT_EQ(panel->IndivOutputCount, 3);
+
+    dialogs.answers.push_back(DialogAnswer::Yes);
+    midi.click();
+    EXPECT_EQ(track->IndivMidi.on.Load(), 0);
+    EXPECT_EQ(track->IndivMidi.number.Load(), 0);
+    EXPECT_EQ(voice.StoredOutput(), 1);
+    EXPECT_EQ(track->IndivAudio.number.Load(), 2);
+    EXPECT_EQ(player->IndividualOutputCount, 2);
+    ASSERT_EQ(panel->IndivOutputCount, 2);
+    EXPECT_EQ(panel->IndivOutputs[2], nullptr);
+    EXPECT_EQ(panel->IndivOutputs[0]->text(), QStringLiteral("Bass-B Aud.   "));
+    EXPECT_EQ(panel->IndivOutputs[1]->SlotIndex(), 1);
+    EXPECT_EQ(panel->IndivOutputs[1]->y(), thirdTop - 15);
+    EXPECT_EQ(panel->height(), height - 15);
+    EXPECT_TRUE(player->Wires().Individual(2).empty());
+    ASSERT_EQ(player->Wires().Individual(1).size(), 1u);
+    EXPECT_EQ(player->Wires().Individual(1)[0].target, out->Module());
+
+    // Unwired, the audio output goes too; with the last one gone the column's head goes.
+    MidiModul::DisconnectOutput(player, out->Module(), kKindTrackLast, kInputSignal, 1);
+    dialogs.answers.push_back(DialogAnswer::Yes);
+    audio.click();
+    audio.click();
+    EXPECT_EQ(track->IndivAudio.number.Load(), 0);
+    dialogs.answers.push_back(DialogAnswer::Yes);
+    voice.click();
+    voice.click();
+    EXPECT_EQ(voice.StoredOutput(), 0);
+    EXPECT_EQ(player->IndividualOutputCount, 0);
+    EXPECT_EQ(panel->IndivOutputCount, 0);
+    EXPECT_EQ(panel->height(), 125);
+    midi.click();
+    EXPECT_EQ(track->IndivMidi.number.Load(), 1);
+    EXPECT_EQ(panel->IndivOutputs[0]->y(), 141);
+}
+
+// The chords editor's Active and Mute switches redraw the panel's own buttons, and its
+// one-by-one bar mutes the module's voices.
+TEST_F(ChordWidgetsRoomTest, TheEditorsSwitchesAndMuteBarActOnAMidiChordsModule) {
+    Choose("Midi Chords");
+    GUIModul* panel = desk->PanelOf(ModuleCount());
+    ASSERT_NE(panel, nullptr);
+    auto* chords = dynamic_cast<DatPlayMidiChords*>(panel->Module());
+    ASSERT_NE(chords, nullptr);
+    QWidget window;
+    ChordsAktivMuteKnopf active(&window, 0, QStringLiteral("Active"), QStringLiteral("Thru"), 180, 30, 10,
+                                &chords->active);
+    ChordsAktivMuteKnopf mute(&window, 1, QStringLiteral("Muted"), QStringLiteral("Mute"), 60, 0, 0,
+                              &chords->mute);
+    active.ModulePanel = mute.ModulePanel = panel;
+    EXPECT_EQ(mute.GroupIndex, 1);
+    active.click();
+    mute.click();
+    EXPECT_EQ(chords->active.load(), 0);
+    EXPECT_EQ(chords->mute.load(), 1);
+    EXPECT_FALSE(panel->ActiveButton->isChecked());
+    EXPECT_EQ(panel->ActiveButton->text(), QStringLiteral("Thru"));
+    EXPECT_TRUE(panel->MuteButton->isChecked());
+
+    ChordsDissonanzBar oneByOne(&window, nullptr, 10, nullptr, 110, 10);
+    oneByOne.MidiChords = chords;
+    EXPECT_EQ(oneByOne.value(), 0);
+    oneByOne.setValue(127);
+    int muted = 0;
+    chords->Rules->Inspect([&muted](const AkkordProduktionsRegeln& r) {
+        for (const DatenProStimme& d : r.Voices) muted += d.Mute.Load();
+    });
+    EXPECT_GT(muted, 0);
+}
+
+}  // namespace
+}  // namespace zelvo::test
