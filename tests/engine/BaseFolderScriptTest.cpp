@@ -32,8 +32,8 @@ TEST(BaseFolderScriptTest, TheFirstStartCopiesTheShippedFilesAndLaterStartsRepla
     const fs::path base = top / "home" / "Zelvo2";  // its parents do not exist yet either
 
     ASSERT_EQ(Seed(base), 0);
-    for (const char* sound : {"Metronome.WAV", "MetronomeOne.WAV"})
-        EXPECT_EQ(Contents(base / "Accessories" / sound), Contents(shipped / sound)) << sound;
+    for (const char* file : {"Metronome.WAV", "MetronomeOne.WAV", "RemoteBitMapRotSchwarz2.bmp"})
+        EXPECT_EQ(Contents(base / "Accessories" / file), Contents(shipped / file)) << file;
     const fs::path room = fs::path("RoomsAndTracks") / "Midi Thru.room";
     EXPECT_EQ(Contents(base / room), Contents(fs::path(ZELVO_SOURCE_DIR) / room));
 
