@@ -1,5 +1,6 @@
 #include "TNotizBlock.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QVBoxLayout>
 
@@ -8,6 +9,32 @@
 #include "TZelvoDesktop.h"
 
 namespace zelvo {
+
+NotePadOwner::~NotePadOwner() {
+    delete NotePad;
+}
+
+TNotizBlock* ShowNotePad(NotePadOwner& owner, const std::function<void()>& makePad) {
+    if (owner.NotePadOpen == 0 || owner.NotePad == nullptr)
+        makePad();
+    else
+        BringNotePadToFront(*owner.NotePad);
+    return owner.NotePad;
+}
+
+void BringNotePadToFront(TNotizBlock& pad) {
+    pad.show();
+    pad.raise();
+    pad.activateWindow();
+}
+
+void ColourNoteButton(QAbstractButton& button, bool noteKept) {
+    const QColor colour = noteKept ? ToQColor(kRed) : QColor(Qt::black);
+    if (button.palette().color(QPalette::ButtonText) == colour) return;
+    QPalette pal = button.palette();
+    pal.setColor(QPalette::ButtonText, colour);
+    button.setPalette(pal);
+}
 
 TNotizBlock::TNotizBlock(TZelvoDesktop& desktop) : QWidget(nullptr, Qt::Window), desktop_(desktop) {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -6,11 +6,35 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+
+class QAbstractButton;
 
 namespace zelvo {
 
 class TZelvoDesktop;
 class TSchnappschuss;
+class TNotizBlock;
+
+// What the owner of a pad keeps (a room has its own fields): the pad sets and clears the
+// flag and the reference, and colours the button.
+struct NotePadOwner {
+    NotePadOwner() = default;
+    NotePadOwner(const NotePadOwner&) = delete;
+    NotePadOwner& operator=(const NotePadOwner&) = delete;
+    ~NotePadOwner();  // its open pad would write into it: the pad goes first
+
+    int NotePadOpen = 0;  // 1 while its pad is open
+    TNotizBlock* NotePad = nullptr;
+    QPointer<QAbstractButton> Button;  // red while a note is kept, else black
+};
+
+// The owner's button: builds a pad with makePad when none is open, else brings the open one
+// to the front. Returns the pad.
+TNotizBlock* ShowNotePad(NotePadOwner& owner, const std::function<void()>& makePad);
+void BringNotePadToFront(TNotizBlock& pad);
+// The font of a pad's button: red while a note is kept, black while it is empty.
+void ColourNoteButton(QAbstractButton& button, bool noteKept);
 
 // A note pad window.
 class TNotizBlock : public QWidget {

@@ -100,18 +100,11 @@ void TSchnappschuss::ShowRoomNote() {
         PlaceCentred(*notePad_, &desktop_);
         return;
     }
-    notePad_->show();
-    notePad_->raise();
-    notePad_->activateWindow();
+    BringNotePadToFront(*notePad_);
 }
 
 void TSchnappschuss::UpdateNoteButton() {
-    const QColor noteColour = RoomNote.isEmpty() ? QColor(Qt::black) : ToQColor(kRed);
-    if (noteButton_->palette().color(QPalette::ButtonText) != noteColour) {
-        QPalette pal = noteButton_->palette();
-        pal.setColor(QPalette::ButtonText, noteColour);
-        noteButton_->setPalette(pal);
-    }
+    ColourNoteButton(*noteButton_, !RoomNote.isEmpty());
 }
 
 void TSchnappschuss::ShowExpandedView(int left, int top, int width, const QString& groupName, TColor colour) {
