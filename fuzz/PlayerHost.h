@@ -13,6 +13,7 @@
 
 namespace zelvo::fuzz {
 
+// A headless engine that lives for the whole fuzz run and hands out fresh Players.
 struct PlayerHost {
     ManualClock clock;
     QueueNotifier notifier;

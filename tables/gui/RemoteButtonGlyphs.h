@@ -8,6 +8,7 @@
 
 namespace zelvo {
 
+// The four pictures of a real-time control button (up, disabled, clicked, down).
 class RemoteButtonGlyphs {
 public:
     // The button's states, in the order of the glyphs in the file.
