@@ -425,7 +425,11 @@ void DatPlayer::ApplyRegistrations() {
 void DatPlayer::HandleNotification(int code) {
     switch (code) {
         case kPlayerDeleteTrack:
-            if (MarkedTrack != nullptr) DeleteTrack(MarkedTrack);
+            if (MarkedTrack != nullptr && IndexOfTrack(MarkedTrack) >= 0) {
+                if (Editor != nullptr) Editor->TrackGoing(MarkedTrack);
+                DeleteTrack(MarkedTrack);
+                if (Editor != nullptr) Editor->TracksChanged();
+            }
             MarkedTrack = nullptr;
             break;
         case kPlayerSaveTrack:
@@ -434,11 +438,14 @@ void DatPlayer::HandleNotification(int code) {
             MarkedTrack = nullptr;
             break;
         case kPlayerCloseAlgorithmEditor:
+            if (MarkedTrack != nullptr && IndexOfTrack(MarkedTrack) >= 0 && Editor != nullptr)
+                Editor->AlgorithmAreaClosed(MarkedTrack);
             MarkedTrack = nullptr;
             break;
         case kPlayerRefreshEditor:
             if (View != nullptr) View->RemoteStateChanged();
             if (EditorOpen.Load() != 0 && EditorRefresh) EditorRefresh();
+            if (Editor != nullptr) Editor->RefreshAfterRemote();
             break;
         case kPlayerApplyRegistrations:
             ApplyRegistrations();

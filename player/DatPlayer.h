@@ -28,6 +28,7 @@ namespace zelvo {
 class DatOnePlayerTrack;
 class PhraseSource;
 class PlayerView;
+class PlayerEditorView;
 class PlayerReceiveParameter;
 class Table;
 
@@ -148,6 +149,8 @@ public:
 
     // The panel while it exists. GUI thread.
     PlayerView* View = nullptr;
+    // The player editor while it is open. GUI thread.
+    PlayerEditorView* Editor = nullptr;
     // Individual outputs (GUI thread): each makes one output of a track, or of chord voice
     // `voice` of a track, and writes its number (from 1) to `number`.
     void CreateTrackOutputs(const std::string& trackName, int32_t channel, int32_t controller,

@@ -21,4 +21,22 @@ public:
     virtual void RemoteStateChanged() = 0;
 };
 
+class DatOnePlayerTrack;
+
+// The player editor's side of a Player, while it is open. GUI thread only.
+class PlayerEditorView {
+public:
+    virtual ~PlayerEditorView() = default;
+    // The track is about to be deleted: its panel goes, later panels move up one slot.
+    virtual void TrackGoing(DatOnePlayerTrack* track) = 0;
+    // The list changed (a track deleted or added): the panels are arranged anew.
+    virtual void TracksChanged() = 0;
+    // The track's play-algorithm area was closed.
+    virtual void AlgorithmAreaClosed(DatOnePlayerTrack* track) = 0;
+    // Controls follow the values controllers changed (and a Mode recall).
+    virtual void RefreshAfterRemote() = 0;
+    // "Global Active" changed.
+    virtual void ShowActiveState() = 0;
+};
+
 }  // namespace zelvo

@@ -1,0 +1,156 @@
+#pragma once
+// The panel of one Player track in the player editor (Ein = one, Spur = track, Feld =
+// field): its outputs and levels, variation, phrasing, following, play algorithm, name and
+// command buttons; collapsed to one line or expanded; with its chord voices as compact rows
+// or as the full chord area with the chord settings. Dragging it reorders the tracks.
+// GUI thread only.
+#include <QComboBox>
+#include <QLabel>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "PlayerEditWidgets.h"
+#include "PlayerEditorRules.h"
+#include "TNotizBlock.h"
+
+namespace zelvo {
+
+class DatOnePlayerTrack;
+class EinChordSettingsFeld;
+class EinPlayAlgEditFeld;
+class JK_TEdit_MausFunktion;
+class Meter;
+class MTLoopDefine;
+class PlayerEditRemoteButton;
+class PlayerEditScroller;
+class TPlayerEdit;
+
+// The controls of one row of vertical interval limits between two adjacent chord voices
+// (Grafik = display, vertikale Wuensche = vertical wishes). Not a control itself.
+class GrafikVertikaleWuensche {
+public:
+    GrafikVertikaleWuensche(EinSpurFeld* panel, int top, int pair);
+    ~GrafikVertikaleWuensche();  // destroys its controls
+    GrafikVertikaleWuensche(const GrafikVertikaleWuensche&) = delete;
+    GrafikVertikaleWuensche& operator=(const GrafikVertikaleWuensche&) = delete;
+
+    PlayerEditorTEdit* MaxField = nullptr;
+    PlayerEditorTEdit* MinField = nullptr;
+    QLabel* Arrow = nullptr;
+    QLabel* MinLabel = nullptr;
+    QLabel* MaxLabel = nullptr;
+    QLabel* Title = nullptr;
+    PlayerEditRemoteButton* MinButton = nullptr;
+    PlayerEditRemoteButton* MaxButton = nullptr;
+};
+
+class EinSpurFeld : public QLabel {
+public:
+    EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track, int top);
+    ~EinSpurFeld() override;
+
+    TPlayerEdit* Editor() const;
+    DatOnePlayerTrack* Track() const { return track_; }
+
+    // Reordering by dragging (the captions in its boxes pass their mouse on here).
+    void PanelMouseDown(int globalY);
+    void PanelMouseMove(int globalY);
+    void PanelMouseUp();
+
+    // The activity-link list.
+    void FillFollowList();
+    void FollowChange(int item);
+    void OpenAlgorithmEditor();
+    // The command buttons' actions by caption ("Chords", "Copy", "Delete", "Save", "Tr.Info").
+    void ChordsClick();
+    void CopyClick();
+    void DeleteClick();
+    void SaveClick();
+    void TrackInfoClick();
+
+    // Layout and the chord display.
+    void ShiftMainRow(int dy);
+    void ClearChordArea();
+    void ShowCollapsedRow();
+    void ShowExpandedRow();
+    void PlaceOutputButtons(bool collapsed);
+    int BuildCompactChordRows(bool expanded);
+    void BuildChordArea();
+    void BuildChordSettings(int top);
+    void MuteOrderChange(int item);
+    // "Edit Track"/"Collapse Track" pressed down (expand) or released (collapse).
+    void Expand();
+    void Collapse();
+
+    // Everything a Mode recall or a remote change may have moved, shown anew.
+    void RefreshFromTrack();
+
+    static inline const QString VoiceLetters = QStringLiteral("ABCDEFGHIKLMNOPQRSTUVWXYZ");
+
+    int DragStart = 0;
+    int DragIndex = 0;
+    std::array<PriorityBar*, 5> PriorityBars{};
+    int CollapsedHeight = 24;
+    int ExpandedHeight = 145;
+    int MainRowOffset = 0;
+
+    EditPAKnopf* ChordsButton = nullptr;
+    EditPAKnopf* CopyButton = nullptr;
+    EditPAKnopf* DeleteButton = nullptr;
+    EditPAKnopf* InfoButton = nullptr;
+    EditPAKnopf* SaveButton = nullptr;
+    EditPAKnopf* AlgorithmButton = nullptr;
+    PlayerEditButton* EditTrackButton = nullptr;
+    QComboBox* AlgorithmCombo = nullptr;
+    QComboBox* FollowCombo = nullptr;
+    FollowList Follow;  // item -> track index, 200 entries
+    EinChordSettingsFeld* OutBox = nullptr;
+    EinChordSettingsFeld* VariationBox = nullptr;
+    EinChordSettingsFeld* LinkBox = nullptr;
+    EinChordSettingsFeld* PhrasingBox = nullptr;
+    EinChordSettingsFeld* AlgorithmBox = nullptr;
+    EinChordSettingsFeld* QuickBox = nullptr;
+    EinPlayAlgEditFeld* AlgorithmArea = nullptr;
+    TrackNameMemo* NameMemo = nullptr;
+    PlayerEditLabel* NameLabel = nullptr;
+    PlayerEditLabel* LetterLabel = nullptr;
+    NotePadOwner TrackNotePad;  // "Tr.Info"
+    // The number fields in creation order (a Mode recall's refresh walks them).
+    std::vector<JK_TEdit_MausFunktion*> EditFields;
+    PlayerEditButton* SoloButton = nullptr;
+    PlayerEditButton* MuteButton = nullptr;
+    PlayerEditButton* WaitButton = nullptr;  // "Cont."/"Wait"
+    std::array<PlayerEditButton*, 3> ModeButtons{};
+    std::array<Meter*, 3> Meters{};                        // MIDI, Pb/Ct., audio
+    std::array<PlayerEditLabel*, 3> HeaderLabels{};        // "Midi", "Pb/Ct.", "Audio" of the collapsed row
+    std::array<ChordsSetbutton*, 3> OutputToggles{};       // MIDI, Pb/Ct., audio on
+    std::array<ChordsSetbutton*, 3> IndivOutputToggles{};  // MIDI, Pb/Ct., audio individual
+    std::array<PlayerEditButton*, 3> RepeatToggles{};
+    // The chord area.
+    int ChordAreaBuilt = 0;
+    int ShownVoiceCount = -1;
+    int ShownMainTrack = 0;
+    int AreaGroupIndex = 0;
+    std::array<EinPlayerAkkordSpurFeld*, 20> VoicePanels{};
+    std::array<PlayerEditLabel*, 20> VoicePanelLabels{};
+    std::array<std::unique_ptr<GrafikVertikaleWuensche>, 20> IntervalRows{};
+    std::array<EineChordStimme*, 20> CompactRows{};
+    EinChordSettingsFeld* ChordSettings = nullptr;
+    // Rests and following.
+    std::array<MTLoopDefine*, 2> RestFields{};
+    std::array<PlayerEditRemoteButton*, 2> RestButtons{};
+    std::array<PlayerEditButton*, 2> FollowOptionButtons{};
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    DatOnePlayerTrack* track_;
+};
+
+}  // namespace zelvo

@@ -1,0 +1,140 @@
+#pragma once
+// The widgets of the player editor: number fields, captions, priority bars, the track-name
+// field, the command buttons, the two-state buttons of a track (solo, mute, Mode presets,
+// ...), and the rows of a track's chord voices. GUI thread only.
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QToolButton>
+#include <array>
+#include <cstdint>
+
+#include "ChordsWidgets.h"
+#include "SyncBoundControls.h"
+
+namespace zelvo {
+
+class AReceiveParameter;
+class DatOnePlayerTrack;
+class DatPlayer;
+class EinSpurFeld;
+class Meter;
+class PlayerReceiveParameter;
+class UserDialogs;
+
+// A number field of the player editor, optionally bound to a real-time parameter: the
+// track panel's field becomes its panel control, a real-time control editor's copy its
+// editor control.
+class PlayerEditorTEdit : public ChordsTEdit {
+public:
+    static PlayerEditorTEdit* CreateInt(QWidget* owner, ChordsBoundInt bound, int min, int max, int kind,
+                                        int plusSign, int left, int top, UserDialogs& dialogs);
+    static PlayerEditorTEdit* CreateFloat(QWidget* owner, Relaxed<double>* bound, int min, int max, int kind,
+                                          int plusSign, int left, int top, UserDialogs& dialogs);
+    static PlayerEditorTEdit* CreateIntForParameter(QWidget* owner, ChordsBoundInt bound, int min, int max,
+                                                    int kind, int plusSign, int left, int top,
+                                                    AReceiveParameter* parameter, UserDialogs& dialogs);
+    static PlayerEditorTEdit* CreateFloatForParameter(QWidget* owner, Relaxed<double>* bound, int min,
+                                                      int max, int kind, int plusSign, int left, int top,
+                                                      AReceiveParameter* parameter, UserDialogs& dialogs);
+
+    AReceiveParameter* Parameter = nullptr;
+    bool HasParameter = false;
+    bool MadeForRemoteEditor = false;
+
+    using ChordsTEdit::ChordsTEdit;
+};
+
+// A caption of the player editor (size, bold); inside a track panel's box it passes the
+// mouse on to the panel, so dragging a caption drags the panel.
+class PlayerEditLabel : public ChordsTopBassLabel {
+public:
+    PlayerEditLabel(QWidget* owner, const QString& caption, int left, int top, int width, int height,
+                    int fontSize, bool bold);
+};
+
+// A priority bar of a track's chord settings, or its copy in a real-time control editor.
+class PriorityBar : public ChordsDissonanzBar {
+public:
+    static PriorityBar* CreateForTrack(EinSpurFeld* owner, QWidget* box, PlayerReceiveParameter* parameter,
+                                       int index, Relaxed<int32_t>* priority, int left, int top);
+    static PriorityBar* CreateForRemoteEditor(QWidget* owner, PlayerReceiveParameter* parameter,
+                                              Relaxed<int32_t>* bound, int index, int left, int top);
+    void BarChange();
+    void BarExit();
+
+    Relaxed<int32_t>* Priority = nullptr;
+    PlayerReceiveParameter* Parameter = nullptr;
+    bool RemoteCopy = false;
+    EinSpurFeld* Panel = nullptr;  // none for the copy
+
+    using ChordsDissonanzBar::ChordsDissonanzBar;
+};
+
+// The track's name, at most two lines; renaming re-captions the track's individual outputs.
+class TrackNameMemo : public QPlainTextEdit {
+public:
+    TrackNameMemo(QWidget* owner, DatOnePlayerTrack* track, int left, int top, int width, int height);
+    void NameChange();
+
+    DatOnePlayerTrack* Track;
+};
+
+// A command button of the player editor (EditPA = edit player algorithm, Knopf = button):
+// what a click does depends only on its caption. The window and the track panels act on it.
+class EditPAKnopf : public QToolButton {
+public:
+    EditPAKnopf(QWidget* owner, int left, int top);
+    void EditPAClick();
+};
+
+// A two-state button of a track setting, bound to a flag of the track and optionally to
+// the real-time parameter of the same flag.
+class PlayerEditButton : public ChordsSetbutton, public BoundStateButton {
+public:
+    PlayerEditButton(QWidget* owner, int left, int top, ChordsBoundInt flag, int groupIndex, int width,
+                     const QString& downCaption, const QString& upCaption);
+    PlayerEditButton(QWidget* owner, int left, int top, ChordsBoundInt flag, int groupIndex, int width,
+                     const QString& downCaption, const QString& upCaption, AReceiveParameter* parameter);
+
+    void StateButtonClick();
+    static void ApplySolo(PlayerEditButton& button, bool on);
+    void ApplyBoundState() override { StateButtonClick(); }
+    int ModeNumber() const override { return ModeNum; }
+
+    AReceiveParameter* Parameter = nullptr;
+    int RefreshRoomHint = 0;
+    DatOnePlayerTrack* HintTrack = nullptr;
+    QString DownCaption;
+    QString UpCaption;
+    int EditorCopy = 0;
+    int ModifierToggle = 0;
+    int ModeNum = 0;
+    int VoiceSolo = 0;
+    DatOnePlayerTrack* OwnTrack = nullptr;  // the track whose setting it is
+    int VoiceIndex = -1;                    // a voice row's button: its voice
+};
+
+// The panel of one chord voice in a track's full chord area (Ein = one, Akkord = chord,
+// Spur = track, Feld = field).
+class EinPlayerAkkordSpurFeld : public QLabel {
+public:
+    EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, int top);
+
+    int Voice;
+    QString Letter;
+    PlayerEditButton* SoloButton = nullptr;
+    PlayerEditButton* MuteButton = nullptr;
+    std::array<Meter*, 3> Meters{};
+};
+
+// One compact row of a chord voice (Eine = one, Chord-Stimme = chord voice).
+class EineChordStimme : public QLabel {
+public:
+    EineChordStimme(EinSpurFeld* owner, int voiceNumber, DatOnePlayerTrack* track, int top);
+
+    DatOnePlayerTrack* Track;
+    std::array<Meter*, 3> Meters{};
+};
+
+}  // namespace zelvo

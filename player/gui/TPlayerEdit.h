@@ -1,0 +1,79 @@
+#pragma once
+// The player editor: one window per Player with a panel per track in a scroll box, and the
+// row of controls for the whole player (its Active switch, "New Track", "Open Trackfile",
+// "Player Info"). The Player reaches it through PlayerEditorView, on the GUI thread only.
+#include <QWidget>
+#include <array>
+
+#include "ChordsWidgets.h"
+#include "DatPlayer.h"
+#include "PlayerView.h"
+#include "TNotizBlock.h"
+
+namespace zelvo {
+
+class AktivKnopf;
+class DatOnePlayerTrack;
+class DatPlayer;
+class EditPAKnopf;
+class EinSpurFeld;
+class GUIPlayer;
+class PlayerEditRemoteButton;
+class TZelvoDesktop;
+class TPlayerEdit;
+
+// The scroll box of the track panels: slot i holds the panel of track i.
+class PlayerEditScroller : public ChordsScroller {
+public:
+    PlayerEditScroller(TPlayerEdit* owner, int left, int top, int height);
+
+    void CreateTrackPanels();
+    void CreateTrackPanel(int index, int top);
+    // Panels 12 pixels from the top and 10 apart, scrolled to the top.
+    void ArrangeTrackFields();
+
+    // Slot i = the panel of DatPlayer::Tracks[i]; the slot after the last panel is null.
+    std::array<EinSpurFeld*, kMaxPlayerTracks + 1> Panels{};
+    TPlayerEdit* Editor;
+};
+
+class TPlayerEdit : public QWidget, public PlayerEditorView {
+public:
+    TPlayerEdit(GUIPlayer* owner, TZelvoDesktop& desktop);
+    ~TPlayerEdit() override;
+
+    void FitScroller();
+    // The buttons of the whole player.
+    void NewTrackClick();
+    void OpenTrackfileClick();
+    void PlayerInfoClick();
+
+    // --- PlayerEditorView ---
+    void TrackGoing(DatOnePlayerTrack* track) override;
+    void TracksChanged() override;
+    void AlgorithmAreaClosed(DatOnePlayerTrack* track) override;
+    void RefreshAfterRemote() override;
+    void ShowActiveState() override;
+
+    TZelvoDesktop& Desktop() const { return desktop_; }
+    GUIPlayer* Panel() const { return panel_; }
+
+    AktivKnopf* ActiveButton = nullptr;
+    PlayerEditRemoteButton* GlobalActiveButton = nullptr;
+    DatPlayer* Player = nullptr;
+    PlayerEditScroller* Scroller = nullptr;
+    EditPAKnopf* PlayerInfoButton = nullptr;
+    EditPAKnopf* NewTrackButton = nullptr;
+    EditPAKnopf* OpenTrackfileButton = nullptr;
+    NotePadOwner PlayerNotePad;  // "Player Info"
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TZelvoDesktop& desktop_;
+    GUIPlayer* panel_;
+};
+
+}  // namespace zelvo
