@@ -79,8 +79,10 @@ int main(int argc, char** argv) {
     auto* trackPanel = static_cast<zelvo::EinSpurFeld*>(shown.Panel);
     zelvo::PlayerEditRemoteButton* speed = nullptr;
     if (trackPanel != nullptr)
-        for (auto* b : trackPanel->findChildren<zelvo::PlayerEditRemoteButton*>())
-            if (b->PlayerParameter != nullptr && b->PlayerParameter->name == "Play Speed") speed = b;
+        for (QWidget* w : trackPanel->findChildren<QWidget*>())
+            if (auto* b = dynamic_cast<zelvo::PlayerEditRemoteButton*>(w);
+                b != nullptr && b->PlayerParameter != nullptr && b->PlayerParameter->name == "Play Speed")
+                speed = b;
     if (speed != nullptr) QTest::mouseClick(speed, Qt::LeftButton);
     QTest::qWait(500);
     qInfo("editor: %dx%d, caption \"%s\", %d panels, real-time control editor %s", editor->width(),

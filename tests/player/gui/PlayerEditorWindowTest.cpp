@@ -3,6 +3,7 @@
 // closing, and the play-algorithm area of a track.
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "GracePeriod.h"
 #include "Knoepfe.h"
 #include "ListenerTables.h"
+#include "MTLoopDefine.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
 #include "PlayerNotePads.h"
@@ -90,6 +92,21 @@ protected:
         }
     }
     QColor ButtonColour(const QAbstractButton& b) const { return b.palette().color(QPalette::ButtonText); }
+    // The play-algorithm area of the first track's panel in an open editor.
+    EinPlayAlgEditFeld* FirstArea() {
+        TPlayerEdit* e = Open();
+        if (e == nullptr || e->Scroller->Panels[0] == nullptr) return nullptr;
+        EinSpurFeld* p = e->Scroller->Panels[0];
+        if (p->AlgorithmArea == nullptr)
+            p->AlgorithmArea = new EinPlayAlgEditFeld(p, 5, 60, p->width() - 15, 110);
+        return p->AlgorithmArea;
+    }
+    // The group box of the area with that caption.
+    static QWidget* Group(EinPlayAlgEditFeld& area, const char* caption) {
+        for (auto* g : area.findChildren<QGroupBox*>())
+            if (g->title() == QString::fromLatin1(caption)) return g;
+        return nullptr;
+    }
 
     GUIPlayer* panel = nullptr;
     DatPlayer* player = nullptr;
@@ -177,6 +194,105 @@ TEST_F(PlayerEditorWindowTest, DeletingThePlayerTakesItsOpenEditorAlong) {
     dialogs.answers.push_back(DialogAnswer::Yes);
     Press(panel->DeleteButton);
     EXPECT_TRUE(e.isNull());
+}
+
+TEST_F(PlayerEditorWindowTest, TheAlgorithmAreaHoldsItsGroupsAndARealTimeButtonBesideEveryLinesSetting) {
+    EinPlayAlgEditFeld* area = FirstArea();
+    ASSERT_NE(area, nullptr);
+    DatOnePlayerTrack& t = *player->Tracks[0];
+    EXPECT_EQ(area->palette().color(QPalette::Window), ToQColor(0xC4FFFF));
+    EXPECT_EQ(area->Algorithm, t.Algorithm.get());
+    struct GroupPlace {
+        const char* caption;
+        QRect place;
+    };
+    for (const GroupPlace& g : {GroupPlace{" LINES - PHRASE SELECTION ", {226, 5, 305, 97}},
+                                GroupPlace{" NOTES PLAYED ", {536, 5, 150, 97}},
+                                GroupPlace{" SEND PLAYER ALGOR. INFO ", {691, 5, 210, 97}}}) {
+        QWidget* group = Group(*area, g.caption);
+        ASSERT_NE(group, nullptr) << g.caption;
+        EXPECT_EQ(group->geometry(), g.place) << g.caption;
+    }
+    // The nine LINES parameters, each with its button one pixel below the place given.
+    struct ButtonPlace {
+        const char* group;
+        int left, top;
+    };
+    const ButtonPlace buttons[] = {
+        {" LINES - PHRASE SELECTION ", 53, 30},
+        {" LINES - PHRASE SELECTION ", 53, 51},
+        {" LINES - PHRASE SELECTION ", 288, 30},
+        {" LINES - PHRASE SELECTION ", 288, 51},
+        {" LINES - PHRASE SELECTION ", 288, 72},
+        {" NOTES PLAYED ", 130, 15},
+        {" NOTES PLAYED ", 130, 34},
+        {" NOTES PLAYED ", 130, 53},
+        {" NOTES PLAYED ", 130, 72},
+    };
+    for (int k = 0; k < 9; ++k) {
+        PlayerReceiveParameter* p = t.Parameters[static_cast<size_t>(50 + k)].get();
+        PlayerEditRemoteButton* found = nullptr;
+        for (QWidget* w : area->findChildren<QWidget*>())
+            if (auto* b = dynamic_cast<PlayerEditRemoteButton*>(w); b != nullptr && b->PlayerParameter == p)
+                found = b;
+        ASSERT_NE(found, nullptr) << p->name;
+        EXPECT_EQ(found->parentWidget(), Group(*area, buttons[k].group)) << p->name;
+        EXPECT_EQ(found->pos(), QPoint(buttons[k].left, buttons[k].top + 1)) << p->name;
+    }
+    EXPECT_EQ(area->PhraseFields[0]->pos(), QPoint(5, 30));
+    EXPECT_EQ(area->PhraseFields[2]->pos(), QPoint(240, 30));
+    EXPECT_EQ(area->PhraseTimeFields[1]->pos(), QPoint(240, 72));
+    EXPECT_EQ(area->InfoFields[4]->pos(), QPoint(148, 51));
+    EXPECT_EQ(area->InfoFields[4]->width(), 30);
+    EXPECT_EQ(area->SampleSwitch->x(), 691 + 210 + 3);
+    EXPECT_EQ(area->SampleSwitch->size(), QSize(45, 65));
+    EXPECT_EQ(area->ChordRuleCombo->currentIndex(), 1);
+}
+
+// Each field keeps its limits, bringing a value shown from outside them inside: "Max (Notes)"
+// takes 1..999, like its parameter.
+TEST_F(PlayerEditorWindowTest, TheAlgorithmFieldsTakeWhatTheirLimitsAllow) {
+    EinPlayAlgEditFeld* area = FirstArea();
+    ASSERT_NE(area, nullptr);
+    DatOnePlayerTrack& t = *player->Tracks[0];
+    struct Case {
+        ChordsTEdit* field;
+        Relaxed<int32_t>* bound;
+        const char* text;
+        int32_t stored;
+    };
+    const Case cases[] = {
+        {area->PhraseFields[2], &t.MaxPhraseNotes, "0", 50},
+        {area->PhraseFields[2], &t.MaxPhraseNotes, "1", 1},
+        {area->PhraseFields[2], &t.MaxPhraseNotes, "999", 999},
+        {area->PhraseFields[2], &t.MaxPhraseNotes, "1000", 999},
+        {area->PhraseFields[0], &t.NumberOfUsedPhrases, "0", 3},
+        {area->PhraseFields[1], &t.PhraseRepeatChance, "100", 100},
+        {area->InfoFields[0], &t.AlgorithmInfo[0].channel, "17", 1},
+        {area->InfoFields[1], &t.AlgorithmInfo[0].controller, "99", 100},
+    };
+    for (const Case& c : cases) {
+        c.field->TypeText(QString::fromLatin1(c.text));
+        EXPECT_EQ(c.bound->Load(), c.stored) << c.text;
+    }
+}
+
+TEST_F(PlayerEditorWindowTest, TheChordRuleListAndTheInfoFieldsWriteTheTrackAndThePanelHintFollows) {
+    EinPlayAlgEditFeld* area = FirstArea();
+    ASSERT_NE(area, nullptr);
+    DatOnePlayerTrack& t = *player->Tracks[0];
+    area->ChordRuleCombo->setCurrentIndex(2);
+    EXPECT_EQ(area->ChordRuleCombo->currentText(), QStringLiteral("   must"));
+    EXPECT_EQ(t.PhraseChords.Load(), 2);
+
+    t.AlgorithmInfo[0].on = 1;
+    PlayerEditorTEdit* controller = area->InfoFields[1];
+    controller->TypeText(QStringLiteral("127"));
+    EXPECT_EQ(t.AlgorithmInfo[0].controller.Load(), 127);
+    EXPECT_NE(panel->ControlOutput->toolTip().indexOf(
+                  QStringLiteral("Before Every Phrase        Chan: 1  Contr. Nr.: 127")),
+              -1)
+        << panel->ControlOutput->toolTip().toStdString();
 }
 
 }  // namespace
