@@ -13,6 +13,7 @@
 #include "EinSpurFeld.h"
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
+#include "Meter.h"
 #include "PlayerEditWidgets.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
@@ -358,6 +359,107 @@ TEST_F(PlayerEditWidgetsTest, AFieldBindsAsPanelControlThenAsEditorCopy) {
         EXPECT_EQ(t->PlaySpeed.Load(), QString::fromUtf8(c.text).toInt());
         EXPECT_EQ(c.other->text(), QString::fromUtf8(c.text));
     }
+}
+
+// The copies of "Mute" and of the Mode buttons in a real-time control editor act through
+// their twins on the panel; a Mode copy cannot be released.
+TEST_F(PlayerEditWidgetsTest, AnEditorCopyActsThroughItsTwinOnThePanel) {
+    EinSpurFeld* p = NewPanel();
+    ASSERT_NE(p, nullptr);
+    DatOnePlayerTrack& t = *p->Track();
+    QWidget remote(desk.get(), Qt::Window);
+    PlayerEditButton mute(&remote, 0, 0, &t.Mute, 1, 40, "Mute", "Mute", ParameterNamed(t, "Mute"));
+    std::array<PlayerEditButton*, 3> modes{};
+    for (size_t i = 0; i < 3; ++i) {
+        const QString caption = QStringLiteral("Mode %1").arg(i + 1);
+        modes[i] = new PlayerEditButton(&remote, 50 + 45 * static_cast<int>(i), 0, &t.ModeButtons[i], 2, 45,
+                                        caption, caption, t.Parameters[kFirstModeParameter + i].get());
+        EXPECT_EQ(modes[i]->EditorCopy, 1);
+        EXPECT_EQ(modes[i]->ModeNumber(), static_cast<int>(i) + 1);
+    }
+    EXPECT_TRUE(modes[0]->isChecked());
+
+    QTest::mouseClick(&mute, Qt::LeftButton);
+    EXPECT_EQ(t.Mute.Load(), 1);
+    EXPECT_TRUE(p->MuteButton->isChecked());
+    EXPECT_TRUE(p->MuteButton->font().bold());
+    QTest::mouseClick(p->MuteButton, Qt::LeftButton);
+    EXPECT_FALSE(mute.isChecked());
+    EXPECT_EQ(mute.text(), QStringLiteral("Mute"));
+
+    QTest::mouseClick(modes[2], Qt::LeftButton);
+    EXPECT_EQ(t.CurrentMode.Load(), 2);
+    EXPECT_EQ(DownModes(*p), (std::array<bool, 3>{false, false, true}));
+    EXPECT_FALSE(modes[0]->isChecked());
+    QTest::mouseClick(modes[2], Qt::LeftButton);
+    EXPECT_TRUE(modes[2]->isChecked());
+    EXPECT_TRUE(p->ModeButtons[2]->isChecked());
+    EXPECT_EQ(t.CurrentMode.Load(), 2);
+}
+
+// The algorithm area's button: closing marks the track, lowers the panel by the area and
+// posts the close; the caption always names the next click's action.
+TEST_F(PlayerEditWidgetsTest, TheAlgorithmButtonClosesAndOpensTheArea) {
+    EinSpurFeld* p = NewPanel();
+    ASSERT_NE(p, nullptr);
+    DatOnePlayerTrack& t = *p->Track();
+    ASSERT_EQ(t.AlgorithmEditorOpen.Load(), 1);
+    auto* box = new QWidget(p);
+    auto* button = new EditPAKnopf(box, 10, 10);
+    EXPECT_EQ(button->text(), QStringLiteral("Close P.A-Edit"));
+    EXPECT_EQ(button->width(), 82);
+    p->resize(p->width(), 400);
+    const int expanded = p->ExpandedHeight;
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(t.AlgorithmEditorOpen.Load(), 0);
+    EXPECT_EQ(player->MarkedTrack, &t);
+    EXPECT_EQ(p->height(), 400 - 115);
+    EXPECT_EQ(p->ExpandedHeight, expanded - 110);
+    EXPECT_EQ(button->text(), QStringLiteral("Open P.A-Edit"));
+    QApplication::processEvents();
+    EXPECT_EQ(player->MarkedTrack, nullptr);  // the posted close was handled
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), QStringLiteral("Close P.A-Edit"));
+    button->setText(QStringLiteral("Something else"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), QStringLiteral("Something else"));
+}
+
+// Three voices with the melody voice B: row B is only its letter; row C's fields are its
+// parameters' panel controls, and its range pair keeps the minimum below the maximum.
+TEST_F(PlayerEditWidgetsTest, AVoiceRowHoldsItsControlsAndTheMelodyVoiceOnlyItsLetter) {
+    EinSpurFeld* p = NewPanel();
+    ASSERT_NE(p, nullptr);
+    DatOnePlayerTrack& t = *p->Track();
+    t.ChordsOn = 1;
+    t.SetVoiceCount(3);
+    t.Rules->Edit([](AkkordProduktionsRegeln& r) { r.MelodyVoice = 1; });
+    EinPlayerAkkordSpurFeld melody(p, 1, 0);
+    EinPlayerAkkordSpurFeld row(p, 2, 60);
+    EXPECT_EQ(melody.Letter, QStringLiteral("B"));
+    EXPECT_EQ(melody.findChildren<QWidget*>().size(), 1);
+    EXPECT_EQ(melody.SoloButton, nullptr);
+    EXPECT_EQ(row.Letter, QStringLiteral("C"));
+    EXPECT_EQ(row.geometry(), QRect(40, 60, 920, 52));
+    ASSERT_NE(row.MaxRangeField, nullptr);
+    const auto& voice = t.VoiceParameters[2]->Parameters;
+    EXPECT_EQ(BoundControlsOf(*voice[0]).panel, row.MaxHorizontalField);
+    EXPECT_EQ(BoundControlsOf(*voice[3]).panel, row.MinRangeField);
+    EXPECT_EQ(BoundControlsOf(*voice[8]).panel, row.MuteButton);
+    EXPECT_EQ(row.SoloButton->VoiceSolo, 1);
+    for (const Meter* m : row.Meters) EXPECT_NE(m, nullptr);
+
+    row.MaxRangeField->TypeText(QStringLiteral("70"));
+    row.MinRangeField->TypeText(QStringLiteral("75"));  // above the maximum: refused
+    row.MinRangeField->TypeText(QStringLiteral("65"));
+    t.Rules->Inspect([](const AkkordProduktionsRegeln& r) {
+        EXPECT_EQ(r.Voices[2].MaxRange.Load(), 70);
+        EXPECT_EQ(r.Voices[2].MinRange.Load(), 65);
+    });
+    EineChordStimme strip(p, 3, &t, 0);
+    EXPECT_EQ(strip.geometry(), QRect(168, 0, p->width() - 300, 24));
 }
 
 }  // namespace
