@@ -28,8 +28,6 @@ namespace zelvo {
 
 namespace {
 
-constexpr int kAlgorithmAreaHeight = 110;
-
 // The desktop a widget belongs to: windows keep their owners as parents, so the chain
 // from any editor's control leads to the player editor or to the main window.
 TZelvoDesktop* DesktopOf(QWidget* w) {
@@ -405,10 +403,12 @@ void EditPAKnopf::EditPAClick() {
         } else {
             t.Player.MarkedTrack = &t;
             t.AlgorithmEditorOpen = 0;
-            const int area =
-                panel->AlgorithmArea != nullptr ? panel->AlgorithmArea->height() : kAlgorithmAreaHeight;
-            panel->resize(panel->width(), panel->height() - area - 5);
-            panel->ExpandedHeight -= area;
+            // The panel loses the area and its gap below the " VARIATION " box.
+            const int area = panel->AlgorithmArea != nullptr ? panel->AlgorithmArea->height() : 0;
+            if (area > 0) {
+                panel->resize(panel->width(), panel->height() - area - 5);
+                panel->ExpandedHeight -= area;
+            }
             // The area goes after this click has returned (it may hold this button's neighbours).
             t.Player.PostNotification(kPlayerCloseAlgorithmEditor);
             setText(QStringLiteral("Open P.A-Edit"));
@@ -455,17 +455,10 @@ void PlayerEditButton::Setup(int width, AReceiveParameter* parameter, bool withP
         }
     }
     ShowState();
-    if (isChecked() && EditorCopy == 0) {
-        if (DownCaption == QStringLiteral("Collapse Track")) {
-            if (EinSpurFeld* panel = Panel()) {
-                panel->ShowExpandedRow();
-                panel->resize(panel->width(), panel->ExpandedHeight);
-            }
-        } else if (DownCaption == QStringLiteral("Cont.")) {
-            if (DatOnePlayerTrack* t = Track(); t != nullptr && t->Emission != nullptr)
-                t->Emission->SetHold(0, true);
-        }
-    }
+    // "Collapse Track" made down: the track panel lays itself out once it has built its rows.
+    if (isChecked() && EditorCopy == 0 && DownCaption == QStringLiteral("Cont."))
+        if (DatOnePlayerTrack* t = Track(); t != nullptr && t->Emission != nullptr)
+            t->Emission->SetHold(0, true);
     connect(this, &QToolButton::clicked, this, [this] { StateButtonClick(); });
 }
 
@@ -542,13 +535,17 @@ void PlayerEditButton::StateButtonClick() {
             t->Emission->SetHold(0, true);
         } else if (acts && downMode != 0) {
             t->CurrentMode = downMode - 1;
+            t->RecallMode(downMode - 1);
+            // The recall's refresh shows the flags, and the other Modes keep theirs: the group
+            // shows the current Mode after it.
+            setChecked(true);
+            ShowButtonLook(this, DownCaption, kRed, 8, true);
             if (panel != nullptr)
                 for (PlayerEditButton* other : panel->ModeButtons)
                     if (other != nullptr && other != this) {
                         other->setChecked(false);
                         ShowButtonLook(other, other->UpCaption, kBlack, 8, false);
                     }
-            t->RecallMode(downMode - 1);
         }
         Bound.Store(1);
     }

@@ -10,6 +10,7 @@
 #include "Connectors.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "EinPlayAlgEditFeld.h"
 #include "EinSpurFeld.h"
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
@@ -408,6 +409,8 @@ TEST_F(PlayerEditWidgetsTest, TheAlgorithmButtonClosesAndOpensTheArea) {
     auto* button = new EditPAKnopf(box, 10, 10);
     EXPECT_EQ(button->text(), QStringLiteral("Close P.A-Edit"));
     EXPECT_EQ(button->width(), 82);
+    if (p->AlgorithmArea == nullptr)
+        p->AlgorithmArea = new EinPlayAlgEditFeld(p, 5, 150, p->width() - 15, 110);
     p->resize(p->width(), 400);
     const int expanded = p->ExpandedHeight;
 
