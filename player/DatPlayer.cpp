@@ -455,6 +455,16 @@ void DatPlayer::HandleNotification(int code) {
     }
 }
 
+void DatPlayer::ShowActiveState(bool /*down*/) {
+    if (Editor != nullptr) Editor->ShowActiveState();
+}
+
+void DatPlayer::Unpublishing() {
+    // Its panels point into the tracks, which go with this object.
+    if (PlayerEditorView* editor = Editor) editor->PlayerGoing();
+    Editor = nullptr;
+}
+
 bool DatPlayer::CanAddTrack() {
     if (TrackCount.Load() < kMaxPlayerTracks) return true;
     engine_.Dialogs().MessageBox("A Player holds at most " + std::to_string(kMaxPlayerTracks) + " tracks.",

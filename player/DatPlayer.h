@@ -73,6 +73,10 @@ public:
     void SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) override;
     // GUI thread: a code the Player posted (PlayerNotification).
     void HandleNotification(int code) override;
+    // GUI thread: the panel's Active button changed the active flag; an open editor follows.
+    void ShowActiveState(bool down) override;
+    // GUI thread: the module leaves the engine; an open editor closes first.
+    void Unpublishing() override;
     MeterRequest* IndividualMeter(uint32_t index) override {
         return index < outputMeters_.size() ? &outputMeters_[index] : nullptr;
     }
