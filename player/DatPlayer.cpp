@@ -634,6 +634,11 @@ void DatPlayer::SetOutputHint(int32_t number, const std::string& text, int32_t f
     if (View != nullptr) View->OutputHintChanged(number, hints.first, hints.second);
 }
 
+void DatPlayer::SetOutputCaption(int32_t number, const std::string& caption) {
+    if (number < 1 || number > IndividualOutputCount) return;
+    if (View != nullptr) View->OutputCaptionChanged(number, caption);
+}
+
 void DatPlayer::DeleteIndividualOutput(int32_t number) {
     if (number < 1 || number > IndividualOutputCount) return;
     const auto renumber = [number](int32_t n) { return n == number ? 0 : n > number ? n - 1 : n; };

@@ -162,6 +162,8 @@ public:
     void CreateVoiceOutputs(const std::string& trackName, int32_t channel, int32_t controller, int32_t voice,
                             int32_t* number);
     void SetOutputHint(int32_t number, const std::string& text, int32_t first);
+    // Individual output `number` (from 1) shows `caption` on the panel.
+    void SetOutputCaption(int32_t number, const std::string& caption);
     // Removes individual output `number` (from 1); the track or voice that kept it keeps 0.
     // Every later output moves down one number with its wires, hint and meter, and so does
     // the number its track or chord voice keeps, so the numbers stay without gaps; the
