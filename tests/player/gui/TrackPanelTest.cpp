@@ -145,6 +145,17 @@ TEST_F(TrackPanelTest, FollowingDisablesTheRestLimitsAndEnablesTheFollowOptionsA
     expectFollowing(false);
 }
 
+TEST_F(TrackPanelTest, AFollowerOfADeletedTrackReadsThatItsLeaderIsGone) {
+    AddTracks(2);
+    player->Tracks[1]->Followed = player->Tracks[0];
+    player->DeleteTrack(player->Tracks[0]);
+    OpenEditor();
+    EinSpurFeld* p = Panel(0);
+    EXPECT_EQ(p->FollowCombo->currentText(), QString::fromUtf8(kFollowedTrackDeleted));
+    EXPECT_TRUE(p->RestFields[0]->isEnabled());
+    EXPECT_FALSE(p->FollowOptionButtons[0]->isEnabled());
+}
+
 TEST_F(TrackPanelTest, DraggingTheLastPanelAboveTheFirstMakesItsTrackTheFirst) {
     AddTracks(3);
     OpenEditor();
