@@ -247,6 +247,12 @@ void GUIPlayer::OutputHintChanged(int32_t number, const std::string& first, cons
     c->setToolTip(hint);
 }
 
+void GUIPlayer::OutputCaptionChanged(int32_t number, const std::string& caption) {
+    if (number < 1 || number > kMaxPlayerOutputs) return;
+    if (EinzelAusgangPlayer* c = IndivOutputs[static_cast<size_t>(number - 1)])
+        c->UpdateCaption(QString::fromStdString(caption));
+}
+
 void GUIPlayer::OutputDeleted(int32_t number) {
     if (number < 1 || number > IndivOutputCount) return;
     const auto slot = static_cast<size_t>(number - 1);

@@ -53,6 +53,7 @@ public:
     // --- PlayerView ---
     void OutputAdded(int32_t number, const std::string& caption, int32_t kind) override;
     void OutputHintChanged(int32_t number, const std::string& first, const std::string& second) override;
+    void OutputCaptionChanged(int32_t number, const std::string& caption) override;
     void OutputDeleted(int32_t number) override;
     void RemoteStateChanged() override;
 
