@@ -19,6 +19,7 @@
 #include "RoomFixture.h"
 #include "SyncBoundControls.h"
 #include "TColor.h"
+#include "TPlayerEdit.h"
 
 namespace zelvo::test {
 namespace {
@@ -158,6 +159,37 @@ TEST_F(PlayerRemoteEditorTest, ClosingTheEditorKeepsWhatItsSwitchLastSaid) {
         delete b;
         SetPanelControl(*speed, field);
     }
+}
+
+// A track's editor belongs to the player editor and goes when it closes; the next one is new
+// and the old one's controls are nowhere any more.
+TEST_F(PlayerRemoteEditorTest, ATracksEditorGoesWithThePlayerEditorAndOpensAnew) {
+    auto* playerEditor = new TPlayerEdit(panel, *desk);
+    playerEditor->setWindowTitle(QStringLiteral("Player Editor"));
+    auto* b = PlayerEditRemoteButton::CreateForPlayerParameter(playerEditor, 60, 10, 0, speed);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QPointer<RealTimeControlEditor> e = RealTimeControlEditor::OfParameter(*speed);
+    ASSERT_FALSE(e.isNull());
+    EXPECT_EQ(e->parentWidget(), playerEditor);
+    EXPECT_TRUE(e->windowTitle().endsWith(QStringLiteral("(from Player Editor)")));
+    delete playerEditor;
+    EXPECT_TRUE(e.isNull());
+    EXPECT_EQ(RealTimeControlEditor::OfParameter(*speed), nullptr);
+    EXPECT_TRUE(IsRegistered(*player, speed));  // real-time control stays on
+
+    SetPanelControl(*speed, field);
+    field->setText(QStringLiteral("120"));  // nothing left to follow it
+    // The next button starts down, as real-time control is on: released, then pressed.
+    auto* next = PlayerEditRemoteButton::CreateForPlayerParameter(window.get(), 60, 10, 0, speed);
+    EXPECT_TRUE(next->isChecked());
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(RealTimeControlEditor::OfParameter(*speed), nullptr);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* again = dynamic_cast<PlayerRemoteEditor*>(RealTimeControlEditor::OfParameter(*speed));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->parentWidget(), window.get());  // no player editor: the button's owner
+    EXPECT_EQ(BoundControlsOf(*speed).editor, again->ResultField);
+    EXPECT_EQ(again->ResultField->text(), QString::number(track->PlaySpeed.Load()));
 }
 
 }  // namespace
