@@ -9,6 +9,7 @@
 #include "ContrAssignFields.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "EinSpurFeld.h"
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
 #include "ListenerTables.h"
@@ -20,6 +21,7 @@
 #include "SyncBoundControls.h"
 #include "TColor.h"
 #include "TPlayerEdit.h"
+#include "TrackParameters.h"
 
 namespace zelvo::test {
 namespace {
@@ -190,6 +192,57 @@ TEST_F(PlayerRemoteEditorTest, ATracksEditorGoesWithThePlayerEditorAndOpensAnew)
     EXPECT_EQ(again->parentWidget(), window.get());  // no player editor: the button's owner
     EXPECT_EQ(BoundControlsOf(*speed).editor, again->ResultField);
     EXPECT_EQ(again->ResultField->text(), QString::number(track->PlaySpeed.Load()));
+}
+
+// Either field changes the other at once, and both the track.
+TEST_F(PlayerRemoteEditorTest, TheResultFieldAndThePanelFieldFollowEachOther) {
+    PlayerRemoteEditor* e = Open(speed);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->ResultField, nullptr);
+    e->ResultField->TypeText(QStringLiteral("150"));
+    EXPECT_EQ(field->text(), QStringLiteral("150"));
+    EXPECT_EQ(track->PlaySpeed.Load(), 150);
+    field->TypeText(QStringLiteral("120"));
+    EXPECT_EQ(e->ResultField->text(), QStringLiteral("120"));
+    EXPECT_EQ(track->PlaySpeed.Load(), 120);
+}
+
+// The copy of "Mode 2" chooses the Mode through the track panel's button and cannot be
+// released from the window.
+TEST_F(PlayerRemoteEditorTest, TheModeSwitchChoosesItsModeAndCannotBeReleased) {
+    auto* playerEditor = new TPlayerEdit(panel, *desk);
+    PlayerEditScroller* scroller = playerEditor->Scroller != nullptr
+                                       ? playerEditor->Scroller
+                                       : new PlayerEditScroller(playerEditor, 0, 40, 600);
+    auto* trackPanel = track->Panel != nullptr ? static_cast<EinSpurFeld*>(track->Panel)
+                                               : new EinSpurFeld(scroller, track, 0);
+    auto* box = new QWidget(trackPanel);
+    for (size_t i = 0; i < 3; ++i)
+        if (trackPanel->ModeButtons[i] == nullptr) {
+            const QString caption = QStringLiteral("Mode %1").arg(i + 1);
+            trackPanel->ModeButtons[i] = new PlayerEditButton(
+                box, 45 * static_cast<int>(i), 2, &track->ModeButtons[i], 3 + static_cast<int>(i), 45,
+                caption, caption, track->Parameters[kFirstModeParameter + i].get());
+        }
+    PlayerReceiveParameter* mode2 = track->Parameters[kFirstModeParameter + 1].get();
+    auto* b = PlayerEditRemoteButton::CreateForPlayerParameter(box, 200, 2, 0, mode2);
+    QTest::mouseClick(b, Qt::LeftButton);
+    auto* e = dynamic_cast<PlayerRemoteEditor*>(RealTimeControlEditor::OfParameter(*mode2));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->ResultSwitch, nullptr);
+    EXPECT_EQ(e->ResultSwitch->ModeNumber(), 2);
+    ASSERT_EQ(track->CurrentMode.Load(), 0);
+    EXPECT_FALSE(e->ResultSwitch->isChecked());
+
+    QTest::mouseClick(e->ResultSwitch, Qt::LeftButton);
+    EXPECT_EQ(track->CurrentMode.Load(), 1);
+    EXPECT_TRUE(trackPanel->ModeButtons[1]->isChecked());
+    EXPECT_FALSE(trackPanel->ModeButtons[0]->isChecked());
+    QTest::mouseClick(e->ResultSwitch, Qt::LeftButton);  // no release
+    EXPECT_TRUE(e->ResultSwitch->isChecked());
+    EXPECT_TRUE(trackPanel->ModeButtons[1]->isChecked());
+    EXPECT_EQ(track->CurrentMode.Load(), 1);
+    delete playerEditor;
 }
 
 }  // namespace
