@@ -13,6 +13,7 @@
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
 #include "ListenerTables.h"
+#include "MidiMessages.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
 #include "PlayerRemoteEditor.h"
@@ -22,6 +23,7 @@
 #include "TColor.h"
 #include "TPlayerEdit.h"
 #include "TrackParameters.h"
+#include "WireGestures.h"
 
 namespace zelvo::test {
 namespace {
@@ -139,6 +141,34 @@ TEST_F(PlayerRemoteEditorTest, TheInputDisplayFollowsControllersWhileNoPlayerEdi
     player->SetRemoteParameterByTable(151, 0, 43, speed);
     QCoreApplication::processEvents();
     EXPECT_EQ(RealTimeControlEditor::OfParameter(*speed), nullptr);
+}
+
+// Channel 5 and controller 7 set in the editor: that controller played into the In module
+// moves the speed through the table, and its raw value shows once the Player's
+// notification has come.
+TEST_F(PlayerRemoteEditorTest, AControllerSetUpInTheEditorDrivesTheSpeedAndShowsItsValue) {
+    Choose("Audio/Midi In");
+    GUIModul* in = desk->PanelOf(ModuleCount());
+    ASSERT_NE(in, nullptr);
+    in->move(2, 20);
+    panel->move(200, 20);
+    DragWire(in->MainOutput, panel->ControlInput);
+    PlayerRemoteEditor* e = Open(speed);
+    ASSERT_NE(e, nullptr);
+    e->ChannelField->setText(QStringLiteral("5"));
+    e->ControllerField->setText(QStringLiteral("7"));
+    ASSERT_EQ(speed->channel.load(), 5);
+    ASSERT_EQ(speed->controller.load(), 7);
+
+    desk->Engine().MidiInCallback(Controller(5, 7, 64));
+    EXPECT_EQ(track->PlaySpeed.Load(), speed->table.load()->Scaled(64));
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("---"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("64"));
+    desk->Engine().MidiInCallback(Controller(1, 7, 30));  // the old channel: nothing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("64"));
+    EXPECT_EQ(track->PlaySpeed.Load(), speed->table.load()->Scaled(64));
 }
 
 // Closing the window changes neither real-time control nor the button.
