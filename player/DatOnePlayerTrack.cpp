@@ -696,8 +696,7 @@ void DatOnePlayerTrack::RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t
 }
 
 void DatOnePlayerTrack::RefreshPanel() {
-    // The track panel comes with the player editor; without one there is nothing to show.
-    if (Panel == nullptr) return;
+    if (PanelRefresh) PanelRefresh(*this);
 }
 
 void DatOnePlayerTrack::SetChordPriority(int32_t k, int32_t value) {

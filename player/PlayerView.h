@@ -39,6 +39,8 @@ public:
     virtual void RefreshAfterRemote() = 0;
     // "Global Active" changed.
     virtual void ShowActiveState() = 0;
+    // The Player is being deleted: the editor goes before it does.
+    virtual void PlayerGoing() {}
 };
 
 }  // namespace zelvo
