@@ -32,8 +32,7 @@ protected:
         track->SetVoiceCount(voices);
         track->Rules->Edit([&](AkkordProduktionsRegeln& r) { r.MelodyVoice = melody; });
         editor = new TPlayerEdit(gp, *desk);
-        scroller = new PlayerEditScroller(editor, 0, 30, 600);
-        panel = new EinSpurFeld(scroller, track, 12);
+        panel = editor->Scroller->Panels[0];
         panel->ClearChordArea();
         panel->BuildChordArea();
         return panel;
@@ -58,7 +57,6 @@ protected:
     DatPlayer* player = nullptr;
     DatOnePlayerTrack* track = nullptr;
     QPointer<TPlayerEdit> editor;  // the Player's panel may take it along first
-    PlayerEditScroller* scroller = nullptr;
     EinSpurFeld* panel = nullptr;
 };
 
@@ -72,6 +70,7 @@ TEST_F(ChordAreaTest, VoicePanelsStandAroundTheTracksOwnRowWithIntervalRowsBetwe
     EXPECT_EQ(p->VoicePanels[0]->Voice, 0);
     EXPECT_EQ(p->VoicePanels[2]->Voice, 2);
     EXPECT_EQ(p->VoicePanels[0]->y(), 8);
+    EXPECT_EQ(p->MainRowOffset, 8 + 52 + 22);  // the track's own row below voice A's
     EXPECT_EQ(p->VoicePanels[2]->y(), 8 + 52 + 22 + main + 22);
     ASSERT_NE(p->VoicePanelLabels[2], nullptr);
     EXPECT_EQ(p->VoicePanelLabels[2]->text(), QStringLiteral("Chord\nTrack:"));
@@ -138,6 +137,7 @@ TEST_F(ChordAreaTest, ANewVoiceCountBuildsTheAreaAnewWithTheTracksVoices) {
     FieldOfKind(ChordsTEdit::kMelodyVoice)->TypeText(QStringLiteral("1"));
     EXPECT_EQ(track->Rules->MelodyVoice, 0);
     EXPECT_EQ(p->ShownMainTrack, 0);
+    EXPECT_EQ(p->VoicePanels[0], nullptr);
     EXPECT_NE(p->VoicePanels[1], nullptr);
 }
 
