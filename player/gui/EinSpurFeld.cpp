@@ -66,6 +66,11 @@ QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The activity-link text: track names are Latin-1, the lost-link text is the program's own.
+QString LinkText(const std::string& s) {
+    return s == kFollowedTrackDeleted ? QString::fromUtf8(kFollowedTrackDeleted) : Latin1(s);
+}
+
 // A caption in a box, drawn at (left, top).
 PlayerEditLabel* Caption(QWidget* box, const QString& text, int left, int top, bool bold = false) {
     QFontMetrics m(PanelFont(8, bold));
@@ -320,7 +325,7 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     maxLength->PlayerFieldChange();
 
     // 6. Following (a lost link keeps its text until another is chosen).
-    FollowCombo->addItem(Latin1(player.FollowLinkText(*track_)));
+    FollowCombo->addItem(LinkText(player.FollowLinkText(*track_)));
     FollowCombo->setCurrentIndex(0);
     ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
 
@@ -691,7 +696,7 @@ void EinSpurFeld::RefreshFromTrack() {
             PriorityBars[k]->setValue(track_->ChordPriorities[k].Load());
         }
     if (FollowCombo->count() == 1) {
-        FollowCombo->setItemText(0, Latin1(track_->Player.FollowLinkText(*track_)));
+        FollowCombo->setItemText(0, LinkText(track_->Player.FollowLinkText(*track_)));
         ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
     }
 }
