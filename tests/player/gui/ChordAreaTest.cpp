@@ -26,14 +26,13 @@ protected:
     // at index `melody`, its chord area built.
     EinSpurFeld* AreaOf(int32_t voices, int32_t melody) {
         Choose("Player");
-        auto* gp = dynamic_cast<GUIPlayer*>(desk->PanelOf(ModuleCount()));
+        gp = dynamic_cast<GUIPlayer*>(desk->PanelOf(ModuleCount()));
         player = gp->Engine();
         track = player->Tracks[0];
         track->SetVoiceCount(voices);
         track->Rules->Edit([&](AkkordProduktionsRegeln& r) { r.MelodyVoice = melody; });
         editor = new TPlayerEdit(gp, *desk);
-        scroller = new PlayerEditScroller(editor, 0, 30, 600);
-        panel = new EinSpurFeld(scroller, track, 12);
+        panel = editor->Scroller->Panels[0];
         panel->ClearChordArea();
         panel->BuildChordArea();
         return panel;
@@ -54,10 +53,10 @@ protected:
         return f.empty() ? nullptr : f.front();
     }
 
+    GUIPlayer* gp = nullptr;
     DatPlayer* player = nullptr;
     DatOnePlayerTrack* track = nullptr;
     QPointer<TPlayerEdit> editor;  // the Player's panel may take it along first
-    PlayerEditScroller* scroller = nullptr;
     EinSpurFeld* panel = nullptr;
 };
 
@@ -71,6 +70,7 @@ TEST_F(ChordAreaTest, VoicePanelsStandAroundTheTracksOwnRowWithIntervalRowsBetwe
     EXPECT_EQ(p->VoicePanels[0]->Voice, 0);
     EXPECT_EQ(p->VoicePanels[2]->Voice, 2);
     EXPECT_EQ(p->VoicePanels[0]->y(), 8);
+    EXPECT_EQ(p->MainRowOffset, 8 + 52 + 22);  // the track's own row below voice A's
     EXPECT_EQ(p->VoicePanels[2]->y(), 8 + 52 + 22 + main + 22);
     ASSERT_NE(p->VoicePanelLabels[2], nullptr);
     EXPECT_EQ(p->VoicePanelLabels[2]->text(), QStringLiteral("Chord\nTrack:"));
@@ -106,7 +106,24 @@ TEST_F(ChordAreaTest, ANewVoiceCountBuildsTheAreaAnewWithTheTracksVoices) {
     EXPECT_EQ(count->text(), QStringLiteral("3"));
     EXPECT_EQ(FieldOfKind(ChordsTEdit::kMelodyVoice)->text(), QStringLiteral("2"));
 
+    // Voices A and C have a MIDI output each.
+    for (const int32_t v : {0, 2}) {
+        int32_t n = 0;
+        player->CreateVoiceOutputs(track->Name, 1, -1, v, &n);
+        track->Rules->Edit([&](AkkordProduktionsRegeln& r) {
+            r.Voices[static_cast<size_t>(v)].IndividualMidiOutput = 1;
+            r.Voices[static_cast<size_t>(v)].IndividualMidiConnector = n;
+        });
+    }
+    ASSERT_EQ(gp->IndivOutputCount, 2);
+
     count->TypeText(QStringLiteral("5"));
+
+    // A keeps its output under its new caption; C moved down to E without it, and its
+    // connector is gone from the Player's panel.
+    ASSERT_EQ(gp->IndivOutputCount, 1);
+    EXPECT_EQ(gp->IndivOutputs[0]->text(), QStringLiteral("A-Track 1 Mid.   "));
+    EXPECT_EQ(track->Rules->Voices[4].IndividualMidiConnector, 0);
 
     // The track's voices, with a parameter block each on the new records.
     ASSERT_EQ(track->VoiceParameters.size(), 5u);
@@ -120,6 +137,7 @@ TEST_F(ChordAreaTest, ANewVoiceCountBuildsTheAreaAnewWithTheTracksVoices) {
     FieldOfKind(ChordsTEdit::kMelodyVoice)->TypeText(QStringLiteral("1"));
     EXPECT_EQ(track->Rules->MelodyVoice, 0);
     EXPECT_EQ(p->ShownMainTrack, 0);
+    EXPECT_EQ(p->VoicePanels[0], nullptr);
     EXPECT_NE(p->VoicePanels[1], nullptr);
 }
 
