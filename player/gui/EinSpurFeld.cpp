@@ -699,6 +699,7 @@ void EinSpurFeld::RefreshFromTrack() {
         FollowCombo->setItemText(0, LinkText(track_->Player.FollowLinkText(*track_)));
         ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
     }
+    if (AlgorithmArea != nullptr) AlgorithmArea->RefreshFromTrack();
 }
 
 void EinSpurFeld::InstallPanelRefresh() {

@@ -96,10 +96,7 @@ protected:
     EinPlayAlgEditFeld* FirstArea() {
         TPlayerEdit* e = Open();
         if (e == nullptr || e->Scroller->Panels[0] == nullptr) return nullptr;
-        EinSpurFeld* p = e->Scroller->Panels[0];
-        if (p->AlgorithmArea == nullptr)
-            p->AlgorithmArea = new EinPlayAlgEditFeld(p, 5, 60, p->width() - 15, 110);
-        return p->AlgorithmArea;
+        return e->Scroller->Panels[0]->AlgorithmArea;
     }
     // The group box of the area with that caption.
     static QWidget* Group(EinPlayAlgEditFeld& area, const char* caption) {
@@ -293,6 +290,171 @@ TEST_F(PlayerEditorWindowTest, TheChordRuleListAndTheInfoFieldsWriteTheTrackAndT
                   QStringLiteral("Before Every Phrase        Chan: 1  Contr. Nr.: 127")),
               -1)
         << panel->ControlOutput->toolTip().toStdString();
+}
+
+TEST_F(PlayerEditorWindowTest, NewTrackAppendsAPanel10PixelsBelowTheLastAndScrollsToTheTop) {
+    player->AddTrack();
+    player->AddTrack();
+    TPlayerEdit* e = Open();
+    ASSERT_NE(e, nullptr);
+    e->resize(1001, 300);
+    e->Scroller->verticalScrollBar()->setValue(e->Scroller->verticalScrollBar()->maximum());
+    ASSERT_GT(e->Scroller->verticalScrollBar()->value(), 0);
+    Press(e->NewTrackButton);
+    ASSERT_EQ(player->TrackCount.Load(), 4);
+    EXPECT_EQ(player->Tracks[3]->Name, "Track 4");
+    EXPECT_EQ(player->TracksEnabled.Load(), 1);
+    ExpectPanelsInStep(*e);
+    EXPECT_EQ(e->Scroller->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A full Player refuses a 201st track with its message, whichever button asks; no panel comes.
+TEST_F(PlayerEditorWindowTest, AFullPlayerRefusesTheTrackOfEitherButtonAndAddsNoPanel) {
+    TPlayerEdit* e = Open();
+    ASSERT_NE(e, nullptr);
+    while (player->TrackCount.Load() < kMaxPlayerTracks) ASSERT_NE(player->AddTrack(), nullptr);
+    for (EditPAKnopf* button : {e->NewTrackButton, e->OpenTrackfileButton}) {
+        dialogs.shown.clear();
+        Press(button);
+        EXPECT_EQ(player->TrackCount.Load(), kMaxPlayerTracks);
+        ASSERT_FALSE(dialogs.shown.empty()) << button->text().toStdString();
+        EXPECT_EQ(dialogs.shown.back().text, "A Player holds at most 200 tracks.");
+        EXPECT_EQ(PanelWidgets(*e), 1);
+        EXPECT_EQ(e->Scroller->Panels[1], nullptr);
+        EXPECT_EQ(player->TracksEnabled.Load(), 1);
+    }
+}
+
+// "Open Trackfile": the question without a title, then the file dialog. A cancelled file
+// dialog leaves a new default track; Cancel on the question adds nothing; a file read
+// brings its track.
+TEST_F(PlayerEditorWindowTest, OpenTrackfileAsksThenAppendsTheTrackOfTheFileOrADefaultOne) {
+    player->Tracks[0]->Name = "Saved";
+    player->Tracks[0]->PlaySpeed = 150;
+    const std::string file = RoomPath("Saved.track");
+    dialogs.files.push_back({file, false});
+    SavePlayerTrackFile(*player->Tracks[0], dialogs, Rooms());
+    player->Tracks[0]->Name = "Track 1";
+    struct Case {
+        DialogAnswer answer;
+        bool fileChosen;
+        int tracks;
+        const char* name;
+        int32_t speed;
+    };
+    const Case cases[] = {
+        {DialogAnswer::Cancel, false, 1, "Track 1", 150},
+        {DialogAnswer::Ok, false, 2, "Track 2", 100},
+        {DialogAnswer::Ok, true, 3, "Saved", 150},
+    };
+    TPlayerEdit* e = Open();
+    ASSERT_NE(e, nullptr);
+    for (const Case& c : cases) {
+        dialogs.shown.clear();
+        dialogs.answers = {c.answer};
+        if (c.fileChosen) dialogs.files.push_back({file, false});
+        Press(e->OpenTrackfileButton);
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.shown[0].text, "New track will appear at the end of the tracklist");
+        EXPECT_EQ(dialogs.shown[0].title, "");
+        ASSERT_EQ(player->TrackCount.Load(), c.tracks) << c.name;
+        const DatOnePlayerTrack& last = *player->Tracks[static_cast<size_t>(c.tracks - 1)];
+        EXPECT_EQ(last.Name, c.name);
+        EXPECT_EQ(last.PlaySpeed.Load(), c.speed) << c.name;
+        EXPECT_EQ(player->TracksEnabled.Load(), 1);
+        ExpectPanelsInStep(*e);
+    }
+}
+
+TEST_F(PlayerEditorWindowTest, PlayerInfoOpensOnePadThatColoursTheButtonWhileANoteIsKept) {
+    TPlayerEdit* e = Open();
+    ASSERT_NE(e, nullptr);
+    Press(e->PlayerInfoButton);
+    TNotizBlock* pad = e->PlayerNotePad.NotePad;
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->windowTitle(), QStringLiteral("Player Info Player 1"));
+    Press(e->PlayerInfoButton);
+    EXPECT_EQ(e->PlayerNotePad.NotePad, pad);  // brought to the front, no second pad
+    int pads = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        pads += dynamic_cast<TNotizBlockGanzerPlayer*>(w) != nullptr;
+    EXPECT_EQ(pads, 1);
+
+    QTest::keyClicks(pad->Memo1, "Answer in thirds");
+    EXPECT_EQ(player->NoteText, "Answer in thirds");
+    EXPECT_EQ(ButtonColour(*e->PlayerInfoButton), ToQColor(kRed));
+    pad->Memo1->selectAll();
+    QTest::keyClick(pad->Memo1, Qt::Key_Delete);
+    EXPECT_EQ(ButtonColour(*e->PlayerInfoButton), QColor(Qt::black));
+
+    // A kept note shows red when the editor opens again; its open pad goes with the editor.
+    player->NoteText = "kept";
+    QPointer<TNotizBlock> open = pad;
+    e->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull());
+    TPlayerEdit* again = Open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ButtonColour(*again->PlayerInfoButton), ToQColor(kRed));
+}
+
+// A new track shows its algorithm area; closing it lowers the panel by the area and its gap
+// once the Player's notification has come, and opening it again restores the height.
+TEST_F(PlayerEditorWindowTest, ANewTracksAlgorithmAreaClosesAndOpensWithItsButton) {
+    TPlayerEdit* e = Open();
+    ASSERT_NE(e, nullptr);
+    Press(e->NewTrackButton);
+    EinSpurFeld* p = e->Scroller->Panels[1];
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->AlgorithmArea, nullptr);
+    EXPECT_EQ(p->AlgorithmButton->text(), QStringLiteral("Close P.A-Edit"));
+    const int open = p->height();
+
+    Press(p->AlgorithmButton);
+    EXPECT_EQ(p->AlgorithmButton->text(), QStringLiteral("Open P.A-Edit"));
+    QCoreApplication::processEvents();  // the Player's notification
+    EXPECT_EQ(p->AlgorithmArea, nullptr);
+    EXPECT_EQ(p->height(), open - 115);
+    EXPECT_EQ(player->Tracks[1]->AlgorithmEditorOpen.Load(), 0);
+    ExpectPanelsInStep(*e);
+
+    Press(p->AlgorithmButton);
+    EXPECT_NE(p->AlgorithmArea, nullptr);
+    EXPECT_EQ(p->AlgorithmButton->text(), QStringLiteral("Close P.A-Edit"));
+    EXPECT_EQ(p->height(), open);
+    ExpectPanelsInStep(*e);
+}
+
+// Switching "...every Phrase" on lists the track in the Player panel's hint at once.
+TEST_F(PlayerEditorWindowTest, TheInfoSendSwitchListsTheTrackInThePanelHint) {
+    EinPlayAlgEditFeld* area = FirstArea();
+    ASSERT_NE(area, nullptr);
+    Press(area->InfoSwitches[0]);
+    EXPECT_EQ(player->Tracks[0]->AlgorithmInfo[0].on.Load(), 1);
+    EXPECT_NE(panel->ControlOutput->toolTip().indexOf(
+                  QStringLiteral("Track 1  Lines - Send Controller Before Every Phrase")),
+              -1)
+        << panel->ControlOutput->toolTip().toStdString();
+}
+
+// A controller's change reaches only its own track's panel; the marks are cleared.
+TEST_F(PlayerEditorWindowTest, TheRefreshAfterRemoteChangesShowsTheChangedTracksValues) {
+    player->AddTrack();
+    TPlayerEdit* e = Open();
+    ASSERT_NE(e, nullptr);
+    EinPlayAlgEditFeld* second = e->Scroller->Panels[1]->AlgorithmArea;
+    ASSERT_NE(second, nullptr);
+    PlayerReceiveParameter* repeat = player->Tracks[1]->Parameters[51].get();
+    player->Tracks[1]->PhraseRepeatChance = 77;
+    repeat->Changed = 1;
+    player->GlobalActive->Changed = 1;
+    player->active = 0;
+    player->HandleNotification(kPlayerRefreshEditor);
+    EXPECT_EQ(second->PhraseFields[1]->text(), QStringLiteral("77"));
+    EXPECT_EQ(repeat->Changed.Load(), 0);
+    EXPECT_EQ(player->GlobalActive->Changed.Load(), 0);
+    EXPECT_EQ(e->ActiveButton->text(), QStringLiteral("Muted"));
 }
 
 }  // namespace
