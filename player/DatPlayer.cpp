@@ -366,6 +366,7 @@ void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceivePa
         PostNotification(kPlayerRefreshEditor);  // the partner rule is the editor's then
         return;
     }
+    if (RemoteEditorsOpen.Load() != 0) PostNotification(kPlayerRefreshEditor);  // their input displays
     Relaxed<int32_t>* partner = p->Partner.load(std::memory_order_acquire);
     if (partner == nullptr) return;
     const Relaxed<int32_t>* lock = p->Lock.load(std::memory_order_acquire);
@@ -444,6 +445,7 @@ void DatPlayer::HandleNotification(int code) {
             break;
         case kPlayerRefreshEditor:
             if (View != nullptr) View->RemoteStateChanged();
+            if (RemoteEditorsRefresh) RemoteEditorsRefresh();
             if (EditorOpen.Load() != 0 && EditorRefresh) EditorRefresh();
             if (Editor != nullptr) Editor->RefreshAfterRemote();
             break;

@@ -132,6 +132,11 @@ public:
     Relaxed<int32_t> EditorOpen{0};
     // The editor's refresh after remote changes (notification 3); GUI thread.
     std::function<void()> EditorRefresh;
+    // Real-time control editors open on this Player's parameters (GUI thread counts, any
+    // thread reads): remote changes are then posted even while the player editor is closed,
+    // and RemoteEditorsRefresh shows them there (notification 3; GUI thread).
+    Relaxed<int32_t> RemoteEditorsOpen{0};
+    std::function<void()> RemoteEditorsRefresh;
 
     // Individual outputs made on the panel so far (the next output's number - 1); GUI thread.
     int32_t IndividualOutputCount = 0;
