@@ -695,10 +695,10 @@ void EinSpurFeld::RefreshFromTrack() {
             const QSignalBlocker quiet(PriorityBars[k]);
             PriorityBars[k]->setValue(track_->ChordPriorities[k].Load());
         }
-    if (FollowCombo->count() == 1) {
-        FollowCombo->setItemText(0, LinkText(track_->Player.FollowLinkText(*track_)));
-        ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
-    }
+    // A recall may have changed the link: the list shows it alone until it drops down again.
+    FollowCombo->clear();
+    FollowCombo->addItem(LinkText(track_->Player.FollowLinkText(*track_)));
+    ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
 }
 
 void EinSpurFeld::InstallPanelRefresh() {

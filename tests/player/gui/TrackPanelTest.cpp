@@ -370,19 +370,22 @@ TEST_F(TrackPanelTest, OpeningTheAlgorithmAreaGrowsThePanelBelowTheVariationBox)
 }
 
 TEST_F(TrackPanelTest, AModeRecallShowsTheTracksValuesOnItsPanel) {
-    AddTracks(1);
+    AddTracks(2);
     OpenEditor();
-    DatOnePlayerTrack* track = player->Tracks[0];
+    DatOnePlayerTrack* track = player->Tracks[1];
     track->PlaySpeed = 250;
     track->MaxRest = 5000;
     track->Mute = 1;
+    track->Followed = player->Tracks[0];
     track->RefreshPanel();
-    EinSpurFeld* p = Panel(0);
+    EinSpurFeld* p = Panel(1);
     QStringList texts;
     for (auto* f : p->VariationBox->findChildren<QLineEdit*>()) texts << f->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("+250"))) << texts.join(',').toStdString();
     EXPECT_EQ(p->RestFields[1]->text(), QStringLiteral("5000"));
     EXPECT_TRUE(p->MuteButton->isChecked());
+    EXPECT_EQ(p->FollowCombo->currentText(), QStringLiteral("Follows Track 1"));
+    EXPECT_TRUE(p->FollowOptionButtons[1]->isEnabled());
 }
 
 }  // namespace
