@@ -205,6 +205,18 @@ TEST_F(TrackPanelTest, CopyAppendsTheCopyAndUpdatesThePlayerPanelsHint) {
     EXPECT_TRUE(gui->MainOutput->toolTip().contains(QStringLiteral("Track 2 (C.Track 1)")));
 }
 
+TEST_F(TrackPanelTest, CopyOfA201stTrackIsRefusedAndAddsNoPanel) {
+    AddTracks(1);
+    OpenEditor();
+    AddTracks(kMaxPlayerTracks);
+    dialogs.shown.clear();
+    QTest::mouseClick(Panel(0)->CopyButton, Qt::LeftButton);
+    EXPECT_EQ(player->TrackCount.Load(), kMaxPlayerTracks);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(Panel(kMaxPlayerTracks - 1), nullptr);
+    EXPECT_EQ(Panel(kMaxPlayerTracks), nullptr);
+}
+
 TEST_F(TrackPanelTest, DeleteAsksAndOnYesTheTrackAndItsPanelGo) {
     const struct {
         DialogAnswer answer;
