@@ -682,8 +682,10 @@ void EinSpurFeld::RefreshFromTrack() {
         if (b == nullptr || !b->Bound.IsSet()) continue;
         const bool down = b->Bound.Load() == 1;
         if (auto* state = dynamic_cast<PlayerEditButton*>(b)) {
-            state->setChecked(down);
-            state->setText(down ? state->DownCaption : state->UpCaption);
+            // The Mode down is the track's current one, whatever the flags say.
+            const int mode = state->ModeOfCaption();
+            state->setChecked(mode != 0 ? mode - 1 == track_->CurrentMode.Load() : down);
+            state->ShowState();
         } else if (b->isChecked() != down) {
             b->setChecked(down);
             ShowButtonLook(b, down ? QStringLiteral("YES") : QStringLiteral("NO"), down ? kRed : kBlack, 6,

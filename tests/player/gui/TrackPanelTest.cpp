@@ -389,6 +389,7 @@ TEST_F(TrackPanelTest, AModeRecallShowsTheTracksValuesOnItsPanel) {
     track->MaxRest = 5000;
     track->Mute = 1;
     track->Followed = player->Tracks[0];
+    track->CurrentMode = 2;
     track->RefreshPanel();
     EinSpurFeld* p = Panel(1);
     QStringList texts;
@@ -396,6 +397,7 @@ TEST_F(TrackPanelTest, AModeRecallShowsTheTracksValuesOnItsPanel) {
     EXPECT_TRUE(texts.contains(QStringLiteral("+250"))) << texts.join(',').toStdString();
     EXPECT_EQ(p->RestFields[1]->text(), QStringLiteral("5000"));
     EXPECT_TRUE(p->MuteButton->isChecked());
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(p->ModeButtons[static_cast<size_t>(m)]->isChecked(), m == 2) << m;
     EXPECT_EQ(p->FollowCombo->currentText(), QStringLiteral("Follows Track 1"));
     EXPECT_TRUE(p->FollowOptionButtons[1]->isEnabled());
 }
