@@ -457,6 +457,16 @@ void DatPlayer::HandleNotification(int code) {
     }
 }
 
+void DatPlayer::ShowActiveState(bool /*down*/) {
+    if (Editor != nullptr) Editor->ShowActiveState();
+}
+
+void DatPlayer::Unpublishing() {
+    // Its panels point into the tracks, which go with this object.
+    if (PlayerEditorView* editor = Editor) editor->PlayerGoing();
+    Editor = nullptr;
+}
+
 bool DatPlayer::CanAddTrack() {
     if (TrackCount.Load() < kMaxPlayerTracks) return true;
     engine_.Dialogs().MessageBox("A Player holds at most " + std::to_string(kMaxPlayerTracks) + " tracks.",
@@ -624,6 +634,11 @@ void DatPlayer::SetOutputHint(int32_t number, const std::string& text, int32_t f
     auto& hints = outputHints_[static_cast<size_t>(number - 1)];
     (first != 0 ? hints.first : hints.second) = text;
     if (View != nullptr) View->OutputHintChanged(number, hints.first, hints.second);
+}
+
+void DatPlayer::SetOutputCaption(int32_t number, const std::string& caption) {
+    if (number < 1 || number > IndividualOutputCount) return;
+    if (View != nullptr) View->OutputCaptionChanged(number, caption);
 }
 
 void DatPlayer::DeleteIndividualOutput(int32_t number) {

@@ -73,6 +73,10 @@ public:
     void SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) override;
     // GUI thread: a code the Player posted (PlayerNotification).
     void HandleNotification(int code) override;
+    // GUI thread: the panel's Active button changed the active flag; an open editor follows.
+    void ShowActiveState(bool down) override;
+    // GUI thread: the module leaves the engine; an open editor closes first.
+    void Unpublishing() override;
     MeterRequest* IndividualMeter(uint32_t index) override {
         return index < outputMeters_.size() ? &outputMeters_[index] : nullptr;
     }
@@ -163,6 +167,8 @@ public:
     void CreateVoiceOutputs(const std::string& trackName, int32_t channel, int32_t controller, int32_t voice,
                             int32_t* number);
     void SetOutputHint(int32_t number, const std::string& text, int32_t first);
+    // Individual output `number` (from 1) shows `caption` on the panel.
+    void SetOutputCaption(int32_t number, const std::string& caption);
     // Removes individual output `number` (from 1); the track or voice that kept it keeps 0.
     // Every later output moves down one number with its wires, hint and meter, and so does
     // the number its track or chord voice keeps, so the numbers stay without gaps; the
