@@ -67,8 +67,8 @@ TEST_F(ChordAreaTest, VoicePanelsStandAroundTheTracksOwnRowWithIntervalRowsBetwe
     ASSERT_NE(p->VoicePanels[0], nullptr);
     EXPECT_EQ(p->VoicePanels[1], nullptr);  // the track's own row stands there
     ASSERT_NE(p->VoicePanels[2], nullptr);
-    EXPECT_EQ(p->VoicePanels[0]->Voice, 0);
-    EXPECT_EQ(p->VoicePanels[2]->Voice, 2);
+    EXPECT_EQ(p->VoicePanels[0]->Letter, QStringLiteral("A"));
+    EXPECT_EQ(p->VoicePanels[2]->Letter, QStringLiteral("C"));
     EXPECT_EQ(p->VoicePanels[0]->y(), 8);
     EXPECT_EQ(p->MainRowOffset, 8 + 52 + 22);  // the track's own row below voice A's
     EXPECT_EQ(p->VoicePanels[2]->y(), 8 + 52 + 22 + main + 22);
@@ -139,6 +139,17 @@ TEST_F(ChordAreaTest, ANewVoiceCountBuildsTheAreaAnewWithTheTracksVoices) {
     EXPECT_EQ(p->ShownMainTrack, 0);
     EXPECT_EQ(p->VoicePanels[0], nullptr);
     EXPECT_NE(p->VoicePanels[1], nullptr);
+
+    // Fewer voices than the main track's place: the main track moves up to the last voice.
+    PlayerEditorTEdit* main = FieldOfKind(ChordsTEdit::kMelodyVoice);
+    main->TypeText(QStringLiteral("5"));
+    count->TypeText(QStringLiteral("3"));
+    EXPECT_EQ(main->text(), QStringLiteral("3"));
+    EXPECT_EQ(track->Rules->MelodyVoice, 2);
+    EXPECT_EQ(track->VoiceParameters.size(), 3u);
+    EXPECT_EQ(p->ShownVoiceCount, 3);
+    EXPECT_EQ(p->ShownMainTrack, 2);
+    for (size_t v = 0; v < 5; ++v) EXPECT_EQ(p->VoicePanels[v] != nullptr, v < 2) << v;
 }
 
 TEST_F(ChordAreaTest, TheChordSettingsEditTheTracksRulesAndOneByOneMute) {
