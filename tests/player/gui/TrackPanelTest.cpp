@@ -205,6 +205,18 @@ TEST_F(TrackPanelTest, CopyAppendsTheCopyAndUpdatesThePlayerPanelsHint) {
     EXPECT_TRUE(gui->MainOutput->toolTip().contains(QStringLiteral("Track 2 (C.Track 1)")));
 }
 
+TEST_F(TrackPanelTest, CopyOfA201stTrackIsRefusedAndAddsNoPanel) {
+    AddTracks(1);
+    OpenEditor();
+    AddTracks(kMaxPlayerTracks);
+    dialogs.shown.clear();
+    QTest::mouseClick(Panel(0)->CopyButton, Qt::LeftButton);
+    EXPECT_EQ(player->TrackCount.Load(), kMaxPlayerTracks);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(Panel(kMaxPlayerTracks - 1), nullptr);
+    EXPECT_EQ(Panel(kMaxPlayerTracks), nullptr);
+}
+
 TEST_F(TrackPanelTest, DeleteAsksAndOnYesTheTrackAndItsPanelGo) {
     const struct {
         DialogAnswer answer;
@@ -370,19 +382,24 @@ TEST_F(TrackPanelTest, OpeningTheAlgorithmAreaGrowsThePanelBelowTheVariationBox)
 }
 
 TEST_F(TrackPanelTest, AModeRecallShowsTheTracksValuesOnItsPanel) {
-    AddTracks(1);
+    AddTracks(2);
     OpenEditor();
-    DatOnePlayerTrack* track = player->Tracks[0];
+    DatOnePlayerTrack* track = player->Tracks[1];
     track->PlaySpeed = 250;
     track->MaxRest = 5000;
     track->Mute = 1;
+    track->Followed = player->Tracks[0];
+    track->CurrentMode = 2;
     track->RefreshPanel();
-    EinSpurFeld* p = Panel(0);
+    EinSpurFeld* p = Panel(1);
     QStringList texts;
     for (auto* f : p->VariationBox->findChildren<QLineEdit*>()) texts << f->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("+250"))) << texts.join(',').toStdString();
     EXPECT_EQ(p->RestFields[1]->text(), QStringLiteral("5000"));
     EXPECT_TRUE(p->MuteButton->isChecked());
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(p->ModeButtons[static_cast<size_t>(m)]->isChecked(), m == 2) << m;
+    EXPECT_EQ(p->FollowCombo->currentText(), QStringLiteral("Follows Track 1"));
+    EXPECT_TRUE(p->FollowOptionButtons[1]->isEnabled());
 }
 
 }  // namespace
