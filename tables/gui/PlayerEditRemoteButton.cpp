@@ -76,7 +76,7 @@ protected:
     }
 
 private:
-    const RemoteButtonGlyphs& glyphs_;
+    const RemoteButtonGlyphs glyphs_;  // shares the cached pictures
 };
 }  // namespace
 
@@ -375,7 +375,8 @@ void RealTimeControlEditor::AttachParameter(AReceiveParameter* p) {
 void RealTimeControlEditor::TakeResultControl(QWidget* control) {
     ResultControl = control;
     if (control == nullptr || Parameter == nullptr) return;
-    // The copy binds itself; one made before its panel control still counts as the copy.
+    // The copy binds itself; one made while no panel showed the parameter is the copy all the same.
+    if (BoundControlsOf(*Parameter).panel == control) SetPanelControl(*Parameter, nullptr);
     if (BoundControlsOf(*Parameter).editor != control) SetEditorControl(*Parameter, control);
 }
 
