@@ -115,7 +115,8 @@ public:
     // editor's meters attach to those slots. The request: engine threads; the slot: any thread.
     MeterRequest& PanelMeter(int voice, TrackMeterKind kind);
     uint32_t MeterSlot(int voice, TrackMeterKind kind) const;
-    // Names the track's block of meter slots; no other track of the Player gets it again.
+    // Names the track's block of meter slots; the Player gives it to no other track until
+    // kTrackMeterKeys more tracks were made.
     const uint32_t MeterKey;
 
     // --- the record (defaults as the constructor writes them) ---
