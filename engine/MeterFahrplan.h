@@ -14,16 +14,17 @@
 namespace zelvo {
 
 using MeterId = uint64_t;
-// Room for a module's four connector meters and a meter per individual output.
-inline constexpr uint32_t kMeterSlotBits = 10;
+// Room for a module's four connector meters, a meter per individual output and the
+// meters of a Player's track panels (see MeterSlot).
+inline constexpr uint32_t kMeterSlotBits = 32;
 inline MeterId MakeMeterId(ModuleId module, uint32_t slot) {
-    return (module << kMeterSlotBits) | slot;
+    return (MeterId{module} << kMeterSlotBits) | slot;
 }
 inline ModuleId ModuleOfMeter(MeterId id) {
     return id >> kMeterSlotBits;
 }
 inline uint32_t SlotOfMeter(MeterId id) {
-    return static_cast<uint32_t>(id & ((1u << kMeterSlotBits) - 1u));
+    return static_cast<uint32_t>(id & ((MeterId{1} << kMeterSlotBits) - 1u));
 }
 
 // What an engine thread asks of a meter; read by the GUI meter when it refreshes.

@@ -374,9 +374,12 @@ Table* MidiModul::ParameterTable(int index) {
 }
 
 void MidiModul::QueueMeter(uint32_t slot, int32_t target, int32_t deadline, int32_t steps) {
-    MeterRequest* found = FindMeter(slot);
-    if (found == nullptr) return;
-    MeterRequest& r = *found;
+    // A track's meter comes with its request: engine threads cannot look tracks up.
+    MeterRequest* found = slot < kMeterTrackFirst ? FindMeter(slot) : nullptr;
+    if (found != nullptr) QueueMeter(slot, *found, target, deadline, steps);
+}
+
+void MidiModul::QueueMeter(uint32_t slot, MeterRequest& r, int32_t target, int32_t deadline, int32_t steps) {
     r.target.store(target, std::memory_order_relaxed);
     r.deadline.store(deadline, std::memory_order_relaxed);
     r.steps.store(steps, std::memory_order_relaxed);

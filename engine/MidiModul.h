@@ -53,8 +53,12 @@ enum MeterSlot : uint32_t {
     kMeterControlInput = 2,
     kMeterAudioOutput = 3,
     // Individual output n (from 1) has the slot kMeterIndividualFirst + n - 1.
-    kMeterIndividualFirst = 4
+    kMeterIndividualFirst = 4,
+    // The meters a Player's tracks queue for their editor panels: from here on, a block of
+    // kTrackMeterBlock per track (DatOnePlayerTrack::MeterSlot).
+    kMeterTrackFirst = 1u << 31
 };
+inline constexpr uint32_t kTrackMeterBlock = 64;
 
 // The base record of every module (EinModul = a module): the fields all types share.
 struct EinModul {
@@ -158,6 +162,8 @@ public:
     virtual bool IsRoomInput() const { return false; }
     // The meter of individual output `index` (from 0); null when there is none. Any thread.
     virtual MeterRequest* IndividualMeter(uint32_t /*index*/) { return nullptr; }
+    // The track meter `index` (slot - kMeterTrackFirst); null when its track is gone. GUI thread.
+    virtual MeterRequest* TrackMeter(uint32_t /*index*/) { return nullptr; }
     // A wire from `source` now ends at this module's input `input`. GUI thread.
     virtual void SourceWired(const MidiModul& /*source*/, int32_t /*input*/) {}
     // Modules this one keeps for itself outside the module list (the Out module's
@@ -261,11 +267,16 @@ public:
     // writes a request and queues it without a lock; the GUI thread reads it.
     MeterRequest& Meter(MeterSlot slot) { return meters_[slot]; }
     // Any slot, the individual outputs' included; null when the module has no such meter.
+    // The track slots only on the GUI thread.
     MeterRequest* FindMeter(uint32_t slot) {
-        return slot < kMeterIndividualFirst ? &meters_[slot] : IndividualMeter(slot - kMeterIndividualFirst);
+        if (slot < kMeterIndividualFirst) return &meters_[slot];
+        if (slot >= kMeterTrackFirst) return TrackMeter(slot - kMeterTrackFirst);
+        return IndividualMeter(slot - kMeterIndividualFirst);
     }
     MeterId MeterIdOf(uint32_t slot) const { return MakeMeterId(id_, slot); }
     void QueueMeter(uint32_t slot, int32_t target, int32_t deadline, int32_t steps);
+    // The same for a meter the caller holds (a Player track's), queued under `slot`.
+    void QueueMeter(uint32_t slot, MeterRequest& r, int32_t target, int32_t deadline, int32_t steps);
 
     // The last message sent on the main output and the last received on the control
     // input, for the connector hints the GUI builds. The delivering thread stores, the GUI

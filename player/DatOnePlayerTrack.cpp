@@ -34,7 +34,8 @@ std::unique_ptr<Table> TableFromStore(ZelvoEngine& engine, Matches matches) {
 }
 }  // namespace
 
-DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* source) : Player(player) {
+DatOnePlayerTrack::DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* source)
+    : MeterKey(player.TakeTrackMeterKey()), Player(player) {
     ProbeMemory(sizeof(DatLines));
     Algorithm = std::make_unique<DatLines>(*this);
     Phrasing = std::make_unique<TrackPhrasing>(*this);
@@ -718,6 +719,20 @@ void DatOnePlayerTrack::SetChordPriority(int32_t k, int32_t value) {
 
 void DatOnePlayerTrack::ApplyPriorityWeights() {
     for (size_t i = 0; i < 5; ++i) Rules->Weights[i] = PriorityWeight(ChordPriorities[i]);
+}
+
+namespace {
+size_t MeterIndex(int voice, TrackMeterKind kind) {
+    return static_cast<size_t>(3 * (std::clamp(voice, -1, kMaxChordVoices - 1) + 1)) + kind;
+}
+}  // namespace
+
+MeterRequest& DatOnePlayerTrack::PanelMeter(int voice, TrackMeterKind kind) {
+    return meters_[MeterIndex(voice, kind)];
+}
+
+uint32_t DatOnePlayerTrack::MeterSlot(int voice, TrackMeterKind kind) const {
+    return kMeterTrackFirst + MeterKey * kTrackMeterBlock + static_cast<uint32_t>(MeterIndex(voice, kind));
 }
 
 }  // namespace zelvo

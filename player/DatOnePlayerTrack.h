@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "AkkordProduktionsRegeln.h"
+#include "MeterFahrplan.h"
 #include "MidiChannelMessage.h"
+#include "MidiModul.h"
 #include "Relaxed.h"
 #include "StableId.h"
 #include "TrackParameters.h"
@@ -38,6 +40,12 @@ inline constexpr int kModePresets = 3;
 inline constexpr int kModePresetWords = 61;
 inline constexpr int kModeRemoteSlots = 200;
 inline constexpr int kRecentPitches = 30;
+
+// The three level meters of a track's or chord voice's panel row, in the panel's order.
+enum TrackMeterKind : uint32_t { kTrackMidiMeter = 0, kTrackPbMeter = 1, kTrackAudioMeter = 2 };
+// The track's own three meters, then three per chord voice.
+inline constexpr size_t kTrackMeters = 3 * (1 + kMaxChordVoices);
+static_assert(kTrackMeters <= kTrackMeterBlock, "a track's meters fit its block of meter slots");
 
 // {uses an individual output, its number (1-based)}.
 struct IndivOutput {
@@ -102,6 +110,14 @@ public:
     void ApplyPriorityWeights();
     // True when following `leader` would close a ring of followers.
     bool WouldFollowInCycle(const DatOnePlayerTrack* leader) const;
+    // The level meters of the track's panel (voice -1) and of its chord voices' rows: the
+    // emission queues them under their slots of the Player while its editor is open, and the
+    // editor's meters attach to those slots. The request: engine threads; the slot: any thread.
+    MeterRequest& PanelMeter(int voice, TrackMeterKind kind);
+    uint32_t MeterSlot(int voice, TrackMeterKind kind) const;
+    // Names the track's block of meter slots; the Player gives it to no other track until
+    // kTrackMeterKeys more tracks were made.
+    const uint32_t MeterKey;
 
     // --- the record (defaults as the constructor writes them) ---
     void* Panel = nullptr;  // the editor's track panel; GUI thread
@@ -190,6 +206,7 @@ private:
     // Out of real-time control, then freed after a grace period.
     void FreeParameter(std::unique_ptr<PlayerReceiveParameter> p, std::unique_ptr<Table> t);
     const StableId id_ = NewStableId();
+    std::array<MeterRequest, kTrackMeters> meters_{};  // see PanelMeter
 };
 
 }  // namespace zelvo

@@ -514,6 +514,25 @@ int32_t DatPlayer::IndexOfTrack(const DatOnePlayerTrack* track) const {
     return -1;
 }
 
+MeterRequest* DatPlayer::TrackMeter(uint32_t index) {
+    const uint32_t key = index / kTrackMeterBlock;
+    const uint32_t part = index % kTrackMeterBlock;
+    if (part >= kTrackMeters) return nullptr;
+    const int32_t count = TrackCount.Load();
+    for (int32_t t = 0; t < count; ++t) {
+        DatOnePlayerTrack* track = Tracks[static_cast<size_t>(t)];
+        if (track != nullptr && track->MeterKey == key)
+            return &track->PanelMeter(static_cast<int>(part / 3) - 1, static_cast<TrackMeterKind>(part % 3));
+    }
+    return nullptr;
+}
+
+uint32_t DatPlayer::TakeTrackMeterKey() {
+    const uint32_t key = nextMeterKey_;
+    nextMeterKey_ = (nextMeterKey_ + 1) % kTrackMeterKeys;
+    return key;
+}
+
 void DatPlayer::DeleteTrack(DatOnePlayerTrack* track) {
     const int32_t at = IndexOfTrack(track);
     if (at < 0) return;

@@ -34,8 +34,9 @@ class Table;
 
 inline constexpr int kMaxPlayerTracks = 200;
 inline constexpr int kMaxPlayerOutputs = 300;
-static_assert(kMeterIndividualFirst + kMaxPlayerOutputs <= (1u << kMeterSlotBits),
-              "every output has a meter id");
+static_assert(kMeterIndividualFirst + kMaxPlayerOutputs <= kMeterTrackFirst, "every output has a meter id");
+// Track meter keys come round again after this many tracks, within the slots they have.
+inline constexpr uint32_t kTrackMeterKeys = (0xFFFF'FFFFu - kMeterTrackFirst + 1u) / kTrackMeterBlock;
 
 // What a Player posts to the GUI thread (HandleNotification).
 enum PlayerNotification : int {
@@ -80,6 +81,10 @@ public:
     MeterRequest* IndividualMeter(uint32_t index) override {
         return index < outputMeters_.size() ? &outputMeters_[index] : nullptr;
     }
+    // The meter of a track in the list now: a deleted track's queued meter finds nothing.
+    MeterRequest* TrackMeter(uint32_t index) override;
+    // A new track's DatOnePlayerTrack::MeterKey. GUI thread.
+    uint32_t TakeTrackMeterKey();
 
     // Slow thread: every track's pass and, once a second, the Quick Comment scheduler;
     // nothing while inactive, without a Listener or while the Listener's memory is replaced.
@@ -228,6 +233,7 @@ private:
 
     std::atomic<const TrackSnapshot*> published_{nullptr};
     std::array<MeterRequest, kMaxPlayerOutputs> outputMeters_{};  // see IndividualMeter
+    uint32_t nextMeterKey_ = 0;                                   // GUI thread
     uint64_t nextSerial_ = 1;                                     // GUI thread
     // Slow thread: the list the replay arrays are keyed to.
     uint64_t keyedSerial_ = 0;

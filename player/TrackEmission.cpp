@@ -128,7 +128,8 @@ void TrackEmission::EmitTrackNote(PA_Note r, int32_t offset) {
         AudioNoteRequest request = MakeRequest(r, t.AudioPanning, percent, hint, source);
         t.WaitState = 0;
         if (t.AudioOn != 0 && hasAudio)
-            SendAudioRequest(request, {.individual = t.IndivAudio.on != 0, .number = t.IndivAudio.number});
+            SendAudioRequest(request, {.individual = t.IndivAudio.on != 0, .number = t.IndivAudio.number},
+                             -1);
         if (t.MidiOn != 0 || t.PbOn != 0) {
             t.LastNoteId = engine.OutputSchedule.TakeNoteId();
             SendMidiNote(r, percent, hasAudio);
@@ -153,7 +154,7 @@ void TrackEmission::EmitTrackNote(PA_Note r, int32_t offset) {
         PA_Note voiceNote = r;
         voiceNote.velocity = keptVelocity;
         voiceNote.pitch = EmissionPitch(int64_t{pitch} + offset);
-        SendVoiceNote(voiceNote, voices[static_cast<size_t>(v)], hasAudio, source);
+        SendVoiceNote(voiceNote, voices[static_cast<size_t>(v)], v, hasAudio, source);
     }
 }
 
@@ -213,10 +214,20 @@ AudioNoteRequest TrackEmission::MakeRequest(const PA_Note& r, int32_t pan, int32
     return q;
 }
 
-void TrackEmission::SendAudioRequest(AudioNoteRequest& request, const Route& route) {
+void TrackEmission::QueuePanelMeter(int voice, TrackMeterKind kind, int32_t target, int32_t deadline,
+                                    int32_t steps) {
     DatPlayer& player = Track.Player;
-    player.QueueMeter(MeterSlotOf(route.individual, route.number, kMeterAudioOutput), request.velocity,
-                      request.dueTick - kAudioLead + request.length, MeterSteps(request.length));
+    if (player.EditorOpen.Load() == 0) return;
+    player.QueueMeter(Track.MeterSlot(voice, kind), Track.PanelMeter(voice, kind), target, deadline, steps);
+}
+
+void TrackEmission::SendAudioRequest(AudioNoteRequest& request, const Route& route, int voice) {
+    DatPlayer& player = Track.Player;
+    const int32_t end = request.dueTick - kAudioLead + request.length;
+    const int32_t steps = MeterSteps(request.length);
+    player.QueueMeter(MeterSlotOf(route.individual, route.number, kMeterAudioOutput), request.velocity, end,
+                      steps);
+    QueuePanelMeter(voice, kTrackAudioMeter, request.velocity, end, steps);
     // An individual output without wires gets nothing, and nothing goes elsewhere instead.
     if (!route.individual)
         player.SendAudioNoteRequest(&request);
@@ -256,12 +267,16 @@ void TrackEmission::SendNote(const PA_Note& r, int32_t percent, const NoteOutput
     curvePart.replayPitchBendMarks = 1;
     curvePart.replayControllerMarks = 1;
     const int32_t steps = MeterSteps(r.length);
-    if (out.midi)
+    if (out.midi) {
         player.QueueMeter(MeterSlotOf(out.midiRoute.individual, out.midiRoute.number, kMeterMainOutput),
                           r.velocity, due + r.length, steps);
-    if (out.curves)
+        QueuePanelMeter(out.voice, kTrackMidiMeter, r.velocity, due + r.length, steps);
+    }
+    if (out.curves) {
         player.QueueMeter(MeterSlotOf(out.curveRoute.individual, out.curveRoute.number, kMeterMainOutput), 64,
                           due + r.length, steps);
+        QueuePanelMeter(out.voice, kTrackPbMeter, 64, due + r.length, steps);
+    }
 
     if (out.midi) RememberEnd(e.noteId, due + r.length);
     const auto send = [&](MidiChannelMessage& event, const Route& route) {
@@ -282,7 +297,7 @@ void TrackEmission::SendNote(const PA_Note& r, int32_t percent, const NoteOutput
     if (out.curves) send(curvePart, out.curveRoute);
 }
 
-void TrackEmission::SendVoiceNote(PA_Note r, const DatenProStimme& voice, bool hasAudio,
+void TrackEmission::SendVoiceNote(PA_Note r, const DatenProStimme& voice, int v, bool hasAudio,
                                   PhraseSource* source) {
     DatOnePlayerTrack& t = Track;
     if (voice.Mute != 0) return;
@@ -296,17 +311,18 @@ void TrackEmission::SendVoiceNote(PA_Note r, const DatenProStimme& voice, bool h
         AudioNoteRequest request = MakeRequest(r, voice.AudioPanning, percent, -1, source);
         t.LastNoteId = engine.OutputSchedule.TakeNoteId();
         t.WaitState = 0;
-        if (voice.AudioOn != 0) SendVoiceAudio(request, voice);
+        if (voice.AudioOn != 0) SendVoiceAudio(request, voice, v);
     }
     if (voice.MidiOn != 0 || voice.ControllersOn != 0) {
         t.LastNoteId = engine.OutputSchedule.TakeNoteId();
-        SendVoiceMidi(r, voice, percent, hasAudio);
+        SendVoiceMidi(r, voice, v, percent, hasAudio);
     }
 }
 
-void TrackEmission::SendVoiceMidi(const PA_Note& r, const DatenProStimme& voice, int32_t percent,
+void TrackEmission::SendVoiceMidi(const PA_Note& r, const DatenProStimme& voice, int v, int32_t percent,
                                   bool curves) {
     NoteOutput out;
+    out.voice = v;
     out.delay = kVoiceMidiDelay;
     out.channel = IClamp(1, 16, voice.MidiChannel);
     out.midi = voice.MidiOn != 0;
@@ -319,9 +335,10 @@ void TrackEmission::SendVoiceMidi(const PA_Note& r, const DatenProStimme& voice,
     SendNote(r, percent, out);
 }
 
-void TrackEmission::SendVoiceAudio(AudioNoteRequest& request, const DatenProStimme& voice) {
+void TrackEmission::SendVoiceAudio(AudioNoteRequest& request, const DatenProStimme& voice, int v) {
     SendAudioRequest(
-        request, {.individual = voice.IndividualAudioOutput != 0, .number = voice.IndividualAudioConnector});
+        request, {.individual = voice.IndividualAudioOutput != 0, .number = voice.IndividualAudioConnector},
+        v);
 }
 
 void TrackEmission::Release() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "AkkordProduktionsRegeln.h"
+#include "DatOnePlayerTrack.h"
 #include "EineAudioNote.h"
 #include "MidiChannelMessage.h"
 #include "PA_Note.h"
@@ -16,8 +17,6 @@
 #include "StableId.h"
 
 namespace zelvo {
-
-class DatOnePlayerTrack;
 
 // Turns a track's scheduled notes into output.
 class TrackEmission {
@@ -69,6 +68,7 @@ private:
     };
     // What the MIDI note of the track or of one voice is sent with.
     struct NoteOutput {
+        int voice = -1;  // -1: the track's own note
         int32_t delay = kMidiDelay;
         int32_t channel = 1;
         bool midi = false;
@@ -82,10 +82,13 @@ private:
 
     void PrepareChord(int32_t melody);
     void SendMidiNote(const PA_Note& r, int32_t percent, bool curves);
-    void SendAudioRequest(AudioNoteRequest& request, const Route& route);
-    void SendVoiceNote(PA_Note r, const DatenProStimme& voice, bool hasAudio, PhraseSource* source);
-    void SendVoiceMidi(const PA_Note& r, const DatenProStimme& voice, int32_t percent, bool curves);
-    void SendVoiceAudio(AudioNoteRequest& request, const DatenProStimme& voice);
+    void SendAudioRequest(AudioNoteRequest& request, const Route& route, int voice);
+    void SendVoiceNote(PA_Note r, const DatenProStimme& voice, int v, bool hasAudio, PhraseSource* source);
+    void SendVoiceMidi(const PA_Note& r, const DatenProStimme& voice, int v, int32_t percent, bool curves);
+    void SendVoiceAudio(AudioNoteRequest& request, const DatenProStimme& voice, int v);
+    // The level on the editor's meter of the track (voice -1) or of chord voice `voice`;
+    // nothing while the editor is closed.
+    void QueuePanelMeter(int voice, TrackMeterKind kind, int32_t target, int32_t deadline, int32_t steps);
     void SendNote(const PA_Note& r, int32_t percent, const NoteOutput& out);
     AudioNoteRequest MakeRequest(const PA_Note& r, int32_t pan, int32_t percent, int32_t hint,
                                  PhraseSource* source) const;

@@ -14,6 +14,7 @@
 #include "MTLoopDefine.h"
 #include "Meter.h"
 #include "PanelLook.h"
+#include "PanelMeters.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerNotePads.h"
 #include "ReceiveParameter.h"
@@ -176,6 +177,7 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
             OutputToggles[r]->setToolTip(row.hint);
         }
     }
+    AttachPanelMeters(this, Meters, *track_, -1);
     Caption(OutBox, QStringLiteral("Ch."), 54, 41);
     // The box's fields are 30 wide, so their buttons stay clear of the individual outputs.
     auto* channel = numberField(OutBox, &track_->MidiChannel, 1, 16, 0, 74, 38, -1, 30);

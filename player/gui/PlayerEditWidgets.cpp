@@ -15,6 +15,7 @@
 #include "GUIPlayer.h"
 #include "Meter.h"
 #include "PanelLook.h"
+#include "PanelMeters.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditorRules.h"
 #include "ReceiveParameter.h"
@@ -749,6 +750,7 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
     label("Pb/Ct.", 688, 24);
     Meters[1] = VoiceMeter(this, 688, 27, QStringLiteral("Pb/Ct."),
                            QStringLiteral("Pitchbend and Controllers for Midi Notes"));
+    AttachPanelMeters(this, Meters, *t, voice);
     toggle(&DatenProStimme::MidiOn, 720, 5);
     toggle(&DatenProStimme::ControllersOn, 720, 27);
     label("Ch.", 747, 2);
@@ -793,6 +795,7 @@ EineChordStimme::EineChordStimme(EinSpurFeld* owner, int voiceNumber, DatOnePlay
     Meters[0] = VoiceMeter(this, 530, 2, QStringLiteral("Midi"), {});
     Meters[1] = VoiceMeter(this, 580, 2, QStringLiteral("Pb/Ct."), {});
     Meters[2] = VoiceMeter(this, 630, 2, QStringLiteral("Audio"), {});
+    if (track != nullptr) AttachPanelMeters(this, Meters, *track, voiceNumber - 1);
 }
 
 }  // namespace zelvo

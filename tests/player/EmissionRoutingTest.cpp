@@ -2,6 +2,9 @@
 // individual outputs, each part on its own way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "EmissionStage.h"
 
 namespace zelvo::test {
@@ -132,6 +135,68 @@ TEST(EmissionRouting, EachPartsLevelGoesToTheMeterOfItsOutput) {
             EXPECT_EQ(stage.player->FindMeter(kMeterIndividualFirst)->target.load(), 90);
         }
     }
+}
+
+// While the editor is open, a note lights the meters of its track's row and of each chord
+// voice's row it sounds on (MIDI and audio with the velocity, Pb/Ct. with 64), queued
+// under the ids the GUI finds them by; closed, it lights none.
+TEST(EmissionMeters, ANoteLightsTheMetersOfItsTrackAndItsVoices) {
+    for (const int32_t open : {1, 0}) {
+        SCOPED_TRACE(open);
+        EmissionStage stage;
+        stage.RecordSound();
+        DatOnePlayerTrack& t = *stage.track;
+        stage.player->EditorOpen = open;
+        t.PbOn = 1;
+        t.ChordsOn = 1;
+        t.Rules->Edit([](AkkordProduktionsRegeln& rules) {
+            for (DatenProStimme& v : rules.Voices) {
+                v.VolumePercent = 50;
+                v.ControllersOn = 1;
+            }
+        });
+        stage.emission().EmitTrackNote(stage.Note(60, 90), 0);
+        std::vector<MeterId> queued;
+        stage.engine->MeterQueue.UpdateMeters(
+            [&](MeterId id) {
+                queued.push_back(id);
+                return true;
+            },
+            [](MeterId) {});
+        struct Row {
+            int voice;  // -1: the track's own
+            int32_t level;
+        };
+        for (const Row row : {Row{-1, 90}, Row{1, 45}, Row{2, 45}, Row{3, 45}}) {
+            for (const TrackMeterKind kind : {kTrackMidiMeter, kTrackPbMeter, kTrackAudioMeter}) {
+                SCOPED_TRACE(testing::Message() << "voice " << row.voice << " meter " << kind);
+                const MeterId id = stage.player->MeterIdOf(t.MeterSlot(row.voice, kind));
+                EXPECT_EQ(std::ranges::count(queued, id), open);
+                MeterRequest* found = stage.player->FindMeter(SlotOfMeter(id));
+                ASSERT_EQ(found, &t.PanelMeter(row.voice, kind));
+                if (open != 0) {
+                    EXPECT_EQ(found->target.load(), kind == kTrackPbMeter ? 64 : row.level);
+                }
+            }
+        }
+        // The melody voice's row is the track's own.
+        EXPECT_EQ(std::ranges::count(queued, stage.player->MeterIdOf(t.MeterSlot(0, kTrackMidiMeter))), 0);
+    }
+}
+
+// A deleted track's meter ids find nothing, and a new track's ids are not the old ones.
+TEST(EmissionMeters, ADeletedTracksMetersAreNotFound) {
+    EmissionStage stage;
+    DatOnePlayerTrack* gone = stage.player->AddTrack();
+    ASSERT_NE(gone, nullptr);
+    const uint32_t slot = gone->MeterSlot(2, kTrackAudioMeter);
+    EXPECT_EQ(stage.player->FindMeter(slot), &gone->PanelMeter(2, kTrackAudioMeter));
+    stage.player->DeleteTrack(gone);
+    EXPECT_EQ(stage.player->FindMeter(slot), nullptr);
+    DatOnePlayerTrack* added = stage.player->AddTrack();
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added->MeterSlot(2, kTrackAudioMeter), slot);
+    EXPECT_EQ(stage.player->FindMeter(slot), nullptr);
 }
 
 // Four chord voices, the melody voice among them: three voice notes, a tick behind the

@@ -1,6 +1,6 @@
 // A Player ticked on the slow thread while the GUI thread adds, copies, deletes and
-// reorders its tracks, saves its image and reads track records into it, and the MIDI-in
-// thread sends "Play Speed" and Mode controllers.
+// reorders its tracks and refreshes their meters, saves its image and reads track records
+// into it, and the MIDI-in thread sends "Play Speed" and Mode controllers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +88,7 @@ TEST(PlayerModuleStress, TracksChangeWhileTheSlowThreadTicksAndControllersArrive
     while (player->TrackCount.Load() < 8) append(nullptr);
     // A memory with phrases in it, and a rest the scheduler answers.
     stage.Play(EvenNotes(stage.Now() + 10, 120, 30, {60, 64, 67, 72}), 60);
+    player->EditorOpen = 1;  // the notes light the tracks' panel meters too
 
     std::atomic<bool> done{false};
     std::atomic<long> ticks{0}, controllers{0};
@@ -110,6 +111,7 @@ TEST(PlayerModuleStress, TracksChangeWhileTheSlowThreadTicksAndControllersArrive
     });
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     int round = 0;
+    long meterLevels = 0;
     while (std::chrono::steady_clock::now() < until) {
         const int32_t count = player->TrackCount.Load();
         switch (round++ % 4) {
@@ -127,6 +129,16 @@ TEST(PlayerModuleStress, TracksChangeWhileTheSlowThreadTicksAndControllersArrive
                 break;
         }
         stage.engine->Reclaim();
+        // The meter refresh, which finds a track's meters through the list as it is now.
+        stage.engine->MeterQueue.UpdateMeters(
+            [&](MeterId id) {
+                MeterRequest* r = player->FindMeter(SlotOfMeter(id));
+                if (r != nullptr && SlotOfMeter(id) >= kMeterTrackFirst) meterLevels += r->target.load() > 0;
+                return true;
+            },
+            [&](MeterId id) {
+                if (MeterRequest* r = player->FindMeter(SlotOfMeter(id))) r->queued.store(false);
+            });
         std::this_thread::yield();
     }
     done.store(true);
@@ -135,6 +147,7 @@ TEST(PlayerModuleStress, TracksChangeWhileTheSlowThreadTicksAndControllersArrive
     GracePeriod::Instance().Synchronize();
     EXPECT_GT(ticks.load(), 10);
     EXPECT_GT(controllers.load(), 10);
+    EXPECT_GT(meterLevels, 0);
     EXPECT_EQ(player->TickList().size(), static_cast<size_t>(player->TrackCount.Load()));
     for (int32_t t = 0; t < player->TrackCount.Load(); ++t) {
         EXPECT_EQ(player->Tracks[static_cast<size_t>(t)]->Index.Load(), t);
