@@ -175,35 +175,51 @@ void AkkordProduktionsRegeln::PrepareCandidateSearchLocked() {
     }
 }
 
-void AkkordProduktionsRegeln::SetVoiceCount(int32_t count, const std::function<void()>& rebind) {
+void AkkordProduktionsRegeln::SetVoiceCount(int32_t count, const std::function<void()>& rebind,
+                                            VoiceCarryRule rule) {
     count = IClamp(1, kMaxChordVoices, count);
     const auto size = static_cast<size_t>(count);
     std::vector<DatenProStimme> voices(size);
     std::vector<DatenProStimmenPaar> pairs(size);
     {
+        // A harmonization on another thread copies the records under the lock, so it sees
+        // the old arrays or the new ones, never a half-made one.
         std::lock_guard guard(lock_);
         const int32_t old = VoiceCount;
         const int32_t d = count - old;
+        const bool editor = rule == kCarryPlayerEditor;
         voices.swap(Voices);
         pairs.swap(Pairs);
         CreateVoiceParameters();
         // `voices` and `pairs` hold the old records now.
         auto oldVoice = [&](int32_t v) { return voices[static_cast<size_t>(v)]; };
         auto oldPair = [&](int32_t p) { return pairs[static_cast<size_t>(p)]; };
+        auto withoutOutputs = [](DatenProStimme v) {
+            v.IndividualMidiOutput = v.IndividualMidiConnector = 0;
+            v.IndividualControllerOutput = v.IndividualControllerConnector = 0;
+            v.IndividualAudioOutput = v.IndividualAudioConnector = 0;
+            return v;
+        };
         Voices[0] = oldVoice(0);
         if (d < 0) {
             for (int32_t v = 1; v < count; ++v) Voices[static_cast<size_t>(v)] = oldVoice(v - d);
             for (int32_t p = 0; p < count; ++p) Pairs[static_cast<size_t>(p)] = oldPair(p - d);
         } else if (d > 0) {
-            const DatenProStimme copied = MelodyVoice == 0 && old >= 2 ? oldVoice(1) : oldVoice(0);
-            for (int32_t v = 1; v <= d; ++v) Voices[static_cast<size_t>(v)] = copied;
-            for (int32_t v = 1; v < old; ++v) Voices[static_cast<size_t>(d + v)] = oldVoice(v);
+            const int32_t source =
+                editor ? (MelodyVoice == 1 || old < 2 ? 0 : 1) : (MelodyVoice == 0 && old >= 2 ? 1 : 0);
+            const DatenProStimme copied = oldVoice(source);
+            for (int32_t v = 1; v <= d; ++v)
+                Voices[static_cast<size_t>(v)] =
+                    editor && !(v == 1 && source == 1) ? withoutOutputs(copied) : copied;
+            for (int32_t v = 1; v < old; ++v)
+                Voices[static_cast<size_t>(d + v)] = editor ? withoutOutputs(oldVoice(v)) : oldVoice(v);
             for (int32_t p = 0; p < d; ++p) Pairs[static_cast<size_t>(p)] = oldPair(0);
             for (int32_t p = 0; p < old; ++p) Pairs[static_cast<size_t>(d + p)] = oldPair(p);
         } else {
             Voices.swap(voices);
             Pairs.swap(pairs);
         }
+        if (editor && d != 0) CreateVoiceParameters();
         PrepareCandidateSearchLocked();
     }
     if (rebind) rebind();

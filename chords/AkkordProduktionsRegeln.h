@@ -142,6 +142,18 @@ struct CandidateSearchState {
     int32_t lastSystematicRow = 0;
 };
 
+// How SetVoiceCount carries the voices over when their number changes.
+enum VoiceCarryRule : int32_t {
+    // The chords editor's: added voices copy old voice 1 when the melody voice was 0 (and
+    // there were two or more), else old voice 0; every record keeps its windows.
+    kCarryKeepWindows = 0,
+    // The player editor's: added voices copy old voice 0 when the melody voice was 1 or
+    // there was one voice, else old voice 1; added and moved voices lose their individual
+    // outputs, except the first copy of old voice 1, which takes them over; every window
+    // goes back to its default.
+    kCarryPlayerEditor = 1,
+};
+
 // The chord rule set (Akkord-Produktions-Regeln = chord production rules).
 class AkkordProduktionsRegeln {
 public:
@@ -176,10 +188,11 @@ public:
         std::lock_guard guard(lock_);
         look(static_cast<const AkkordProduktionsRegeln&>(*this));
     }
-    // A new voice count (1..20), the voices carried over. GUI thread.
+    // A new voice count (1..20), the voices carried over by `rule`. GUI thread.
     // `rebind` runs after the new records are in place and before the old ones are retired,
     // so whatever points into them (a track's voice parameters) can move over first.
-    void SetVoiceCount(int32_t count, const std::function<void()>& rebind = {});
+    void SetVoiceCount(int32_t count, const std::function<void()>& rebind = {},
+                       VoiceCarryRule rule = kCarryKeepWindows);
     // Prepares the enumeration from the pairs and voices. GUI thread.
     void PrepareCandidateSearch();
 

@@ -291,30 +291,80 @@ void DatOnePlayerTrack::BindVoiceWords() {
     }
 }
 
-void DatOnePlayerTrack::SetVoiceCount(int32_t count) {
+namespace {
+// The individual output numbers the voices keep, in voice order (MIDI, controllers, audio).
+std::vector<int32_t> VoiceOutputNumbers(AkkordProduktionsRegeln& rules) {
+    std::vector<int32_t> numbers;
+    rules.Inspect([&](const AkkordProduktionsRegeln& r) {
+        for (const DatenProStimme& d : r.Voices)
+            for (const int32_t n :
+                 {d.IndividualMidiConnector, d.IndividualControllerConnector, d.IndividualAudioConnector})
+                if (n > 0) numbers.push_back(n);
+    });
+    return numbers;
+}
+}  // namespace
+
+void DatOnePlayerTrack::SetVoiceCount(int32_t count, VoiceCarryRule rule) {
     const int32_t old = static_cast<int32_t>(VoiceParameters.size());
     count = IClamp(1, kMaxChordVoices, count);
     const int32_t d = count - old;
+    const std::vector<int32_t> before =
+        rule == kCarryPlayerEditor ? VoiceOutputNumbers(*Rules) : std::vector<int32_t>{};
     // The words move to the new voice records before the old ones can be freed.
-    Rules->SetVoiceCount(count, [&] {
-        std::vector<std::unique_ptr<TrackVoiceParameters>> next(static_cast<size_t>(count));
-        // The blocks follow their voices as the rule set carries them over.
-        auto take = [&](int32_t to, int32_t from) {
-            if (from >= 0 && from < old)
-                next[static_cast<size_t>(to)] = std::move(VoiceParameters[static_cast<size_t>(from)]);
-        };
-        take(0, 0);
-        for (int32_t v = 1; v < count; ++v) take(v, d < 0 ? v - d : v - d >= 1 ? v - d : -1);
-        for (int32_t v = 0; v < count; ++v)
-            if (next[static_cast<size_t>(v)] == nullptr)
-                next[static_cast<size_t>(v)] = MakeVoiceParameters(static_cast<size_t>(v));
-        for (auto& dropped : VoiceParameters)
-            if (dropped != nullptr)
-                for (size_t i = kVoiceParameters; i-- > 0;)
-                    FreeParameter(std::move(dropped->Parameters[i]), std::move(dropped->Tables[i]));
-        VoiceParameters = std::move(next);
-        BindVoiceWords();
+    Rules->SetVoiceCount(
+        count,
+        [&] {
+            std::vector<std::unique_ptr<TrackVoiceParameters>> next(static_cast<size_t>(count));
+            // The blocks follow their voices as the rule set carries them over.
+            auto take = [&](int32_t to, int32_t from) {
+                if (from >= 0 && from < old)
+                    next[static_cast<size_t>(to)] = std::move(VoiceParameters[static_cast<size_t>(from)]);
+            };
+            take(0, 0);
+            for (int32_t v = 1; v < count; ++v) take(v, d < 0 ? v - d : v - d >= 1 ? v - d : -1);
+            for (int32_t v = 0; v < count; ++v)
+                if (next[static_cast<size_t>(v)] == nullptr)
+                    next[static_cast<size_t>(v)] = MakeVoiceParameters(static_cast<size_t>(v));
+            for (auto& dropped : VoiceParameters)
+                if (dropped != nullptr)
+                    for (size_t i = kVoiceParameters; i-- > 0;)
+                        FreeParameter(std::move(dropped->Parameters[i]), std::move(dropped->Tables[i]));
+            VoiceParameters = std::move(next);
+            BindVoiceWords();
+        },
+        rule);
+    if (rule != kCarryPlayerEditor || d == 0) return;
+    // An output no voice keeps would stay on the panel without a source: it goes, and the
+    // later numbers close up (highest first, so the numbers still to go stay valid).
+    std::vector<int32_t> gone;
+    const std::vector<int32_t> kept = VoiceOutputNumbers(*Rules);
+    for (const int32_t n : before)
+        if (std::find(kept.begin(), kept.end(), n) == kept.end()) gone.push_back(n);
+    std::sort(gone.rbegin(), gone.rend());
+    for (const int32_t n : gone) Player.DeleteIndividualOutput(n);
+    RecaptionVoiceOutputs();
+}
+
+void DatOnePlayerTrack::RecaptionVoiceOutputs() {
+    struct Output {
+        int32_t number;
+        std::string caption;
+    };
+    std::vector<Output> outputs;
+    Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
+        for (size_t v = 0; v < r.Voices.size(); ++v) {
+            const DatenProStimme& d = r.Voices[v];
+            const std::string head = VoiceLetter(static_cast<int>(v)) + "-" + Name;
+            if (d.IndividualMidiOutput != 0)
+                outputs.push_back({d.IndividualMidiConnector, head + " Mid.   "});
+            if (d.IndividualControllerOutput != 0)
+                outputs.push_back({d.IndividualControllerConnector, head + " Pb/Ct.   "});
+            if (d.IndividualAudioOutput != 0)
+                outputs.push_back({d.IndividualAudioConnector, head + " Aud.   "});
+        }
     });
+    for (const Output& o : outputs) Player.SetOutputCaption(o.number, o.caption);
 }
 
 void DatOnePlayerTrack::CopySettings(const DatOnePlayerTrack& s) {
@@ -648,8 +698,7 @@ void DatOnePlayerTrack::RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t
 }
 
 void DatOnePlayerTrack::RefreshPanel() {
-    // The track panel comes with the player editor; without one there is nothing to show.
-    if (Panel == nullptr) return;
+    if (PanelRefresh) PanelRefresh(*this);
 }
 
 void DatOnePlayerTrack::SetChordPriority(int32_t k, int32_t value) {

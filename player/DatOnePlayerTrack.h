@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,10 +84,18 @@ public:
     void RecallMode(int32_t n);
     void ApplyModeFully(int32_t n);
     static void RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t unused, int32_t n);
+    // Shows the track anew on its editor panel, through PanelRefresh.
     void RefreshPanel();
+    // Set once at start by the player editor; it shows nothing when called off the GUI thread.
+    static inline std::function<void(DatOnePlayerTrack&)> PanelRefresh;
     void SetChordPriority(int32_t k, int32_t value);
-    // A new chord voice count (1..20); the voices carried over keep their parameters. GUI thread.
-    void SetVoiceCount(int32_t count);
+    // A new chord voice count (1..20); the voices carried over keep their parameters. GUI
+    // thread. The player editor's rule also deletes the individual outputs that no voice
+    // keeps and captions the kept ones anew for their voices' letters.
+    void SetVoiceCount(int32_t count, VoiceCarryRule rule = kCarryKeepWindows);
+    // Each individual output of a chord voice captioned with the voice's letter, "-", the
+    // track's name and what it carries. GUI thread.
+    void RecaptionVoiceOutputs();
     // Clamps the words of preset n to their fields' ranges (a preset read from a file). GUI thread.
     void ClampModePreset(int32_t n);
     // The chord rules' five weights from the five priorities.

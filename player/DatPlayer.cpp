@@ -366,6 +366,7 @@ void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceivePa
         PostNotification(kPlayerRefreshEditor);  // the partner rule is the editor's then
         return;
     }
+    if (RemoteEditorsOpen.Load() != 0) PostNotification(kPlayerRefreshEditor);  // their input displays
     Relaxed<int32_t>* partner = p->Partner.load(std::memory_order_acquire);
     if (partner == nullptr) return;
     const Relaxed<int32_t>* lock = p->Lock.load(std::memory_order_acquire);
@@ -444,6 +445,7 @@ void DatPlayer::HandleNotification(int code) {
             break;
         case kPlayerRefreshEditor:
             if (View != nullptr) View->RemoteStateChanged();
+            if (RemoteEditorsRefresh) RemoteEditorsRefresh();
             if (EditorOpen.Load() != 0 && EditorRefresh) EditorRefresh();
             if (Editor != nullptr) Editor->RefreshAfterRemote();
             break;
@@ -453,6 +455,16 @@ void DatPlayer::HandleNotification(int code) {
         default:
             break;
     }
+}
+
+void DatPlayer::ShowActiveState(bool /*down*/) {
+    if (Editor != nullptr) Editor->ShowActiveState();
+}
+
+void DatPlayer::Unpublishing() {
+    // Its panels point into the tracks, which go with this object.
+    if (PlayerEditorView* editor = Editor) editor->PlayerGoing();
+    Editor = nullptr;
 }
 
 bool DatPlayer::CanAddTrack() {
@@ -622,6 +634,11 @@ void DatPlayer::SetOutputHint(int32_t number, const std::string& text, int32_t f
     auto& hints = outputHints_[static_cast<size_t>(number - 1)];
     (first != 0 ? hints.first : hints.second) = text;
     if (View != nullptr) View->OutputHintChanged(number, hints.first, hints.second);
+}
+
+void DatPlayer::SetOutputCaption(int32_t number, const std::string& caption) {
+    if (number < 1 || number > IndividualOutputCount) return;
+    if (View != nullptr) View->OutputCaptionChanged(number, caption);
 }
 
 void DatPlayer::DeleteIndividualOutput(int32_t number) {

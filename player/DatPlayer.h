@@ -73,6 +73,10 @@ public:
     void SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) override;
     // GUI thread: a code the Player posted (PlayerNotification).
     void HandleNotification(int code) override;
+    // GUI thread: the panel's Active button changed the active flag; an open editor follows.
+    void ShowActiveState(bool down) override;
+    // GUI thread: the module leaves the engine; an open editor closes first.
+    void Unpublishing() override;
     MeterRequest* IndividualMeter(uint32_t index) override {
         return index < outputMeters_.size() ? &outputMeters_[index] : nullptr;
     }
@@ -132,6 +136,11 @@ public:
     Relaxed<int32_t> EditorOpen{0};
     // The editor's refresh after remote changes (notification 3); GUI thread.
     std::function<void()> EditorRefresh;
+    // Real-time control editors open on this Player's parameters (GUI thread counts, any
+    // thread reads): remote changes are then posted even while the player editor is closed,
+    // and RemoteEditorsRefresh shows them there (notification 3; GUI thread).
+    Relaxed<int32_t> RemoteEditorsOpen{0};
+    std::function<void()> RemoteEditorsRefresh;
 
     // Individual outputs made on the panel so far (the next output's number - 1); GUI thread.
     int32_t IndividualOutputCount = 0;
@@ -158,6 +167,8 @@ public:
     void CreateVoiceOutputs(const std::string& trackName, int32_t channel, int32_t controller, int32_t voice,
                             int32_t* number);
     void SetOutputHint(int32_t number, const std::string& text, int32_t first);
+    // Individual output `number` (from 1) shows `caption` on the panel.
+    void SetOutputCaption(int32_t number, const std::string& caption);
     // Removes individual output `number` (from 1); the track or voice that kept it keeps 0.
     // Every later output moves down one number with its wires, hint and meter, and so does
     // the number its track or chord voice keeps, so the numbers stay without gaps; the

@@ -17,6 +17,8 @@ public:
     // Individual output `number` was deleted: its connector goes and the later ones move
     // down one number and up one row.
     virtual void OutputDeleted(int32_t /*number*/) {}
+    // Individual output `number` shows a new caption.
+    virtual void OutputCaptionChanged(int32_t /*number*/, const std::string& /*caption*/) {}
     // "Global Active" or a real-time assignment changed: the Active button and the hints.
     virtual void RemoteStateChanged() = 0;
 };
@@ -37,6 +39,8 @@ public:
     virtual void RefreshAfterRemote() = 0;
     // "Global Active" changed.
     virtual void ShowActiveState() = 0;
+    // The Player is being deleted: the editor goes before it does.
+    virtual void PlayerGoing() {}
 };
 
 }  // namespace zelvo

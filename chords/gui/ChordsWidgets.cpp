@@ -50,7 +50,11 @@ void ChordsBoundInt::Store(int32_t v) const {
     }
     if (rules_ == nullptr) return;
     if (ruleWord_ == &AkkordProduktionsRegeln::VoiceCount) {
-        rules_->SetVoiceCount(v);
+        // A track's voice parameters point into its voice records: the track moves them over.
+        if (rules_->track != nullptr)
+            rules_->track->SetVoiceCount(v, kCarryPlayerEditor);
+        else
+            rules_->SetVoiceCount(v);
         return;
     }
     rules_->Edit([&](AkkordProduktionsRegeln& r) {

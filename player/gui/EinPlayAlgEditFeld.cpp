@@ -1,15 +1,170 @@
 #include "EinPlayAlgEditFeld.h"
 
+#include <QFontMetrics>
+#include <functional>
+
+#include "AktivKnopf.h"
+#include "DatLines.h"
+#include "DatOnePlayerTrack.h"
+#include "DatPlayer.h"
 #include "EinSpurFeld.h"
+#include "GUIPlayer.h"
+#include "MTLoopDefine.h"
+#include "PanelLook.h"
+#include "PlayerEditRemoteButton.h"
+#include "PlayerEditWidgets.h"
+#include "ReceiveParameter.h"
+#include "TPlayerEdit.h"
+#include "TZelvoDesktop.h"
+#include "TrackParameters.h"
 
 namespace zelvo {
 
-EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, int width, int height)
-    : QLabel(panel) {
-    setGeometry(left, top, width, height);
+namespace {
+
+constexpr int kGroupTop = 5;
+constexpr int kGroupHeight = 97;
+constexpr int kRowTops[3] = {30, 51, 72};
+
+PlayerEditLabel* Caption(QWidget* owner, const QString& text, int left, int top, int size = 8,
+                         bool bold = false) {
+    const QFontMetrics fm(PanelFont(size, bold));
+    int width = 0;
+    for (const QString& line : text.split(QChar('\n'))) width = std::max(width, fm.horizontalAdvance(line));
+    return new PlayerEditLabel(owner, text, left, top, width + 4, fm.height(), size, bold);
 }
+
+}  // namespace
+
+EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, int width, int height)
+    : QLabel(panel), track_(panel->Track()) {
+    setGeometry(left, top, width, height);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+    FillBackground(this, kAlgorithmAreaColour);
+    DatOnePlayerTrack& t = *track_;
+    Algorithm = t.Algorithm.get();
+    TPlayerEdit* editor = panel->Editor();
+    UserDialogs& dialogs = editor->Desktop().Dialogs();
+    // The Player panel's hint lists the tracks that send algorithm infos.
+    const std::function<void()> refreshHint = [editor] {
+        if (editor->Panel() != nullptr && editor->Player != nullptr)
+            editor->Panel()->UpdateHintInRoomAnsicht(editor->Player);
+    };
+    const auto parameter = [&t](int k) {
+        return t.Parameters[static_cast<size_t>(kFirstLinesParameter + k)].get();
+    };
+    const auto remoteButton = [this, &parameter](QWidget* group, int x, int y, int k) {
+        PlayerEditRemoteButton::CreateForPlayerParameter(group, x, y, NextGroupIndex(this), parameter(k));
+    };
+    const auto numberField = [&](QWidget* group, Relaxed<int32_t>* bound, int min, int max, int x, int y,
+                                 int k) {
+        PlayerEditorTEdit* f = PlayerEditorTEdit::CreateIntForParameter(group, bound, min, max, -1, 0, x, y,
+                                                                        parameter(k), dialogs);
+        f->resize(f->width() + 8, f->height());
+        return f;
+    };
+
+    Caption(this, QStringLiteral("LINES - Player Algorithm Edit:"), 5, 0, 10, true);
+
+    // Which phrases are played and how long they may be.
+    auto* phrases = new EinChordSettingsFeld(this, kGroupHeight, 305, kGroupTop, 226,
+                                             QStringLiteral(" LINES - PHRASE SELECTION "));
+    phrases->setToolTip(
+        QStringLiteral("Set Minimum Rest before Phrases in Listener Edit ('Min. Rest before new Group')"));
+    Caption(phrases, QStringLiteral("Phrases used"), 75, 30);
+    PhraseFields[0] = numberField(phrases, &t.NumberOfUsedPhrases, 1, 100, 5, 30, 0);
+    remoteButton(phrases, 53, 30, 0);
+    Caption(phrases, QStringLiteral("% Phr.- Repeat"), 75, 51);
+    PhraseFields[1] = numberField(phrases, &t.PhraseRepeatChance, 0, 100, 5, 51, 1);
+    remoteButton(phrases, 53, 51, 1);
+    Caption(phrases, QStringLiteral("Phrase Length Limits:"), 190, 8);
+    Caption(phrases, QStringLiteral("Max (Notes)"), 170, 30);
+    // At least one note, as its parameter: 0 would refuse every phrase.
+    PhraseFields[2] = numberField(phrases, &t.MaxPhraseNotes, 1, 999, 240, 30, 2);
+    remoteButton(phrases, 288, 30, 2);
+    Caption(phrases, QStringLiteral("Min (ms.)"), 170, 51);
+    PhraseTimeFields[0] =
+        MTLoopDefine::CreateLinkedIntEdit(phrases, parameter(3), 100000, 0, &t.MinPhraseTime, 51, 240);
+    remoteButton(phrases, 288, 51, 3);
+    Caption(phrases, QStringLiteral("Max (ms.)"), 170, 72);
+    PhraseTimeFields[1] =
+        MTLoopDefine::CreateLinkedIntEdit(phrases, parameter(4), 100000, 0, &t.MaxPhraseTime, 72, 240);
+    remoteButton(phrases, 288, 72, 4);
+    Caption(phrases, QStringLiteral("contain Chords"), 75, 72);
+    ChordRuleCombo = new QComboBox(phrases);
+    ChordRuleCombo->setGeometry(5, 72, 65, 20);
+    ChordRuleCombo->setFont(PanelFont(8));
+    ChordRuleCombo->addItems(
+        {QStringLiteral("must not"), QStringLiteral("   may"), QStringLiteral("   must")});
+    ChordRuleCombo->setCurrentIndex(t.PhraseChords.Load());
+    connect(ChordRuleCombo, &QComboBox::currentIndexChanged, this,
+            [this](int item) { ChordRuleChange(item); });
+
+    // Which notes of a phrase are played.
+    auto* notes =
+        new EinChordSettingsFeld(this, kGroupHeight, 150, kGroupTop, 536, QStringLiteral(" NOTES PLAYED "));
+    Caption(notes, QStringLiteral("Melody Notes"), 5, 15);
+    Caption(notes, QStringLiteral("Chord Notes - Top"), 5, 34);
+    Caption(notes, QStringLiteral("- Middle"), 55, 53);
+    Caption(notes, QStringLiteral("- Bottom"), 55, 72);
+    Relaxed<int32_t>* const played[4] = {&t.PlayMelodyNotes, &t.PlayChordTop, &t.PlayChordMiddle,
+                                         &t.PlayChordBass};
+    for (int k = 0; k < 4; ++k) {
+        const int y = 15 + 19 * k;
+        remoteButton(notes, 130, y, 5 + k);
+        NoteSwitches[static_cast<size_t>(k)] =
+            new PlayerEditButton(notes, 108, y + 3, played[k], 201 + k, 22, QStringLiteral("Yes"),
+                                 QStringLiteral("No"), parameter(5 + k));
+    }
+
+    // Which algorithm events send a controller.
+    auto* info = new EinChordSettingsFeld(this, kGroupHeight, 210, kGroupTop, 691,
+                                          QStringLiteral(" SEND PLAYER ALGOR. INFO "));
+    Caption(info, QStringLiteral("                                      Chan.Contr.Value"), 5, 12);
+    Caption(info, QStringLiteral("Before..."), 5, 15);
+    Caption(info, QStringLiteral("...every Phrase"), 5, 30);
+    Caption(info, QStringLiteral("...Phrase Repeat"), 5, 51);
+    Caption(info, QStringLiteral("...playing last Input"), 5, 72);
+    for (size_t r = 0; r < 3; ++r) {
+        const int y = kRowTops[r];
+        AlgorithmInfoRecord& record = t.AlgorithmInfo[r];
+        auto* on = new PlayerEditButton(info, 105, y + 3, &record.on, 205 + static_cast<int>(r), 22,
+                                        QStringLiteral("Yes"), QStringLiteral("No"));
+        on->RefreshRoomHint = 1;
+        on->HintTrack = track_;
+        InfoSwitches[r] = on;
+        struct FieldPlace {
+            Relaxed<int32_t>* bound;
+            int min, max, left, width;
+        };
+        const FieldPlace places[3] = {{&record.channel, 1, 16, 128, -20},
+                                      {&record.controller, 100, 127, 148, 30},
+                                      {&record.value, 0, 127, 178, 30}};
+        for (size_t c = 0; c < 3; ++c) {
+            const FieldPlace& p = places[c];
+            PlayerEditorTEdit* f =
+                PlayerEditorTEdit::CreateInt(info, p.bound, p.min, p.max, -1, 0, p.left, y, dialogs);
+            f->resize(p.width < 0 ? f->width() + p.width : p.width, f->height());
+            std::function<void()> before = f->AfterApply;
+            f->AfterApply = [before, refreshHint] {
+                if (before) before();
+                refreshHint();
+            };
+            InfoFields[3 * r + c] = f;
+        }
+    }
+
+    // The sample an audio note uses.
+    const QRect third = info->geometry();
+    SampleSwitch = new PlayerEditButton(this, third.x() + third.width() + 3, 38, &t.UseOriginalSample, 208,
+                                        45, QStringLiteral("Use\noriginal\nSample\nif poss."),
+                                        QStringLiteral("Use\nbest\nSample"));
+    SampleSwitch->resize(45, 65);
+}
+
 void EinPlayAlgEditFeld::ChordRuleChange(int item) {
-    (void)item;
+    if (item >= 0 && item <= 2) track_->PhraseChords = item;
 }
 
 }  // namespace zelvo

@@ -5,24 +5,41 @@
 #include <QLabel>
 #include <array>
 
+#include "TColor.h"
+
 namespace zelvo {
 
 class DatLines;
 class DatOnePlayerTrack;
 class EinSpurFeld;
+class MTLoopDefine;
 class PlayerEditButton;
 class PlayerEditorTEdit;
+
+inline constexpr TColor kAlgorithmAreaColour = 0xC4FFFF;
+inline constexpr int kAlgorithmAreaHeight = 110;
 
 class EinPlayAlgEditFeld : public QLabel {
 public:
     EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, int width, int height);
+    // The "contain Chords" list: the track's phrase chord rule.
     void ChordRuleChange(int item);
 
     DatLines* Algorithm = nullptr;
     std::array<PlayerEditButton*, 3> InfoSwitches{};
     PlayerEditButton* SampleSwitch = nullptr;
     QComboBox* ChordRuleCombo = nullptr;
+    // Channel, controller and value of "...every Phrase", "...Phrase Repeat", "...playing last Input".
     std::array<PlayerEditorTEdit*, 9> InfoFields{};
+    // The phrase-selection fields: phrases used, repeat %, maximum notes.
+    std::array<PlayerEditorTEdit*, 3> PhraseFields{};
+    // Minimum and maximum phrase length in ms.
+    std::array<MTLoopDefine*, 2> PhraseTimeFields{};
+    // Melody, top, middle and bottom chord notes.
+    std::array<PlayerEditButton*, 4> NoteSwitches{};
+
+private:
+    DatOnePlayerTrack* track_;
 };
 
 }  // namespace zelvo

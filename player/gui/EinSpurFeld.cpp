@@ -1,52 +1,717 @@
 #include "EinSpurFeld.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QThread>
+#include <algorithm>
 
 #include "DatOnePlayerTrack.h"
+#include "DatPlayer.h"
+#include "EinPlayAlgEditFeld.h"
+#include "GUIPlayer.h"
+#include "MTLoopDefine.h"
+#include "Meter.h"
+#include "PanelLook.h"
+#include "PlayerEditRemoteButton.h"
+#include "PlayerNotePads.h"
+#include "ReceiveParameter.h"
 #include "TPlayerEdit.h"
+#include "UserDialogs.h"
+#include "ZelvoEngine.h"
 
 namespace zelvo {
 
-EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track, int top)
-    : QLabel(scroller->Content()), track_(track) {
-    track_->Panel = this;
-    setGeometry(5, top, scroller->width() - 35, CollapsedHeight);
+namespace {
+
+constexpr TColor kFollowingColour = 2317054;
+constexpr int kPlainField = ChordsTEdit::kPlainValue;
+// Track parameters by their place in the track's list.
+enum : int {
+    kPanning = 0,
+    kPitchClean = 1,
+    kMuteParameter = 2,
+    kStartStop = 3,
+    kWaitContinue = 4,
+    kFreeze = 5,
+    kMode1 = 6,
+    kPlaySpeed = 9,
+    kPitchRegister = 10,
+    kMoreLess = 11,
+    kMoveNotes = 12,
+    kTranspose = 13,
+    kVelocity = 14,
+    kLegato = 15,
+    kQuickComment = 16,
+    kMaxPhraseLength = 17,
+    kMinPhraseLength = 18,
+    kMinRest = 19,
+    kMaxRest = 20,
+};
+
+// The activity-link list, filled when it drops down.
+class FollowComboBox : public QComboBox {
+public:
+    explicit FollowComboBox(QWidget* owner) : QComboBox(owner) {}
+    std::function<void()> BeforePopup;
+
+    void showPopup() override {
+        if (BeforePopup) BeforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+QString Latin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+// A caption in a box, drawn at (left, top).
+PlayerEditLabel* Caption(QWidget* box, const QString& text, int left, int top, bool bold = false) {
+    QFontMetrics m(PanelFont(8, bold));
+    return new PlayerEditLabel(box, text, left, top - 3, m.horizontalAdvance(text) + 6, m.height() + 2, 8,
+                               bold);
+}
+
+QString FieldText(const ChordsTEdit& f) {
+    const int32_t v = f.BoundInt().Load();
+    if (v == -1 && f.Kind != ChordsTEdit::kMelodyVoice) return QStringLiteral(" - ");
+    QString t = QString::number(f.Kind == ChordsTEdit::kMelodyVoice ? v + 1 : v);
+    if (f.PlusSign != 0 && v >= 1) t.prepend('+');
+    return t;
+}
+
+}  // namespace
+
+EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track, int top)
+    : QLabel(scroller->Content()), track_(track), scroller_(scroller) {
+    // 1. Fields.
+    DragStart = 0;
+    track_->Panel = this;
+    TrackNotePad.NotePadOpen = 0;
+    CollapsedHeight = 24;
+    MainRowOffset = 0;
+    ExpandedHeight = MainRowOffset + 145;
+    DatPlayer& player = track_->Player;
+    UserDialogs& dialogs = Dialogs();
+    int group = 0;  // every state button toggles alone
+
+    // 2. The panel.
+    QFont f = font();
+    f.setFamily(QString::fromLatin1(kPanelFontFamily));
+    setFont(f);
+    setGeometry(5, top, scroller->width() - 35, CollapsedHeight);
+    FillBackground(this, kWhite);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    const int W = width();
+
+    const auto numberField = [&](QWidget* box, TrackWord* word, int min, int max, int plus, int left,
+                                 int fieldTop, int n) {
+        PlayerReceiveParameter* p = n >= 0 ? Parameter(n) : nullptr;
+        auto* field = p != nullptr ? PlayerEditorTEdit::CreateIntForParameter(
+                                         box, word, min, max, kPlainField, plus, left, fieldTop, p, dialogs)
+                                   : PlayerEditorTEdit::CreateInt(box, word, min, max, kPlainField, plus,
+                                                                  left, fieldTop, dialogs);
+        EditFields.push_back(field);
+        if (n >= 0) RemoteBeside(field, fieldTop, n);
+        return field;
+    };
+    const auto loopField = [&](QWidget* box, TrackWord* word, int min, int max, int left, int fieldTop,
+                               int n) {
+        MTLoopDefine* field =
+            MTLoopDefine::CreateLinkedIntEdit(box, Parameter(n), max, min, word, fieldTop, left);
+        EditFields.push_back(field);
+        loopFields_.emplace_back(field, word);
+        return field;
+    };
+    const auto stateButton = [&](QWidget* box, int left, int buttonTop, TrackWord* flag, int width,
+                                 const QString& down, const QString& up, int n) {
+        auto* b = new PlayerEditButton(box, left, buttonTop, flag, ++group, width, down, up,
+                                       n >= 0 ? Parameter(n) : nullptr);
+        b->OwnTrack = track_;
+        if (n >= 0) RemoteBeside(b, buttonTop, n);
+        return b;
+    };
+    const auto toggle = [&](QWidget* box, int left, int toggleTop, TrackWord* flag) {
+        return new ChordsSetbutton(box, 20, ++group, flag, toggleTop, left);
+    };
+
+    // 3. The six boxes.
+    OutBox = new EinChordSettingsFeld(this, 130, 150, 5, W - 160, QStringLiteral(" OUT "));
+    SoloButton =
+        stateButton(OutBox, 2, 19, &track_->Solo, 32, QStringLiteral("Solo"), QStringLiteral("Solo"), -1);
+    MuteButton = stateButton(OutBox, 34, 19, &track_->Mute, 41, QStringLiteral("Mute"),
+                             QStringLiteral("Mute"), kMuteParameter);
+    Caption(OutBox, QStringLiteral("Indiv."), 116, 9);
+    Caption(OutBox, QStringLiteral("Out:"), 122, 22);
+    const QString midiHint = QStringLiteral("Midi Notes Only\nto Output 'Midi-Nt>' or Individual Out");
+    const QString pbHint =
+        QStringLiteral("Pitchbend and Controllers for Midi Notes\nto Output 'Midi-Nt>' or Individual Out");
+    const struct {
+        const char* name;
+        int top;
+        TrackWord* on;
+        IndivOutput* indiv;
+        int kind;
+        QString hint;
+    } rows[] = {{"Midi", 41, &track_->MidiOn, &track_->IndivMidi, 1, midiHint},
+                {"Pb/Ct.", 62, &track_->PbOn, &track_->IndivPb, 2, pbHint},
+                {"Audio", 83, &track_->AudioOn, &track_->IndivAudio, 3, QString()}};
+    for (size_t r = 0; r < 3; ++r) {
+        const auto& row = rows[r];
+        Meters[r] =
+            new Meter(OutBox, 128, 2, row.top - 2, 30, 20, QString::fromLatin1(row.name), false, false);
+        OutputToggles[r] = toggle(OutBox, 34, row.top, row.on);
+        IndivOutputToggles[r] = new ChordsSetbutton(OutBox, 20, ++group, &row.indiv->on, row.top, 126,
+                                                    &player, track_, -1, row.kind, dialogs);
+        if (!row.hint.isEmpty()) {
+            Meters[r]->setToolTip(row.hint);
+            OutputToggles[r]->setToolTip(row.hint);
+        }
+    }
+    Caption(OutBox, QStringLiteral("Ch."), 54, 41);
+    auto* channel = numberField(OutBox, &track_->MidiChannel, 1, 16, 0, 74, 38, -1);
+    Caption(OutBox, QStringLiteral("No."), 55, 62);
+    auto* controller = numberField(OutBox, &track_->CurveController, 0, 99, 0, 74, 59, -1);
+    Caption(OutBox, QStringLiteral("Pan"), 55, 83);
+    numberField(OutBox, &track_->AudioPanning, -100, 100, 1, 74, 80, kPanning);
+    Caption(OutBox, QStringLiteral("Auto Tune %"), 2, 104);
+    numberField(OutBox, &track_->AudioPitchClean, 0, 100, 1, 74, 101, kPitchClean);
+    for (auto* field : {channel, controller}) field->resize(30, field->height());
+
+    VariationBox = new EinChordSettingsFeld(this, 130, 390, 5, W - 555, QStringLiteral(" VARIATION "));
+    Caption(VariationBox, QStringLiteral("Playing Speed - % +"), 5, 18);
+    PlayerEditorTEdit* speed =
+        numberField(VariationBox, &track_->PlaySpeed, -999, 999, 1, 130, 15, kPlaySpeed);
+    Caption(VariationBox, QStringLiteral("Pitch Register (Avg.)"), 5, 39);
+    loopField(VariationBox, &track_->PitchRegister, 0, 127, 130, 36, kPitchRegister);
+    RemoteBeside(EditFields.back(), 36, kPitchRegister);
+    Caption(VariationBox, QStringLiteral("Less/More Notes -100+"), 5, 60);
+    numberField(VariationBox, &track_->MoreLess, 1, 200, 0, 130, 57, kMoreLess);
+    Caption(VariationBox, QStringLiteral("Rpt Vol:       ...Pitch:       ...Length:"), 5, 83);
+    RepeatToggles = {toggle(VariationBox, 45, 83, &track_->KeepOrnamentVelocity),
+                     toggle(VariationBox, 102, 83, &track_->KeepOrnamentPitch),
+                     toggle(VariationBox, 170, 83, &track_->EvenOrnaments)};
+    Caption(VariationBox, QStringLiteral("Less/More Rhythm -100+"), 5, 106);
+    loopField(VariationBox, &track_->MoveNotes, -100, 100, 130, 103, kMoveNotes);
+    RemoteBeside(EditFields.back(), 103, kMoveNotes);
+    Caption(VariationBox, QStringLiteral("Transpose (Semitones)"), 205, 18);
+    numberField(VariationBox, &track_->Transpose, -127, 127, 1, 330, 15, kTranspose);
+    Caption(VariationBox, QStringLiteral("Volume/Velocity %"), 205, 39);
+    numberField(VariationBox, &track_->VelocityPercent, 1, 200, 0, 330, 36, kVelocity);
+    Caption(VariationBox, QStringLiteral("Less/More Legato -100+"), 205, 60);
+    numberField(VariationBox, &track_->Legato, 1, 200, 0, 330, 57, kLegato);
+    stateButton(VariationBox, 200, 85, &track_->StartStop, 40, QStringLiteral("Stop"),
+                QStringLiteral("Start"), kStartStop);
+    WaitButton = stateButton(VariationBox, 200, 106, &track_->WaitContinue, 40, QStringLiteral("Cont."),
+                             QStringLiteral("Wait"), kWaitContinue);
+    ModeButtons[0] = stateButton(VariationBox, 260, 85, &track_->ModeButtons[0], 45, QStringLiteral("Mode 1"),
+                                 QStringLiteral("Mode 1"), kMode1);
+    stateButton(VariationBox, 260, 106, &track_->Freeze, 45, QStringLiteral("Freeze"),
+                QStringLiteral("Freeze"), kFreeze);
+    ModeButtons[1] = stateButton(VariationBox, 325, 85, &track_->ModeButtons[1], 45, QStringLiteral("Mode 2"),
+                                 QStringLiteral("Mode 2"), kMode1 + 1);
+    ModeButtons[2] = stateButton(VariationBox, 325, 106, &track_->ModeButtons[2], 45,
+                                 QStringLiteral("Mode 3"), QStringLiteral("Mode 3"), kMode1 + 2);
+    // A speed and the room's hint name the track's channel and controller.
+    for (PlayerEditorTEdit* field : {channel, controller, speed})
+        field->AfterApply = [this] {
+            if (TPlayerEdit* e = Editor(); e != nullptr && e->Panel() != nullptr)
+                e->Panel()->UpdateHintInRoomAnsicht(&track_->Player);
+        };
+
+    QuickBox = new EinChordSettingsFeld(this, 68, 58, 5, W - 795, QStringLiteral(" Quick "));
+    {
+        QFontMetrics m(PanelFont(8, true));
+        new PlayerEditLabel(QuickBox, QStringLiteral("Comment"), 5, 15, 50, m.height() + 2, 8, true);
+    }
+    MTLoopDefine* quick = loopField(QuickBox, &track_->QuickComment, 0, 999, 5, 40, kQuickComment);
+    quick->resize(35, quick->height());
+    RemoteBeside(quick, 40, kQuickComment);
+
+    LinkBox = new EinChordSettingsFeld(this, 68, 170, 5, W - 730, QStringLiteral(" TRACK ACTIVITY LINK "));
+    auto* follow = new FollowComboBox(LinkBox);
+    follow->setGeometry(6, 19, 160, 19);
+    follow->setFont(PanelFont(8));
+    follow->setAutoFillBackground(true);
+    follow->BeforePopup = [this] { FillFollowList(); };
+    FollowCombo = follow;
+    connect(follow, &QComboBox::activated, this, [this](int item) { FollowChange(item); });
+    FollowOptionButtons[0] =
+        stateButton(LinkBox, 6, 43, &track_->ParallelRests, 79, QStringLiteral("Parall. Rests"),
+                    QStringLiteral("Altern. Rests"), -1);
+    FollowOptionButtons[1] =
+        stateButton(LinkBox, 85, 43, &track_->CutoffPhrase, 80, QStringLiteral("Cutoff Phrase"),
+                    QStringLiteral("Finish Phrase"), -1);
+    for (PlayerEditButton* b : FollowOptionButtons) b->resize(b->width(), b->height() + 2);
+
+    PhrasingBox = new EinChordSettingsFeld(this, 62, 235, 73, W - 795, QStringLiteral(" PHRASING ms. "));
+    Caption(PhrasingBox, QStringLiteral("Length  -  Min:                      Max:"), 5, 18);
+    MTLoopDefine* maxLength =
+        loopField(PhrasingBox, &track_->MaxPhraseLength, 0, 100000, 170, 15, kMaxPhraseLength);
+    RemoteBeside(maxLength, 15, kMaxPhraseLength);
+    MTLoopDefine* minLength =
+        loopField(PhrasingBox, &track_->MinPhraseLength, 0, 100000, 78, 15, kMinPhraseLength);
+    RemoteBeside(minLength, 15, kMinPhraseLength);
+    Caption(PhrasingBox, QStringLiteral("Rests   -   Min:                      Max:"), 5, 39);
+    RestFields[0] = loopField(PhrasingBox, &track_->MinRest, 0, 100000, 78, 36, kMinRest);
+    RestButtons[0] = RemoteBeside(RestFields[0], 36, kMinRest);
+    RestFields[1] = loopField(PhrasingBox, &track_->MaxRest, 0, 100000, 170, 36, kMaxRest);
+    RestButtons[1] = RemoteBeside(RestFields[1], 36, kMaxRest);
+
+    AlgorithmBox = new EinChordSettingsFeld(this, 47, 170, 40, 1, QStringLiteral(" PLAYER ALGORITHM"));
+    AlgorithmCombo = new QComboBox(AlgorithmBox);
+    AlgorithmCombo->setGeometry(3, 20, 81, 20);
+    AlgorithmCombo->setFont(PanelFont(8));
+    AlgorithmCombo->addItem(QStringLiteral("LINES"));
+    AlgorithmCombo->setCurrentIndex(0);
+    AlgorithmButton = new EditPAKnopf(AlgorithmBox, 84, 20);
+    AlgorithmButton->resize(82, AlgorithmButton->height());
+    AlgorithmButton->setText(track_->AlgorithmEditorOpen.Load() != 0 ? QStringLiteral("Close P.A-Edit")
+                                                                     : QStringLiteral("Open P.A-Edit"));
+
+    // 4. The name area and the buttons.
+    EditTrackButton = new PlayerEditButton(this, 1, 2, &track_->PanelExpanded, ++group, 83,
+                                           QStringLiteral("Collapse Track"), QStringLiteral("Edit Track"));
+    EditTrackButton->OwnTrack = track_;
+    const int buttonHeight = EditTrackButton->height();
+    const auto commandButton = [&](const QString& caption, int left, int buttonTop, int width, int height,
+                                   const QString& hint) {
+        auto* b = new EditPAKnopf(this, left, buttonTop);
+        b->setText(caption);
+        b->resize(width, height);
+        if (!hint.isEmpty()) b->setToolTip(hint);
+        return b;
+    };
+    ChordsButton = commandButton(QStringLiteral("Chords"), 84, 0, 85, buttonHeight - 2, QString());
+    LetterLabel = new PlayerEditLabel(this, QString(), 190, 1, 20, 20, 10, true);
+    NameLabel = new PlayerEditLabel(this, Latin1(track_->Name), 215, 0, 100, 20, 10, true);
+    NameMemo = new TrackNameMemo(this, track_, 1, 90, 170, 45);
+    const int rowTop = EditTrackButton->y() + buttonHeight + 1;
+    const int copyWidth = EditTrackButton->width() / 2;
+    CopyButton = commandButton(QStringLiteral("Copy"), 1, rowTop, copyWidth, buttonHeight,
+                               QStringLiteral("Copy this Track"));
+    DeleteButton = commandButton(QStringLiteral("Delete"), 42, rowTop, copyWidth, buttonHeight - 2,
+                                 QStringLiteral("Delete this Track"));
+    SaveButton = commandButton(QStringLiteral("Save"), 84, rowTop, 43, buttonHeight - 2,
+                               QStringLiteral("Save this Track"));
+    InfoButton = commandButton(QStringLiteral("Tr.Info"), 126, rowTop, 43, buttonHeight - 2,
+                               QStringLiteral("Track Info"));
+    TrackNotePad.Button = InfoButton;
+    ColourNoteButton(*InfoButton, !track_->InfoText.empty());
+    const struct {
+        const char* caption;
+        int left;
+    } headers[] = {{"Midi", 700}, {"Pb/Ct.", 750}, {"Audio", 800}};
+    for (size_t h = 0; h < 3; ++h) {
+        HeaderLabels[h] = new PlayerEditLabel(this, QString::fromLatin1(headers[h].caption), headers[h].left,
+                                              5, 100, 20, 8, false);
+        HeaderLabels[h]->hide();
+    }
+
+    // 5. The two pairs of the phrasing box; both length fields then read alike.
+    MTLoopDefine::LinkPair(minLength, maxLength, kLoopOffPair);
+    MTLoopDefine::LinkPair(RestFields[0], RestFields[1], kLoopPlainPair);
+    maxLength->PlayerFieldChange();
+
+    // 6. Following (a lost link keeps its text until another is chosen).
+    FollowCombo->addItem(Latin1(player.FollowLinkText(*track_)));
+    FollowCombo->setCurrentIndex(0);
+    ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
+
+    // 7. The algorithm area.
+    if (track_->AlgorithmEditorOpen.Load() != 0) OpenAlgorithmEditor();
+
+    // 8. Height and chord area.
+    const bool expanded = track_->PanelExpanded.Load() != 0;
+    const bool chords = track_->ChordsOn.Load() != 0 && track_->Rules->VoiceCount > 1;
+    if (!expanded) {
+        resize(width(), std::max(CollapsedHeight, LayOutRows(false)));
+    } else {
+        ShowExpandedRow();
+        resize(width(), ExpandedHeight);
+        if (chords) {
+            ClearChordArea();
+            if (track_->ChordAreaShown.Load() == 1)
+                BuildChordArea();
+            else
+                resize(width(), BuildCompactChordRows(true));
+        }
+    }
+}
+
 EinSpurFeld::~EinSpurFeld() {
     if (track_ != nullptr && track_->Panel == this) track_->Panel = nullptr;
 }
+
 TPlayerEdit* EinSpurFeld::Editor() const {
     return dynamic_cast<TPlayerEdit*>(window());
 }
-void EinSpurFeld::PanelMouseDown(int) {}
-void EinSpurFeld::PanelMouseMove(int) {}
-void EinSpurFeld::PanelMouseUp() {}
-void EinSpurFeld::FillFollowList() {}
-void EinSpurFeld::FollowChange(int) {}
-void EinSpurFeld::OpenAlgorithmEditor() {}
-void EinSpurFeld::ChordsClick() {}
-void EinSpurFeld::CopyClick() {}
-void EinSpurFeld::DeleteClick() {}
-void EinSpurFeld::SaveClick() {}
-void EinSpurFeld::TrackInfoClick() {}
-void EinSpurFeld::ShiftMainRow(int) {}
-void EinSpurFeld::ClearChordArea() {}
-void EinSpurFeld::ShowCollapsedRow() {}
-void EinSpurFeld::ShowExpandedRow() {}
-void EinSpurFeld::PlaceOutputButtons(bool) {}
-int EinSpurFeld::BuildCompactChordRows(bool) {
+
+UserDialogs& EinSpurFeld::Dialogs() const {
+    return track_->Player.Engine().Dialogs();
+}
+
+PlayerReceiveParameter* EinSpurFeld::Parameter(int n) const {
+    return n >= 0 && static_cast<size_t>(n) < track_->Parameters.size()
+               ? track_->Parameters[static_cast<size_t>(n)].get()
+               : nullptr;
+}
+
+PlayerEditRemoteButton* EinSpurFeld::RemoteBeside(QWidget* control, int top, int n) {
+    return PlayerEditRemoteButton::CreateForPlayerParameter(
+        control->parentWidget(), control->x() + control->width(), top, n, Parameter(n));
+}
+
+std::array<EinChordSettingsFeld*, 6> EinSpurFeld::Boxes() const {
+    return {OutBox, VariationBox, LinkBox, PhrasingBox, AlgorithmBox, QuickBox};
+}
+
+std::vector<QWidget*> EinSpurFeld::MainRowControls() const {
+    const auto boxes = Boxes();
+    std::vector<QWidget*> row(boxes.begin(), boxes.end());
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{AlgorithmArea, CopyButton, DeleteButton, InfoButton, SaveButton,
+                                         NameMemo, NameLabel, LetterLabel, EditTrackButton, ChordsButton})
+        row.push_back(w);
+    std::erase(row, nullptr);
+    return row;
+}
+
+// --- reordering by dragging ---
+
+void EinSpurFeld::PanelMouseDown(int globalY) {
+    raise();
+    dragging_ = true;
+    DragStart = globalY;
+    dragTop_ = y();
+    DragIndex = track_->Index.Load();
+}
+
+void EinSpurFeld::PanelMouseMove(int globalY) {
+    if (!dragging_) return;
+    move(x(), dragTop_ + globalY - DragStart);
+}
+
+void EinSpurFeld::PanelMouseUp() {
+    if (!dragging_) return;
+    dragging_ = false;
+    DragStart = 0;
+    if (y() == dragTop_) return;  // a click: the order stays
+    DatPlayer& player = track_->Player;
+    const int32_t count = player.TrackCount.Load();
+    int32_t to = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        EinSpurFeld* other = scroller_->Panels[static_cast<size_t>(i)];
+        if (other == this || other == nullptr) continue;
+        if (other->y() > y()) break;
+        ++to;
+    }
+    // The list changes through the Player's guarded move; the panels follow its order.
+    player.MoveTrack(DragIndex, to);
+    for (int32_t i = 0; i < count; ++i)
+        scroller_->Panels[static_cast<size_t>(i)] =
+            static_cast<EinSpurFeld*>(player.Tracks[static_cast<size_t>(i)]->Panel);
+    scroller_->ArrangeTrackFields();
+}
+
+// --- the activity-link list ---
+
+void EinSpurFeld::FillFollowList() {
+    Follow = zelvo::FillFollowList(track_->Player, *track_);
+    ShowFollowState(false);
+    FollowCombo->clear();
+    for (const std::string& item : Follow.Items) FollowCombo->addItem(Latin1(item));
+}
+
+void EinSpurFeld::FollowChange(int item) {
+    DatPlayer& player = track_->Player;
+    if (item < 0 || item >= FollowCombo->count()) return;
+    if (item == FollowCombo->count() - 1) {
+        track_->Followed.store(nullptr, std::memory_order_release);
+        track_->NextEventTick = player.Engine().Now();
+        ShowFollowState(false);
+        return;
+    }
+    const int32_t t =
+        item < static_cast<int>(Follow.FollowMap.size()) ? Follow.FollowMap[static_cast<size_t>(item)] : -1;
+    if (t < 0 || t >= player.TrackCount.Load()) return;
+    track_->Followed.store(player.Tracks[static_cast<size_t>(t)], std::memory_order_release);
+    ShowFollowState(true);
+}
+
+void EinSpurFeld::ShowFollowState(bool follows) {
+    QFont f = FollowCombo->font();
+    f.setBold(follows);
+    FollowCombo->setFont(f);
+    QPalette pal = FollowCombo->palette();
+    const QColor c = ToQColor(follows ? kFollowingColour : kWhite);
+    pal.setColor(QPalette::Base, c);
+    pal.setColor(QPalette::Button, c);
+    FollowCombo->setPalette(pal);
+    for (MTLoopDefine* field : RestFields)
+        if (field != nullptr) field->setEnabled(!follows);
+    for (PlayerEditRemoteButton* b : RestButtons)
+        if (b != nullptr) b->setEnabled(!follows);
+    for (PlayerEditButton* b : FollowOptionButtons)
+        if (b != nullptr) b->setEnabled(follows);
+}
+
+// --- the algorithm area ---
+
+void EinSpurFeld::OpenAlgorithmEditor() {
+    track_->AlgorithmEditorOpen = 1;
+    if (AlgorithmArea != nullptr) return;
+    const int top = VariationBox->y() + VariationBox->height() + 5;
+    AlgorithmArea = new EinPlayAlgEditFeld(this, 5, top, width() - 15, 110);
+    AlgorithmArea->setVisible(track_->PanelExpanded.Load() != 0);
+    resize(width(), height() + AlgorithmArea->height() + 5);
+    ExpandedHeight += AlgorithmArea->height();
+    AlgorithmButton->setText(QStringLiteral("Close P.A-Edit"));
+    if (track_->ChordAreaShown.Load() == 1) {
+        ClearChordArea();
+        BuildChordArea();
+    }
+}
+
+// --- the command buttons ---
+
+void EinSpurFeld::ChordsClick() {
+    if (ChordAreaBuilt != 0) {
+        const DialogAnswer answer = Dialogs().MessageBox(
+            "Do you want to disable chords for this track (Yes)\n\n or collapse chord track display (No)?",
+            "Disable Chords or Collapse Chords-Display?", DialogButtons::YesNo);
+        ClearChordArea();
+        int h = 0;
+        if (answer == DialogAnswer::Yes) {
+            // Chords off first: the rows then hold the main row only, as with one voice.
+            track_->ChordsOn = 0;
+            h = BuildCompactChordRows(true);
+        } else if (track_->ChordsOn.Load() != 0) {
+            h = BuildCompactChordRows(true);
+        } else {
+            ShowExpandedRow();
+        }
+        track_->ChordAreaShown = 0;
+        resize(width(), std::max(h, ExpandedHeight));
+    } else {
+        EditTrackButton->setChecked(true);
+        EditTrackButton->setText(QStringLiteral("Collapse Track"));
+        track_->PanelExpanded = 1;
+        track_->ChordsOn = 1;
+        ClearChordArea();
+        BuildChordArea();
+        track_->ChordAreaShown = 1;
+    }
+    scroller_->ArrangeTrackFields();
+}
+
+void EinSpurFeld::CopyClick() {
+    DatPlayer& player = track_->Player;
+    DatOnePlayerTrack* copy = player.CopyTrack(*track_);
+    if (copy == nullptr) return;  // the list is full; the Player said so
+    scroller_->CreateTrackPanel(copy->Index.Load(), 0);
+    scroller_->ArrangeTrackFields();
+    if (TPlayerEdit* e = Editor(); e != nullptr && e->Panel() != nullptr)
+        e->Panel()->UpdateHintInRoomAnsicht(&player);
+}
+
+void EinSpurFeld::DeleteClick() {
+    if (Dialogs().MessageBox("Delete this track?", "", DialogButtons::YesNo) != DialogAnswer::Yes) return;
+    track_->Player.MarkedTrack = track_;
+    track_->Player.PostNotification(kPlayerDeleteTrack);
+}
+
+void EinSpurFeld::SaveClick() {
+    track_->Player.MarkedTrack = track_;
+    track_->Player.PostNotification(kPlayerSaveTrack);
+}
+
+void EinSpurFeld::TrackInfoClick() {
+    TPlayerEdit* editor = scroller_->Editor;
+    if (editor == nullptr) return;
+    ShowNotePad(TrackNotePad,
+                [this, editor] { new TNotizBlockTrack(editor->Desktop(), TrackNotePad, *track_); });
+}
+
+// --- layout ---
+
+void EinSpurFeld::ShiftMainRow(int dy) {
+    MainRowOffset += dy;
+    for (QWidget* w : MainRowControls()) w->move(w->x(), w->y() + dy);
+    const AkkordProduktionsRegeln& r = *track_->Rules;
+    if (r.VoiceCount <= 0 || track_->ChordsOn.Load() == 0)
+        LetterLabel->setText(QString());
+    else
+        LetterLabel->setText(VoiceLetters.mid(r.MelodyVoice, 1));
+}
+
+void EinSpurFeld::ClearChordArea() {
+    for (QWidget* w : std::initializer_list<QWidget*>{NameLabel, NameMemo, LetterLabel, CopyButton,
+                                                      DeleteButton, InfoButton, SaveButton})
+        w->hide();
+    for (EinChordSettingsFeld* box : Boxes()) box->hide();
+    for (size_t i = 0; i < 20; ++i) {
+        delete VoicePanels[i];
+        VoicePanels[i] = nullptr;
+        delete VoicePanelLabels[i];
+        VoicePanelLabels[i] = nullptr;
+        IntervalRows[i].reset();
+        delete CompactRows[i];
+        CompactRows[i] = nullptr;
+    }
+    if (ChordSettings != nullptr) ChordSettings->hide();
+    ChordAreaBuilt = 0;
+    ShiftMainRow(-MainRowOffset);
+    resize(width(), ExpandedHeight);
+}
+
+void EinSpurFeld::ShowCollapsedRow() {
+    track_->PanelExpanded = 0;
+    for (EinChordSettingsFeld* box : Boxes()) box->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{AlgorithmArea, CopyButton, DeleteButton, InfoButton,
+                                                      SaveButton, NameMemo})
+        if (w != nullptr) w->hide();
+    NameLabel->setText(Latin1(track_->Name));
+    NameLabel->show();
+    LetterLabel->setVisible(!LetterLabel->text().isEmpty());
+    PlaceOutputButtons(true);
+}
+
+void EinSpurFeld::ShowExpandedRow() {
+    track_->PanelExpanded = 1;
+    NameLabel->hide();
+    LetterLabel->hide();
+    PlaceOutputButtons(false);
+    for (EinChordSettingsFeld* box : Boxes()) box->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{AlgorithmArea, CopyButton, DeleteButton, InfoButton,
+                                                      SaveButton, NameMemo, ChordsButton})
+        if (w != nullptr) w->show();
+}
+
+void EinSpurFeld::PlaceOutputButtons(bool collapsed) {
+    // Individual MIDI, Pb/Ct. and audio outputs; in the box they stand in the rows' last column.
+    constexpr int kCollapsedLeft[3] = {700, 750, 800};
+    constexpr int kBoxTop[3] = {41, 62, 83};
+    for (size_t i = 0; i < 3; ++i) {
+        ChordsSetbutton* b = IndivOutputToggles[i];
+        if (collapsed) {
+            const int top = MainRowOffset + 5;
+            b->setParent(this);
+            b->move(kCollapsedLeft[i], top - 2);
+            // The caption stands right of its button, so both stay readable.
+            HeaderLabels[i]->move(kCollapsedLeft[i] + b->width() + 2, top);
+            HeaderLabels[i]->show();
+        } else {
+            b->setParent(OutBox);
+            b->move(126, kBoxTop[i] - 2);
+            HeaderLabels[i]->hide();
+        }
+        b->show();
+    }
+}
+
+int EinSpurFeld::BuildCompactChordRows(bool expanded) {
+    track_->ChordAreaShown = 0;
+    const AkkordProduktionsRegeln& r = *track_->Rules;
+    const bool chordsOn = track_->ChordsOn.Load() != 0;
+    int y = 0;
+    for (int i = 0; i < r.VoiceCount && i < 20; ++i) {
+        if (i == r.MelodyVoice) {
+            ShiftMainRow(y);
+            if (expanded) {
+                ShowExpandedRow();
+                y += ExpandedHeight - 26;
+            } else {
+                ShowCollapsedRow();
+            }
+            y += 26;
+        } else if (chordsOn) {
+            CompactRows[static_cast<size_t>(i)] = new EineChordStimme(this, i + 1, track_, y);
+            CompactRows[static_cast<size_t>(i)]->show();
+            y += 26;
+        }
+    }
+    return y + 3;
+}
+
+int EinSpurFeld::LayOutRows(bool expanded) {
+    if (track_->ChordsOn.Load() != 0 && track_->Rules->VoiceCount > 1) return BuildCompactChordRows(expanded);
+    if (expanded)
+        ShowExpandedRow();
+    else
+        ShowCollapsedRow();
     return 0;
 }
-void EinSpurFeld::Expand() {}
-void EinSpurFeld::Collapse() {}
-void EinSpurFeld::RefreshFromTrack() {}
+
+void EinSpurFeld::Expand() {
+    ClearChordArea();
+    resize(width(), std::max(ExpandedHeight, LayOutRows(true)));
+    scroller_->ArrangeTrackFields();
+}
+
+void EinSpurFeld::Collapse() {
+    track_->PanelExpanded = 0;
+    ClearChordArea();
+    const int h = LayOutRows(false);
+    if (track_->ChordsOn.Load() == 0) LetterLabel->setText(QString());
+    resize(width(), std::max(CollapsedHeight, h));
+    scroller_->ArrangeTrackFields();
+}
+
+// --- refresh ---
+
+void EinSpurFeld::RefreshFromTrack() {
+    for (JK_TEdit_MausFunktion* f : EditFields)
+        if (auto* field = dynamic_cast<ChordsTEdit*>(f); field != nullptr && !field->IsFloat())
+            field->setText(FieldText(*field));
+    for (auto& [field, word] : loopFields_) field->setText(MTLoopDefine::Shown(word->Load()));
+    // The widgets are not meta-objects of their own: they are told apart by their C++ type.
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        auto* b = dynamic_cast<ChordsSetbutton*>(button);
+        if (b == nullptr || !b->Bound.IsSet()) continue;
+        const bool down = b->Bound.Load() == 1;
+        if (auto* state = dynamic_cast<PlayerEditButton*>(b)) {
+            state->setChecked(down);
+            state->setText(down ? state->DownCaption : state->UpCaption);
+        } else if (b->isChecked() != down) {
+            b->setChecked(down);
+            ShowButtonLook(b, down ? QStringLiteral("YES") : QStringLiteral("NO"), down ? kRed : kBlack, 6,
+                           down);
+        }
+    }
+    for (size_t k = 0; k < PriorityBars.size(); ++k)
+        if (PriorityBars[k] != nullptr) {
+            const QSignalBlocker quiet(PriorityBars[k]);
+            PriorityBars[k]->setValue(track_->ChordPriorities[k].Load());
+        }
+    if (FollowCombo->count() == 1) {
+        FollowCombo->setItemText(0, Latin1(track_->Player.FollowLinkText(*track_)));
+        ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
+    }
+}
+
+void EinSpurFeld::InstallPanelRefresh() {
+    DatOnePlayerTrack::PanelRefresh = [](DatOnePlayerTrack& track) {
+        // A controller's recall reaches the panel later, through the Player's notification.
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+        if (track.Panel != nullptr) static_cast<EinSpurFeld*>(track.Panel)->RefreshFromTrack();
+    };
+}
+
+// --- the panel's mouse ---
+
 void EinSpurFeld::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) PanelMouseDown(static_cast<int>(e->globalPosition().y()));
     QLabel::mousePressEvent(e);
 }
 void EinSpurFeld::mouseMoveEvent(QMouseEvent* e) {
+    PanelMouseMove(static_cast<int>(e->globalPosition().y()));
     QLabel::mouseMoveEvent(e);
 }
 void EinSpurFeld::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) PanelMouseUp();
     QLabel::mouseReleaseEvent(e);
 }
 

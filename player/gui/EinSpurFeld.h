@@ -26,6 +26,8 @@ class Meter;
 class MTLoopDefine;
 class PlayerEditRemoteButton;
 class PlayerEditScroller;
+class PlayerReceiveParameter;
+class UserDialogs;
 class TPlayerEdit;
 
 // The controls of one row of vertical interval limits between two adjacent chord voices
@@ -87,6 +89,8 @@ public:
 
     // Everything a Mode recall or a remote change may have moved, shown anew.
     void RefreshFromTrack();
+    // Lets the engine's DatOnePlayerTrack::RefreshPanel reach the panels (on the GUI thread).
+    static void InstallPanelRefresh();
 
     static inline const QString VoiceLetters = QStringLiteral("ABCDEFGHIKLMNOPQRSTUVWXYZ");
 
@@ -128,7 +132,7 @@ public:
     std::array<PlayerEditLabel*, 3> HeaderLabels{};        // "Midi", "Pb/Ct.", "Audio" of the collapsed row
     std::array<ChordsSetbutton*, 3> OutputToggles{};       // MIDI, Pb/Ct., audio on
     std::array<ChordsSetbutton*, 3> IndivOutputToggles{};  // MIDI, Pb/Ct., audio individual
-    std::array<PlayerEditButton*, 3> RepeatToggles{};
+    std::array<ChordsSetbutton*, 3> RepeatToggles{};       // repeat velocity, pitch, length
     // The chord area.
     int ChordAreaBuilt = 0;
     int ShownVoiceCount = -1;
@@ -150,7 +154,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // The row's controls that ShiftMainRow moves.
+    std::vector<QWidget*> MainRowControls() const;
+    std::array<EinChordSettingsFeld*, 6> Boxes() const;
+    void ShowFollowState(bool follows);
+    // Expand/Collapse and the constructor: compact rows when the chords have more than one
+    // voice, else the plain row; returns the height the rows take (0 for the plain row).
+    int LayOutRows(bool expanded);
+    PlayerReceiveParameter* Parameter(int n) const;
+    PlayerEditRemoteButton* RemoteBeside(QWidget* control, int top, int n);
+    UserDialogs& Dialogs() const;
+
     DatOnePlayerTrack* track_;
+    PlayerEditScroller* scroller_;
+    bool dragging_ = false;
+    int dragTop_ = 0;
+    // The long-number fields and their words, for RefreshFromTrack.
+    std::vector<std::pair<MTLoopDefine*, Relaxed<int32_t>*>> loopFields_;
 };
 
 }  // namespace zelvo

@@ -1,16 +1,279 @@
 // A track panel's full chord area: a panel per chord voice, the vertical interval rows
 // between them and the chord settings group; and the voices rebuilt when their number changes.
+#include <QComboBox>
+#include <QFont>
+#include <array>
+
 #include "DatOnePlayerTrack.h"
+#include "DatPlayer.h"
 #include "EinSpurFeld.h"
+#include "PanelLook.h"
+#include "PlayerEditRemoteButton.h"
+#include "ReceiveParameter.h"
+#include "TPlayerEdit.h"
+#include "TrackEmission.h"
+#include "TrackParameters.h"
+#include "ZelvoEngine.h"
 
 namespace zelvo {
 
-GrafikVertikaleWuensche::GrafikVertikaleWuensche(EinSpurFeld* panel, int top, int pair) {
-    (void)panel, (void)top, (void)pair;
+namespace {
+
+constexpr int kVoicePanelHeight = 52;
+constexpr int kIntervalRowHeight = 22;
+constexpr int kChordSettingsHeight = 95;
+constexpr int kChordSettingsGrowth = 105;
+// The track parameters the chord settings' real-time control buttons stand for.
+constexpr int kMaxDissonanceParameter = kFirstChordParameter;
+constexpr int kOneByOneMuteParameter = kFirstChordParameter + 11;
+
+UserDialogs& DialogsOf(DatOnePlayerTrack& track) {
+    return track.Player.Engine().Dialogs();
 }
-GrafikVertikaleWuensche::~GrafikVertikaleWuensche() = default;
-void EinSpurFeld::BuildChordArea() {}
-void EinSpurFeld::BuildChordSettings(int) {}
-void EinSpurFeld::MuteOrderChange(int) {}
+
+PlayerReceiveParameter* TrackParameter(DatOnePlayerTrack& track, int index) {
+    return static_cast<size_t>(index) < track.Parameters.size()
+               ? track.Parameters[static_cast<size_t>(index)].get()
+               : nullptr;
+}
+
+ChordsLabel* Caption(QWidget* owner, const QString& text, int left, int top, bool bold = false,
+                     const QString& hint = {}) {
+    auto* l = new ChordsLabel(owner, text, top, left);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        l->adjustSize();
+    }
+    if (!hint.isEmpty()) l->setToolTip(hint);
+    return l;
+}
+
+// The field's width, the rest of its look kept.
+void SetFieldWidth(QWidget* field, int width) {
+    field->resize(width, field->height());
+}
+
+}  // namespace
+
+GrafikVertikaleWuensche::GrafikVertikaleWuensche(EinSpurFeld* panel, int top, int pair) {
+    DatOnePlayerTrack& track = *panel->Track();
+    AkkordProduktionsRegeln* rules = track.Rules.get();
+    const auto k = static_cast<size_t>(pair);
+    DatenProStimmenPaar& p = rules->Pairs[k];
+    PlayerReceiveParameter* maxParameter = nullptr;
+    PlayerReceiveParameter* minParameter = nullptr;
+    if (k < track.VoiceParameters.size()) {
+        maxParameter = track.VoiceParameters[k]->Parameters[9].get();
+        minParameter = track.VoiceParameters[k]->Parameters[10].get();
+    }
+    UserDialogs& dialogs = DialogsOf(track);
+    Arrow = new ChordsPfeilLabel(panel, QStringLiteral("o"), top + 7, 10);
+    Title =
+        Caption(panel, QStringLiteral("Vertical Interval between Chord Voices (Semitones):"), 30, top + 3);
+    MinLabel = Caption(panel, QStringLiteral("Min:"), 306, top + 4);
+    MaxLabel = Caption(panel, QStringLiteral("Max:"), 416, top + 4);
+    MaxField = PlayerEditorTEdit::CreateIntForParameter(
+        panel, &p.MaxVertical, 0, 127, ChordsTEdit::kUpperField, 0, 446, top + 1, maxParameter, dialogs);
+    MaxButton = PlayerEditRemoteButton::CreateForPlayerParameter(panel, 486, top + 2, panel->AreaGroupIndex++,
+                                                                 maxParameter);
+    MinField = PlayerEditorTEdit::CreateIntForParameter(
+        panel, &p.MinVertical, 0, 127, ChordsTEdit::kLowerField, 0, 336, top + 1, minParameter, dialogs);
+    MinButton = PlayerEditRemoteButton::CreateForPlayerParameter(panel, 376, top + 2, panel->AreaGroupIndex++,
+                                                                 minParameter);
+    MaxField->Partner = MinField;
+    MinField->Partner = MaxField;
+    // The fields stand in the track panel itself: a change prepares the track's next search.
+    MaxField->Rules = rules;
+    MinField->Rules = rules;
+    for (QWidget* w : std::initializer_list<QWidget*>{Arrow, Title, MinLabel, MaxLabel, MaxField, MinField,
+                                                      MaxButton, MinButton})
+        w->show();
+}
+
+GrafikVertikaleWuensche::~GrafikVertikaleWuensche() {
+    delete MaxField;
+    delete MinField;
+    delete Arrow;
+    delete MinLabel;
+    delete MaxLabel;
+    delete Title;
+    delete MinButton;
+    delete MaxButton;
+}
+
+void EinSpurFeld::BuildChordArea() {
+    DatOnePlayerTrack& t = *track_;
+    AkkordProduktionsRegeln& r = *t.Rules;
+    ChordAreaBuilt = 1;
+    // The voice records follow a new count at once (the voice-count field changes them
+    // through the track), so there is nothing left to carry over here.
+    r.PrepareCandidateSearch();
+    int32_t voices = 0;
+    int32_t melody = 0;
+    r.Inspect([&](const AkkordProduktionsRegeln& rules) {
+        voices = static_cast<int32_t>(rules.Voices.size());
+        melody = rules.MelodyVoice;
+    });
+    voices = std::min(voices, kMaxChordVoices);
+    int y = 8;
+    for (int i = 0; i < voices; ++i) {
+        const auto slot = static_cast<size_t>(i);
+        if (i != melody) {
+            VoicePanelLabels[slot] =
+                new PlayerEditLabel(this, QStringLiteral("Chord\nTrack:"), 2, y + 5, 38, 30, 8, false);
+            VoicePanelLabels[slot]->show();
+            VoicePanels[slot] = new EinPlayerAkkordSpurFeld(this, i, y);
+            VoicePanels[slot]->show();
+            y += kVoicePanelHeight;
+        } else {
+            ShiftMainRow(y);
+            ShowExpandedRow();
+            y += ExpandedHeight;
+        }
+        if (i < voices - 1) {
+            IntervalRows[slot] = std::make_unique<GrafikVertikaleWuensche>(this, y - 1, i);
+            y += kIntervalRowHeight;
+        } else {
+            y += 8;
+        }
+    }
+    resize(width(), y);
+    BuildChordSettings(y);
+    ShownVoiceCount = voices;
+    ShownMainTrack = melody;
+}
+
+void EinSpurFeld::BuildChordSettings(int top) {
+    DatOnePlayerTrack& t = *track_;
+    AreaGroupIndex = 100;
+    t.ChordsOn = 1;
+    resize(width(), height() + kChordSettingsGrowth);
+    // Built once, then moved below the voices of each new build.
+    if (ChordSettings != nullptr) {
+        ChordSettings->move(5, top + 5);
+        ChordSettings->show();
+        return;
+    }
+    AkkordProduktionsRegeln* rules = t.Rules.get();
+    UserDialogs& dialogs = DialogsOf(t);
+    auto* g = new EinChordSettingsFeld(this, kChordSettingsHeight, width() - 15, top + 5, 5,
+                                       QStringLiteral(" CHORD SETTINGS "));
+    ChordSettings = g;
+    // The real-time control buttons of the group, by their parameter's index.
+    auto remote = [&](int index, int left, int y) {
+        PlayerEditRemoteButton::CreateForPlayerParameter(g, left, y, index, TrackParameter(t, index));
+    };
+    // A "Yes"/"No" switch with its parameter and the real-time control button beside it.
+    auto yesNo = [&](Relaxed<int32_t>* flag, int group, int index, int left, int y, int buttonLeft,
+                     int buttonTop) {
+        new PlayerEditButton(g, left, y, flag, group, 22, QStringLiteral("Yes"), QStringLiteral("No"),
+                             TrackParameter(t, index));
+        remote(index, buttonLeft, buttonTop);
+    };
+    // The rebuild after a new voice count or main track.
+    auto rebuild = [this] {
+        ClearChordArea();
+        BuildChordArea();
+        if (TPlayerEdit* e = Editor(); e != nullptr && e->Scroller != nullptr)
+            e->Scroller->ArrangeTrackFields();
+    };
+
+    Caption(g, QStringLiteral("Number of Voices:"), 13, 35, false, QStringLiteral("incl. Maintrack"));
+    auto* count =
+        PlayerEditorTEdit::CreateInt(g, ChordsBoundInt(rules, &AkkordProduktionsRegeln::VoiceCount), 1,
+                                     kMaxChordVoices, ChordsTEdit::kVoiceCount, 0, 113, 33, dialogs);
+    SetFieldWidth(count, 25);
+    Caption(g, QStringLiteral("Maintrack Position\nin Chord:"), 13, 56, false,
+            QStringLiteral("Top Voice ('A') = 1"));
+    auto* main = PlayerEditorTEdit::CreateInt(g, ChordsBoundInt(rules, &AkkordProduktionsRegeln::MelodyVoice),
+                                              1, std::max<int32_t>(1, rules->VoiceCount),
+                                              ChordsTEdit::kMelodyVoice, 0, 113, 54, dialogs);
+    SetFieldWidth(main, 25);
+    count->Partner = main;
+    main->Partner = count;
+    count->RebuildVoiceRows = rebuild;
+    main->RebuildVoiceRows = rebuild;
+    EditFields.push_back(count);
+    EditFields.push_back(main);
+
+    Caption(g, QStringLiteral("Chord Attributes:"), 150, 10, true);
+    Caption(g, QStringLiteral("Max. Dissonance:"), 150, 30);
+    Caption(g, QStringLiteral("Min. Dissonance:"), 150, 51);
+    auto* maxDissonance = PlayerEditorTEdit::CreateIntForParameter(
+        g, &rules->MaxDissonance, 0, 127, ChordsTEdit::kUpperField, 0, 245, 28,
+        TrackParameter(t, kMaxDissonanceParameter), dialogs);
+    auto* minDissonance = PlayerEditorTEdit::CreateIntForParameter(
+        g, &rules->MinDissonance, 0, 127, ChordsTEdit::kLowerField, 0, 245, 49,
+        TrackParameter(t, kMaxDissonanceParameter + 1), dialogs);
+    maxDissonance->Partner = minDissonance;
+    minDissonance->Partner = maxDissonance;
+    for (PlayerEditorTEdit* f : {maxDissonance, minDissonance}) {
+        f->Lock = &rules->MinMaxLock;
+        f->Rules = rules;
+        EditFields.push_back(f);
+    }
+    remote(kMaxDissonanceParameter, 285, 28);
+    remote(kMaxDissonanceParameter + 1, 285, 49);
+    auto* lock = new PlayerEditButton(g, 245, 74, &rules->MinMaxLock, 101, 55, QStringLiteral("Locked"),
+                                      QStringLiteral("Unlocked"));
+    lock->resize(55, 18);
+
+    Caption(g, QStringLiteral("Prefer..."), 313, 20);
+    Caption(g, QStringLiteral("...Contrary Motion\n   of Outer Voices:"), 313, 37);
+    Caption(g, QStringLiteral("...Rich Chords:"), 313, 71, false,
+            QStringLiteral("Avoid vertical note  doublings/octaves\nWITHIN chords, if possible"));
+    yesNo(&rules->ContraryMotion, 102, kFirstChordParameter + 2, 411, 47, 433, 44);
+    yesNo(&rules->RichChords, 103, kFirstChordParameter + 3, 411, 70, 433, 67);
+
+    Caption(g, QStringLiteral("Allow..."), 453, 19);
+    Caption(g, QStringLiteral("Parallel Motion of\nEntire Chords:"), 461, 37);
+    Caption(g, QStringLiteral("Horiz. Pitch Repet.:"), 461, 71, false,
+            QStringLiteral("Allow horizontal pitch repetitions\nin one voice from chord to chord"));
+    yesNo(&rules->ParallelsAllowed, 104, kFirstChordParameter + 4, 561, 47, 583, 44);
+    yesNo(&rules->RepetitionsAllowed, 105, kFirstChordParameter + 5, 561, 70, 583, 67);
+
+    Caption(g, QStringLiteral("Priorities:"), 560, 10, true);
+    static const std::array<const char*, 4> kPriorityCaptions{"Vertic.\nIntvl.", "Horiz.\nIntvl.",
+                                                              "Disso-\nnance", "Contrar.\nMotion"};
+    for (int k = 0; k < 5; ++k) {
+        const int index = kFirstPriorityParameter + k;
+        const auto slot = static_cast<size_t>(k);
+        PriorityBar* bar = PriorityBar::CreateForTrack(this, g, TrackParameter(t, index), k,
+                                                       &t.ChordPriorities[slot], 635 + 43 * k, 40);
+        bar->setValue(t.ChordPriorities[slot].Load());
+        PriorityBars[slot] = bar;
+        g->PriorityBars[slot] = bar;
+        remote(index, 619 + 43 * k, 66);
+        if (k < 4) Caption(g, QString::fromLatin1(kPriorityCaptions[slot]), 622 + 43 * k, 12);
+    }
+    Caption(g, QStringLiteral("Range"), 794, 22);
+
+    Caption(g, QStringLiteral("1 by 1 Mute:"), 844, 10, true);
+    Caption(g, QStringLiteral("Mute Sequence:"), 844, 25);
+    auto* order = new QComboBox(g);
+    order->setGeometry(844, 43, 110, 20);
+    order->setFont(PanelFont(8));
+    order->addItems({QStringLiteral("Inner->Bass->Top"), QStringLiteral("Inner>Top>Bass"),
+                     QStringLiteral("Bass>Inner>Top"), QStringLiteral("Top>Inner>Bass")});
+    order->setCurrentIndex(t.OneByOneMuteOrder.Load());
+    connect(order, &QComboBox::currentIndexChanged, this, [this](int item) { MuteOrderChange(item); });
+    Caption(g, QStringLiteral("Mute %:"), 844, 72);
+    auto* mute =
+        PlayerEditorTEdit::CreateIntForParameter(g, &t.OneByOneMute, 0, 100, ChordsTEdit::kPlainValue, 0, 897,
+                                                 68, TrackParameter(t, kOneByOneMuteParameter), dialogs);
+    // The one-by-one mute field: a new percentage mutes the voices at once.
+    mute->AfterApply = [&t] {
+        t.Emission->ApplyOneByOneMute(t.OneByOneMute.Load(), t.OneByOneMuteOrder.Load());
+    };
+    EditFields.push_back(mute);
+    remote(kOneByOneMuteParameter, 937, 68);
+    g->show();
+}
+
+void EinSpurFeld::MuteOrderChange(int item) {
+    track_->OneByOneMuteOrder = item;
+}
 
 }  // namespace zelvo

@@ -15,6 +15,7 @@
 #include "PlayerSaveImage.h"
 #include "ReceiveParameter.h"
 #include "StandardLabel.h"
+#include "TPlayerEdit.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
@@ -101,7 +102,6 @@ GUIPlayer::GUIPlayer(TSchnappschuss* owner) : GUIModul(owner) {
                               ActiveButton->width() + 3, ActiveButton->height());
     EditButton = new EditKnopf(this);
     EditButton->move(EditButton->x(), EditButton->y() + kButtonsLower);
-    EditButton->setEnabled(false);  // the player editor comes later
     DeleteButton = new DeleteKnopf(this);
     DeleteButton->setGeometry(EditButton->x(), AudioOutput->y() - 2, DeleteButton->width() + 2,
                               DeleteButton->height());
@@ -117,7 +117,16 @@ GUIPlayer::GUIPlayer(TSchnappschuss* owner) : GUIModul(owner) {
 }
 
 GUIPlayer::~GUIPlayer() {
+    delete Editor;  // its panels look at the tracks, which still exist now
     if (DatPlayer* p = Engine()) p->View = nullptr;
+}
+
+void GUIPlayer::OpenEditor() {
+    if (Engine() == nullptr) return;
+    if (Editor == nullptr) Editor = new TPlayerEdit(this, Desktop());
+    Editor->show();
+    Editor->raise();
+    Editor->activateWindow();
 }
 
 DatPlayer* GUIPlayer::Engine() const {
@@ -236,6 +245,12 @@ void GUIPlayer::OutputHintChanged(int32_t number, const std::string& first, cons
     for (const std::string* line : {&first, &second})
         if (!line->empty()) hint += "\n" + QString::fromStdString(*line);
     c->setToolTip(hint);
+}
+
+void GUIPlayer::OutputCaptionChanged(int32_t number, const std::string& caption) {
+    if (number < 1 || number > kMaxPlayerOutputs) return;
+    if (EinzelAusgangPlayer* c = IndivOutputs[static_cast<size_t>(number - 1)])
+        c->UpdateCaption(QString::fromStdString(caption));
 }
 
 void GUIPlayer::OutputDeleted(int32_t number) {

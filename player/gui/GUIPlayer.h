@@ -6,6 +6,7 @@
 // Three connector hints list the real-time assignments, the tracks sending controllers
 // with their notes and the LINES info sends. Its save image (a separate buffer) holds the
 // whole Player: rooms and the module clipboard keep it. GUI thread only.
+#include <QPointer>
 #include <array>
 #include <string>
 
@@ -17,6 +18,7 @@
 namespace zelvo {
 
 class StandardLabel;
+class TPlayerEdit;
 
 // The Player panel (GUI = the panel half of a module).
 class GUIPlayer : public GUIModul, public PlayerView, public RoomHintOwner {
@@ -40,6 +42,8 @@ public:
     void EinzelAusgaengeHerstellen(int last, int first);
 
     Ausgang* TrackOutputConnector(int slot) const override;
+    // The Edit button: opens the player editor, or brings the open one to the front.
+    void OpenEditor() override;
 
     // The Player's save image (Spiegel = mirror) with the panel's place, name and group,
     // marked as a separate buffer; reading it rebuilds the tracks and the individual outputs.
@@ -49,6 +53,7 @@ public:
     // --- PlayerView ---
     void OutputAdded(int32_t number, const std::string& caption, int32_t kind) override;
     void OutputHintChanged(int32_t number, const std::string& first, const std::string& second) override;
+    void OutputCaptionChanged(int32_t number, const std::string& caption) override;
     void OutputDeleted(int32_t number) override;
     void RemoteStateChanged() override;
 
@@ -59,6 +64,8 @@ public:
     int IndivOutputCount = 0;
     // Individual output n stands at index n - 1.
     std::array<EinzelAusgangPlayer*, kMaxPlayerOutputs> IndivOutputs{};
+    // The open player editor (a window of its own that this panel owns); null while closed.
+    QPointer<TPlayerEdit> Editor;
 
 protected:
     // Shows the connectors' own hints where the base shows the last message.

@@ -1,8 +1,10 @@
 #include "PlayerPanels.h"
 
+#include "EinSpurFeld.h"
 #include "GUIPlayer.h"
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
+#include "PlayerRemoteEditor.h"
 #include "SyncBoundControls.h"
 
 namespace zelvo {
@@ -12,6 +14,10 @@ void RegisterPlayerPanels(ModuleTypeRegistry& registry) {
         t->makePanel = [](TSchnappschuss& room) -> GUIModul* { return new GUIPlayer(&room); };
     // The editor's long-number fields bind to the tracks' parameters.
     InstallLinkedFieldBinding();
+    // A Mode recall shows the track's values on its editor panel.
+    EinSpurFeld::InstallPanelRefresh();
+    // The real-time control buttons of its parameters open its real-time control editors.
+    PlayerRemoteEditor::InstallEditorHooks();
 }
 
 }  // namespace zelvo

@@ -3,6 +3,7 @@
 // "Global Active"): the common boxes with a copy of the parameter's control as its result.
 // GUI thread only.
 #include "PlayerEditRemoteButton.h"
+#include "Relaxed.h"
 
 namespace zelvo {
 
@@ -12,16 +13,27 @@ class PlayerEditButton;
 class PlayerEditorTEdit;
 class PriorityBar;
 
+// The real-time control editor of a Player parameter.
 class PlayerRemoteEditor : public RealTimeControlEditor {
 public:
+    // Built from the desktop's table-edit request, whose real-time parameter it edits.
     PlayerRemoteEditor(QWidget* owner, TZelvoDesktop& desktop);
     ~PlayerRemoteEditor() override;
+
+    // Lets the real-time control buttons build this editor and place it in the player
+    // editor's window.
+    static void InstallEditorHooks();
 
     PlayerEditorTEdit* ResultField = nullptr;
     PlayerEditButton* ResultSwitch = nullptr;
     MTLoopDefine* ResultLongField = nullptr;
     PriorityBar* ResultBar = nullptr;
     PlayerReceiveParameter* PlayerParameter = nullptr;
+
+private:
+    void BuildResultControl();
+
+    Relaxed<int32_t> activeCopy_{0};  // the flag of the "Global Active" switch's copy
 };
 
 }  // namespace zelvo

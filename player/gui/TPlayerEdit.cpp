@@ -2,43 +2,267 @@
 
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
 
+#include "AktivKnopf.h"
+#include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "EinPlayAlgEditFeld.h"
 #include "EinSpurFeld.h"
 #include "GUIPlayer.h"
+#include "Knoepfe.h"
+#include "PanelLook.h"
+#include "PlayerEditRemoteButton.h"
+#include "PlayerEditWidgets.h"
+#include "PlayerNotePads.h"
+#include "PlayerTrackFile.h"
+#include "ReceiveParameter.h"
+#include "SyncBoundControls.h"
+#include "TSchnappschuss.h"
+#include "TZelvoDesktop.h"
 
 namespace zelvo {
 
+namespace {
+
+constexpr int kButtonsTop = 6;
+constexpr int kButtonsHeight = 22;
+constexpr int kCommandWidth = 82 + 10;
+constexpr int kScrollerTop = 30;
+constexpr int kScrollerBottomGap = 40;
+// What a vertical scroll bar leaves of the scroller's width for the panels.
+constexpr int kContentWidth = kPlayerEditScrollerWidth - 22;
+
+EditPAKnopf* CommandButton(QWidget* owner, const QString& caption, int left) {
+    auto* b = new EditPAKnopf(owner, left, kButtonsTop);
+    b->setText(caption);
+    b->resize(kCommandWidth, b->height());
+    QFont f = b->font();
+    f.setFamily(QString::fromLatin1(kPanelFontFamily));
+    b->setFont(f);
+    return b;
+}
+
+}  // namespace
+
+// --- PlayerEditScroller ---
+
 PlayerEditScroller::PlayerEditScroller(TPlayerEdit* owner, int left, int top, int height)
     : ChordsScroller(owner, height, top, left), Editor(owner) {
-    resize(1007, height);
+    FillBackground(this, kPlayerEditScrollerColour);
+    FillBackground(viewport(), kPlayerEditScrollerColour);
+    FillBackground(Content(), kPlayerEditScrollerColour);
+    resize(kPlayerEditScrollerWidth, height);
+    Content()->resize(kContentWidth, height);
+    // The wheel still scrolls; a passing mouse no longer takes the focus from a field.
+    FocusOnMouseMove = false;
 }
-void PlayerEditScroller::CreateTrackPanels() {}
+
+void PlayerEditScroller::CreateTrackPanels() {
+    DatPlayer* player = Editor->Player;
+    if (player == nullptr) return;
+    int top = kTrackPanelsTop;
+    const int count = std::min<int>(player->TrackCount.Load(), kMaxPlayerTracks);
+    for (int i = 0; i < count; ++i) {
+        CreateTrackPanel(i, top);
+        top += Panels[static_cast<size_t>(i)]->height() + kTrackPanelsGap;
+    }
+}
+
 void PlayerEditScroller::CreateTrackPanel(int index, int top) {
-    (void)index, (void)top;
+    DatPlayer* player = Editor->Player;
+    if (player == nullptr || index < 0 || index >= kMaxPlayerTracks) return;
+    DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(index)];
+    if (track == nullptr) return;
+    auto* panel = new EinSpurFeld(this, track, top);
+    Panels[static_cast<size_t>(index)] = panel;
+    panel->show();
 }
-void PlayerEditScroller::ArrangeTrackFields() {}
+
+void PlayerEditScroller::ArrangeTrackFields() {
+    verticalScrollBar()->setValue(0);
+    int top = kTrackPanelsTop;
+    for (EinSpurFeld* panel : Panels) {
+        if (panel == nullptr) break;
+        panel->move(panel->x(), top);
+        top += panel->height() + kTrackPanelsGap;
+    }
+    Content()->resize(Content()->width(), std::max(top, viewport()->height()));
+    verticalScrollBar()->setValue(0);
+}
+
+int PlayerEditScroller::SlotOf(const DatOnePlayerTrack* track) const {
+    for (size_t i = 0; i < Panels.size() && Panels[i] != nullptr; ++i)
+        if (Panels[i]->Track() == track) return static_cast<int>(i);
+    return -1;
+}
+
+// --- TPlayerEdit ---
 
 TPlayerEdit::TPlayerEdit(GUIPlayer* owner, TZelvoDesktop& desktop)
     : QWidget(owner, Qt::Window), desktop_(desktop), panel_(owner) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
     Player = owner->Engine();
+    const QString room = desktop.ActiveRoom != nullptr ? desktop.ActiveRoom->windowTitle() : QString();
+    setWindowTitle(QStringLiteral("Player Editor - - Room: ") + room + QStringLiteral(" - Module: ") +
+                   owner->ModuleName);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    move(5, 2);
     resize(1001, 724);
+    if (Player != nullptr) {
+        Player->Editor = this;
+        Player->EditorOpen = 1;
+    }
+
+    GlobalActiveButton = PlayerEditRemoteButton::CreateForPlayerParameter(
+        this, 78, kButtonsTop, NextGroupIndex(this), Player != nullptr ? Player->GlobalActive : nullptr);
+    GlobalActiveButton->resize(GlobalActiveButton->width(), kButtonsHeight);
+
+    static std::atomic<int32_t> noFlag{0};  // a Player gone before its editor
+    ActiveButton = new AktivKnopf(this, Player != nullptr ? &Player->active : &noFlag, 1, kButtonsTop, 78,
+                                  QStringLiteral("Active"), QStringLiteral("Muted"), 1);
+    ActiveButton->resize(ActiveButton->width(), kButtonsHeight);
+    if (Player != nullptr && Player->GlobalActive != nullptr) {
+        // Linked both ways: a real-time control editor's copy keeps in step with it.
+        ActiveButton->Remote = Player->GlobalActive;
+        SetPanelControl(*Player->GlobalActive, ActiveButton);
+    }
+    ActiveButton->RefreshOwnerButton = [owner] {
+        if (owner->ActiveButton != nullptr) owner->ActiveButton->ActiveKnopfUpdate();
+    };
+
+    const int first = GlobalActiveButton->x() + GlobalActiveButton->width() + 1;
+    NewTrackButton = CommandButton(this, QStringLiteral("New Track"), first);
+    OpenTrackfileButton = CommandButton(this, QStringLiteral("Open Trackfile"), first + kCommandWidth);
+    PlayerInfoButton = CommandButton(this, QStringLiteral("Player Info"), first + 2 * kCommandWidth);
+    PlayerNotePad.Button = PlayerInfoButton;
+    ColourNoteButton(*PlayerInfoButton, Player != nullptr && !Player->NoteText.empty());
+
+    Scroller = new PlayerEditScroller(this, 0, kScrollerTop, height() - 90);
+    Scroller->CreateTrackPanels();
+    Scroller->ArrangeTrackFields();
 }
-TPlayerEdit::~TPlayerEdit() = default;
-void TPlayerEdit::FitScroller() {}
-void TPlayerEdit::NewTrackClick() {}
-void TPlayerEdit::OpenTrackfileClick() {}
-void TPlayerEdit::PlayerInfoClick() {}
-void TPlayerEdit::TrackGoing(DatOnePlayerTrack*) {}
-void TPlayerEdit::TracksChanged() {}
-void TPlayerEdit::AlgorithmAreaClosed(DatOnePlayerTrack*) {}
-void TPlayerEdit::RefreshAfterRemote() {}
-void TPlayerEdit::ShowActiveState() {}
+
+TPlayerEdit::~TPlayerEdit() {
+    LeavePlayer();
+}
+
+void TPlayerEdit::LeavePlayer() {
+    // The panels go now, while their tracks exist: each clears its track's reference.
+    delete Scroller;
+    Scroller = nullptr;
+    if (Player == nullptr) return;
+    if (Player->Editor == this) {
+        Player->Editor = nullptr;
+        Player->EditorOpen = 0;
+    }
+    Player = nullptr;
+}
+
+void TPlayerEdit::FitScroller() {
+    if (Scroller == nullptr) return;
+    Scroller->resize(Scroller->width(), height() - (Scroller->y() + kScrollerBottomGap));
+}
+
+void TPlayerEdit::ShowNewTrack(DatOnePlayerTrack* track) {
+    if (Player == nullptr || Scroller == nullptr || track == nullptr) return;
+    const int index = Player->IndexOfTrack(track);
+    if (index < 0) return;
+    Scroller->CreateTrackPanel(index, 0);
+    Scroller->ArrangeTrackFields();
+}
+
+void TPlayerEdit::NewTrackClick() {
+    if (Player == nullptr) return;
+    // The guarded append: null when the list is full (the Player said so).
+    DatOnePlayerTrack* track = Player->AddTrack();
+    if (track == nullptr) return;
+    ShowNewTrack(track);
+}
+
+void TPlayerEdit::OpenTrackfileClick() {
+    if (Player == nullptr) return;
+    DatOnePlayerTrack* track = OpenTrackFileAsNewTrack(*Player, desktop_.Dialogs(), Player->TrackFilesFolder);
+    if (track == nullptr) return;
+    ShowNewTrack(track);
+    panel_->UpdateHintInRoomAnsicht(Player);
+}
+
+void TPlayerEdit::PlayerInfoClick() {
+    if (Player == nullptr) return;
+    ShowNotePad(PlayerNotePad, [this] {
+        auto* pad = new TNotizBlockGanzerPlayer(desktop_, PlayerNotePad, *Player, panel_->ModuleName);
+        // The window holds it: it goes when the editor closes.
+        pad->setParent(this, pad->windowFlags());
+        pad->show();
+    });
+}
+
+void TPlayerEdit::TrackGoing(DatOnePlayerTrack* track) {
+    if (Scroller == nullptr) return;
+    const int slot = Scroller->SlotOf(track);
+    if (slot < 0) return;
+    delete Scroller->Panels[static_cast<size_t>(slot)];
+    auto& panels = Scroller->Panels;
+    std::move(panels.begin() + slot + 1, panels.end(), panels.begin() + slot);
+    panels.back() = nullptr;
+}
+
+void TPlayerEdit::TracksChanged() {
+    if (Scroller != nullptr) Scroller->ArrangeTrackFields();
+}
+
+void TPlayerEdit::AlgorithmAreaClosed(DatOnePlayerTrack* track) {
+    auto* panel = static_cast<EinSpurFeld*>(track->Panel);
+    if (Scroller == nullptr || panel == nullptr || panel->AlgorithmArea == nullptr) return;
+    const int areaHeight = panel->AlgorithmArea->height();
+    delete panel->AlgorithmArea;
+    panel->AlgorithmArea = nullptr;
+    panel->resize(panel->width(), panel->height() - (areaHeight + 5));
+    panel->ExpandedHeight -= areaHeight;
+    // A shown chord area moves up under the rows that stay.
+    if (track->ChordAreaShown.Load() != 0 && panel->ChordAreaBuilt != 0) {
+        panel->ClearChordArea();
+        panel->BuildChordArea();
+    }
+    Scroller->ArrangeTrackFields();
+}
+
+void TPlayerEdit::RefreshAfterRemote() {
+    ShowActiveState();
+    if (Scroller == nullptr) return;
+    for (EinSpurFeld* panel : Scroller->Panels) {
+        if (panel == nullptr) break;
+        panel->RefreshFromTrack();
+    }
+}
+
+void TPlayerEdit::ShowActiveState() {
+    if (Player == nullptr) return;
+    const bool down = Player->active.load(std::memory_order_relaxed) != 0;
+    if (ActiveButton->isChecked() == down &&
+        ActiveButton->text() == (down ? ActiveButton->CaptionDown : ActiveButton->CaptionUp))
+        return;
+    ActiveButton->setChecked(down);
+    ActiveButton->ApplyState();
+}
+
+void TPlayerEdit::PlayerGoing() {
+    LeavePlayer();
+    delete this;
+}
+
 void TPlayerEdit::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
+    // The window frees itself later (WA_DeleteOnClose); the Player no longer reaches it.
+    if (e->isAccepted()) LeavePlayer();
 }
+
 void TPlayerEdit::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    FitScroller();
 }
 
 }  // namespace zelvo

@@ -22,6 +22,11 @@ class PlayerEditRemoteButton;
 class TZelvoDesktop;
 class TPlayerEdit;
 
+inline constexpr TColor kPlayerEditScrollerColour = 0x460200;
+inline constexpr int kPlayerEditScrollerWidth = 1007;
+inline constexpr int kTrackPanelsTop = 12;
+inline constexpr int kTrackPanelsGap = 10;
+
 // The scroll box of the track panels: slot i holds the panel of track i.
 class PlayerEditScroller : public ChordsScroller {
 public:
@@ -31,6 +36,8 @@ public:
     void CreateTrackPanel(int index, int top);
     // Panels 12 pixels from the top and 10 apart, scrolled to the top.
     void ArrangeTrackFields();
+    // The slot of a track's panel; -1 when it has none.
+    int SlotOf(const DatOnePlayerTrack* track) const;
 
     // Slot i = the panel of DatPlayer::Tracks[i]; the slot after the last panel is null.
     std::array<EinSpurFeld*, kMaxPlayerTracks + 1> Panels{};
@@ -39,14 +46,18 @@ public:
 
 class TPlayerEdit : public QWidget, public PlayerEditorView {
 public:
+    // Opens on the owner's Player; it frees itself when closed and goes with the panel.
     TPlayerEdit(GUIPlayer* owner, TZelvoDesktop& desktop);
     ~TPlayerEdit() override;
 
+    // The scroll box's bottom stays 40 pixels above the window's.
     void FitScroller();
     // The buttons of the whole player.
     void NewTrackClick();
     void OpenTrackfileClick();
     void PlayerInfoClick();
+    // A track's panel made at the end of the list and every panel arranged.
+    void ShowNewTrack(DatOnePlayerTrack* track);
 
     // --- PlayerEditorView ---
     void TrackGoing(DatOnePlayerTrack* track) override;
@@ -54,6 +65,7 @@ public:
     void AlgorithmAreaClosed(DatOnePlayerTrack* track) override;
     void RefreshAfterRemote() override;
     void ShowActiveState() override;
+    void PlayerGoing() override;
 
     TZelvoDesktop& Desktop() const { return desktop_; }
     GUIPlayer* Panel() const { return panel_; }
@@ -72,6 +84,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // Leaves the Player: it no longer reaches this window.
+    void LeavePlayer();
+
     TZelvoDesktop& desktop_;
     GUIPlayer* panel_;
 };

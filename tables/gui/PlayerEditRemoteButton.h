@@ -7,12 +7,18 @@
 #include <QToolButton>
 #include <functional>
 
+#include "StableId.h"
+#include "TColor.h"
 #include "TTableEditor.h"
 
 namespace zelvo {
 
 class AReceiveParameter;
+class ContrInContrNrAssign;
+class ContrInKanalAssign;
+class MidiModul;
 class PlayerReceiveParameter;
+class RealTimeControlEditor;
 class Table;
 class TZelvoDesktop;
 
@@ -24,59 +30,117 @@ public:
                                                             PlayerReceiveParameter* parameter);
     static PlayerEditRemoteButton* CreateForModifierParameter(QWidget* owner, int left, int top, int index,
                                                               AReceiveParameter* parameter);
+    // Destroys the parameter's open editor and lets go of the parameter's controls; real-time
+    // control itself stays as it is.
     ~PlayerEditRemoteButton() override;
 
     void RemoteButtonClick();
     // Parameter name, then "Realt.Ctr. ON"/"Off", "Channel: " and "Controller: " ("All" for 0).
     static QString HintOf(const AReceiveParameter& p);
     void RebuildHint();
+    // The bound parameter, whichever variant; null for an unbound button.
+    AReceiveParameter* Parameter() const;
 
     AReceiveParameter* ModifierParameter = nullptr;
     PlayerReceiveParameter* PlayerParameter = nullptr;
     Table* EditedTable = nullptr;
     int GroupIndex = 0;
 
-    // The player side installs how its parameters' editors are made and how its panel's
-    // hint follows (this library sits below the Player's windows).
-    struct PlayerHooks {
-        std::function<TTableEditor*(QWidget* owner, TZelvoDesktop& desktop)> makeEditor;
+    // How a variant's editor is made and whom it belongs to; the Player and the Modifier
+    // install theirs (this library sits below their windows). Without makeEditor the
+    // common editor is made; without editorOwner it belongs to the button's owner.
+    struct EditorHooks {
+        std::function<RealTimeControlEditor*(QWidget* owner, TZelvoDesktop& desktop)> makeEditor;
         std::function<QWidget*(PlayerEditRemoteButton& button)> editorOwner;
-        std::function<void(PlayerReceiveParameter& p)> afterClick;
     };
-    static PlayerHooks& Player();
+    static EditorHooks& Player();
+    static EditorHooks& Modifier();
 
 private:
     PlayerEditRemoteButton(QWidget* owner, int left, int top, int index);
+    void Bind(AReceiveParameter* p);
+    TZelvoDesktop* Desktop() const;
+
+    StableId parameterId_ = 0;
 };
+
+// Registers a parameter with its module (remote-on 1) or takes it out (remote-on 0), each
+// only when it is not so already, so a parameter is never in a receiver list twice.
+// `modifierIndex` >= 0 registers a Modifier parameter by its index.
+void SetRealTimeControl(AReceiveParameter& p, bool on, int modifierIndex = -1);
 
 // The "R-Contr. On/Off:" switch of a real-time control editor (Play = player, Rem = remote,
 // Assign = assignment, On-Knopf = on button): registers its parameter with its module once.
 class PlayRemAssignOnKnopf : public QToolButton {
 public:
     PlayRemAssignOnKnopf(QWidget* owner, int modifierIndex);
+    // The click: real-time control follows the button, and so do the parameter's
+    // real-time control button and its hint.
     void OnOffClick();
+    // Caption and registration from the down state, without touching the other button.
     void SyncFromDown();
 
     AReceiveParameter* Parameter = nullptr;
     int ModifierIndex;
     int ModifierFlag = 0;
+
+private:
+    void ShowState();
 };
 
 // The common part of the Player's and the Modifier's real-time control editors: a table
 // editor in its second layout with the info, input and result boxes.
 class RealTimeControlEditor : public TTableEditor {
 public:
+    // What the two editors do differently.
+    struct Look {
+        TColor colour = 0x95FFFF;
+        int inputBoxOffset = -30;  // from half the window's height
+        int resultBoxOffset = 40;
+        bool trackLine = true;  // the track's name, for parameters of a track
+        bool modifier = false;  // registers by index, fields leave the Player's hint alone
+        QString trackName;      // null: the parameter's extra text
+    };
+    // Builds the window from the desktop's table-edit request (its real-time parameter
+    // is the edited one); the result control is the subclass's.
     RealTimeControlEditor(QWidget* owner, TZelvoDesktop& desktop);
+    RealTimeControlEditor(QWidget* owner, TZelvoDesktop& desktop, const Look& look);
     ~RealTimeControlEditor() override;
+
+    // The editor open for a parameter, and its input display; null when none.
+    static RealTimeControlEditor* OfParameter(const AReceiveParameter& p);
+    static QLabel* InputDisplayOf(const AReceiveParameter& p);
+    // Shows the raw controller value the parameter received last, once it has received one.
+    void RefreshInput();
+    // RefreshInput of every open editor of the module's parameters (after its remote changes).
+    static void RefreshInputsOf(const MidiModul* module);
+    // Records the window as the parameter's editor.
+    void AttachParameter(AReceiveParameter* p);
 
     QLabel* InfoBox = nullptr;
     QLabel* InputBox = nullptr;
     QLabel* InputDisplay = nullptr;  // "---" until a controller arrives
     QLabel* ResultBox = nullptr;
     QLabel* TitleLabel = nullptr;
+    QLabel* TrackLabel = nullptr;  // none for a parameter without a track
+    ContrInKanalAssign* ChannelField = nullptr;
+    ContrInContrNrAssign* ControllerField = nullptr;
     QWidget* ResultControl = nullptr;
     PlayRemAssignOnKnopf* OnOffButton = nullptr;
     AReceiveParameter* Parameter = nullptr;
+
+protected:
+    // A caption in one of the boxes: the panel face, drawn 3 pixels below `top`.
+    static QLabel* BoxLabel(QWidget* box, const QString& text, int left, int top, int height, int width,
+                            int pointSize, bool bold = false);
+    // Makes the result control the parameter's editor control, as the binding rule does.
+    void TakeResultControl(QWidget* control);
+
+private:
+    QLabel* WhiteBox(int top, int height);
+    void BuildInfoBox(const Look& look);
+
+    StableId parameterId_ = 0;
 };
 
 }  // namespace zelvo

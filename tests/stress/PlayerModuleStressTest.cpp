@@ -326,7 +326,9 @@ TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory)
                 player->MoveTrack(round % count, (round / 5) % count);
                 break;
             default:
-                some->SetVoiceCount(1 + (round / 5) % 6);
+                // Both carry-over rules: the player editor's also deletes and captions outputs.
+                some->SetVoiceCount(1 + (round / 5) % 6,
+                                    (round / 5) % 2 == 0 ? kCarryKeepWindows : kCarryPlayerEditor);
                 break;
         }
         ++round;

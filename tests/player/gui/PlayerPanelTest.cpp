@@ -64,7 +64,7 @@ TEST_F(PlayerPanelTest, TheMenuItemMakesANumberedPanelWithItsConnectorsButtonsAn
     EXPECT_EQ(p->SignalInput, nullptr);
     EXPECT_EQ(p->MuteButton, nullptr);
     ASSERT_NE(p->DeleteButton, nullptr);
-    EXPECT_FALSE(p->EditButton->isEnabled());  // the player editor is not there yet
+    EXPECT_TRUE(p->EditButton->isEnabled());
     EXPECT_EQ(p->MainOutput->OutputKind(), kKindNotes);
     EXPECT_EQ(p->MainOutput->LevelMeter()->Caption(), QStringLiteral("Midi-Nt.>>"));
     EXPECT_EQ(p->ControlOutput->text(), QStringLiteral("  PA.Info>"));

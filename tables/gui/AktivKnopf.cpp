@@ -4,7 +4,7 @@
 #include <QThread>
 #include <QVariant>
 
-#include "EvalLabels.h"
+#include "PanelLook.h"
 #include "TColor.h"
 
 namespace zelvo {
@@ -36,7 +36,7 @@ AktivKnopf::AktivKnopf(QWidget* owner, std::atomic<int32_t>* bound, int left, in
 
 void AktivKnopf::ShowLook(bool down) {
     setText(down ? CaptionDown : CaptionUp);
-    setFont(EvalFont(8, down));
+    setFont(PanelFont(8, down));
     QPalette p = palette();
     p.setColor(QPalette::ButtonText, ToQColor(down ? kRed : kBlack));
     setPalette(p);

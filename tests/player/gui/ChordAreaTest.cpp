@@ -1,0 +1,176 @@
+// A track panel's full chord area: a panel per chord voice around the track's own row, the
+// vertical interval rows between them, the chord settings, and the area built anew when the
+// number of voices changes.
+#include <QComboBox>
+#include <QPointer>
+#include <QTest>
+
+#include "DatOnePlayerTrack.h"
+#include "DatPlayer.h"
+#include "EinSpurFeld.h"
+#include "GUIPlayer.h"
+#include "PlayerEditRemoteButton.h"
+#include "PlayerEditWidgets.h"
+#include "ReceiveParameter.h"
+#include "RoomFixture.h"
+#include "TPlayerEdit.h"
+
+namespace zelvo::test {
+namespace {
+
+class ChordAreaTest : public RoomFixture {
+protected:
+    void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
+
+    // A panel of the first track of a new Player, with `voices` voices and the main track
+    // at index `melody`, its chord area built.
+    EinSpurFeld* AreaOf(int32_t voices, int32_t melody) {
+        Choose("Player");
+        auto* gp = dynamic_cast<GUIPlayer*>(desk->PanelOf(ModuleCount()));
+        player = gp->Engine();
+        track = player->Tracks[0];
+        track->SetVoiceCount(voices);
+        track->Rules->Edit([&](AkkordProduktionsRegeln& r) { r.MelodyVoice = melody; });
+        editor = new TPlayerEdit(gp, *desk);
+        scroller = new PlayerEditScroller(editor, 0, 30, 600);
+        panel = new EinSpurFeld(scroller, track, 12);
+        panel->ClearChordArea();
+        panel->BuildChordArea();
+        return panel;
+    }
+    ~ChordAreaTest() override { delete editor; }
+
+    template <class W, class Test>
+    std::vector<W*> Find(QWidget* in, Test test) const {
+        std::vector<W*> found;
+        // Without their own meta-objects the widget classes are told apart by dynamic_cast.
+        for (QWidget* c : in->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (auto* w = dynamic_cast<W*>(c); w != nullptr && test(*w)) found.push_back(w);
+        return found;
+    }
+    PlayerEditorTEdit* FieldOfKind(int kind) const {
+        auto f = Find<PlayerEditorTEdit>(panel->ChordSettings,
+                                         [&](const PlayerEditorTEdit& e) { return e.Kind == kind; });
+        return f.empty() ? nullptr : f.front();
+    }
+
+    DatPlayer* player = nullptr;
+    DatOnePlayerTrack* track = nullptr;
+    QPointer<TPlayerEdit> editor;  // the Player's panel may take it along first
+    PlayerEditScroller* scroller = nullptr;
+    EinSpurFeld* panel = nullptr;
+};
+
+TEST_F(ChordAreaTest, VoicePanelsStandAroundTheTracksOwnRowWithIntervalRowsBetween) {
+    EinSpurFeld* p = AreaOf(3, 1);
+    const int main = p->ExpandedHeight;
+    EXPECT_EQ(p->ChordAreaBuilt, 1);
+    ASSERT_NE(p->VoicePanels[0], nullptr);
+    EXPECT_EQ(p->VoicePanels[1], nullptr);  // the track's own row stands there
+    ASSERT_NE(p->VoicePanels[2], nullptr);
+    EXPECT_EQ(p->VoicePanels[0]->Voice, 0);
+    EXPECT_EQ(p->VoicePanels[2]->Voice, 2);
+    EXPECT_EQ(p->VoicePanels[0]->y(), 8);
+    EXPECT_EQ(p->VoicePanels[2]->y(), 8 + 52 + 22 + main + 22);
+    ASSERT_NE(p->VoicePanelLabels[2], nullptr);
+    EXPECT_EQ(p->VoicePanelLabels[2]->text(), QStringLiteral("Chord\nTrack:"));
+    EXPECT_EQ(p->VoicePanelLabels[1], nullptr);
+    ASSERT_NE(p->IntervalRows[1], nullptr);
+    EXPECT_EQ(p->IntervalRows[2], nullptr);
+    const int end = 8 + 52 + 22 + main + 22 + 52 + 8;
+    EXPECT_EQ(p->height(), end + 105);
+    ASSERT_NE(p->ChordSettings, nullptr);
+    EXPECT_EQ(p->ChordSettings->title(), QStringLiteral(" CHORD SETTINGS "));
+    EXPECT_EQ(p->ChordSettings->geometry(), QRect(5, end + 5, p->width() - 15, 95));
+    EXPECT_EQ(p->ShownVoiceCount, 3);
+    EXPECT_EQ(p->ShownMainTrack, 1);
+    EXPECT_EQ(track->ChordsOn.Load(), 1);
+
+    // The second interval row edits pair 1 and prepares the next search.
+    const GrafikVertikaleWuensche& row = *p->IntervalRows[1];
+    EXPECT_EQ(row.MaxField->geometry().topLeft(), QPoint(446, 8 + 52 + 22 + main - 1 + 1));
+    EXPECT_EQ(row.MinField->Partner, row.MaxField);
+    EXPECT_EQ(row.MaxButton->PlayerParameter, track->VoiceParameters[1]->Parameters[9].get());
+    EXPECT_EQ(row.MinButton->PlayerParameter, track->VoiceParameters[1]->Parameters[10].get());
+    row.MaxField->TypeText(QStringLiteral("9"));
+    EXPECT_EQ(track->Rules->Pairs[1].MaxVertical.Load(), 9);
+    row.MinField->TypeText(QStringLiteral("12"));  // above its maximum: refused
+    EXPECT_EQ(track->Rules->Pairs[1].MinVertical.Load(), 5);
+}
+
+TEST_F(ChordAreaTest, ANewVoiceCountBuildsTheAreaAnewWithTheTracksVoices) {
+    EinSpurFeld* p = AreaOf(3, 1);
+    QGroupBox* settings = p->ChordSettings;
+    PlayerEditorTEdit* count = FieldOfKind(ChordsTEdit::kVoiceCount);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("3"));
+    EXPECT_EQ(FieldOfKind(ChordsTEdit::kMelodyVoice)->text(), QStringLiteral("2"));
+
+    count->TypeText(QStringLiteral("5"));
+
+    // The track's voices, with a parameter block each on the new records.
+    ASSERT_EQ(track->VoiceParameters.size(), 5u);
+    EXPECT_EQ(track->VoiceParameters[4]->Parameters[4]->Word.load(), &track->Rules->Voices[4].Transpose);
+    EXPECT_EQ(p->ShownVoiceCount, 5);
+    for (size_t v = 0; v < 5; ++v) EXPECT_EQ(p->VoicePanels[v] != nullptr, v != 1) << v;
+    for (size_t k = 0; k < 5; ++k) EXPECT_EQ(p->IntervalRows[k] != nullptr, k < 4) << k;
+    EXPECT_EQ(p->ChordSettings, settings);  // the group is made once
+    EXPECT_EQ(p->ChordSettings->y(), 8 + 52 + 22 + p->ExpandedHeight + 22 + 3 * (52 + 22) - 22 + 8 + 5);
+
+    FieldOfKind(ChordsTEdit::kMelodyVoice)->TypeText(QStringLiteral("1"));
+    EXPECT_EQ(track->Rules->MelodyVoice, 0);
+    EXPECT_EQ(p->ShownMainTrack, 0);
+    EXPECT_NE(p->VoicePanels[1], nullptr);
+}
+
+TEST_F(ChordAreaTest, TheChordSettingsEditTheTracksRulesAndOneByOneMute) {
+    EinSpurFeld* p = AreaOf(4, 0);
+    QGroupBox* g = p->ChordSettings;
+    struct Label {
+        const char* text;
+        int left, top;
+    };
+    for (const Label l : {Label{"Number of Voices:", 13, 35},
+                          {"Chord Attributes:", 150, 10},
+                          {"...Rich Chords:", 313, 71},
+                          {"Horiz. Pitch Repet.:", 461, 71},
+                          {"Disso-\nnance", 708, 12},
+                          {"Range", 794, 22},
+                          {"Mute %:", 844, 72}}) {
+        auto found = Find<QLabel>(g, [&](const QLabel& w) { return w.text() == QString::fromUtf8(l.text); });
+        ASSERT_EQ(found.size(), 1u) << l.text;
+        EXPECT_EQ(found.front()->pos(), QPoint(l.left, l.top)) << l.text;
+    }
+    // The real-time control buttons stand for the track's parameters 30 .. 41.
+    auto buttons = Find<PlayerEditRemoteButton>(g, [](const PlayerEditRemoteButton&) { return true; });
+    ASSERT_EQ(buttons.size(), 12u);
+    for (int i = 30; i <= 41; ++i)
+        EXPECT_EQ(std::count_if(buttons.begin(), buttons.end(),
+                                [&](const PlayerEditRemoteButton* b) {
+                                    return b->PlayerParameter ==
+                                           track->Parameters[static_cast<size_t>(i)].get();
+                                }),
+                  1)
+            << i;
+    for (size_t k = 0; k < 5; ++k) {
+        ASSERT_NE(p->PriorityBars[k], nullptr);
+        EXPECT_EQ(p->PriorityBars[k]->Priority, &track->ChordPriorities[k]);
+    }
+
+    auto lists = Find<QComboBox>(g, [](const QComboBox&) { return true; });
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0]->itemText(3), QStringLiteral("Top>Inner>Bass"));
+    lists[0]->setCurrentIndex(2);
+    EXPECT_EQ(track->OneByOneMuteOrder.Load(), 2);
+    lists[0]->setCurrentIndex(0);
+
+    auto mute =
+        Find<PlayerEditorTEdit>(g, [](const PlayerEditorTEdit& f) { return f.pos() == QPoint(897, 68); });
+    ASSERT_EQ(mute.size(), 1u);
+    mute[0]->TypeText(QStringLiteral("100"));  // every voice muted at once
+    EXPECT_EQ(track->OneByOneMute.Load(), 100);
+    for (const DatenProStimme& d : track->Rules->Voices) EXPECT_EQ(d.Mute.Load(), 1);
+}
+
+}  // namespace
+}  // namespace zelvo::test

@@ -1,0 +1,314 @@
+// A Player's track panels in its editor: the activity-link list and what choosing from it
+// enables, reordering by dragging a panel, copying a track, the "Tr.Info" colour, the paired
+// phrase-length fields, collapsing and expanding with and without chord rows, and the
+// panel following a Mode recall.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "DatOnePlayerTrack.h"
+#include "DatPlayer.h"
+#include "EinPlayAlgEditFeld.h"
+#include "EinSpurFeld.h"
+#include "GUIPlayer.h"
+#include "GracePeriod.h"
+#include "ListenerTables.h"
+#include "MTLoopDefine.h"
+#include "PlayerEditRemoteButton.h"
+#include "RoomFixture.h"
+#include "TColor.h"
+#include "TPlayerEdit.h"
+
+namespace zelvo::test {
+namespace {
+
+// A room with a Player of `tracks` tracks and its editor with a panel per track.
+class TrackPanelTest : public RoomFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SeedListenerTables(base));
+        RoomFixture::SetUp();
+        Choose("Player");
+        gui = dynamic_cast<GUIPlayer*>(desk->PanelOf(ModuleCount()));
+        ASSERT_NE(gui, nullptr);
+        player = gui->Engine();
+    }
+    void TearDown() override {
+        delete editor;
+        RoomFixture::TearDown();
+        GracePeriod::Instance().Synchronize();
+    }
+    void AddTracks(int count) {
+        while (player->TrackCount.Load() < count) ASSERT_NE(player->AddTrack(), nullptr);
+    }
+    void OpenEditor() {
+        editor = new TPlayerEdit(gui, *desk);
+        if (editor->Scroller == nullptr) editor->Scroller = new PlayerEditScroller(editor, 0, 40, 650);
+        PlayerEditScroller* s = editor->Scroller;
+        if (s->Panels[0] == nullptr) {
+            int top = 12;
+            for (int i = 0; i < player->TrackCount.Load(); ++i) {
+                auto* p = new EinSpurFeld(s, player->Tracks[static_cast<size_t>(i)], top);
+                s->Panels[static_cast<size_t>(i)] = p;
+                top += p->height() + 10;
+            }
+            s->Content()->resize(s->width(), top);
+        }
+    }
+    EinSpurFeld* Panel(int i) const { return editor->Scroller->Panels[static_cast<size_t>(i)]; }
+    static MTLoopDefine* LoopFieldAt(QWidget* box, int left, int top) {
+        for (auto* edit : box->findChildren<QLineEdit*>())
+            if (auto* f = dynamic_cast<MTLoopDefine*>(edit); f != nullptr && f->x() == left && f->y() == top)
+                return f;
+        return nullptr;
+    }
+    static QStringList Items(const QComboBox& c) {
+        QStringList items;
+        for (int i = 0; i < c.count(); ++i) items << c.itemText(i);
+        return items;
+    }
+    static void SendMouse(QWidget* w, QEvent::Type type, int globalY) {
+        const QPointF local(10, 10);
+        const QPointF global(w->mapToGlobal(QPoint(0, 0)).x() + 10, globalY);
+        QMouseEvent e(type, local, local, global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+
+    GUIPlayer* gui = nullptr;
+    DatPlayer* player = nullptr;
+    TPlayerEdit* editor = nullptr;
+};
+
+TEST_F(TrackPanelTest, TheLinkListOffersOnlyIndependentOtherTracks) {
+    const struct {
+        int tracks;
+        int follower;  // -1: none follows
+        int panel;
+        QStringList items;
+    } cases[] = {
+        {1, -1, 0, {QString::fromLatin1(kIndependentTrack)}},
+        {3, 2, 1, {QStringLiteral("Follows Track 1"), QString::fromLatin1(kIndependentTrack)}},
+        {3, 2, 0, {QStringLiteral("Follows Track 2"), QString::fromLatin1(kIndependentTrack)}},
+    };
+    for (const auto& c : cases) {
+        AddTracks(c.tracks);
+        for (int i = 0; i < player->TrackCount.Load(); ++i)
+            player->Tracks[static_cast<size_t>(i)]->Followed = nullptr;
+        if (c.follower >= 0) player->Tracks[static_cast<size_t>(c.follower)]->Followed = player->Tracks[0];
+        delete editor;
+        OpenEditor();
+        QComboBox* combo = Panel(c.panel)->FollowCombo;
+        combo->showPopup();
+        combo->hidePopup();
+        EXPECT_EQ(Items(*combo), c.items) << c.tracks << " tracks, panel " << c.panel;
+    }
+}
+
+TEST_F(TrackPanelTest, FollowingDisablesTheRestLimitsAndEnablesTheFollowOptionsAndBack) {
+    AddTracks(2);
+    OpenEditor();
+    EinSpurFeld* p = Panel(1);
+    DatOnePlayerTrack* track = player->Tracks[1];
+    const auto expectFollowing = [&](bool follows) {
+        for (MTLoopDefine* f : p->RestFields) EXPECT_EQ(f->isEnabled(), !follows);
+        for (PlayerEditRemoteButton* b : p->RestButtons) EXPECT_EQ(b->isEnabled(), !follows);
+        for (PlayerEditButton* b : p->FollowOptionButtons) EXPECT_EQ(b->isEnabled(), follows);
+        EXPECT_EQ(p->FollowCombo->font().bold(), follows);
+        EXPECT_EQ(p->FollowCombo->palette().color(QPalette::Base), ToQColor(follows ? 2317054 : kWhite));
+    };
+    EXPECT_EQ(p->FollowCombo->currentText(), QString::fromLatin1(kIndependentTrack));
+    expectFollowing(false);
+
+    p->FollowCombo->showPopup();
+    p->FollowCombo->hidePopup();
+    p->FollowCombo->setCurrentIndex(0);
+    emit p->FollowCombo->activated(0);
+    EXPECT_EQ(track->Followed.load(), player->Tracks[0]);
+    expectFollowing(true);
+
+    // A panel built for a following track starts so.
+    delete editor;
+    OpenEditor();
+    p = Panel(1);
+    EXPECT_EQ(p->FollowCombo->currentText(), QStringLiteral("Follows Track 1"));
+    expectFollowing(true);
+
+    track->NextEventTick = -5;
+    p->FollowCombo->showPopup();
+    p->FollowCombo->hidePopup();
+    const int last = p->FollowCombo->count() - 1;
+    p->FollowCombo->setCurrentIndex(last);
+    emit p->FollowCombo->activated(last);
+    EXPECT_EQ(track->Followed.load(), nullptr);
+    EXPECT_GE(track->NextEventTick.Load(), 0);  // restarts from the engine's tick
+    expectFollowing(false);
+}
+
+TEST_F(TrackPanelTest, DraggingTheLastPanelAboveTheFirstMakesItsTrackTheFirst) {
+    AddTracks(3);
+    OpenEditor();
+    DatOnePlayerTrack* first = player->Tracks[0];
+    DatOnePlayerTrack* second = player->Tracks[1];
+    DatOnePlayerTrack* last = player->Tracks[2];
+    EinSpurFeld* dragged = Panel(2);
+    const int active = player->active.load();
+
+    // A click without movement leaves the order.
+    const int y0 = dragged->mapToGlobal(QPoint(0, 0)).y() + 10;
+    SendMouse(dragged, QEvent::MouseButtonPress, y0);
+    SendMouse(dragged, QEvent::MouseButtonRelease, y0);
+    EXPECT_EQ(player->Tracks[2], last);
+
+    SendMouse(dragged, QEvent::MouseButtonPress, y0);
+    const int above = y0 - (dragged->y() - Panel(0)->y()) - 5;
+    SendMouse(dragged, QEvent::MouseMove, above);
+    EXPECT_LT(dragged->y(), Panel(0)->y());
+    SendMouse(dragged, QEvent::MouseButtonRelease, above);
+
+    EXPECT_EQ(player->Tracks[0], last);
+    EXPECT_EQ(player->Tracks[1], first);
+    EXPECT_EQ(player->Tracks[2], second);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(player->Tracks[static_cast<size_t>(i)]->Index.Load(), i);
+        EXPECT_EQ(Panel(i)->Track(), player->Tracks[static_cast<size_t>(i)]);
+    }
+    // The slow thread's list follows, and the Player stays active meanwhile.
+    const auto ticking = player->TickList();
+    ASSERT_EQ(ticking.size(), 3u);
+    EXPECT_EQ(ticking[0], last);
+    EXPECT_EQ(player->active.load(), active);
+}
+
+TEST_F(TrackPanelTest, CopyAppendsTheCopyAndUpdatesThePlayerPanelsHint) {
+    AddTracks(1);
+    player->Tracks[0]->PbOn = 1;
+    OpenEditor();
+    Panel(0)->CopyClick();
+    ASSERT_EQ(player->TrackCount.Load(), 2);
+    EXPECT_EQ(player->Tracks[1]->Name, "Track 2 (C.Track 1)");
+    EXPECT_TRUE(gui->MainOutput->toolTip().contains(QStringLiteral("Track 2 (C.Track 1)")));
+}
+
+TEST_F(TrackPanelTest, TrackInfoIsRedWhileTheTrackKeepsANote) {
+    AddTracks(2);
+    player->Tracks[1]->InfoText = "Play softly";
+    OpenEditor();
+    EXPECT_EQ(Panel(0)->InfoButton->palette().color(QPalette::ButtonText), ToQColor(kBlack));
+    EXPECT_EQ(Panel(1)->InfoButton->palette().color(QPalette::ButtonText), ToQColor(kRed));
+    Panel(1)->TrackInfoClick();
+    ASSERT_NE(Panel(1)->TrackNotePad.NotePad, nullptr);
+    EXPECT_EQ(Panel(1)->TrackNotePad.NotePad->windowTitle(), QStringLiteral("Track Info Track 2"));
+}
+
+TEST_F(TrackPanelTest, ZeroInTheMaximumPhraseLengthTurnsBothLengthsOff) {
+    AddTracks(1);
+    player->Tracks[0]->MaxPhraseLength = 4000;
+    player->Tracks[0]->MinPhraseLength = 1000;
+    OpenEditor();
+    MTLoopDefine* maximum = LoopFieldAt(Panel(0)->PhrasingBox, 170, 15);
+    MTLoopDefine* minimum = LoopFieldAt(Panel(0)->PhrasingBox, 78, 15);
+    ASSERT_NE(maximum, nullptr);
+    ASSERT_NE(minimum, nullptr);
+    EXPECT_EQ(maximum->text(), QStringLiteral("4000"));
+    maximum->selectAll();
+    QTest::keyClicks(maximum, QStringLiteral("0"));
+    EXPECT_EQ(maximum->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(minimum->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(player->Tracks[0]->MaxPhraseLength.Load(), 0);
+    EXPECT_EQ(player->Tracks[0]->MinPhraseLength.Load(), 0);
+}
+
+TEST_F(TrackPanelTest, ThePlayingSpeedFieldTakesTheRangeOfItsParameter) {
+    AddTracks(1);
+    OpenEditor();
+    ChordsTEdit* speed = nullptr;
+    for (auto* edit : Panel(0)->VariationBox->findChildren<QLineEdit*>())
+        if (edit->x() == 130 && edit->y() == 15) speed = dynamic_cast<ChordsTEdit*>(edit);
+    ASSERT_NE(speed, nullptr);
+    const struct {
+        const char* typed;
+        int32_t stored;
+    } cases[] = {{"999", 999}, {"1000", 999}, {"-999", -999}, {"-1000", -999}};
+    for (const auto& c : cases) {
+        speed->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(player->Tracks[0]->PlaySpeed.Load(), c.stored) << c.typed;
+    }
+}
+
+TEST_F(TrackPanelTest, CollapsingAndExpandingGiveTheRowsAndHeights) {
+    AddTracks(1);
+    DatOnePlayerTrack* track = player->Tracks[0];
+    track->AlgorithmEditorOpen = 0;
+    OpenEditor();
+    EinSpurFeld* p = Panel(0);
+    ASSERT_EQ(track->PanelExpanded.Load(), 1);
+    EXPECT_EQ(p->height(), 145);
+    EXPECT_TRUE(p->OutBox->isVisibleTo(p));
+    EXPECT_FALSE(p->NameLabel->isVisibleTo(p));
+
+    // Chords off: one line with the name and no letter, then the controls again.
+    p->Collapse();
+    EXPECT_EQ(p->height(), 24);
+    EXPECT_FALSE(p->OutBox->isVisibleTo(p));
+    EXPECT_TRUE(p->NameLabel->isVisibleTo(p));
+    EXPECT_EQ(p->NameLabel->text(), QStringLiteral("Track 1"));
+    EXPECT_FALSE(p->LetterLabel->isVisibleTo(p));
+    p->Expand();
+    EXPECT_EQ(p->height(), 145);
+    EXPECT_TRUE(p->OutBox->isVisibleTo(p));
+    EXPECT_FALSE(p->NameLabel->isVisibleTo(p));
+
+    // Four voices with the main track second: rows A, main (B), C, D, 26 pixels apart.
+    track->ChordsOn = 1;
+    track->Rules->Edit([](AkkordProduktionsRegeln& r) { r.MelodyVoice = 1; });
+    ASSERT_EQ(track->Rules->VoiceCount, 4);
+    p->Collapse();
+    ASSERT_NE(p->CompactRows[0], nullptr);
+    EXPECT_EQ(p->CompactRows[0]->y(), 0);
+    EXPECT_EQ(p->CompactRows[1], nullptr);
+    EXPECT_EQ(p->MainRowOffset, 26);
+    EXPECT_EQ(p->EditTrackButton->y(), 26);
+    EXPECT_EQ(p->CompactRows[2]->y(), 52);
+    EXPECT_EQ(p->CompactRows[3]->y(), 78);
+    EXPECT_EQ(p->LetterLabel->text(), QStringLiteral("B"));
+    EXPECT_EQ(p->height(), 107);
+    p->Expand();
+    EXPECT_EQ(p->CompactRows[2]->y(), 26 + 145);
+    EXPECT_EQ(p->height(), 26 + 145 + 2 * 26 + 3);
+}
+
+TEST_F(TrackPanelTest, OpeningTheAlgorithmAreaGrowsThePanelBelowTheVariationBox) {
+    AddTracks(1);
+    player->Tracks[0]->AlgorithmEditorOpen = 0;
+    OpenEditor();
+    EinSpurFeld* p = Panel(0);
+    EXPECT_EQ(p->AlgorithmArea, nullptr);
+    EXPECT_EQ(p->AlgorithmButton->text(), QStringLiteral("Open P.A-Edit"));
+    p->OpenAlgorithmEditor();
+    ASSERT_NE(p->AlgorithmArea, nullptr);
+    EXPECT_EQ(p->AlgorithmArea->geometry(), QRect(5, 140, p->width() - 15, 110));
+    EXPECT_EQ(p->height(), 145 + 110 + 5);
+    EXPECT_EQ(p->ExpandedHeight, 255);
+    EXPECT_EQ(p->AlgorithmButton->text(), QStringLiteral("Close P.A-Edit"));
+    EXPECT_EQ(player->Tracks[0]->AlgorithmEditorOpen.Load(), 1);
+}
+
+TEST_F(TrackPanelTest, AModeRecallShowsTheTracksValuesOnItsPanel) {
+    AddTracks(1);
+    OpenEditor();
+    DatOnePlayerTrack* track = player->Tracks[0];
+    track->PlaySpeed = 250;
+    track->MaxRest = 5000;
+    track->Mute = 1;
+    track->RefreshPanel();
+    EinSpurFeld* p = Panel(0);
+    QStringList texts;
+    for (auto* f : p->VariationBox->findChildren<QLineEdit*>()) texts << f->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("+250"))) << texts.join(',').toStdString();
+    EXPECT_EQ(p->RestFields[1]->text(), QStringLiteral("5000"));
+    EXPECT_TRUE(p->MuteButton->isChecked());
+}
+
+}  // namespace
+}  // namespace zelvo::test
