@@ -81,6 +81,9 @@ public:
     // that link instead of gaining one.
     bool WireDeleteMode = false;
     GUIModul* PendingFree = nullptr;  // a panel that deleted itself, freed after the next message
+    // 1 while a real-time control editor makes a number field; the field clears it when it
+    // binds as its parameter's editor control.
+    int RemoteEditorBuilding = 0;
     MeterRegistry Meters;
 
     // --- the room file and the module clipboard ---

@@ -312,28 +312,26 @@ void DatOnePlayerTrack::SetVoiceCount(int32_t count, VoiceCarryRule rule) {
     const std::vector<int32_t> before =
         rule == kCarryPlayerEditor ? VoiceOutputNumbers(*Rules) : std::vector<int32_t>{};
     // The words move to the new voice records before the old ones can be freed.
-    Rules->SetVoiceCount(
-        count,
-        [&] {
-            std::vector<std::unique_ptr<TrackVoiceParameters>> next(static_cast<size_t>(count));
-            // The blocks follow their voices as the rule set carries them over.
-            auto take = [&](int32_t to, int32_t from) {
-                if (from >= 0 && from < old)
-                    next[static_cast<size_t>(to)] = std::move(VoiceParameters[static_cast<size_t>(from)]);
-            };
-            take(0, 0);
-            for (int32_t v = 1; v < count; ++v) take(v, d < 0 ? v - d : v - d >= 1 ? v - d : -1);
-            for (int32_t v = 0; v < count; ++v)
-                if (next[static_cast<size_t>(v)] == nullptr)
-                    next[static_cast<size_t>(v)] = MakeVoiceParameters(static_cast<size_t>(v));
-            for (auto& dropped : VoiceParameters)
-                if (dropped != nullptr)
-                    for (size_t i = kVoiceParameters; i-- > 0;)
-                        FreeParameter(std::move(dropped->Parameters[i]), std::move(dropped->Tables[i]));
-            VoiceParameters = std::move(next);
-            BindVoiceWords();
-        },
-        rule);
+    const auto rebind = [&] {
+        std::vector<std::unique_ptr<TrackVoiceParameters>> next(static_cast<size_t>(count));
+        // The blocks follow their voices as the rule set carries them over.
+        auto take = [&](int32_t to, int32_t from) {
+            if (from >= 0 && from < old)
+                next[static_cast<size_t>(to)] = std::move(VoiceParameters[static_cast<size_t>(from)]);
+        };
+        take(0, 0);
+        for (int32_t v = 1; v < count; ++v) take(v, d < 0 ? v - d : v - d >= 1 ? v - d : -1);
+        for (int32_t v = 0; v < count; ++v)
+            if (next[static_cast<size_t>(v)] == nullptr)
+                next[static_cast<size_t>(v)] = MakeVoiceParameters(static_cast<size_t>(v));
+        for (auto& dropped : VoiceParameters)
+            if (dropped != nullptr)
+                for (size_t i = kVoiceParameters; i-- > 0;)
+                    FreeParameter(std::move(dropped->Parameters[i]), std::move(dropped->Tables[i]));
+        VoiceParameters = std::move(next);
+        BindVoiceWords();
+    };
+    Rules->SetVoiceCount(count, rebind, rule);
     if (rule != kCarryPlayerEditor || d == 0) return;
     // An output no voice keeps would stay on the panel without a source: it goes, and the
     // later numbers close up (highest first, so the numbers still to go stay valid).

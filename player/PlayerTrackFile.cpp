@@ -117,7 +117,7 @@ void OpenPlayerTrackFile(DatPlayer& player, UserDialogs& dialogs, const std::fil
 
 DatOnePlayerTrack* OpenTrackFileAsNewTrack(DatPlayer& player, UserDialogs& dialogs,
                                            const std::filesystem::path& folder) {
-    if (dialogs.MessageBox("New track will appear at the end of the tracklist", "Open Trackfile",
+    if (dialogs.MessageBox("New track will appear at the end of the tracklist", "",
                            DialogButtons::OkCancel) != DialogAnswer::Ok)
         return nullptr;
     DatOnePlayerTrack* track = player.AddTrack();

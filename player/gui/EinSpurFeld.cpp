@@ -66,6 +66,11 @@ QString Latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The activity-link text: track names are Latin-1, the lost-link text is the program's own.
+QString LinkText(const std::string& s) {
+    return s == kFollowedTrackDeleted ? QString::fromUtf8(kFollowedTrackDeleted) : Latin1(s);
+}
+
 // A caption in a box, drawn at (left, top).
 PlayerEditLabel* Caption(QWidget* box, const QString& text, int left, int top, bool bold = false) {
     QFontMetrics m(PanelFont(8, bold));
@@ -107,12 +112,13 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     const int W = width();
 
     const auto numberField = [&](QWidget* box, TrackWord* word, int min, int max, int plus, int left,
-                                 int fieldTop, int n) {
+                                 int fieldTop, int n, int fieldWidth = 0) {
         PlayerReceiveParameter* p = n >= 0 ? Parameter(n) : nullptr;
         auto* field = p != nullptr ? PlayerEditorTEdit::CreateIntForParameter(
                                          box, word, min, max, kPlainField, plus, left, fieldTop, p, dialogs)
                                    : PlayerEditorTEdit::CreateInt(box, word, min, max, kPlainField, plus,
                                                                   left, fieldTop, dialogs);
+        if (fieldWidth > 0) field->resize(fieldWidth, field->height());
         EditFields.push_back(field);
         if (n >= 0) RemoteBeside(field, fieldTop, n);
         return field;
@@ -171,14 +177,14 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
         }
     }
     Caption(OutBox, QStringLiteral("Ch."), 54, 41);
-    auto* channel = numberField(OutBox, &track_->MidiChannel, 1, 16, 0, 74, 38, -1);
+    // The box's fields are 30 wide, so their buttons stay clear of the individual outputs.
+    auto* channel = numberField(OutBox, &track_->MidiChannel, 1, 16, 0, 74, 38, -1, 30);
     Caption(OutBox, QStringLiteral("No."), 55, 62);
-    auto* controller = numberField(OutBox, &track_->CurveController, 0, 99, 0, 74, 59, -1);
+    auto* controller = numberField(OutBox, &track_->CurveController, 0, 99, 0, 74, 59, -1, 30);
     Caption(OutBox, QStringLiteral("Pan"), 55, 83);
-    numberField(OutBox, &track_->AudioPanning, -100, 100, 1, 74, 80, kPanning);
+    numberField(OutBox, &track_->AudioPanning, -100, 100, 1, 74, 80, kPanning, 30);
     Caption(OutBox, QStringLiteral("Auto Tune %"), 2, 104);
-    numberField(OutBox, &track_->AudioPitchClean, 0, 100, 1, 74, 101, kPitchClean);
-    for (auto* field : {channel, controller}) field->resize(30, field->height());
+    numberField(OutBox, &track_->AudioPitchClean, 0, 100, 1, 74, 101, kPitchClean, 30);
 
     VariationBox = new EinChordSettingsFeld(this, 130, 390, 5, W - 555, QStringLiteral(" VARIATION "));
     Caption(VariationBox, QStringLiteral("Playing Speed - % +"), 5, 18);
@@ -305,8 +311,11 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
         int left;
     } headers[] = {{"Midi", 700}, {"Pb/Ct.", 750}, {"Audio", 800}};
     for (size_t h = 0; h < 3; ++h) {
-        HeaderLabels[h] = new PlayerEditLabel(this, QString::fromLatin1(headers[h].caption), headers[h].left,
-                                              5, 100, 20, 8, false);
+        // As wide as their text: each stands between two output buttons in the collapsed row.
+        const QString caption = QString::fromLatin1(headers[h].caption);
+        HeaderLabels[h] =
+            new PlayerEditLabel(this, caption, headers[h].left, 5,
+                                QFontMetrics(PanelFont(8)).horizontalAdvance(caption) + 6, 20, 8, false);
         HeaderLabels[h]->hide();
     }
 
@@ -316,7 +325,7 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     maxLength->PlayerFieldChange();
 
     // 6. Following (a lost link keeps its text until another is chosen).
-    FollowCombo->addItem(Latin1(player.FollowLinkText(*track_)));
+    FollowCombo->addItem(LinkText(player.FollowLinkText(*track_)));
     FollowCombo->setCurrentIndex(0);
     ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
 
@@ -687,7 +696,7 @@ void EinSpurFeld::RefreshFromTrack() {
             PriorityBars[k]->setValue(track_->ChordPriorities[k].Load());
         }
     if (FollowCombo->count() == 1) {
-        FollowCombo->setItemText(0, Latin1(track_->Player.FollowLinkText(*track_)));
+        FollowCombo->setItemText(0, LinkText(track_->Player.FollowLinkText(*track_)));
         ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
     }
 }

@@ -1,8 +1,130 @@
 #include "PlayerEditWidgets.h"
 
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <algorithm>
+#include <string>
+
+#include "Connectors.h"
+#include "DatOnePlayerTrack.h"
+#include "DatPlayer.h"
+#include "EinPlayAlgEditFeld.h"
 #include "EinSpurFeld.h"
+#include "GUIPlayer.h"
+#include "Meter.h"
+#include "PanelLook.h"
+#include "PlayerEditRemoteButton.h"
+#include "PlayerEditorRules.h"
+#include "ReceiveParameter.h"
+#include "TPlayerEdit.h"
+#include "TZelvoDesktop.h"
+#include "TrackEmission.h"
+#include "UserDialogs.h"
+#include "WireKinds.h"
 
 namespace zelvo {
+
+namespace {
+
+// The desktop a widget belongs to: windows keep their owners as parents, so the chain
+// from any editor's control leads to the player editor or to the main window.
+TZelvoDesktop* DesktopOf(QWidget* w) {
+    for (QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+        if (auto* e = dynamic_cast<TPlayerEdit*>(p)) return &e->Desktop();
+        if (auto* d = dynamic_cast<TZelvoDesktop*>(p)) return d;
+    }
+    return nullptr;
+}
+
+// Outside an editor window (a widget shown on its own) nothing is asked.
+UserDialogs& DialogsOf(QWidget* w) {
+    static ScriptedDialogs silent;
+    TZelvoDesktop* d = DesktopOf(w);
+    return d != nullptr ? d->Dialogs() : silent;
+}
+
+EinSpurFeld* PanelAbove(const QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget())
+        if (auto* panel = dynamic_cast<EinSpurFeld*>(p)) return panel;
+    return nullptr;
+}
+
+EinSpurFeld* PanelOfTrack(const DatOnePlayerTrack* t) {
+    return t != nullptr ? static_cast<EinSpurFeld*>(t->Panel) : nullptr;
+}
+
+void UpdateRoomHint(DatPlayer& player) {
+    if (auto* owner = dynamic_cast<RoomHintOwner*>(player.View)) owner->UpdateHintInRoomAnsicht();
+}
+
+// Captions drawn red and bold while down.
+bool InRedList(const QString& caption) {
+    static const QString kRed[] = {QStringLiteral("Yes"),
+                                   QStringLiteral("Solo"),
+                                   QStringLiteral("SO\nLO"),
+                                   QStringLiteral("Mute"),
+                                   QStringLiteral("Muted"),
+                                   QStringLiteral("Freeze"),
+                                   QStringLiteral("Locked"),
+                                   QStringLiteral("Mode 1"),
+                                   QStringLiteral("Mode 2"),
+                                   QStringLiteral("Mode 3"),
+                                   QStringLiteral("Use\noriginal\nSample\nif poss."),
+                                   QStringLiteral("Active"),
+                                   QStringLiteral("ON")};
+    return std::find(std::begin(kRed), std::end(kRed), caption) != std::end(kRed);
+}
+
+int ModeOf(const QString& caption) {
+    for (int n = 1; n <= 3; ++n)
+        if (caption == QStringLiteral("Mode %1").arg(n)) return n;
+    return 0;
+}
+
+// Ctrl stores a Mode, and so does Alt, as the Mode buttons' hint says; Shift does not.
+bool StoreKeyHeld() {
+    return (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0;
+}
+
+// A voice's words, read and written under the rule set's lock.
+int32_t VoiceCountOf(DatOnePlayerTrack& t) {
+    int32_t n = 0;
+    t.Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
+        n = std::min(r.VoiceCount, static_cast<int32_t>(r.Voices.size()));
+    });
+    return n;
+}
+int32_t MelodyVoiceOf(DatOnePlayerTrack& t) {
+    int32_t m = 0;
+    t.Rules->Inspect([&](const AkkordProduktionsRegeln& r) { m = r.MelodyVoice; });
+    return m;
+}
+bool VoiceMuted(DatOnePlayerTrack& t, int v) {
+    bool muted = false;
+    t.Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
+        if (static_cast<size_t>(v) < r.Voices.size())
+            muted = r.Voices[static_cast<size_t>(v)].Mute.Load() != 0;
+    });
+    return muted;
+}
+void SetVoiceMute(DatOnePlayerTrack& t, int v, bool on) {
+    t.Rules->Edit([&](AkkordProduktionsRegeln& r) {
+        if (static_cast<size_t>(v) < r.Voices.size()) r.Voices[static_cast<size_t>(v)].Mute = on ? 1 : 0;
+    });
+}
+
+// Sets a button's state from outside and runs its click operation.
+void ClickTo(PlayerEditButton* b, bool down) {
+    if (b == nullptr) return;
+    b->setChecked(down);
+    b->StateButtonClick();
+}
+
+}  // namespace
+
+// --- PlayerEditorTEdit ---
 
 PlayerEditorTEdit* PlayerEditorTEdit::CreateInt(QWidget* owner, ChordsBoundInt bound, int min, int max,
                                                 int kind, int plusSign, int left, int top,
@@ -19,8 +141,7 @@ PlayerEditorTEdit* PlayerEditorTEdit::CreateIntForParameter(QWidget* owner, Chor
                                                             int top, AReceiveParameter* parameter,
                                                             UserDialogs& dialogs) {
     auto* f = CreateInt(owner, bound, min, max, kind, plusSign, left, top, dialogs);
-    f->Parameter = parameter;
-    f->HasParameter = parameter != nullptr;
+    f->Bind(parameter);
     return f;
 }
 PlayerEditorTEdit* PlayerEditorTEdit::CreateFloatForParameter(QWidget* owner, Relaxed<double>* bound, int min,
@@ -28,76 +149,650 @@ PlayerEditorTEdit* PlayerEditorTEdit::CreateFloatForParameter(QWidget* owner, Re
                                                               int top, AReceiveParameter* parameter,
                                                               UserDialogs& dialogs) {
     auto* f = CreateFloat(owner, bound, min, max, kind, plusSign, left, top, dialogs);
-    f->Parameter = parameter;
-    f->HasParameter = parameter != nullptr;
+    f->Bind(parameter);
     return f;
 }
+
+void PlayerEditorTEdit::Bind(AReceiveParameter* parameter) {
+    Parameter = parameter;
+    HasParameter = parameter != nullptr;
+    // ChordsTEdit keeps the twin in step after every accepted change.
+    Remote = parameter;
+    TZelvoDesktop* desktop = DesktopOf(this);
+    if (desktop != nullptr && desktop->RemoteEditorBuilding != 0) MadeForRemoteEditor = true;
+    if (parameter != nullptr && BindControl(*parameter, this) && desktop != nullptr)
+        desktop->RemoteEditorBuilding = 0;
+}
+
+// --- PlayerEditLabel ---
 
 PlayerEditLabel::PlayerEditLabel(QWidget* owner, const QString& caption, int left, int top, int width,
                                  int height, int fontSize, bool bold)
     : ChordsTopBassLabel(owner, caption, top + 3, left) {
-    resize(width, height);
-    (void)fontSize;
-    (void)bold;
+    setFont(PanelFont(fontSize, bold));
+    if (width > 0 && height > 0)
+        resize(width, height);
+    else
+        adjustSize();
 }
+
+EinSpurFeld* PlayerEditLabel::DragPanel() const {
+    QWidget* box = parentWidget();
+    return box != nullptr ? dynamic_cast<EinSpurFeld*>(box->parentWidget()) : nullptr;
+}
+
+void PlayerEditLabel::mousePressEvent(QMouseEvent* e) {
+    EinSpurFeld* panel = DragPanel();
+    if (panel == nullptr || e->button() != Qt::LeftButton) {
+        QLabel::mousePressEvent(e);
+        return;
+    }
+    panel->PanelMouseDown(static_cast<int>(e->globalPosition().y()));
+    e->accept();
+}
+
+void PlayerEditLabel::mouseMoveEvent(QMouseEvent* e) {
+    EinSpurFeld* panel = DragPanel();
+    if (panel == nullptr) {
+        QLabel::mouseMoveEvent(e);
+        return;
+    }
+    panel->PanelMouseMove(static_cast<int>(e->globalPosition().y()));
+    e->accept();
+}
+
+void PlayerEditLabel::mouseReleaseEvent(QMouseEvent* e) {
+    EinSpurFeld* panel = DragPanel();
+    if (panel == nullptr) {
+        QLabel::mouseReleaseEvent(e);
+        return;
+    }
+    panel->PanelMouseUp();
+    e->accept();
+}
+
+// --- PriorityBar ---
 
 PriorityBar* PriorityBar::CreateForTrack(EinSpurFeld* owner, QWidget* box, PlayerReceiveParameter* parameter,
                                          int index, Relaxed<int32_t>* priority, int left, int top) {
-    (void)owner, (void)parameter, (void)index;
-    auto* b = new PriorityBar(box, nullptr, -1, priority, top, left);
+    auto* b = new PriorityBar(box, nullptr, index, nullptr, top, left);
     b->Priority = priority;
+    b->Panel = owner;
+    b->resize(28, 53);
+    b->Init(parameter, priority != nullptr ? priority->Load() : 64);
+    if (owner != nullptr && index >= 0 && index < 5) owner->PriorityBars[static_cast<size_t>(index)] = b;
     return b;
 }
+
 PriorityBar* PriorityBar::CreateForRemoteEditor(QWidget* owner, PlayerReceiveParameter* parameter,
                                                 Relaxed<int32_t>* bound, int index, int left, int top) {
-    (void)parameter, (void)index;
-    auto* b = new PriorityBar(owner, nullptr, -1, bound, top, left);
+    auto* b = new PriorityBar(owner, nullptr, index, nullptr, top, left);
+    b->Priority = bound;
     b->RemoteCopy = true;
+    b->resize(28, 45);
+    b->Init(parameter, bound != nullptr ? bound->Load() : 64);
     return b;
 }
-void PriorityBar::BarChange() {}
-void PriorityBar::BarExit() {}
+
+void PriorityBar::Init(PlayerReceiveParameter* parameter, int position) {
+    // The dissonance bar's own change rule does not apply to a priority.
+    disconnect(this, &QSlider::valueChanged, this, nullptr);
+    Parameter = parameter;
+    {
+        const QSignalBlocker quiet(this);
+        setValue(std::clamp(position, 0, 127));
+    }
+    setToolTip(QString::number(PriorityBarShown(value())));
+    connect(this, &QSlider::valueChanged, this, [this] { BarChange(); });
+    if (parameter != nullptr) BindControl(*parameter, this);
+}
+
+void PriorityBar::BarChange() {
+    const int position = value();
+    if (Parameter != nullptr) SyncBoundControls(Parameter, this);
+    DatOnePlayerTrack* t = Panel != nullptr ? Panel->Track() : nullptr;
+    if (!RemoteCopy && t != nullptr) {
+        t->SetChordPriority(Kind, position);
+        // The others take what the track made of them, without running their own rule.
+        for (size_t k = 0; k < 5; ++k) {
+            PriorityBar* bar = Panel->PriorityBars[k];
+            const int v = t->ChordPriorities[k].Load();
+            if (bar == nullptr || bar == this || bar->value() == v) continue;
+            {
+                const QSignalBlocker quiet(bar);
+                bar->setValue(v);
+            }
+            bar->setToolTip(QString::number(PriorityBarShown(v)));
+            if (bar->Parameter != nullptr) SyncBoundControls(bar->Parameter, bar);
+        }
+    }
+    setToolTip(QString::number(PriorityBarShown(position)));
+}
+
+void PriorityBar::BarExit() {
+    DatOnePlayerTrack* t = Panel != nullptr ? Panel->Track() : nullptr;
+    if (t == nullptr && Parameter != nullptr) t = Parameter->Track;
+    if (t == nullptr) return;
+    t->HeldPriority = HeldPriorityAfterExit(value(), Kind, t->HeldPriority.Load());
+}
+
+void PriorityBar::focusOutEvent(QFocusEvent* e) {
+    ChordsDissonanzBar::focusOutEvent(e);
+    BarExit();
+}
+
+// --- TrackNameMemo ---
+
+namespace {
+void SetMemoFontSize(QPlainTextEdit* m, int size) {
+    if (m->font().pointSize() != size) m->setFont(PanelFont(size, true));
+}
+}  // namespace
 
 TrackNameMemo::TrackNameMemo(QWidget* owner, DatOnePlayerTrack* track, int left, int top, int width,
                              int height)
     : QPlainTextEdit(owner), Track(track) {
     setGeometry(left, top, width, height);
+    const QString name = QString::fromStdString(track->Name);
+    const auto lines = name.count('\n') + 1;
+    setFont(PanelFont(lines >= 2 ? 10 : 12, true));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(lines > 2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setPlainText(name);
+    setToolTip(QStringLiteral("Click to edit Track Name"));
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { NameChange(); });
 }
-void TrackNameMemo::NameChange() {}
+
+void TrackNameMemo::NameChange() {
+    if (settingBack_) return;
+    DatOnePlayerTrack& t = *Track;
+    QString text = toPlainText();
+    if (blockCount() < 2) {
+        if (text.size() <= QString::fromStdString(t.Name).size()) SetMemoFontSize(this, 12);
+        if (document()->firstBlock().lineCount() > 1) SetMemoFontSize(this, 10);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        SetMemoFontSize(this, 10);
+    }
+    const std::optional<std::string> name = TrackNameOfText(text.toStdString());
+    if (!name) {
+        // At most two lines: the field shows the name it had.
+        settingBack_ = true;
+        setPlainText(QString::fromStdString(t.Name));
+        moveCursor(QTextCursor::End);
+        settingBack_ = false;
+        return;
+    }
+    t.Name = *name;
+    auto* panel = dynamic_cast<GUIPlayer*>(t.Player.View);
+    if (panel == nullptr) return;
+    auto recaption = [&](int32_t number, int32_t kind, int voice, const QString& source) {
+        if (number < 1 || number > kMaxPlayerOutputs) return;
+        EinzelAusgangPlayer* c = panel->IndivOutputs[static_cast<size_t>(number - 1)];
+        if (c == nullptr) return;
+        c->TrackName = source;
+        c->UpdateHintString();
+        c->UpdateCaption(QString::fromStdString(RenamedOutputCaption(*name, kind, voice)));
+    };
+    recaption(t.IndivMidi.number.Load(), kKindTrackFirst, -1, text);
+    recaption(t.IndivPb.number.Load(), kKindTrackFirst + 1, -1, text);
+    recaption(t.IndivAudio.number.Load(), kKindTrackLast, -1, text);
+    if (t.Rules != nullptr) {
+        struct VoiceOutputs {
+            int32_t midi, pb, audio;
+        };
+        std::vector<VoiceOutputs> voices;
+        t.Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
+            for (const DatenProStimme& v : r.Voices)
+                voices.push_back(
+                    {v.IndividualMidiConnector, v.IndividualControllerConnector, v.IndividualAudioConnector});
+        });
+        for (size_t i = 0; i < voices.size(); ++i) {
+            const int voice = static_cast<int>(i);
+            const QString source = text + "-" + QString::fromStdString(VoiceLetter(voice));
+            recaption(voices[i].midi, kKindTrackFirst, voice, source);
+            recaption(voices[i].pb, kKindTrackFirst + 1, voice, source);
+            recaption(voices[i].audio, kKindTrackLast, voice, source);
+        }
+    }
+    panel->UpdateHintInRoomAnsicht();
+}
+
+// --- EditPAKnopf ---
 
 EditPAKnopf::EditPAKnopf(QWidget* owner, int left, int top) : QToolButton(owner) {
     setGeometry(left, top, 82, 20);
+    setFont(PanelFont(8));
     setText(QStringLiteral("Close P.A-Edit"));
+    connect(this, &QToolButton::clicked, this, [this] { EditPAClick(); });
 }
-void EditPAKnopf::EditPAClick() {}
+
+void EditPAKnopf::EditPAClick() {
+    const QString caption = text();
+    if (caption == QStringLiteral("New Track") || caption == QStringLiteral("Open Trackfile") ||
+        caption == QStringLiteral("Player Info")) {
+        auto* editor = dynamic_cast<TPlayerEdit*>(window());
+        if (editor == nullptr) return;
+        if (caption == QStringLiteral("New Track"))
+            editor->NewTrackClick();
+        else if (caption == QStringLiteral("Open Trackfile"))
+            editor->OpenTrackfileClick();
+        else
+            editor->PlayerInfoClick();
+        return;
+    }
+    EinSpurFeld* panel = PanelAbove(this);
+    if (panel == nullptr || panel->Track() == nullptr) return;
+    if (caption == QStringLiteral("Chords")) {
+        panel->ChordsClick();
+    } else if (caption == QStringLiteral("Copy")) {
+        panel->CopyClick();
+    } else if (caption == QStringLiteral("Delete")) {
+        panel->DeleteClick();
+    } else if (caption == QStringLiteral("Save")) {
+        panel->SaveClick();
+    } else if (caption == QStringLiteral("Tr.Info")) {
+        panel->TrackInfoClick();
+    } else if (caption == QStringLiteral("Open P.A-Edit") || caption == QStringLiteral("Close P.A-Edit")) {
+        DatOnePlayerTrack& t = *panel->Track();
+        if (t.AlgorithmEditorOpen.Load() == 0) {
+            panel->OpenAlgorithmEditor();
+            if (TPlayerEdit* editor = panel->Editor(); editor != nullptr && editor->Scroller != nullptr)
+                editor->Scroller->ArrangeTrackFields();
+            setText(QStringLiteral("Close P.A-Edit"));
+        } else {
+            t.Player.MarkedTrack = &t;
+            t.AlgorithmEditorOpen = 0;
+            // The panel loses the area and its gap below the " VARIATION " box.
+            const int area = panel->AlgorithmArea != nullptr ? panel->AlgorithmArea->height() : 0;
+            if (area > 0) {
+                panel->resize(panel->width(), panel->height() - area - 5);
+                panel->ExpandedHeight -= area;
+            }
+            // The area goes after this click has returned (it may hold this button's neighbours).
+            t.Player.PostNotification(kPlayerCloseAlgorithmEditor);
+            setText(QStringLiteral("Open P.A-Edit"));
+        }
+    }
+}
+
+// --- PlayerEditButton ---
 
 PlayerEditButton::PlayerEditButton(QWidget* owner, int left, int top, ChordsBoundInt flag, int groupIndex,
                                    int width, const QString& downCaption, const QString& upCaption)
     : ChordsSetbutton(owner, 20, groupIndex, flag, top, left),
       DownCaption(downCaption),
       UpCaption(upCaption) {
-    resize(width, 20);
+    Setup(width, nullptr, false);
 }
+
 PlayerEditButton::PlayerEditButton(QWidget* owner, int left, int top, ChordsBoundInt flag, int groupIndex,
                                    int width, const QString& downCaption, const QString& upCaption,
                                    AReceiveParameter* parameter)
-    : PlayerEditButton(owner, left, top, flag, groupIndex, width, downCaption, upCaption) {
-    Parameter = parameter;
+    : ChordsSetbutton(owner, 20, groupIndex, flag, top, left),
+      DownCaption(downCaption),
+      UpCaption(upCaption) {
+    Setup(width, parameter, true);
 }
-void PlayerEditButton::StateButtonClick() {}
+
+void PlayerEditButton::Setup(int width, AReceiveParameter* parameter, bool withParameter) {
+    // The switch's own click (YES/NO) gives way to the state button's.
+    disconnect(this, &QToolButton::clicked, this, nullptr);
+    resize(width, 20);
+    setChecked(Bound.IsSet() && Bound.Load() != 0);
+    if (withParameter && ModeOfCaption() != 0) setToolTip(kModeHint);
+    if (withParameter && parameter != nullptr) {
+        Parameter = parameter;
+        if (BindControl(*parameter, this)) {
+            // The copy in a real-time control editor shows what the panel's button shows.
+            EditorCopy = 1;
+            QWidget* panelControl = BoundControlsOf(*parameter).panel;
+            if (auto* twin = dynamic_cast<BoundStateButton*>(panelControl)) ModeNum = twin->ModeNumber();
+            if (auto* twin = qobject_cast<QAbstractButton*>(panelControl)) setChecked(twin->isChecked());
+        } else {
+            ModeNum = ModeOfCaption();
+            if (ModeNum != 0 && Track() != nullptr) setChecked(ModeNum - 1 == Track()->CurrentMode.Load());
+        }
+    }
+    ShowState();
+    // "Collapse Track" made down: the track panel lays itself out once it has built its rows.
+    if (isChecked() && EditorCopy == 0 && DownCaption == QStringLiteral("Cont."))
+        if (DatOnePlayerTrack* t = Track(); t != nullptr && t->Emission != nullptr)
+            t->Emission->SetHold(0, true);
+    connect(this, &QToolButton::clicked, this, [this] { StateButtonClick(); });
+}
+
+EinSpurFeld* PlayerEditButton::Panel() const {
+    return PanelAbove(this);
+}
+
+DatOnePlayerTrack* PlayerEditButton::Track() const {
+    if (OwnTrack != nullptr) return OwnTrack;
+    EinSpurFeld* panel = Panel();
+    return panel != nullptr ? panel->Track() : nullptr;
+}
+
+int PlayerEditButton::ModeOfCaption() const {
+    return ModeOf(DownCaption);
+}
+
+void PlayerEditButton::ShowState() {
+    if (isChecked()) {
+        const bool red = InRedList(DownCaption);
+        ShowButtonLook(this, DownCaption, red ? kRed : kBlack, 8, red);
+        Bound.Store(1);
+    } else {
+        ShowButtonLook(this, UpCaption, kBlack, 8, false);
+        Bound.Store(0);
+    }
+}
+
+void PlayerEditButton::StoreModeAsked(int mode) {
+    const std::string question = "Save Current Track Settings as 'Mode " + std::to_string(mode) + "'?";
+    if (DialogsOf(this).MessageBox(question, "Message", DialogButtons::OkCancel) != DialogAnswer::Ok) return;
+    if (DatOnePlayerTrack* t = Track()) t->StoreMode(mode - 1);
+}
+
+void PlayerEditButton::StateButtonClick() {
+    // The copy in an editor acts on the track through its twin on the panel.
+    if (EditorCopy == 1 && Parameter != nullptr) SyncBoundControls(Parameter, this);
+    const int mode = ModeOf(text());
+    if (EditorCopy == 0 && ModifierToggle == 0 && mode != 0 && StoreKeyHeld()) {
+        setChecked(!isChecked());
+        StoreModeAsked(mode);
+        return;
+    }
+    EinSpurFeld* panel = Panel();
+    DatOnePlayerTrack* t = Track();
+    const bool acts = EditorCopy == 0 && t != nullptr;
+    if (!isChecked()) {
+        if (ModeOfCaption() != 0) {
+            // A Mode stays chosen until another one is chosen.
+            setChecked(true);
+            return;
+        }
+        ShowButtonLook(this, UpCaption, kBlack, 8, false);
+        if (acts && DownCaption == QStringLiteral("Solo")) {
+            ApplySolo(*this, false);
+        } else if (acts && DownCaption == QStringLiteral("Collapse Track")) {
+            t->PanelExpanded = 0;
+            if (panel != nullptr) panel->Collapse();
+        } else if (acts && DownCaption == QStringLiteral("Cont.") && t->Emission != nullptr) {
+            t->Emission->SetHold(0, false);
+        }
+        Bound.Store(0);
+    } else {
+        const bool red = InRedList(DownCaption);
+        ShowButtonLook(this, DownCaption, red ? kRed : kBlack, 8, red);
+        const int downMode = ModeOfCaption();
+        if (acts && DownCaption == QStringLiteral("Solo")) {
+            // Its own solo flag is still clear here, so the solo it starts does not release it.
+            ApplySolo(*this, true);
+        } else if (acts && DownCaption == QStringLiteral("Collapse Track")) {
+            Bound.Store(1);  // the panel lays itself out for the expanded track
+            if (panel != nullptr) panel->Expand();
+        } else if (acts && DownCaption == QStringLiteral("Cont.") && t->Emission != nullptr) {
+            t->Emission->SetHold(0, true);
+        } else if (acts && downMode != 0) {
+            t->CurrentMode = downMode - 1;
+            t->RecallMode(downMode - 1);
+            // The recall's refresh shows the flags, and the other Modes keep theirs: the group
+            // shows the current Mode after it.
+            setChecked(true);
+            ShowButtonLook(this, DownCaption, kRed, 8, true);
+            if (panel != nullptr)
+                for (PlayerEditButton* other : panel->ModeButtons)
+                    if (other != nullptr && other != this) {
+                        other->setChecked(false);
+                        ShowButtonLook(other, other->UpCaption, kBlack, 8, false);
+                    }
+        }
+        Bound.Store(1);
+    }
+    if (Parameter != nullptr) SyncBoundControls(Parameter, this);
+    if (RefreshRoomHint != 0 && HintTrack != nullptr) UpdateRoomHint(HintTrack->Player);
+    // Open editors of all three Mode parameters follow.
+    if (EditorCopy == 0 && ModeOfCaption() != 0 && panel != nullptr)
+        for (PlayerEditButton* b : panel->ModeButtons)
+            if (b != nullptr && b->Parameter != nullptr) SyncBoundControls(b->Parameter, b);
+}
+
 void PlayerEditButton::ApplySolo(PlayerEditButton& button, bool on) {
-    (void)button, (void)on;
+    DatOnePlayerTrack* own = button.Track();
+    if (own == nullptr) return;
+    DatPlayer& player = own->Player;
+    const int count = std::clamp(player.TrackCount.Load(), 0, kMaxPlayerTracks);
+    auto& saved = player.SoloSavedMutes;
+    auto hasChords = [](DatOnePlayerTrack& t) { return t.ChordsOn.Load() != 0 && t.Rules != nullptr; };
+    auto voiceRow = [](EinSpurFeld* p, int v) -> EinPlayerAkkordSpurFeld* {
+        if (p == nullptr || p->ChordAreaBuilt == 0 || v < 0 || v >= static_cast<int>(p->VoicePanels.size()))
+            return nullptr;
+        return p->VoicePanels[static_cast<size_t>(v)];
+    };
+    if (on) {
+        // One solo at a time: releasing another one restores the mutes it saved.
+        for (int i = 0; i < count; ++i) {
+            DatOnePlayerTrack* t = player.Tracks[static_cast<size_t>(i)];
+            if (t == nullptr) continue;
+            EinSpurFeld* p = PanelOfTrack(t);
+            if (t->Solo.Load() != 0) {
+                t->Solo = 0;
+                if (p != nullptr) ClickTo(p->SoloButton, false);
+            }
+            if (!hasChords(*t)) continue;
+            const int voices = VoiceCountOf(*t);
+            for (int v = 0; v < voices; ++v) {
+                if (player.Editor == nullptr || t->PanelExpanded.Load() != 1) continue;
+                bool solo = false;
+                t->Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
+                    solo = r.Voices[static_cast<size_t>(v)].Solo != 0;
+                });
+                if (!solo) continue;
+                t->Rules->Edit(
+                    [&](AkkordProduktionsRegeln& r) { r.Voices[static_cast<size_t>(v)].Solo = 0; });
+                if (EinPlayerAkkordSpurFeld* row = voiceRow(p, v)) ClickTo(row->SoloButton, false);
+            }
+        }
+        for (auto& row : saved) std::fill(row.begin() + 1, row.end(), 0);
+        for (int i = 0; i < count; ++i) {
+            DatOnePlayerTrack* t = player.Tracks[static_cast<size_t>(i)];
+            if (t == nullptr) continue;
+            auto& row = saved[static_cast<size_t>(i)];
+            row[0] = t->Mute.Load() != 0 ? 1 : 0;
+            if (!hasChords(*t)) continue;
+            const int voices = std::min(VoiceCountOf(*t), 20);
+            for (int v = 0; v < voices; ++v)
+                if (VoiceMuted(*t, v)) row[static_cast<size_t>(1 + v)] = 1;
+        }
+        for (int i = 0; i < count; ++i) {
+            DatOnePlayerTrack* t = player.Tracks[static_cast<size_t>(i)];
+            if (t == nullptr) continue;
+            t->Mute = 1;
+            if (EinSpurFeld* p = PanelOfTrack(t)) ClickTo(p->MuteButton, true);
+            if (hasChords(*t) && VoiceCountOf(*t) >= 2 && t->Emission != nullptr)
+                t->Emission->ApplyOneByOneMute(100, 0);
+        }
+        EinSpurFeld* p = PanelOfTrack(own);
+        if (button.VoiceSolo == 1 && own->Rules != nullptr) {
+            const int k = button.VoiceIndex;
+            SetVoiceMute(*own, k, false);
+            own->Rules->Edit([&](AkkordProduktionsRegeln& r) {
+                if (static_cast<size_t>(k) < r.Voices.size()) r.Voices[static_cast<size_t>(k)].Solo = 1;
+            });
+            if (EinPlayerAkkordSpurFeld* row = voiceRow(p, k)) ClickTo(row->MuteButton, false);
+        } else {
+            own->Solo = 1;
+            own->Mute = 0;
+            if (p != nullptr) ClickTo(p->MuteButton, false);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        DatOnePlayerTrack* t = player.Tracks[static_cast<size_t>(i)];
+        if (t == nullptr) continue;
+        const auto& row = saved[static_cast<size_t>(i)];
+        EinSpurFeld* p = PanelOfTrack(t);
+        const bool muted = row[0] != 0;
+        t->Mute = muted ? 1 : 0;
+        if (p != nullptr) ClickTo(p->MuteButton, muted);
+        if (!hasChords(*t)) continue;
+        const int voices = std::min(VoiceCountOf(*t), 20);
+        const int melody = MelodyVoiceOf(*t);
+        for (int v = 0; v < voices; ++v) {
+            if (v == melody) continue;
+            const bool voiceMuted = row[static_cast<size_t>(1 + v)] != 0;
+            SetVoiceMute(*t, v, voiceMuted);
+            if (player.Editor != nullptr && t->PanelExpanded.Load() == 1)
+                if (EinPlayerAkkordSpurFeld* r = voiceRow(p, v)) ClickTo(r->MuteButton, voiceMuted);
+        }
+    }
 }
+
+// --- EinPlayerAkkordSpurFeld ---
+
+namespace {
+void DressVoicePanel(QLabel* l) {
+    l->setFont(PanelFont(8));
+    FillBackground(l, kChordSettingsColour);
+    l->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    l->setLineWidth(1);
+}
+QLabel* LetterLabel(QWidget* owner, const QString& letter, int top, int left) {
+    auto* l = new ChordsSpurNummerLabel(owner, letter, top, left);
+    l->setFont(PanelFont(10, true));
+    l->adjustSize();
+    return l;
+}
+Meter* VoiceMeter(QWidget* owner, int left, int top, const QString& caption, const QString& hint) {
+    auto* m = new Meter(owner, 128, left, top, 30, 20, caption, false, false);
+    if (!hint.isEmpty()) m->setToolTip(hint);
+    return m;
+}
+}  // namespace
 
 EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, int top)
     : QLabel(owner), Voice(voice) {
     setGeometry(40, top, 920, 52);
+    DressVoicePanel(this);
+    Letter = EinSpurFeld::VoiceLetters.mid(voice, 1);
+    LetterLabel(this, Letter, 15, 8);
+    DatOnePlayerTrack* t = owner->Track();
+    if (t == nullptr || t->Rules == nullptr || voice < 0) return;
+    AkkordProduktionsRegeln* rules = t->Rules.get();
+    int32_t melody = 0;
+    size_t voices = 0;
+    rules->Inspect([&](const AkkordProduktionsRegeln& r) {
+        melody = r.MelodyVoice;
+        voices = r.Voices.size();
+    });
+    // The melody voice is the track's own row.
+    if (voice == melody || static_cast<size_t>(voice) >= voices) return;
+    // Only the GUI thread replaces the voice records, so their words stay put while this row exists.
+    DatenProStimme* record = &rules->Voices[static_cast<size_t>(voice)];
+
+    UserDialogs& dialogs = DialogsOf(owner);
+    TrackVoiceParameters* parameters = static_cast<size_t>(voice) < t->VoiceParameters.size()
+                                           ? t->VoiceParameters[static_cast<size_t>(voice)].get()
+                                           : nullptr;
+    auto parameter = [&](int n) -> PlayerReceiveParameter* {
+        return parameters != nullptr ? parameters->Parameters[static_cast<size_t>(n)].get() : nullptr;
+    };
+    auto field = [&](ChordsBoundInt bound, int min, int max, int kind, int plus, int left, int top2,
+                     int n) -> PlayerEditorTEdit* {
+        PlayerEditorTEdit* f =
+            n >= 0 ? PlayerEditorTEdit::CreateIntForParameter(this, bound, min, max, kind, plus, left, top2,
+                                                              parameter(n), dialogs)
+                   : PlayerEditorTEdit::CreateInt(this, bound, min, max, kind, plus, left, top2, dialogs);
+        if (n >= 0)
+            PlayerEditRemoteButton::CreateForPlayerParameter(this, left + f->width() + 1, top2,
+                                                             owner->AreaGroupIndex++, parameter(n));
+        return f;
+    };
+    auto label = [&](const char* caption, int left, int top2) {
+        new ChordsLabel(this, QString::fromUtf8(caption), top2, left);
+    };
+    auto toggle = [&](int32_t DatenProStimme::*word, int left, int top2) {
+        new ChordsSetbutton(this, 20, owner->AreaGroupIndex++, ChordsBoundInt(rules, voice, word), top2,
+                            left);
+    };
+
+    label("Horizontal Interval\nBetween Consecutive\nNotes  (Semitones):", 30, 3);
+    label("Max", 145, 5);
+    label("Min", 145, 27);
+    MaxHorizontalField = field(&record->MaxHorizontal, -127, 127, ChordsTEdit::kUpperField, 1, 175, 2, 0);
+    MinHorizontalField = field(&record->MinHorizontal, -127, 127, ChordsTEdit::kLowerField, 1, 175, 24, 1);
+    label("Pitch Range:\nmiddle C = 60:", 238, 8);
+    new ChordsPfeilLabel(this, QStringLiteral("o"), 19, 310);
+    label("Max", 322, 5);
+    label("Min", 322, 27);
+    MaxRangeField = field(&record->MaxRange, 0, 127, ChordsTEdit::kUpperField, 0, 349, 2, 2);
+    MinRangeField = field(&record->MinRange, 0, 127, ChordsTEdit::kLowerField, 0, 349, 24, 3);
+    for (auto [upper, lower] :
+         {std::pair{MaxHorizontalField, MinHorizontalField}, {MaxRangeField, MinRangeField}}) {
+        upper->Partner = lower;
+        lower->Partner = upper;
+        upper->Rules = lower->Rules = rules;
+    }
+    label("Volume/Velocity %", 409, 2);
+    field(&record->VolumePercent, 1, 200, ChordsTEdit::kPlainValue, 0, 509, 2, 5);
+    label("Transpose (+/-)", 409, 24);
+    field(&record->Transpose, -127, 127, ChordsTEdit::kPlainValue, 1, 509, 24, 4);
+    label("Audio", 566, 2);
+    Meters[2] = VoiceMeter(this, 569, 5, QStringLiteral("Audio"), {});
+    label(" Auto Tune %", 569, 24);
+    toggle(&DatenProStimme::AudioOn, 596, 5);
+    label("Pan", 619, 2);
+    field(&record->AudioPanning, -100, 100, ChordsTEdit::kPlainValue, 1, 639, 2, 6);
+    field(&record->PitchCleanPercent, 0, 100, ChordsTEdit::kPlainValue, 0, 639, 24, 7);
+    label("Midi", 692, 2);
+    Meters[0] = VoiceMeter(this, 688, 5, QStringLiteral("Midi"), QStringLiteral("Midi Notes Only"));
+    label("Pb/Ct.", 688, 24);
+    Meters[1] = VoiceMeter(this, 688, 27, QStringLiteral("Pb/Ct."),
+                           QStringLiteral("Pitchbend and Controllers for Midi Notes"));
+    toggle(&DatenProStimme::MidiOn, 720, 5);
+    toggle(&DatenProStimme::ControllersOn, 720, 27);
+    label("Ch.", 747, 2);
+    label("No.", 745, 24);
+    PlayerEditorTEdit* channel = field(ChordsBoundInt(rules, voice, &DatenProStimme::MidiChannel), 1, 16,
+                                       ChordsTEdit::kPlainValue, 0, 764, 2, -1);
+    PlayerEditorTEdit* controller = field(ChordsBoundInt(rules, voice, &DatenProStimme::ControllerNumber), 0,
+                                          99, ChordsTEdit::kPlainValue, 0, 764, 24, -1);
+    // The Player panel's hints list the voices' channels and controllers.
+    for (PlayerEditorTEdit* f : {channel, controller}) f->AfterApply = [t] { UpdateRoomHint(t->Player); };
+    SoloButton =
+        new PlayerEditButton(this, 796, 5, ChordsBoundInt(rules, voice, &DatenProStimme::Solo),
+                             owner->AreaGroupIndex++, 40, QStringLiteral("Solo"), QStringLiteral("Solo"));
+    SoloButton->VoiceSolo = 1;
+    SoloButton->VoiceIndex = voice;
+    MuteButton = new PlayerEditButton(this, 796, 27, &record->Mute, owner->AreaGroupIndex++, 40,
+                                      QStringLiteral("Mute"), QStringLiteral("Mute"), parameter(8));
+    PlayerEditRemoteButton::CreateForPlayerParameter(this, 837, 27, owner->AreaGroupIndex++, parameter(8));
+    MuteButton->VoiceIndex = voice;
+    label("Indiv.Out", 854, -5);
+    label("Aud.Mid.Ctr.", 852, 8);
+    const std::pair<int32_t DatenProStimme::*, int> outputs[] = {
+        {&DatenProStimme::IndividualAudioOutput, 3},
+        {&DatenProStimme::IndividualMidiOutput, 1},
+        {&DatenProStimme::IndividualControllerOutput, 2}};
+    int left = 854;
+    for (const auto& [word, kind] : outputs) {
+        new ChordsSetbutton(this, 20, owner->AreaGroupIndex++, ChordsBoundInt(rules, voice, word), 29, left,
+                            &t->Player, t, voice, kind, dialogs);
+        left += 21;
+    }
 }
+
+// --- EineChordStimme ---
 
 EineChordStimme::EineChordStimme(EinSpurFeld* owner, int voiceNumber, DatOnePlayerTrack* track, int top)
     : QLabel(owner), Track(track) {
-    (void)voiceNumber;
-    setGeometry(168, top, 600, 24);
+    setGeometry(168, top, owner->width() - 300, 24);
+    DressVoicePanel(this);
+    LetterLabel(this, EinSpurFeld::VoiceLetters.mid(voiceNumber - 1, 1), 1, 20);
+    new ChordsLabel(this, QStringLiteral("Chord Track"), 3, 140);
+    Meters[0] = VoiceMeter(this, 530, 2, QStringLiteral("Midi"), {});
+    Meters[1] = VoiceMeter(this, 580, 2, QStringLiteral("Pb/Ct."), {});
+    Meters[2] = VoiceMeter(this, 630, 2, QStringLiteral("Audio"), {});
 }
 
 }  // namespace zelvo

@@ -43,6 +43,10 @@ public:
     bool MadeForRemoteEditor = false;
 
     using ChordsTEdit::ChordsTEdit;
+
+private:
+    // Keeps the parameter and binds the field as its panel or editor control.
+    void Bind(AReceiveParameter* parameter);
 };
 
 // A caption of the player editor (size, bold); inside a track panel's box it passes the
@@ -51,6 +55,15 @@ class PlayerEditLabel : public ChordsTopBassLabel {
 public:
     PlayerEditLabel(QWidget* owner, const QString& caption, int left, int top, int width, int height,
                     int fontSize, bool bold);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    // The track panel that owns the box this caption stands in; none elsewhere.
+    EinSpurFeld* DragPanel() const;
 };
 
 // A priority bar of a track's chord settings, or its copy in a real-time control editor.
@@ -69,6 +82,12 @@ public:
     EinSpurFeld* Panel = nullptr;  // none for the copy
 
     using ChordsDissonanzBar::ChordsDissonanzBar;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void Init(PlayerReceiveParameter* parameter, int position);
 };
 
 // The track's name, at most two lines; renaming re-captions the track's individual outputs.
@@ -78,6 +97,9 @@ public:
     void NameChange();
 
     DatOnePlayerTrack* Track;
+
+private:
+    bool settingBack_ = false;  // the field is being set back to the track's name
 };
 
 // A command button of the player editor (EditPA = edit player algorithm, Knopf = button):
@@ -113,6 +135,23 @@ public:
     int VoiceSolo = 0;
     DatOnePlayerTrack* OwnTrack = nullptr;  // the track whose setting it is
     int VoiceIndex = -1;                    // a voice row's button: its voice
+
+    // The track panel it stands in (its owner or its owner's owner); none in an editor.
+    EinSpurFeld* Panel() const;
+    // OwnTrack, else the panel's track.
+    DatOnePlayerTrack* Track() const;
+    // 1..3 when the down caption is "Mode 1".."Mode 3", else 0.
+    int ModeOfCaption() const;
+    // Caption and look of the present state; writes the bound flag.
+    void ShowState();
+
+    static inline const QString kModeHint = QStringLiteral(
+        "Track Modes/Presets 1-3\nTo store press Alt or Ctrl and Preset Button\nRemote Control can only "
+        "activate and NOT deactivate Modes/Presets");
+
+private:
+    void Setup(int width, AReceiveParameter* parameter, bool withParameter);
+    void StoreModeAsked(int mode);
 };
 
 // The panel of one chord voice in a track's full chord area (Ein = one, Akkord = chord,
@@ -125,7 +164,12 @@ public:
     QString Letter;
     PlayerEditButton* SoloButton = nullptr;
     PlayerEditButton* MuteButton = nullptr;
-    std::array<Meter*, 3> Meters{};
+    // The pairs: horizontal interval and voice range, maximum and minimum.
+    PlayerEditorTEdit* MaxHorizontalField = nullptr;
+    PlayerEditorTEdit* MinHorizontalField = nullptr;
+    PlayerEditorTEdit* MaxRangeField = nullptr;
+    PlayerEditorTEdit* MinRangeField = nullptr;
+    std::array<Meter*, 3> Meters{};  // MIDI, Pb/Ct., audio
 };
 
 // One compact row of a chord voice (Eine = one, Chord-Stimme = chord voice).
@@ -134,7 +178,7 @@ public:
     EineChordStimme(EinSpurFeld* owner, int voiceNumber, DatOnePlayerTrack* track, int top);
 
     DatOnePlayerTrack* Track;
-    std::array<Meter*, 3> Meters{};
+    std::array<Meter*, 3> Meters{};  // MIDI, Pb/Ct., audio
 };
 
 }  // namespace zelvo

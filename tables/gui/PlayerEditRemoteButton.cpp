@@ -76,7 +76,7 @@ protected:
     }
 
 private:
-    const RemoteButtonGlyphs& glyphs_;
+    const RemoteButtonGlyphs glyphs_;  // shares the cached pictures
 };
 }  // namespace
 

@@ -236,6 +236,9 @@ TEST_F(PlayerTrackFileTest, CancellingTheOpenChangesNothing) {
 
     dialogs.answers = {DialogAnswer::Cancel};
     EXPECT_EQ(OpenTrackFileAsNewTrack(*player, dialogs, folder.Path()), nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "New track will appear at the end of the tracklist");
+    EXPECT_EQ(dialogs.shown[0].title, "") << "the question has no title";
     EXPECT_EQ(player->TrackCount.Load(), 1);
     EXPECT_TRUE(dialogs.fileRequests.empty());
 

@@ -26,7 +26,7 @@ protected:
     // at index `melody`, its chord area built.
     EinSpurFeld* AreaOf(int32_t voices, int32_t melody) {
         Choose("Player");
-        auto* gp = dynamic_cast<GUIPlayer*>(desk->PanelOf(ModuleCount()));
+        gp = dynamic_cast<GUIPlayer*>(desk->PanelOf(ModuleCount()));
         player = gp->Engine();
         track = player->Tracks[0];
         track->SetVoiceCount(voices);
@@ -54,6 +54,7 @@ protected:
         return f.empty() ? nullptr : f.front();
     }
 
+    GUIPlayer* gp = nullptr;
     DatPlayer* player = nullptr;
     DatOnePlayerTrack* track = nullptr;
     QPointer<TPlayerEdit> editor;  // the Player's panel may take it along first
@@ -106,7 +107,24 @@ TEST_F(ChordAreaTest, ANewVoiceCountBuildsTheAreaAnewWithTheTracksVoices) {
     EXPECT_EQ(count->text(), QStringLiteral("3"));
     EXPECT_EQ(FieldOfKind(ChordsTEdit::kMelodyVoice)->text(), QStringLiteral("2"));
 
+    // Voices A and C have a MIDI output each.
+    for (const int32_t v : {0, 2}) {
+        int32_t n = 0;
+        player->CreateVoiceOutputs(track->Name, 1, -1, v, &n);
+        track->Rules->Edit([&](AkkordProduktionsRegeln& r) {
+            r.Voices[static_cast<size_t>(v)].IndividualMidiOutput = 1;
+            r.Voices[static_cast<size_t>(v)].IndividualMidiConnector = n;
+        });
+    }
+    ASSERT_EQ(gp->IndivOutputCount, 2);
+
     count->TypeText(QStringLiteral("5"));
+
+    // A keeps its output under its new caption; C moved down to E without it, and its
+    // connector is gone from the Player's panel.
+    ASSERT_EQ(gp->IndivOutputCount, 1);
+    EXPECT_EQ(gp->IndivOutputs[0]->text(), QStringLiteral("A-Track 1 Mid.   "));
+    EXPECT_EQ(track->Rules->Voices[4].IndividualMidiConnector, 0);
 
     // The track's voices, with a parameter block each on the new records.
     ASSERT_EQ(track->VoiceParameters.size(), 5u);

@@ -9,9 +9,11 @@
 #include "ContrAssignFields.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "EinSpurFeld.h"
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
 #include "ListenerTables.h"
+#include "MidiMessages.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
 #include "PlayerRemoteEditor.h"
@@ -19,6 +21,9 @@
 #include "RoomFixture.h"
 #include "SyncBoundControls.h"
 #include "TColor.h"
+#include "TPlayerEdit.h"
+#include "TrackParameters.h"
+#include "WireGestures.h"
 
 namespace zelvo::test {
 namespace {
@@ -138,6 +143,34 @@ TEST_F(PlayerRemoteEditorTest, TheInputDisplayFollowsControllersWhileNoPlayerEdi
     EXPECT_EQ(RealTimeControlEditor::OfParameter(*speed), nullptr);
 }
 
+// Channel 5 and controller 7 set in the editor: that controller played into the In module
+// moves the speed through the table, and its raw value shows once the Player's
+// notification has come.
+TEST_F(PlayerRemoteEditorTest, AControllerSetUpInTheEditorDrivesTheSpeedAndShowsItsValue) {
+    Choose("Audio/Midi In");
+    GUIModul* in = desk->PanelOf(ModuleCount());
+    ASSERT_NE(in, nullptr);
+    in->move(2, 20);
+    panel->move(200, 20);
+    DragWire(in->MainOutput, panel->ControlInput);
+    PlayerRemoteEditor* e = Open(speed);
+    ASSERT_NE(e, nullptr);
+    e->ChannelField->setText(QStringLiteral("5"));
+    e->ControllerField->setText(QStringLiteral("7"));
+    ASSERT_EQ(speed->channel.load(), 5);
+    ASSERT_EQ(speed->controller.load(), 7);
+
+    desk->Engine().MidiInCallback(Controller(5, 7, 64));
+    EXPECT_EQ(track->PlaySpeed.Load(), speed->table.load()->Scaled(64));
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("---"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("64"));
+    desk->Engine().MidiInCallback(Controller(1, 7, 30));  // the old channel: nothing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("64"));
+    EXPECT_EQ(track->PlaySpeed.Load(), speed->table.load()->Scaled(64));
+}
+
 // Closing the window changes neither real-time control nor the button.
 TEST_F(PlayerRemoteEditorTest, ClosingTheEditorKeepsWhatItsSwitchLastSaid) {
     struct Case {
@@ -158,6 +191,88 @@ TEST_F(PlayerRemoteEditorTest, ClosingTheEditorKeepsWhatItsSwitchLastSaid) {
         delete b;
         SetPanelControl(*speed, field);
     }
+}
+
+// A track's editor belongs to the player editor and goes when it closes; the next one is new
+// and the old one's controls are nowhere any more.
+TEST_F(PlayerRemoteEditorTest, ATracksEditorGoesWithThePlayerEditorAndOpensAnew) {
+    auto* playerEditor = new TPlayerEdit(panel, *desk);
+    playerEditor->setWindowTitle(QStringLiteral("Player Editor"));
+    auto* b = PlayerEditRemoteButton::CreateForPlayerParameter(playerEditor, 60, 10, 0, speed);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QPointer<RealTimeControlEditor> e = RealTimeControlEditor::OfParameter(*speed);
+    ASSERT_FALSE(e.isNull());
+    EXPECT_EQ(e->parentWidget(), playerEditor);
+    EXPECT_TRUE(e->windowTitle().endsWith(QStringLiteral("(from Player Editor)")));
+    delete playerEditor;
+    EXPECT_TRUE(e.isNull());
+    EXPECT_EQ(RealTimeControlEditor::OfParameter(*speed), nullptr);
+    EXPECT_TRUE(IsRegistered(*player, speed));  // real-time control stays on
+
+    SetPanelControl(*speed, field);
+    field->setText(QStringLiteral("120"));  // nothing left to follow it
+    // The next button starts down, as real-time control is on: released, then pressed.
+    auto* next = PlayerEditRemoteButton::CreateForPlayerParameter(window.get(), 60, 10, 0, speed);
+    EXPECT_TRUE(next->isChecked());
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(RealTimeControlEditor::OfParameter(*speed), nullptr);
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto* again = dynamic_cast<PlayerRemoteEditor*>(RealTimeControlEditor::OfParameter(*speed));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->parentWidget(), window.get());  // no player editor: the button's owner
+    EXPECT_EQ(BoundControlsOf(*speed).editor, again->ResultField);
+    EXPECT_EQ(again->ResultField->text(), QString::number(track->PlaySpeed.Load()));
+}
+
+// Either field changes the other at once, and both the track.
+TEST_F(PlayerRemoteEditorTest, TheResultFieldAndThePanelFieldFollowEachOther) {
+    PlayerRemoteEditor* e = Open(speed);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->ResultField, nullptr);
+    e->ResultField->TypeText(QStringLiteral("150"));
+    EXPECT_EQ(field->text(), QStringLiteral("150"));
+    EXPECT_EQ(track->PlaySpeed.Load(), 150);
+    field->TypeText(QStringLiteral("120"));
+    EXPECT_EQ(e->ResultField->text(), QStringLiteral("120"));
+    EXPECT_EQ(track->PlaySpeed.Load(), 120);
+}
+
+// The copy of "Mode 2" chooses the Mode through the track panel's button and cannot be
+// released from the window.
+TEST_F(PlayerRemoteEditorTest, TheModeSwitchChoosesItsModeAndCannotBeReleased) {
+    auto* playerEditor = new TPlayerEdit(panel, *desk);
+    PlayerEditScroller* scroller = playerEditor->Scroller != nullptr
+                                       ? playerEditor->Scroller
+                                       : new PlayerEditScroller(playerEditor, 0, 40, 600);
+    auto* trackPanel = track->Panel != nullptr ? static_cast<EinSpurFeld*>(track->Panel)
+                                               : new EinSpurFeld(scroller, track, 0);
+    auto* box = new QWidget(trackPanel);
+    for (size_t i = 0; i < 3; ++i)
+        if (trackPanel->ModeButtons[i] == nullptr) {
+            const QString caption = QStringLiteral("Mode %1").arg(i + 1);
+            trackPanel->ModeButtons[i] = new PlayerEditButton(
+                box, 45 * static_cast<int>(i), 2, &track->ModeButtons[i], 3 + static_cast<int>(i), 45,
+                caption, caption, track->Parameters[kFirstModeParameter + i].get());
+        }
+    PlayerReceiveParameter* mode2 = track->Parameters[kFirstModeParameter + 1].get();
+    auto* b = PlayerEditRemoteButton::CreateForPlayerParameter(box, 200, 2, 0, mode2);
+    QTest::mouseClick(b, Qt::LeftButton);
+    auto* e = dynamic_cast<PlayerRemoteEditor*>(RealTimeControlEditor::OfParameter(*mode2));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->ResultSwitch, nullptr);
+    EXPECT_EQ(e->ResultSwitch->ModeNumber(), 2);
+    ASSERT_EQ(track->CurrentMode.Load(), 0);
+    EXPECT_FALSE(e->ResultSwitch->isChecked());
+
+    QTest::mouseClick(e->ResultSwitch, Qt::LeftButton);
+    EXPECT_EQ(track->CurrentMode.Load(), 1);
+    EXPECT_TRUE(trackPanel->ModeButtons[1]->isChecked());
+    EXPECT_FALSE(trackPanel->ModeButtons[0]->isChecked());
+    QTest::mouseClick(e->ResultSwitch, Qt::LeftButton);  // no release
+    EXPECT_TRUE(e->ResultSwitch->isChecked());
+    EXPECT_TRUE(trackPanel->ModeButtons[1]->isChecked());
+    EXPECT_EQ(track->CurrentMode.Load(), 1);
+    delete playerEditor;
 }
 
 }  // namespace

@@ -145,6 +145,17 @@ TEST_F(TrackPanelTest, FollowingDisablesTheRestLimitsAndEnablesTheFollowOptionsA
     expectFollowing(false);
 }
 
+TEST_F(TrackPanelTest, AFollowerOfADeletedTrackReadsThatItsLeaderIsGone) {
+    AddTracks(2);
+    player->Tracks[1]->Followed = player->Tracks[0];
+    player->DeleteTrack(player->Tracks[0]);
+    OpenEditor();
+    EinSpurFeld* p = Panel(0);
+    EXPECT_EQ(p->FollowCombo->currentText(), QString::fromUtf8(kFollowedTrackDeleted));
+    EXPECT_TRUE(p->RestFields[0]->isEnabled());
+    EXPECT_FALSE(p->FollowOptionButtons[0]->isEnabled());
+}
+
 TEST_F(TrackPanelTest, DraggingTheLastPanelAboveTheFirstMakesItsTrackTheFirst) {
     AddTracks(3);
     OpenEditor();
@@ -173,6 +184,7 @@ TEST_F(TrackPanelTest, DraggingTheLastPanelAboveTheFirstMakesItsTrackTheFirst) {
         EXPECT_EQ(player->Tracks[static_cast<size_t>(i)]->Index.Load(), i);
         EXPECT_EQ(Panel(i)->Track(), player->Tracks[static_cast<size_t>(i)]);
     }
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Panel(i + 1)->y(), Panel(i)->y() + Panel(i)->height() + 10) << i;
     // The slow thread's list follows, and the Player stays active meanwhile.
     const auto ticking = player->TickList();
     ASSERT_EQ(ticking.size(), 3u);
@@ -187,7 +199,70 @@ TEST_F(TrackPanelTest, CopyAppendsTheCopyAndUpdatesThePlayerPanelsHint) {
     Panel(0)->CopyClick();
     ASSERT_EQ(player->TrackCount.Load(), 2);
     EXPECT_EQ(player->Tracks[1]->Name, "Track 2 (C.Track 1)");
+    ASSERT_NE(Panel(1), nullptr);
+    EXPECT_EQ(Panel(1)->Track(), player->Tracks[1]);
+    EXPECT_EQ(Panel(1)->y(), Panel(0)->y() + Panel(0)->height() + 10);
     EXPECT_TRUE(gui->MainOutput->toolTip().contains(QStringLiteral("Track 2 (C.Track 1)")));
+}
+
+TEST_F(TrackPanelTest, DeleteAsksAndOnYesTheTrackAndItsPanelGo) {
+    const struct {
+        DialogAnswer answer;
+        int tracksLeft;
+    } cases[] = {{DialogAnswer::No, 2}, {DialogAnswer::Yes, 1}};
+    for (const auto& c : cases) {
+        AddTracks(2);
+        delete editor;
+        OpenEditor();
+        DatOnePlayerTrack* kept = player->Tracks[1];
+        dialogs.shown.clear();
+        dialogs.answers = {c.answer};
+        Panel(0)->DeleteClick();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, "Delete this track?");
+        EXPECT_EQ(dialogs.shown[0].title, "");
+        EXPECT_EQ(player->TrackCount.Load(), c.tracksLeft);
+        EXPECT_EQ(Panel(c.tracksLeft - 1)->Track(), kept);
+        EXPECT_EQ(Panel(c.tracksLeft), nullptr);
+    }
+}
+
+TEST_F(TrackPanelTest, ChordsShowsTheFullAreaThenCollapsesItOrSwitchesChordsOff) {
+    AddTracks(1);
+    DatOnePlayerTrack* track = player->Tracks[0];
+    OpenEditor();
+    EinSpurFeld* p = Panel(0);
+    const auto compactRows = [p] {
+        return std::count_if(p->CompactRows.begin(), p->CompactRows.end(),
+                             [](auto* r) { return r != nullptr; });
+    };
+    const std::string question =
+        "Do you want to disable chords for this track (Yes)\n\n or collapse chord track display (No)?";
+    const std::string title = "Disable Chords or Collapse Chords-Display?";
+    const struct {
+        DialogAnswer answer;
+        int chordsOn;
+        long rows;
+    } cases[] = {{DialogAnswer::No, 1, 3}, {DialogAnswer::Yes, 0, 0}};
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        p->ChordsClick();
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(p->ChordAreaBuilt, 1);
+        EXPECT_EQ(track->ChordAreaShown.Load(), 1);
+        EXPECT_EQ(track->ChordsOn.Load(), 1);
+        dialogs.answers = {c.answer};
+        p->ChordsClick();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, question);
+        EXPECT_EQ(dialogs.shown[0].title, title);
+        EXPECT_EQ(p->ChordAreaBuilt, 0);
+        EXPECT_EQ(track->ChordAreaShown.Load(), 0);
+        EXPECT_EQ(track->ChordsOn.Load(), c.chordsOn);
+        EXPECT_EQ(compactRows(), c.rows);
+        EXPECT_TRUE(p->OutBox->isVisibleTo(p));
+    }
 }
 
 TEST_F(TrackPanelTest, TrackInfoIsRedWhileTheTrackKeepsANote) {

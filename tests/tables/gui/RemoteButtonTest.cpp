@@ -15,6 +15,7 @@
 #include "MidiModul.h"
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
+#include "RemoteButtonGlyphs.h"
 #include "SyncBoundControls.h"
 #include "TableEditorFixture.h"
 
@@ -223,6 +224,20 @@ TEST_F(RemoteButtonTest, TheInputDisplayShowsTheLastRawValueOnceOneArrived) {
     p->LastRaw = 0;
     RealTimeControlEditor::RefreshInputsOf(&panel->Speed());
     EXPECT_EQ(editor->InputDisplay->text(), QStringLiteral("0"));
+}
+
+// The face is the glyph of the button's state, from the program's Accessories folder.
+TEST_F(RemoteButtonTest, TheFaceIsTheGlyphOfTheState) {
+    const RemoteButtonGlyphs glyphs = RemoteButtonGlyphs::Load(desk->Root().Folders().Accessories());
+    const auto face = [this] { return button->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto glyph = [&glyphs](RemoteButtonGlyphs::Glyph g) {
+        return glyphs.Picture(g).convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(face(), glyph(RemoteButtonGlyphs::Up));
+    button->setChecked(true);
+    EXPECT_EQ(face(), glyph(RemoteButtonGlyphs::Down));
+    button->setEnabled(false);
+    EXPECT_EQ(face(), glyph(RemoteButtonGlyphs::Disabled));
 }
 
 TEST_F(RemoteButtonTest, AnUnboundButtonOnlyToggles) {

@@ -1,0 +1,91 @@
+// Builds a room as a user does (In -> Listener -> Player from the menu), gives the Player
+// three tracks, the second expanded with four chord voices, its chord area and its
+// play-algorithm area shown, opens the player editor and the real-time control editor of
+// that track's "Play Speed", and saves a picture of the screen: for looking at both under a
+// virtual X server.
+// Usage: zelvo_player_editor_screenshot out.png
+#include <QAction>
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include "DatOnePlayerTrack.h"
+#include "DatPlayer.h"
+#include "EinSpurFeld.h"
+#include "GUIPlayer.h"
+#include "ListenerTables.h"
+#include "PlayerEditRemoteButton.h"
+#include "ReceiveParameter.h"
+#include "TPlayerEdit.h"
+#include "TZelvoDesktop.h"
+#include "ToolDesktop.h"
+
+namespace {
+
+bool Choose(zelvo::TZelvoDesktop& desktop, const char* caption) {
+    QAction* a = desktop.MenuItem(QString::fromLatin1(caption));
+    if (a == nullptr || !a->isEnabled()) return false;
+    a->trigger();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    QApplication app(argc, argv);
+    // Every table the Listener takes is in the folder: no dialog asks for one.
+    zelvo::test::ToolDesktop tool(ZELVO_ACCESSORIES_DIR, {"Zelvo2"}, zelvo::test::ListenerTableNames());
+    zelvo::TZelvoDesktop& desktop = tool.Desktop();
+    if (!zelvo::test::ShowWithFirstRoom(desktop)) return 1;
+    if (!Choose(desktop, "Audio/Midi In") || !Choose(desktop, "Listener") || !Choose(desktop, "Player"))
+        return 1;
+    zelvo::GUIModul* in = desktop.PanelOf(1);
+    zelvo::GUIModul* listener = desktop.PanelOf(2);
+    auto* panel = dynamic_cast<zelvo::GUIPlayer*>(desktop.PanelOf(3));
+    if (panel == nullptr || panel->Engine() == nullptr) return 1;
+    in->move(2, 40);
+    listener->move(130, 40);
+    panel->move(280, 40);
+    zelvo::MidiModul::ConnectOutput(in->Module(), listener->Module(), zelvo::kKindNotes, zelvo::kInputSignal,
+                                    0);
+    zelvo::MidiModul::ConnectOutput(listener->Module(), panel->Module(), zelvo::kKindListenerToPlayer,
+                                    zelvo::kInputListener, 0);
+
+    // Three tracks: the first and third collapsed without their algorithm areas, the second
+    // expanded with four chord voices, its chord area and its algorithm area.
+    zelvo::DatPlayer& player = *panel->Engine();
+    while (player.TrackCount.Load() < 3)
+        if (player.AddTrack() == nullptr) return 1;
+    for (int i = 0; i < 3; ++i) {
+        zelvo::DatOnePlayerTrack& t = *player.Tracks[static_cast<size_t>(i)];
+        t.PanelExpanded = i == 1 ? 1 : 0;
+        t.AlgorithmEditorOpen = i == 1 ? 1 : 0;
+    }
+    zelvo::DatOnePlayerTrack& shown = *player.Tracks[1];
+    shown.Name = "Chords";
+    shown.ChordsOn = 1;
+    shown.SetVoiceCount(4);
+    shown.ChordAreaShown = 1;
+
+    panel->OpenEditor();
+    zelvo::TPlayerEdit* editor = panel->Editor;
+    if (editor == nullptr) return 1;
+    editor->move(0, 0);
+    QTest::qWait(300);
+
+    // The real-time control editor of the expanded track's "Play Speed".
+    auto* trackPanel = static_cast<zelvo::EinSpurFeld*>(shown.Panel);
+    zelvo::PlayerEditRemoteButton* speed = nullptr;
+    if (trackPanel != nullptr)
+        for (auto* b : trackPanel->findChildren<zelvo::PlayerEditRemoteButton*>())
+            if (b->PlayerParameter != nullptr && b->PlayerParameter->name == "Play Speed") speed = b;
+    if (speed != nullptr) QTest::mouseClick(speed, Qt::LeftButton);
+    QTest::qWait(500);
+    qInfo("editor: %dx%d, caption \"%s\", %d panels, real-time control editor %s", editor->width(),
+          editor->height(), qUtf8Printable(editor->windowTitle()), player.TrackCount.Load(),
+          speed != nullptr ? "opened" : "not found");
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    return shot.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+}
