@@ -241,6 +241,7 @@ protected:
     }
     // Typed over the field's whole text, as a user does.
     static void Type(QLineEdit* field, const QString& text) {
+        ASSERT_NE(field, nullptr);
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, text);
