@@ -140,7 +140,6 @@ PlayerEditRemoteButton* PlayerEditRemoteButton::CreateForModifierParameter(QWidg
 
 void PlayerEditRemoteButton::Bind(AReceiveParameter* p) {
     if (p == nullptr) return;
-    parameterId_ = p->Id();
     SetHintControl(*p, this);  // the parameter's real-time control button
     setChecked(p->on.load(std::memory_order_relaxed) == 1);
     RebuildHint();

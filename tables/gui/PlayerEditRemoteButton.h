@@ -60,8 +60,6 @@ private:
     PlayerEditRemoteButton(QWidget* owner, int left, int top, int index);
     void Bind(AReceiveParameter* p);
     TZelvoDesktop* Desktop() const;
-
-    StableId parameterId_ = 0;
 };
 
 // Registers a parameter with its module (remote-on 1) or takes it out (remote-on 0), each

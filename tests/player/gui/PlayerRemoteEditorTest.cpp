@@ -123,6 +123,46 @@ TEST_F(PlayerRemoteEditorTest, GlobalActiveShowsNoTrackLineAndASwitchAsItsResult
     EXPECT_EQ(BoundControlsOf(*player->GlobalActive).editor, e->ResultSwitch);
 }
 
+// Each control kind gets its own copy in the result box, bound as the parameter's editor
+// control, and no other.
+TEST_F(PlayerRemoteEditorTest, EachControlKindGetsItsResultControl) {
+    struct Case {
+        const char* name;
+        int kind;
+        QPoint place;
+    };
+    const Case cases[] = {
+        {"Mute", kBoundStateButton, {90, 10}},
+        {"Max Phrs. Length", kBoundTextField3, {90, 10}},
+        {"Prio. Dissonance", kBoundTrackBar, {90, 2}},
+    };
+    int left = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerReceiveParameter* p = nullptr;
+        for (const auto& candidate : track->Parameters)
+            if (candidate->name == c.name) p = candidate.get();
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->controlKind, c.kind);
+        PlayerRemoteEditor* e = Open(p, left += 20);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->ResultControl, nullptr);
+        EXPECT_EQ(e->ResultControl->parentWidget(), e->ResultBox);
+        EXPECT_EQ(BoundControlsOf(*p).editor, e->ResultControl);
+        EXPECT_EQ(e->ResultSwitch != nullptr, c.kind == kBoundStateButton);
+        EXPECT_EQ(e->ResultLongField != nullptr, c.kind == kBoundTextField3);
+        EXPECT_EQ(e->ResultBar != nullptr, c.kind == kBoundTrackBar);
+        EXPECT_EQ(e->ResultField, nullptr);
+        if (e->ResultSwitch != nullptr) {
+            EXPECT_EQ(e->ResultSwitch->EditorCopy, 1);
+        }
+        if (e->ResultBar != nullptr) {
+            EXPECT_TRUE(e->ResultBar->RemoteCopy);
+            EXPECT_EQ(e->ResultBar->pos(), c.place);
+        }
+    }
+}
+
 // A controller value reaches the open editor through the Player's notification, on the GUI
 // thread, though no player editor is open.
 TEST_F(PlayerRemoteEditorTest, TheInputDisplayFollowsControllersWhileNoPlayerEditorIsOpen) {
