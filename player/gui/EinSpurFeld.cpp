@@ -682,8 +682,10 @@ void EinSpurFeld::RefreshFromTrack() {
         if (b == nullptr || !b->Bound.IsSet()) continue;
         const bool down = b->Bound.Load() == 1;
         if (auto* state = dynamic_cast<PlayerEditButton*>(b)) {
-            state->setChecked(down);
-            state->setText(down ? state->DownCaption : state->UpCaption);
+            // The Mode down is the track's current one, whatever the flags say.
+            const int mode = state->ModeOfCaption();
+            state->setChecked(mode != 0 ? mode - 1 == track_->CurrentMode.Load() : down);
+            state->ShowState();
         } else if (b->isChecked() != down) {
             b->setChecked(down);
             ShowButtonLook(b, down ? QStringLiteral("YES") : QStringLiteral("NO"), down ? kRed : kBlack, 6,
@@ -695,10 +697,10 @@ void EinSpurFeld::RefreshFromTrack() {
             const QSignalBlocker quiet(PriorityBars[k]);
             PriorityBars[k]->setValue(track_->ChordPriorities[k].Load());
         }
-    if (FollowCombo->count() == 1) {
-        FollowCombo->setItemText(0, LinkText(track_->Player.FollowLinkText(*track_)));
-        ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
-    }
+    // A recall may have changed the link: the list shows it alone until it drops down again.
+    FollowCombo->clear();
+    FollowCombo->addItem(LinkText(track_->Player.FollowLinkText(*track_)));
+    ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
 }
 
 void EinSpurFeld::InstallPanelRefresh() {

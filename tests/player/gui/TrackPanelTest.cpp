@@ -196,13 +196,25 @@ TEST_F(TrackPanelTest, CopyAppendsTheCopyAndUpdatesThePlayerPanelsHint) {
     AddTracks(1);
     player->Tracks[0]->PbOn = 1;
     OpenEditor();
-    Panel(0)->CopyClick();
+    QTest::mouseClick(Panel(0)->CopyButton, Qt::LeftButton);
     ASSERT_EQ(player->TrackCount.Load(), 2);
     EXPECT_EQ(player->Tracks[1]->Name, "Track 2 (C.Track 1)");
     ASSERT_NE(Panel(1), nullptr);
     EXPECT_EQ(Panel(1)->Track(), player->Tracks[1]);
     EXPECT_EQ(Panel(1)->y(), Panel(0)->y() + Panel(0)->height() + 10);
     EXPECT_TRUE(gui->MainOutput->toolTip().contains(QStringLiteral("Track 2 (C.Track 1)")));
+}
+
+TEST_F(TrackPanelTest, CopyOfA201stTrackIsRefusedAndAddsNoPanel) {
+    AddTracks(1);
+    OpenEditor();
+    AddTracks(kMaxPlayerTracks);
+    dialogs.shown.clear();
+    QTest::mouseClick(Panel(0)->CopyButton, Qt::LeftButton);
+    EXPECT_EQ(player->TrackCount.Load(), kMaxPlayerTracks);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(Panel(kMaxPlayerTracks - 1), nullptr);
+    EXPECT_EQ(Panel(kMaxPlayerTracks), nullptr);
 }
 
 TEST_F(TrackPanelTest, DeleteAsksAndOnYesTheTrackAndItsPanelGo) {
@@ -217,7 +229,7 @@ TEST_F(TrackPanelTest, DeleteAsksAndOnYesTheTrackAndItsPanelGo) {
         DatOnePlayerTrack* kept = player->Tracks[1];
         dialogs.shown.clear();
         dialogs.answers = {c.answer};
-        Panel(0)->DeleteClick();
+        QTest::mouseClick(Panel(0)->DeleteButton, Qt::LeftButton);
         QCoreApplication::processEvents();
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "Delete this track?");
@@ -247,13 +259,13 @@ TEST_F(TrackPanelTest, ChordsShowsTheFullAreaThenCollapsesItOrSwitchesChordsOff)
     } cases[] = {{DialogAnswer::No, 1, 3}, {DialogAnswer::Yes, 0, 0}};
     for (const auto& c : cases) {
         dialogs.shown.clear();
-        p->ChordsClick();
+        QTest::mouseClick(p->ChordsButton, Qt::LeftButton);
         EXPECT_TRUE(dialogs.shown.empty());
         EXPECT_EQ(p->ChordAreaBuilt, 1);
         EXPECT_EQ(track->ChordAreaShown.Load(), 1);
         EXPECT_EQ(track->ChordsOn.Load(), 1);
         dialogs.answers = {c.answer};
-        p->ChordsClick();
+        QTest::mouseClick(p->ChordsButton, Qt::LeftButton);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, question);
         EXPECT_EQ(dialogs.shown[0].title, title);
@@ -271,7 +283,7 @@ TEST_F(TrackPanelTest, TrackInfoIsRedWhileTheTrackKeepsANote) {
     OpenEditor();
     EXPECT_EQ(Panel(0)->InfoButton->palette().color(QPalette::ButtonText), ToQColor(kBlack));
     EXPECT_EQ(Panel(1)->InfoButton->palette().color(QPalette::ButtonText), ToQColor(kRed));
-    Panel(1)->TrackInfoClick();
+    QTest::mouseClick(Panel(1)->InfoButton, Qt::LeftButton);
     ASSERT_NE(Panel(1)->TrackNotePad.NotePad, nullptr);
     EXPECT_EQ(Panel(1)->TrackNotePad.NotePad->windowTitle(), QStringLiteral("Track Info Track 2"));
 }
@@ -323,13 +335,13 @@ TEST_F(TrackPanelTest, CollapsingAndExpandingGiveTheRowsAndHeights) {
     EXPECT_FALSE(p->NameLabel->isVisibleTo(p));
 
     // Chords off: one line with the name and no letter, then the controls again.
-    p->Collapse();
+    QTest::mouseClick(p->EditTrackButton, Qt::LeftButton);
     EXPECT_EQ(p->height(), 24);
     EXPECT_FALSE(p->OutBox->isVisibleTo(p));
     EXPECT_TRUE(p->NameLabel->isVisibleTo(p));
     EXPECT_EQ(p->NameLabel->text(), QStringLiteral("Track 1"));
     EXPECT_FALSE(p->LetterLabel->isVisibleTo(p));
-    p->Expand();
+    QTest::mouseClick(p->EditTrackButton, Qt::LeftButton);
     EXPECT_EQ(p->height(), 145);
     EXPECT_TRUE(p->OutBox->isVisibleTo(p));
     EXPECT_FALSE(p->NameLabel->isVisibleTo(p));
@@ -338,7 +350,7 @@ TEST_F(TrackPanelTest, CollapsingAndExpandingGiveTheRowsAndHeights) {
     track->ChordsOn = 1;
     track->Rules->Edit([](AkkordProduktionsRegeln& r) { r.MelodyVoice = 1; });
     ASSERT_EQ(track->Rules->VoiceCount, 4);
-    p->Collapse();
+    QTest::mouseClick(p->EditTrackButton, Qt::LeftButton);
     ASSERT_NE(p->CompactRows[0], nullptr);
     EXPECT_EQ(p->CompactRows[0]->y(), 0);
     EXPECT_EQ(p->CompactRows[1], nullptr);
@@ -348,7 +360,7 @@ TEST_F(TrackPanelTest, CollapsingAndExpandingGiveTheRowsAndHeights) {
     EXPECT_EQ(p->CompactRows[3]->y(), 78);
     EXPECT_EQ(p->LetterLabel->text(), QStringLiteral("B"));
     EXPECT_EQ(p->height(), 107);
-    p->Expand();
+    QTest::mouseClick(p->EditTrackButton, Qt::LeftButton);
     EXPECT_EQ(p->CompactRows[2]->y(), 26 + 145);
     EXPECT_EQ(p->height(), 26 + 145 + 2 * 26 + 3);
 }
@@ -360,7 +372,7 @@ TEST_F(TrackPanelTest, OpeningTheAlgorithmAreaGrowsThePanelBelowTheVariationBox)
     EinSpurFeld* p = Panel(0);
     EXPECT_EQ(p->AlgorithmArea, nullptr);
     EXPECT_EQ(p->AlgorithmButton->text(), QStringLiteral("Open P.A-Edit"));
-    p->OpenAlgorithmEditor();
+    QTest::mouseClick(p->AlgorithmButton, Qt::LeftButton);
     ASSERT_NE(p->AlgorithmArea, nullptr);
     EXPECT_EQ(p->AlgorithmArea->geometry(), QRect(5, 140, p->width() - 15, 110));
     EXPECT_EQ(p->height(), 145 + 110 + 5);
@@ -370,19 +382,24 @@ TEST_F(TrackPanelTest, OpeningTheAlgorithmAreaGrowsThePanelBelowTheVariationBox)
 }
 
 TEST_F(TrackPanelTest, AModeRecallShowsTheTracksValuesOnItsPanel) {
-    AddTracks(1);
+    AddTracks(2);
     OpenEditor();
-    DatOnePlayerTrack* track = player->Tracks[0];
+    DatOnePlayerTrack* track = player->Tracks[1];
     track->PlaySpeed = 250;
     track->MaxRest = 5000;
     track->Mute = 1;
+    track->Followed = player->Tracks[0];
+    track->CurrentMode = 2;
     track->RefreshPanel();
-    EinSpurFeld* p = Panel(0);
+    EinSpurFeld* p = Panel(1);
     QStringList texts;
     for (auto* f : p->VariationBox->findChildren<QLineEdit*>()) texts << f->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("+250"))) << texts.join(',').toStdString();
     EXPECT_EQ(p->RestFields[1]->text(), QStringLiteral("5000"));
     EXPECT_TRUE(p->MuteButton->isChecked());
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(p->ModeButtons[static_cast<size_t>(m)]->isChecked(), m == 2) << m;
+    EXPECT_EQ(p->FollowCombo->currentText(), QStringLiteral("Follows Track 1"));
+    EXPECT_TRUE(p->FollowOptionButtons[1]->isEnabled());
 }
 
 }  // namespace
