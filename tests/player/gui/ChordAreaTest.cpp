@@ -4,11 +4,15 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QTest>
+#include <atomic>
+#include <thread>
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EinSpurFeld.h"
 #include "GUIPlayer.h"
+#include "GracePeriod.h"
+#include "MidiChannelMessage.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
 #include "ReceiveParameter.h"
@@ -32,8 +36,7 @@ protected:
         track->SetVoiceCount(voices);
         track->Rules->Edit([&](AkkordProduktionsRegeln& r) { r.MelodyVoice = melody; });
         editor = new TPlayerEdit(gp, *desk);
-        scroller = new PlayerEditScroller(editor, 0, 30, 600);
-        panel = new EinSpurFeld(scroller, track, 12);
+        panel = editor->Scroller->Panels[0];
         panel->ClearChordArea();
         panel->BuildChordArea();
         return panel;
@@ -58,7 +61,6 @@ protected:
     DatPlayer* player = nullptr;
     DatOnePlayerTrack* track = nullptr;
     QPointer<TPlayerEdit> editor;  // the Player's panel may take it along first
-    PlayerEditScroller* scroller = nullptr;
     EinSpurFeld* panel = nullptr;
 };
 
@@ -69,9 +71,10 @@ TEST_F(ChordAreaTest, VoicePanelsStandAroundTheTracksOwnRowWithIntervalRowsBetwe
     ASSERT_NE(p->VoicePanels[0], nullptr);
     EXPECT_EQ(p->VoicePanels[1], nullptr);  // the track's own row stands there
     ASSERT_NE(p->VoicePanels[2], nullptr);
-    EXPECT_EQ(p->VoicePanels[0]->Voice, 0);
-    EXPECT_EQ(p->VoicePanels[2]->Voice, 2);
+    EXPECT_EQ(p->VoicePanels[0]->Letter, QStringLiteral("A"));
+    EXPECT_EQ(p->VoicePanels[2]->Letter, QStringLiteral("C"));
     EXPECT_EQ(p->VoicePanels[0]->y(), 8);
+    EXPECT_EQ(p->MainRowOffset, 8 + 52 + 22);  // the track's own row below voice A's
     EXPECT_EQ(p->VoicePanels[2]->y(), 8 + 52 + 22 + main + 22);
     ASSERT_NE(p->VoicePanelLabels[2], nullptr);
     EXPECT_EQ(p->VoicePanelLabels[2]->text(), QStringLiteral("Chord\nTrack:"));
@@ -138,7 +141,51 @@ TEST_F(ChordAreaTest, ANewVoiceCountBuildsTheAreaAnewWithTheTracksVoices) {
     FieldOfKind(ChordsTEdit::kMelodyVoice)->TypeText(QStringLiteral("1"));
     EXPECT_EQ(track->Rules->MelodyVoice, 0);
     EXPECT_EQ(p->ShownMainTrack, 0);
+    EXPECT_EQ(p->VoicePanels[0], nullptr);
     EXPECT_NE(p->VoicePanels[1], nullptr);
+
+    // Fewer voices than the main track's place: the main track moves up to the last voice.
+    PlayerEditorTEdit* main = FieldOfKind(ChordsTEdit::kMelodyVoice);
+    main->TypeText(QStringLiteral("5"));
+    count->TypeText(QStringLiteral("3"));
+    EXPECT_EQ(main->text(), QStringLiteral("3"));
+    EXPECT_EQ(track->Rules->MelodyVoice, 2);
+    EXPECT_EQ(track->VoiceParameters.size(), 3u);
+    EXPECT_EQ(p->ShownVoiceCount, 3);
+    EXPECT_EQ(p->ShownMainTrack, 2);
+    for (size_t v = 0; v < 5; ++v) EXPECT_EQ(p->VoicePanels[v] != nullptr, v < 2) << v;
+}
+
+// Another thread harmonizes the track and a controller writes a voice word while the voice
+// count is typed: each meets the old records or the new ones, never released ones.
+TEST_F(ChordAreaTest, AnotherThreadHarmonizesWhileTheVoiceCountChanges) {
+    AreaOf(3, 1);
+    PlayerEditorTEdit* count = FieldOfKind(ChordsTEdit::kVoiceCount);
+    PlayerReceiveParameter* top = track->VoiceParameters[0]->Parameters[4].get();
+    AkkordProduktionsRegeln* rules = track->Rules.get();
+    // Short searches: the fields read the rule set under the lock that a search holds.
+    rules->Edit([](AkkordProduktionsRegeln& r) { r.CandidateLimit = 50; });
+    std::atomic<bool> stop{false};
+    std::atomic<long> chords{0}, torn{0};
+    std::thread other([&] {
+        MidiChannelMessage e(0, kNoteOn, 1, 60, 100, -1);
+        for (int32_t i = 0; !stop.load(); ++i) {
+            e.data1 = 50 + i % 20;
+            const CandidateRow row = rules->Harmonize(&e);
+            if (row[3] != kRowEndMark && row[6] != kRowEndMark) torn.fetch_add(1);
+            GracePeriod::ReadSection section;
+            top->Word.load()->Store(i % 12);
+            chords.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 10 || chords.load() < 10; ++i) {
+        count->TypeText(i % 2 == 0 ? QStringLiteral("6") : QStringLiteral("3"));
+        GracePeriod::Instance().Reclaim();
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(top->Word.load(), &rules->Voices[0].Transpose);
 }
 
 TEST_F(ChordAreaTest, TheChordSettingsEditTheTracksRulesAndOneByOneMute) {
