@@ -163,6 +163,20 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
     SampleSwitch->resize(45, 65);
 }
 
+void EinPlayAlgEditFeld::RefreshFromTrack() {
+    const auto show = [](QLineEdit* field, const QString& text) {
+        if (field != nullptr && field->text() != text) field->setText(text);
+    };
+    for (PlayerEditorTEdit* f : PhraseFields)
+        if (f != nullptr) show(f, QString::number(f->BoundInt().Load()));
+    for (PlayerEditorTEdit* f : InfoFields)
+        if (f != nullptr) show(f, QString::number(f->BoundInt().Load()));
+    show(PhraseTimeFields[0], MTLoopDefine::Shown(track_->MinPhraseTime.Load()));
+    show(PhraseTimeFields[1], MTLoopDefine::Shown(track_->MaxPhraseTime.Load()));
+    const int rule = track_->PhraseChords.Load();
+    if (ChordRuleCombo->currentIndex() != rule) ChordRuleCombo->setCurrentIndex(rule);
+}
+
 void EinPlayAlgEditFeld::ChordRuleChange(int item) {
     if (item >= 0 && item <= 2) track_->PhraseChords = item;
 }

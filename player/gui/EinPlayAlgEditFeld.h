@@ -24,6 +24,8 @@ public:
     EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, int width, int height);
     // The "contain Chords" list: the track's phrase chord rule.
     void ChordRuleChange(int item);
+    // Its fields and list show the track's values again (a Mode recall, a controller).
+    void RefreshFromTrack();
 
     DatLines* Algorithm = nullptr;
     std::array<PlayerEditButton*, 3> InfoSwitches{};

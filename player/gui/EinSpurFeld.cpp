@@ -701,6 +701,7 @@ void EinSpurFeld::RefreshFromTrack() {
     FollowCombo->clear();
     FollowCombo->addItem(LinkText(track_->Player.FollowLinkText(*track_)));
     ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
+    if (AlgorithmArea != nullptr) AlgorithmArea->RefreshFromTrack();
 }
 
 void EinSpurFeld::InstallPanelRefresh() {

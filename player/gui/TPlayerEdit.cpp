@@ -21,6 +21,7 @@
 #include "SyncBoundControls.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
+#include "TrackParameters.h"
 
 namespace zelvo {
 
@@ -217,11 +218,9 @@ void TPlayerEdit::TracksChanged() {
 void TPlayerEdit::AlgorithmAreaClosed(DatOnePlayerTrack* track) {
     auto* panel = static_cast<EinSpurFeld*>(track->Panel);
     if (Scroller == nullptr || panel == nullptr || panel->AlgorithmArea == nullptr) return;
-    const int areaHeight = panel->AlgorithmArea->height();
+    // The click that closed it has already made the panel lower.
     delete panel->AlgorithmArea;
     panel->AlgorithmArea = nullptr;
-    panel->resize(panel->width(), panel->height() - (areaHeight + 5));
-    panel->ExpandedHeight -= areaHeight;
     // A shown chord area moves up under the rows that stay.
     if (track->ChordAreaShown.Load() != 0 && panel->ChordAreaBuilt != 0) {
         panel->ClearChordArea();
@@ -230,12 +229,34 @@ void TPlayerEdit::AlgorithmAreaClosed(DatOnePlayerTrack* track) {
     Scroller->ArrangeTrackFields();
 }
 
+namespace {
+
+// Clears the changed marks of a track's parameters and its voices'; true when one was set.
+bool TakeChangedMarks(DatOnePlayerTrack& track) {
+    bool changed = false;
+    const auto take = [&changed](PlayerReceiveParameter* p) {
+        if (p == nullptr || p->Changed.Load() == 0) return;
+        p->Changed = 0;
+        changed = true;
+    };
+    for (const auto& p : track.Parameters) take(p.get());
+    for (const auto& voice : track.VoiceParameters)
+        if (voice != nullptr)
+            for (const auto& p : voice->Parameters) take(p.get());
+    return changed;
+}
+
+}  // namespace
+
 void TPlayerEdit::RefreshAfterRemote() {
+    if (Player == nullptr || Scroller == nullptr) return;
+    if (Player->GlobalActive != nullptr) Player->GlobalActive->Changed = 0;
     ShowActiveState();
-    if (Scroller == nullptr) return;
+    // Only the panels of tracks a controller changed: the marks are cleared first, so a
+    // value arriving meanwhile is marked again and shown by the next refresh.
     for (EinSpurFeld* panel : Scroller->Panels) {
         if (panel == nullptr) break;
-        panel->RefreshFromTrack();
+        if (TakeChangedMarks(*panel->Track())) panel->RefreshFromTrack();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QLineEdit>
+#include <algorithm>
 #include <unordered_map>
 
 #include "MTLoopDefine.h"
@@ -17,11 +18,17 @@ std::unordered_map<StableId, BoundControls>& ControlMap() {
 
 void SetControl(const AReceiveParameter& p, QPointer<QWidget> BoundControls::*role, QWidget* control) {
     auto& map = ControlMap();
-    // Entries whose widgets have all closed go; their parameters may be gone as well.
-    std::erase_if(map, [](const auto& entry) {
-        const BoundControls& c = entry.second;
-        return c.panel.isNull() && c.editor.isNull() && c.hint.isNull();
-    });
+    // Entries whose widgets have all closed go; their parameters may be gone as well. An
+    // editor binds thousands at once: the map is swept only when it has doubled, so that
+    // binding stays linear (a closed entry reads as no controls until then).
+    static size_t sweepAt = 64;
+    if (map.size() >= sweepAt) {
+        std::erase_if(map, [](const auto& entry) {
+            const BoundControls& c = entry.second;
+            return c.panel.isNull() && c.editor.isNull() && c.hint.isNull();
+        });
+        sweepAt = std::max<size_t>(64, 2 * map.size());
+    }
     if (control == nullptr && !map.contains(p.Id())) return;
     map[p.Id()].*role = control;
 }

@@ -3,7 +3,7 @@
 // play-algorithm area shown, opens the player editor and the real-time control editor of
 // that track's "Play Speed", and saves a picture of the screen: for looking at both under a
 // virtual X server.
-// Usage: zelvo_player_editor_screenshot out.png
+// Usage: zelvo_player_editor_screenshot out.png (a screen of 1900 x 1600 shows both)
 #include <QAction>
 #include <QApplication>
 #include <QPixmap>
@@ -79,9 +79,16 @@ int main(int argc, char** argv) {
     auto* trackPanel = static_cast<zelvo::EinSpurFeld*>(shown.Panel);
     zelvo::PlayerEditRemoteButton* speed = nullptr;
     if (trackPanel != nullptr)
-        for (auto* b : trackPanel->findChildren<zelvo::PlayerEditRemoteButton*>())
-            if (b->PlayerParameter != nullptr && b->PlayerParameter->name == "Play Speed") speed = b;
+        for (QWidget* w : trackPanel->findChildren<QWidget*>())
+            if (auto* b = dynamic_cast<zelvo::PlayerEditRemoteButton*>(w);
+                b != nullptr && b->PlayerParameter != nullptr && b->PlayerParameter->name == "Play Speed")
+                speed = b;
     if (speed != nullptr) QTest::mouseClick(speed, Qt::LeftButton);
+    // Below the player editor, so that both show.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* remote = dynamic_cast<zelvo::RealTimeControlEditor*>(w);
+            remote != nullptr && remote->isVisible())
+            remote->move(0, editor->height() + 10);
     QTest::qWait(500);
     qInfo("editor: %dx%d, caption \"%s\", %d panels, real-time control editor %s", editor->width(),
           editor->height(), qUtf8Printable(editor->windowTitle()), player.TrackCount.Load(),
