@@ -416,7 +416,8 @@ void ChordsSetbutton::SetbuttonClick() {
                 channel = ChordsBoundInt(Track->Rules.get(), Voice, &DatenProStimme::MidiChannel).Load();
                 controller =
                     ChordsBoundInt(Track->Rules.get(), Voice, &DatenProStimme::ControllerNumber).Load();
-                name += "-" + VoiceLetter(Voice);
+                name += '-';
+                name += VoiceLetter(Voice);
             }
             if (OutputKind == 1) controller = -1;
             if (OutputKind == 3) channel = controller = -1;

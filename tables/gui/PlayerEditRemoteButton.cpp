@@ -399,9 +399,12 @@ void RealTimeControlEditor::RefreshInput() {
 }
 
 void RealTimeControlEditor::RefreshInputsOf(const MidiModul* module) {
-    for (const auto& [id, editor] : OpenEditorsByParameter())
-        if (editor != nullptr && editor->Parameter != nullptr && editor->Parameter->owner == module)
-            editor->RefreshInput();
+    for (const auto& entry : OpenEditorsByParameter()) {
+        RealTimeControlEditor* editor = entry.second.data();
+        if (editor == nullptr) continue;
+        const AReceiveParameter* p = editor->Parameter;
+        if (p != nullptr && p->owner == module) editor->RefreshInput();
+    }
 }
 
 }  // namespace zelvo
