@@ -161,6 +161,9 @@ public:
     // its buttons); set by the panel. GUI thread.
     std::function<void(int code)> onNotification;
     bool HasPanel() const { return withPanel_; }
+    // The controller value a parameter (by its index) received last; -1 before the first.
+    // Written by the dispatching thread, read by the GUI thread after notice 1.
+    int LastRawOf(int index) const;
 
     // Seeds the module's random generator (tests). Any thread.
     void Seed(uint32_t seed);
@@ -276,8 +279,11 @@ private:
     std::mt19937 random_;
     std::unique_ptr<AudioStretchShift> pitchShifter_;
     std::unique_ptr<AudioStretchShift> stretcher_;
-    float floatMarker_ = 0;    // marks the float parameters; never written
-    int remoteIntMarker_ = 1;  // the same for the int ones
+    float floatMarker_ = 0;                            // marks the float parameters; never written
+    int remoteIntMarker_ = 1;                          // the same for the int ones
+    std::unique_ptr<std::atomic<int32_t>[]> lastRaw_;  // one per parameter, sized once when made
+    size_t lastRawCount_ = 0;
+    void NoteRaw(const AReceiveParameter* p, int raw);
     // The parameter tables as engine threads see them; owned by tables1, set once when bound.
     std::array<std::atomic<const Table*>, 20> slotTables_{};
     bool tablesBound_ = false;  // GUI thread

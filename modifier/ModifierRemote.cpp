@@ -241,6 +241,9 @@ void Modifier::CreateRemoteParameters() {
         }
     }
     for (int id = 160; id < 180; ++id) addInt(RemoteParameterName(id), -1000, 1000, id);
+    lastRawCount_ = list.size();
+    lastRaw_ = std::make_unique<std::atomic<int32_t>[]>(lastRawCount_);
+    for (size_t i = 0; i < lastRawCount_; ++i) lastRaw_[i].store(-1, std::memory_order_relaxed);
 }
 
 void Modifier::WriteRemote(int id, double value) {
@@ -288,7 +291,18 @@ void Modifier::WriteRemote(int id, double value) {
     }
 }
 
-void Modifier::SetRemoteParameterByTable(int value, int id, int /*raw*/, AReceiveParameter* /*p*/) {
+void Modifier::NoteRaw(const AReceiveParameter* p, int raw) {
+    if (p == nullptr || p->ownIndex < 0 || static_cast<size_t>(p->ownIndex) >= lastRawCount_) return;
+    lastRaw_[static_cast<size_t>(p->ownIndex)].store(raw, std::memory_order_relaxed);
+}
+
+int Modifier::LastRawOf(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= lastRawCount_) return -1;
+    return lastRaw_[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+}
+
+void Modifier::SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) {
+    NoteRaw(p, raw);
     if (id == 0 || id == 1) {
         std::atomic<int32_t>& flag = id == 0 ? active : mute;
         const int32_t was = flag.load(std::memory_order_relaxed);
@@ -309,7 +323,8 @@ void Modifier::SetRemoteFloatParameter(int id, float value) {
     if (withPanel_) PostNotification(kNoticeRefreshEditor);
 }
 
-void Modifier::SetRemoteFloatParameterByTable(float value, int id, int /*raw*/, AReceiveParameter* /*p*/) {
+void Modifier::SetRemoteFloatParameterByTable(float value, int id, int raw, AReceiveParameter* p) {
+    NoteRaw(p, raw);
     SetRemoteFloatParameter(id, value);
 }
 

@@ -7,6 +7,7 @@
 #include "Knoepfe.h"
 #include "Meter.h"
 #include "Modifier.h"
+#include "ModifierRemoteEditor.h"
 #include "ModifierSaveImage.h"
 #include "ModulNameMemo.h"
 #include "NumericHelpers.h"
@@ -95,6 +96,9 @@ void GUIModifier::Notice(int code) {
             if (alerts)
                 dialogs.MessageBox("Audio-Feedback detected: I block the cycle ", "Modifier-Problem",
                                    DialogButtons::Ok);
+            break;
+        case kNoticeRefreshEditor:
+            ModifierRemoteEditor::RefreshInputsOf(Engine());
             break;
         case kNoticeActiveChanged:
             if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();

@@ -1,0 +1,91 @@
+#include "ModifierRemoteEditor.h"
+
+#include <QPointer>
+#include <vector>
+
+#include "ChordsWidgets.h"
+#include "Modifier.h"
+#include "ReceiveParameter.h"
+#include "SyncBoundControls.h"
+#include "TZelvoDesktop.h"
+
+namespace zelvo {
+
+namespace {
+RealTimeControlEditor::Look ModifierLook() {
+    return RealTimeControlEditor::Look{.colour = 0x94DAF8,
+                                       .inputBoxOffset = -45,
+                                       .resultBoxOffset = 25,
+                                       .trackLine = false,
+                                       .modifier = true,
+                                       .trackName = QString()};
+}
+
+// The open Modifier editors, for the Modifier's notice. GUI thread only.
+std::vector<QPointer<ModifierRemoteEditor>>& OpenModifierEditors() {
+    static std::vector<QPointer<ModifierRemoteEditor>> editors;
+    return editors;
+}
+}  // namespace
+
+ModifierRemoteEditor::ModifierRemoteEditor(QWidget* owner, TZelvoDesktop& desktop)
+    : RealTimeControlEditor(owner, desktop, ModifierLook()) {
+    if (Parameter == nullptr) return;
+    Owner = dynamic_cast<Modifier*>(Parameter->owner);
+    OpenModifierEditors().emplace_back(this);
+    BuildResultControl();
+    ShowLastRaw();
+}
+
+ModifierRemoteEditor::~ModifierRemoteEditor() {
+    auto& open = OpenModifierEditors();
+    std::erase_if(open, [this](const QPointer<ModifierRemoteEditor>& e) { return e.isNull() || e == this; });
+    // Only a parameter's references point here; the table's entry goes with the table editor.
+    if (Parameter != nullptr && BoundControlsOf(*Parameter).editor == ResultField && ResultField != nullptr)
+        SetEditorControl(*Parameter, nullptr);
+    ResultField = nullptr;
+    Owner = nullptr;
+}
+
+void ModifierRemoteEditor::BuildResultControl() {
+    AReceiveParameter* p = Parameter;
+    switch (p->controlKind) {
+        case kBoundText:
+        case kBoundTextField6:
+        case kBoundTextField7: {
+            // A copy of the parameter's own number field, bound to the same value.
+            auto* twin = dynamic_cast<ChordsTEdit*>(BoundControlsOf(*p).panel.data());
+            if (twin == nullptr || twin->IsFloat()) break;
+            Desktop().RemoteEditorBuilding = 1;
+            ResultField = new ChordsTEdit(ResultBox, 1, twin->Max(), twin->Min(), ChordsTEdit::kPlainValue,
+                                          twin->BoundInt(), 10, 90, Dialogs());
+            ResultField->Remote = p;
+            TakeResultControl(ResultField);
+            Desktop().RemoteEditorBuilding = 0;  // the field is bound as the editor control
+            break;
+        }
+        default:
+            break;  // no result control for this kind
+    }
+}
+
+void ModifierRemoteEditor::ShowLastRaw() {
+    if (Owner == nullptr || Parameter == nullptr || InputDisplay == nullptr) return;
+    // "---" stays until the first value arrives.
+    if (const int raw = Owner->LastRawOf(Parameter->ownIndex); raw >= 0)
+        InputDisplay->setText(QString::number(raw));
+}
+
+void ModifierRemoteEditor::RefreshInputsOf(const Modifier* module) {
+    for (const QPointer<ModifierRemoteEditor>& e : OpenModifierEditors())
+        if (!e.isNull() && e->Owner == module) e->ShowLastRaw();
+}
+
+void ModifierRemoteEditor::InstallEditorHooks() {
+    PlayerEditRemoteButton::Modifier().makeEditor = [](QWidget* owner,
+                                                       TZelvoDesktop& desktop) -> RealTimeControlEditor* {
+        return new ModifierRemoteEditor(owner, desktop);
+    };
+}
+
+}  // namespace zelvo

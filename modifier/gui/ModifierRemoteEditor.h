@@ -1,0 +1,33 @@
+#pragma once
+// The real-time control editor of a Modifier parameter: the common boxes in the Modifier's
+// colour, registration by the parameter's index, and a copy of the parameter's number field
+// as its result. GUI thread only.
+#include "PlayerEditRemoteButton.h"
+
+namespace zelvo {
+
+class ChordsTEdit;
+class Modifier;
+
+// The real-time control editor of a Modifier parameter.
+class ModifierRemoteEditor : public RealTimeControlEditor {
+public:
+    // Built from the desktop's table-edit request, whose real-time parameter it edits.
+    ModifierRemoteEditor(QWidget* owner, TZelvoDesktop& desktop);
+    ~ModifierRemoteEditor() override;
+
+    // Lets the real-time control buttons of Modifier values build this editor.
+    static void InstallEditorHooks();
+    // Shows the raw controller values the Modifier received last in every open editor of
+    // its parameters (the Modifier's notice 1, on the GUI thread).
+    static void RefreshInputsOf(const Modifier* module);
+
+    ChordsTEdit* ResultField = nullptr;
+    Modifier* Owner = nullptr;
+
+private:
+    void BuildResultControl();
+    void ShowLastRaw();
+};
+
+}  // namespace zelvo

@@ -1,0 +1,182 @@
+// The real-time control editor of a Modifier value, opened by the button beside the value:
+// its look, registration by index, a controller reaching the value through its table, and
+// the raw value reaching the editor through the Modifier's notice.
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+#include "ChordsWidgets.h"
+#include "ContrAssignFields.h"
+#include "EngineFixture.h"
+#include "GUIModifier.h"
+#include "GracePeriod.h"
+#include "MidiMessages.h"
+#include "Modifier.h"
+#include "ModifierRemoteEditor.h"
+#include "ReceiveParameter.h"
+#include "RoomFixture.h"
+#include "SyncBoundControls.h"
+#include "TColor.h"
+#include "Table.h"
+
+namespace zelvo::test {
+namespace {
+
+// A Modifier whose tables lie in the Tables folder, and a window holding the real-time
+// control button of its "Vel.Plus" value.
+class ModifierRemoteEditorTest : public RoomFixture {
+protected:
+    void SetUp() override {
+        const std::filesystem::path tables = base / "Tables";
+        std::filesystem::create_directories(tables);
+        {
+            EngineFixture f;
+            Modifier names(*f.engine, false);
+            for (size_t i = 2; i < names.Parameters().size(); ++i) {
+                Table t;
+                t.name = Modifier::RemoteTableName(names.Parameters()[i]->name);
+                ASSERT_TRUE(WriteTblFile(tables / (t.name + ".tbl"), t, t.name));
+            }
+        }
+        RoomFixture::SetUp();
+        Choose("Modifier (Ctr+M)");
+        QCoreApplication::processEvents();  // the engine's notice binds the tables
+        auto* panel = dynamic_cast<GUIModifier*>(desk->PanelOf(ModuleCount()));
+        ASSERT_NE(panel, nullptr);
+        mod = panel->Engine();
+        for (const auto& p : mod->Parameters())
+            if (p->name == "Vel.Plus (-127...127)") velPlus = p.get();
+        ASSERT_NE(velPlus, nullptr);
+        ASSERT_NE(velPlus->table.load(), nullptr);
+        window = std::make_unique<QWidget>();
+        window->resize(300, 200);
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        RoomFixture::TearDown();
+        GracePeriod::Instance().Synchronize();
+    }
+    void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
+
+    PlayerEditRemoteButton* Button() {
+        if (button == nullptr)
+            button = PlayerEditRemoteButton::CreateForModifierParameter(window.get(), 60, 10, 0, velPlus);
+        return button;
+    }
+    ModifierRemoteEditor* Open() {
+        QTest::mouseClick(Button(), Qt::LeftButton);
+        return dynamic_cast<ModifierRemoteEditor*>(RealTimeControlEditor::OfParameter(*velPlus));
+    }
+    int Registrations() const {
+        int n = 0;
+        for (int list = 0; list < kReceiverLists; ++list)
+            for (const AReceiveParameter* p : mod->Receivers().ListOf(list)) n += p == velPlus ? 1 : 0;
+        return n;
+    }
+
+    Modifier* mod = nullptr;
+    AReceiveParameter* velPlus = nullptr;
+    std::unique_ptr<QWidget> window;
+    PlayerEditRemoteButton* button = nullptr;
+};
+
+TEST_F(ModifierRemoteEditorTest, OneEditorPerTableInTheModifiersColourAndPlaces) {
+    ModifierRemoteEditor* e = Open();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Parameter, velPlus);
+    EXPECT_EQ(e->palette().color(QPalette::Window), ToQColor(0x94DAF8));
+    EXPECT_EQ(e->TrackLabel, nullptr);
+    EXPECT_EQ(e->InputBox->y(), e->height() / 2 - 45);
+    EXPECT_EQ(e->ResultBox->y(), e->height() / 2 + 25);
+    EXPECT_EQ(e->OnOffButton->ModifierFlag, 1);
+    EXPECT_EQ(e->OnOffButton->ModifierIndex, velPlus->ownIndex);
+    EXPECT_EQ(e->ChannelField->NotAPlayerParameter, 1);
+    EXPECT_EQ(e->ControllerField->NotAPlayerParameter, 1);
+    EXPECT_EQ(TTableEditor::EditorOf(*velPlus->table.load()), e);
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("---"));
+    // A second opening shows the same window.
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    EXPECT_EQ(RealTimeControlEditor::OfParameter(*velPlus), e);
+}
+
+TEST_F(ModifierRemoteEditorTest, OnOffRegistersByIndexOnce) {
+    ModifierRemoteEditor* e = Open();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Registrations(), 1);
+    for (const bool on : {false, true, true}) {
+        if (e->OnOffButton->isChecked() != on) QTest::mouseClick(e->OnOffButton, Qt::LeftButton);
+        EXPECT_EQ(Registrations(), on ? 1 : 0);
+        EXPECT_EQ(velPlus->on.load(), on ? 1 : 0);
+        EXPECT_EQ(Button()->isChecked(), on);
+    }
+}
+
+TEST_F(ModifierRemoteEditorTest, AssignedControllerChangesTheValueThroughItsTable) {
+    ModifierRemoteEditor* e = Open();
+    ASSERT_NE(e, nullptr);
+    e->ChannelField->setText(QStringLiteral("3"));
+    e->ControllerField->setText(QStringLiteral("22"));
+    ASSERT_EQ(velPlus->channel.load(), 3);
+    ASSERT_EQ(velPlus->controller.load(), 22);
+    velPlus->table.load()->SetScaled(40, -17);
+    MidiChannelMessage other(0, kController, 3, 23, 40, 0);
+    mod->ReceiveControl(&other);
+    EXPECT_EQ(mod->Slots[6].PlusValue, 0);
+    MidiChannelMessage cc(0, kController, 3, 22, 40, 0);
+    mod->ReceiveControl(&cc);
+    EXPECT_EQ(mod->Slots[6].PlusValue, -17);
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("---"));  // only the notice shows it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("40"));
+}
+
+// A number field beside the value gets its copy in the result box, bound to the same word.
+TEST_F(ModifierRemoteEditorTest, ANumberFieldIsCopiedIntoTheResultBox) {
+    Relaxed<int32_t> word{12};
+    velPlus->controlKind = kBoundTextField7;
+    auto* field = new ChordsTEdit(window.get(), 0, 100, -100, ChordsTEdit::kPlainValue, ChordsBoundInt(&word),
+                                  40, 10, desk->Dialogs());
+    field->Remote = velPlus;
+    SetPanelControl(*velPlus, field);
+    ModifierRemoteEditor* e = Open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->ResultField, nullptr);
+    EXPECT_EQ(e->ResultField->parentWidget(), e->ResultBox);
+    EXPECT_EQ(e->ResultField->pos(), QPoint(90, 10));
+    EXPECT_EQ(e->ResultField->text(), QStringLiteral("+12"));
+    EXPECT_EQ(e->ResultField->Min(), -100);
+    EXPECT_EQ(e->ResultField->Max(), 100);
+    EXPECT_EQ(e->ResultControl, e->ResultField);
+    EXPECT_EQ(BoundControlsOf(*velPlus).editor, e->ResultField);
+    EXPECT_EQ(desk->RemoteEditorBuilding, 0);
+    e->ResultField->TypeText(QStringLiteral("33"));
+    EXPECT_EQ(word.Load(), 33);
+    EXPECT_EQ(field->text(), QStringLiteral("33"));
+    delete e;
+    EXPECT_EQ(BoundControlsOf(*velPlus).editor, nullptr);
+    EXPECT_EQ(BoundControlsOf(*velPlus).panel, field);
+}
+
+TEST_F(ModifierRemoteEditorTest, CloseAndReopenLeavesNoDanglingReference) {
+    ModifierRemoteEditor* e = Open();
+    ASSERT_NE(e, nullptr);
+    const Table* table = velPlus->table.load();
+    e->close();
+    delete e;
+    EXPECT_EQ(RealTimeControlEditor::OfParameter(*velPlus), nullptr);
+    EXPECT_EQ(RealTimeControlEditor::InputDisplayOf(*velPlus), nullptr);
+    EXPECT_EQ(TTableEditor::EditorOf(*table), nullptr);
+    EXPECT_EQ(BoundControlsOf(*velPlus).editor, nullptr);
+    QTest::mouseClick(Button(), Qt::LeftButton);  // up
+    ModifierRemoteEditor* again = Open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(TTableEditor::EditorOf(*table), again);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Registrations(), 1);
+}
+
+}  // namespace
+}  // namespace zelvo::test
