@@ -79,6 +79,7 @@ public:
 
     bool IsFloat() const { return boundDouble_ != nullptr; }
     const ChordsBoundInt& BoundInt() const { return boundInt_; }
+    Relaxed<double>* BoundDouble() const { return boundDouble_; }
 
     const int Kind;
     const int PlusSign;

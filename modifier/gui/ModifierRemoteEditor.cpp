@@ -55,10 +55,14 @@ void ModifierRemoteEditor::BuildResultControl() {
         case kBoundTextField7: {
             // A copy of the parameter's own number field, bound to the same value.
             auto* twin = dynamic_cast<ChordsTEdit*>(BoundControlsOf(*p).panel.data());
-            if (twin == nullptr || twin->IsFloat()) break;
+            if (twin == nullptr) break;
             Desktop().RemoteEditorBuilding = 1;
-            ResultField = new ChordsTEdit(ResultBox, 1, twin->Max(), twin->Min(), ChordsTEdit::kPlainValue,
-                                          twin->BoundInt(), 10, 90, Dialogs());
+            ResultField =
+                twin->IsFloat()
+                    ? new ChordsTEdit(ResultBox, 1, twin->Max(), twin->Min(), ChordsTEdit::kPlainValue,
+                                      twin->BoundDouble(), 10, 90, Dialogs())
+                    : new ChordsTEdit(ResultBox, 1, twin->Max(), twin->Min(), ChordsTEdit::kPlainValue,
+                                      twin->BoundInt(), 10, 90, Dialogs());
             ResultField->Remote = p;
             TakeResultControl(ResultField);
             Desktop().RemoteEditorBuilding = 0;  // the field is bound as the editor control

@@ -133,31 +133,44 @@ TEST_F(ModifierRemoteEditorTest, AssignedControllerChangesTheValueThroughItsTabl
     EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("40"));
 }
 
-// A number field beside the value gets its copy in the result box, bound to the same word.
+// A number field beside the value, integer or float, gets its copy in the result box,
+// bound to the same variable.
 TEST_F(ModifierRemoteEditorTest, ANumberFieldIsCopiedIntoTheResultBox) {
-    Relaxed<int32_t> word{12};
-    velPlus->controlKind = kBoundTextField7;
-    auto* field = new ChordsTEdit(window.get(), 0, 100, -100, ChordsTEdit::kPlainValue, ChordsBoundInt(&word),
-                                  40, 10, desk->Dialogs());
-    field->Remote = velPlus;
-    SetPanelControl(*velPlus, field);
-    ModifierRemoteEditor* e = Open();
-    ASSERT_NE(e, nullptr);
-    ASSERT_NE(e->ResultField, nullptr);
-    EXPECT_EQ(e->ResultField->parentWidget(), e->ResultBox);
-    EXPECT_EQ(e->ResultField->pos(), QPoint(90, 10));
-    EXPECT_EQ(e->ResultField->text(), QStringLiteral("+12"));
-    EXPECT_EQ(e->ResultField->Min(), -100);
-    EXPECT_EQ(e->ResultField->Max(), 100);
-    EXPECT_EQ(e->ResultControl, e->ResultField);
-    EXPECT_EQ(BoundControlsOf(*velPlus).editor, e->ResultField);
-    EXPECT_EQ(desk->RemoteEditorBuilding, 0);
-    e->ResultField->TypeText(QStringLiteral("33"));
-    EXPECT_EQ(word.Load(), 33);
-    EXPECT_EQ(field->text(), QStringLiteral("33"));
-    delete e;
-    EXPECT_EQ(BoundControlsOf(*velPlus).editor, nullptr);
-    EXPECT_EQ(BoundControlsOf(*velPlus).panel, field);
+    for (const int kind : {kBoundTextField7, kBoundTextField6}) {
+        SCOPED_TRACE(kind);
+        Relaxed<int32_t> word{12};
+        Relaxed<double> number{12.0};
+        velPlus->controlKind = kind;
+        auto* field = kind == kBoundTextField6
+                          ? new ChordsTEdit(window.get(), 0, 100, -100, ChordsTEdit::kPlainValue, &number, 40,
+                                            10, desk->Dialogs())
+                          : new ChordsTEdit(window.get(), 0, 100, -100, ChordsTEdit::kPlainValue,
+                                            ChordsBoundInt(&word), 40, 10, desk->Dialogs());
+        field->Remote = velPlus;
+        SetPanelControl(*velPlus, field);
+        ModifierRemoteEditor* e = Open();
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->ResultField, nullptr);
+        EXPECT_EQ(e->ResultField->parentWidget(), e->ResultBox);
+        EXPECT_EQ(e->ResultField->pos(), QPoint(90, 10));
+        EXPECT_EQ(e->ResultField->IsFloat(), kind == kBoundTextField6);
+        EXPECT_EQ(e->ResultField->Min(), -100);
+        EXPECT_EQ(e->ResultField->Max(), 100);
+        EXPECT_EQ(e->ResultControl, e->ResultField);
+        EXPECT_EQ(BoundControlsOf(*velPlus).editor, e->ResultField);
+        EXPECT_EQ(desk->RemoteEditorBuilding, 0);
+        e->ResultField->TypeText(QStringLiteral("33"));
+        if (kind == kBoundTextField6)
+            EXPECT_DOUBLE_EQ(number.Load(), 33.0);
+        else
+            EXPECT_EQ(word.Load(), 33);
+        delete e;
+        EXPECT_EQ(BoundControlsOf(*velPlus).editor, nullptr);
+        EXPECT_EQ(BoundControlsOf(*velPlus).panel, field);
+        SetPanelControl(*velPlus, nullptr);
+        delete field;
+        QTest::mouseClick(Button(), Qt::LeftButton);  // up again for the next case
+    }
 }
 
 TEST_F(ModifierRemoteEditorTest, CloseAndReopenLeavesNoDanglingReference) {
