@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "AktivKnopf.h"
 #include "ChordsWidgets.h"
 #include "Modifier.h"
 #include "ReceiveParameter.h"
@@ -41,9 +42,11 @@ ModifierRemoteEditor::~ModifierRemoteEditor() {
     auto& open = OpenModifierEditors();
     std::erase_if(open, [this](const QPointer<ModifierRemoteEditor>& e) { return e.isNull() || e == this; });
     // Only a parameter's references point here; the table's entry goes with the table editor.
-    if (Parameter != nullptr && BoundControlsOf(*Parameter).editor == ResultField && ResultField != nullptr)
+    if (Parameter != nullptr && ResultControl != nullptr &&
+        BoundControlsOf(*Parameter).editor == ResultControl)
         SetEditorControl(*Parameter, nullptr);
     ResultField = nullptr;
+    ResultSwitch = nullptr;
     Owner = nullptr;
 }
 
@@ -66,6 +69,19 @@ void ModifierRemoteEditor::BuildResultControl() {
             ResultField->Remote = p;
             TakeResultControl(ResultField);
             Desktop().RemoteEditorBuilding = 0;  // the field is bound as the editor control
+            break;
+        }
+        case kBoundStateButton:
+        case kBoundTwoStateButton: {
+            // A copy of the parameter's switch with its captions; the module's own one is narrower.
+            auto* twin = dynamic_cast<AktivKnopf*>(BoundControlsOf(*p).panel.data());
+            if (twin == nullptr) break;
+            const int width = twin->width() - (p->controlKind == kBoundTwoStateButton ? 20 : 0);
+            ResultSwitch =
+                new AktivKnopf(ResultBox, twin->Bound(), 90, 10, width, twin->CaptionDown, twin->CaptionUp);
+            ResultSwitch->GroupIndex = twin->GroupIndex;
+            ResultSwitch->Remote = p;
+            TakeResultControl(ResultSwitch);
             break;
         }
         default:

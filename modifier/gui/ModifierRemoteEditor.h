@@ -1,11 +1,12 @@
 #pragma once
 // The real-time control editor of a Modifier parameter: the common boxes in the Modifier's
 // colour, registration by the parameter's index, and a copy of the parameter's number field
-// as its result. GUI thread only.
+// or switch as its result. GUI thread only.
 #include "PlayerEditRemoteButton.h"
 
 namespace zelvo {
 
+class AktivKnopf;
 class ChordsTEdit;
 class Modifier;
 
@@ -23,6 +24,7 @@ public:
     static void RefreshInputsOf(const Modifier* module);
 
     ChordsTEdit* ResultField = nullptr;
+    AktivKnopf* ResultSwitch = nullptr;
     Modifier* Owner = nullptr;
 
 private:

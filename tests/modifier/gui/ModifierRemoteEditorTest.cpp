@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "AktivKnopf.h"
 #include "ChordsWidgets.h"
 #include "ContrAssignFields.h"
 #include "EngineFixture.h"
@@ -169,6 +170,36 @@ TEST_F(ModifierRemoteEditorTest, ANumberFieldIsCopiedIntoTheResultBox) {
         EXPECT_EQ(BoundControlsOf(*velPlus).panel, field);
         SetPanelControl(*velPlus, nullptr);
         delete field;
+        QTest::mouseClick(Button(), Qt::LeftButton);  // up again for the next case
+    }
+}
+
+// A switch beside the value gets its copy with the same captions and flag; the module's own
+// switch is copied 20 pixels narrower.
+TEST_F(ModifierRemoteEditorTest, ASwitchIsCopiedIntoTheResultBox) {
+    for (const int kind : {kBoundStateButton, kBoundTwoStateButton}) {
+        SCOPED_TRACE(kind);
+        std::atomic<int32_t> flag{1};
+        velPlus->controlKind = kind;
+        auto* twin = new AktivKnopf(window.get(), &flag, 10, 40, 78, QStringLiteral("Active"),
+                                    QStringLiteral("Muted"));
+        twin->Remote = velPlus;
+        SetPanelControl(*velPlus, twin);
+        ModifierRemoteEditor* e = Open();
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->ResultSwitch, nullptr);
+        EXPECT_EQ(e->ResultSwitch->geometry().topLeft(), QPoint(90, 10));
+        EXPECT_EQ(e->ResultSwitch->width(), kind == kBoundTwoStateButton ? 58 : 78);
+        EXPECT_EQ(e->ResultSwitch->text(), QStringLiteral("Active"));
+        EXPECT_EQ(e->ResultSwitch->GroupIndex, twin->GroupIndex);
+        EXPECT_EQ(BoundControlsOf(*velPlus).editor, e->ResultSwitch);
+        QTest::mouseClick(e->ResultSwitch, Qt::LeftButton);
+        EXPECT_EQ(flag.load(), 0);
+        EXPECT_EQ(e->ResultSwitch->text(), QStringLiteral("Muted"));
+        delete e;
+        EXPECT_EQ(BoundControlsOf(*velPlus).editor, nullptr);
+        SetPanelControl(*velPlus, nullptr);
+        delete twin;
         QTest::mouseClick(Button(), Qt::LeftButton);  // up again for the next case
     }
 }
