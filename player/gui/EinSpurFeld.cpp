@@ -331,12 +331,12 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     FollowCombo->setCurrentIndex(0);
     ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
 
-    // 7. The algorithm area.
-    if (track_->AlgorithmEditorOpen.Load() != 0) OpenAlgorithmEditor();
-
-    // 8. Height and chord area.
+    // 7. The algorithm area; a shown chord area that step 8 builds is built there once.
     const bool expanded = track_->PanelExpanded.Load() != 0;
     const bool chords = track_->ChordsOn.Load() != 0 && track_->Rules->VoiceCount > 1;
+    if (track_->AlgorithmEditorOpen.Load() != 0) OpenAlgorithmEditor(!(expanded && chords));
+
+    // 8. Height and chord area.
     if (!expanded) {
         resize(width(), std::max(CollapsedHeight, LayOutRows(false)));
     } else {
@@ -471,7 +471,7 @@ void EinSpurFeld::ShowFollowState(bool follows) {
 
 // --- the algorithm area ---
 
-void EinSpurFeld::OpenAlgorithmEditor() {
+void EinSpurFeld::OpenAlgorithmEditor(bool rebuildChordArea) {
     track_->AlgorithmEditorOpen = 1;
     if (AlgorithmArea != nullptr) return;
     const int top = VariationBox->y() + VariationBox->height() + 5;
@@ -480,7 +480,7 @@ void EinSpurFeld::OpenAlgorithmEditor() {
     resize(width(), height() + AlgorithmArea->height() + 5);
     ExpandedHeight += AlgorithmArea->height();
     AlgorithmButton->setText(QStringLiteral("Close P.A-Edit"));
-    if (track_->ChordAreaShown.Load() == 1) {
+    if (rebuildChordArea && track_->ChordAreaShown.Load() == 1) {
         ClearChordArea();
         BuildChordArea();
     }
