@@ -453,14 +453,19 @@ void EinSpurFeld::FollowChange(int item) {
 }
 
 void EinSpurFeld::ShowFollowState(bool follows) {
+    // Set only when they differ: a refresh passes here for every panel.
     QFont f = FollowCombo->font();
-    f.setBold(follows);
-    FollowCombo->setFont(f);
+    if (!FollowCombo->testAttribute(Qt::WA_SetFont) || f.bold() != follows) {
+        f.setBold(follows);
+        FollowCombo->setFont(f);
+    }
     QPalette pal = FollowCombo->palette();
     const QColor c = ToQColor(follows ? kFollowingColour : kWhite);
     pal.setColor(QPalette::Base, c);
     pal.setColor(QPalette::Button, c);
-    FollowCombo->setPalette(pal);
+    if (!FollowCombo->testAttribute(Qt::WA_SetPalette) || pal != FollowCombo->palette() ||
+        pal.resolveMask() != FollowCombo->palette().resolveMask())
+        FollowCombo->setPalette(pal);
     for (MTLoopDefine* field : RestFields)
         if (field != nullptr) field->setEnabled(!follows);
     for (PlayerEditRemoteButton* b : RestButtons)
@@ -700,8 +705,11 @@ void EinSpurFeld::RefreshFromTrack() {
             PriorityBars[k]->setValue(track_->ChordPriorities[k].Load());
         }
     // A recall may have changed the link: the list shows it alone until it drops down again.
-    FollowCombo->clear();
-    FollowCombo->addItem(LinkText(track_->Player.FollowLinkText(*track_)));
+    const QString link = LinkText(track_->Player.FollowLinkText(*track_));
+    if (FollowCombo->count() != 1 || FollowCombo->currentIndex() != 0 || FollowCombo->itemText(0) != link) {
+        FollowCombo->clear();
+        FollowCombo->addItem(link);
+    }
     ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
     if (AlgorithmArea != nullptr) AlgorithmArea->RefreshFromTrack();
 }
