@@ -21,10 +21,15 @@ void FillBackground(QWidget* w, TColor colour) {
 
 void ShowButtonLook(QToolButton* b, const QString& caption, TColor colour, int pointSize, bool bold) {
     b->setText(caption);
-    b->setFont(PanelFont(pointSize, bold));
+    // A refresh shows hundreds of buttons mostly unchanged: font and palette are set only
+    // when they differ, as resolving them against the parent's is what costs.
+    const QFont f = PanelFont(pointSize, bold);
+    if (!b->testAttribute(Qt::WA_SetFont) || b->font() != f) b->setFont(f);
     QPalette p = b->palette();
     p.setColor(QPalette::ButtonText, ToQColor(colour));
-    b->setPalette(p);
+    if (!b->testAttribute(Qt::WA_SetPalette) || p != b->palette() ||
+        p.resolveMask() != b->palette().resolveMask())
+        b->setPalette(p);
 }
 
 }  // namespace zelvo

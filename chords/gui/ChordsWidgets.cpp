@@ -492,6 +492,17 @@ ChordsTopBassLabel::ChordsTopBassLabel(QWidget* owner, const QString& caption, i
     PlaceLabel(this, PanelFont(10), top, left);
 }
 
+ChordsTopBassLabel::ChordsTopBassLabel(QWidget* owner, const QString& caption, int top, int left,
+                                       const QFont& font, QSize size)
+    : QLabel(caption, owner) {
+    setFont(font);
+    move(left, top);
+    if (size.isValid())
+        resize(size);
+    else
+        adjustSize();
+}
+
 ChordsSpurNummerLabel::ChordsSpurNummerLabel(QWidget* owner, const QString& caption, int top, int left)
     : QLabel(caption, owner) {
     PlaceLabel(this, PanelFont(16), top, left);

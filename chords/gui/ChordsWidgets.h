@@ -209,6 +209,11 @@ public:
 class ChordsTopBassLabel : public QLabel {
 public:
     ChordsTopBassLabel(QWidget* owner, const QString& caption, int top, int left);
+
+protected:
+    // A label in its own font and size: the text is measured only when no size is given.
+    ChordsTopBassLabel(QWidget* owner, const QString& caption, int top, int left, const QFont& font,
+                       QSize size);
 };
 
 // A voice number in size 16 (Spur = track, Nummer = number).

@@ -331,12 +331,12 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     FollowCombo->setCurrentIndex(0);
     ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
 
-    // 7. The algorithm area.
-    if (track_->AlgorithmEditorOpen.Load() != 0) OpenAlgorithmEditor();
-
-    // 8. Height and chord area.
+    // 7. The algorithm area; a shown chord area that step 8 builds is built there once.
     const bool expanded = track_->PanelExpanded.Load() != 0;
     const bool chords = track_->ChordsOn.Load() != 0 && track_->Rules->VoiceCount > 1;
+    if (track_->AlgorithmEditorOpen.Load() != 0) OpenAlgorithmEditor(!(expanded && chords));
+
+    // 8. Height and chord area.
     if (!expanded) {
         resize(width(), std::max(CollapsedHeight, LayOutRows(false)));
     } else {
@@ -453,14 +453,19 @@ void EinSpurFeld::FollowChange(int item) {
 }
 
 void EinSpurFeld::ShowFollowState(bool follows) {
+    // Set only when they differ: a refresh passes here for every panel.
     QFont f = FollowCombo->font();
-    f.setBold(follows);
-    FollowCombo->setFont(f);
+    if (!FollowCombo->testAttribute(Qt::WA_SetFont) || f.bold() != follows) {
+        f.setBold(follows);
+        FollowCombo->setFont(f);
+    }
     QPalette pal = FollowCombo->palette();
     const QColor c = ToQColor(follows ? kFollowingColour : kWhite);
     pal.setColor(QPalette::Base, c);
     pal.setColor(QPalette::Button, c);
-    FollowCombo->setPalette(pal);
+    if (!FollowCombo->testAttribute(Qt::WA_SetPalette) || pal != FollowCombo->palette() ||
+        pal.resolveMask() != FollowCombo->palette().resolveMask())
+        FollowCombo->setPalette(pal);
     for (MTLoopDefine* field : RestFields)
         if (field != nullptr) field->setEnabled(!follows);
     for (PlayerEditRemoteButton* b : RestButtons)
@@ -471,7 +476,7 @@ void EinSpurFeld::ShowFollowState(bool follows) {
 
 // --- the algorithm area ---
 
-void EinSpurFeld::OpenAlgorithmEditor() {
+void EinSpurFeld::OpenAlgorithmEditor(bool rebuildChordArea) {
     track_->AlgorithmEditorOpen = 1;
     if (AlgorithmArea != nullptr) return;
     const int top = VariationBox->y() + VariationBox->height() + 5;
@@ -480,7 +485,7 @@ void EinSpurFeld::OpenAlgorithmEditor() {
     resize(width(), height() + AlgorithmArea->height() + 5);
     ExpandedHeight += AlgorithmArea->height();
     AlgorithmButton->setText(QStringLiteral("Close P.A-Edit"));
-    if (track_->ChordAreaShown.Load() == 1) {
+    if (rebuildChordArea && track_->ChordAreaShown.Load() == 1) {
         ClearChordArea();
         BuildChordArea();
     }
@@ -700,8 +705,11 @@ void EinSpurFeld::RefreshFromTrack() {
             PriorityBars[k]->setValue(track_->ChordPriorities[k].Load());
         }
     // A recall may have changed the link: the list shows it alone until it drops down again.
-    FollowCombo->clear();
-    FollowCombo->addItem(LinkText(track_->Player.FollowLinkText(*track_)));
+    const QString link = LinkText(track_->Player.FollowLinkText(*track_));
+    if (FollowCombo->count() != 1 || FollowCombo->currentIndex() != 0 || FollowCombo->itemText(0) != link) {
+        FollowCombo->clear();
+        FollowCombo->addItem(link);
+    }
     ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
     if (AlgorithmArea != nullptr) AlgorithmArea->RefreshFromTrack();
 }

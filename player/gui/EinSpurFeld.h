@@ -65,7 +65,8 @@ public:
     // The activity-link list.
     void FillFollowList();
     void FollowChange(int item);
-    void OpenAlgorithmEditor();
+    // Opens the algorithm area; a shown chord area is rebuilt below it unless told not to.
+    void OpenAlgorithmEditor(bool rebuildChordArea = true);
     // The command buttons' actions by caption ("Chords", "Copy", "Delete", "Save", "Tr.Info").
     void ChordsClick();
     void CopyClick();

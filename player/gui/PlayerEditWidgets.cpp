@@ -169,13 +169,8 @@ void PlayerEditorTEdit::Bind(AReceiveParameter* parameter) {
 
 PlayerEditLabel::PlayerEditLabel(QWidget* owner, const QString& caption, int left, int top, int width,
                                  int height, int fontSize, bool bold)
-    : ChordsTopBassLabel(owner, caption, top + 3, left) {
-    setFont(PanelFont(fontSize, bold));
-    if (width > 0 && height > 0)
-        resize(width, height);
-    else
-        adjustSize();
-}
+    : ChordsTopBassLabel(owner, caption, top + 3, left, PanelFont(fontSize, bold),
+                         width > 0 && height > 0 ? QSize(width, height) : QSize()) {}
 
 EinSpurFeld* PlayerEditLabel::DragPanel() const {
     QWidget* box = parentWidget();
