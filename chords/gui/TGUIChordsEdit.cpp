@@ -144,8 +144,9 @@ void TGUIChordsEdit::BuildAttributesGroup() {
     new ChordsLabel(g, QStringLiteral("Parallel Chords"), 255, 10);
     new ChordsSetbutton(g, 20, 0, &Rules->ParallelsAllowed, 255, 165);
     new ChordsLabel(g, QStringLiteral("Max. Rest for\nHorizontal Rules (ms)"), 275, 10);
-    new ChordsTEdit(g, 0, 10000, 1, ChordsTEdit::kPlainValue,
-                    ChordsBoundInt(Rules, &AkkordProduktionsRegeln::RestLimitMs), 280, 140, dialogs_);
+    RestLimitField =
+        new ChordsTEdit(g, 0, 10000, 1, ChordsTEdit::kPlainValue,
+                        ChordsBoundInt(Rules, &AkkordProduktionsRegeln::RestLimitMs), 280, 140, dialogs_);
 }
 
 void TGUIChordsEdit::BuildPrioritiesGroup() {

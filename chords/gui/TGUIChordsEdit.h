@@ -54,6 +54,7 @@ public:
     std::vector<EinAkkordTonFeld*> VoiceRows;
     ChordsTEdit* VoiceCountField = nullptr;
     ChordsTEdit* MelodyField = nullptr;
+    ChordsTEdit* RestLimitField = nullptr;
     ChordsDissonanzBar* UpperDissonanceBar = nullptr;
     ChordsDissonanzBar* LowerDissonanceBar = nullptr;
     std::array<ChordsDissonanzBar*, 5> PriorityBars{};

@@ -1,9 +1,12 @@
 // The MidiChords editor window opened by the panel's Edit button: the voice count and melody
 // voice rebuild the rows and carry the voices over, the one-by-one bar mutes and greys, the
 // priorities open at 64, and a change shows in the next chord, also while notes flow.
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QTest>
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -128,6 +131,39 @@ TEST_F(ChordsEditorTest, TheOneByOneBarAtTheTopMutesAndGreysEveryVoice) {
     QTest::qWait(50);
     EXPECT_EQ(e->VoiceRows[0]->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(ChordSize(60), 4);
+}
+
+TEST_F(ChordsEditorTest, TheSettingsWriteTheRuleSet) {
+    TGUIChordsEdit* e = Open();
+    ASSERT_NE(e, nullptr);
+    if (std::getenv("ZELVO_CHORDS_SHOT") != nullptr)
+        e->grab().save(QString::fromLatin1(std::getenv("ZELVO_CHORDS_SHOT")));
+    struct Case {
+        ChordsTEdit* field;
+        const char* text;
+        std::function<int32_t()> stored;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {e->RestLimitField, "400", [&] { return rules->RestLimitMs; }, 400},
+        {e->UpperIntervalField, "9", [&] { return rules->Pairs[2].MaxVertical.Load(); }, 9},
+        {e->LowerIntervalField, "3", [&] { return rules->Pairs[2].MinVertical.Load(); }, 3},
+        {e->VoiceRows[2]->MinHorizontalField, "-5", [&] { return rules->Voices[2].MinHorizontal.Load(); },
+         -5},
+        {e->VoiceRows[3]->MinRangeField, "40", [&] { return rules->Voices[3].MinRange.Load(); }, 40},
+    };
+    for (const Case& c : cases) {
+        c.field->TypeText(QString::fromLatin1(c.text));
+        EXPECT_EQ(c.stored(), c.expected) << c.text;
+    }
+    e->UpperDissonanceBar->setValue(127 - 60);
+    EXPECT_EQ(rules->MaxDissonance.Load(), 60);
+    EXPECT_EQ(rules->MinDissonance.Load(), 60);  // the min/max lock moves both
+    e->OrderBox->setCurrentIndex(kTopDownBassLast);
+    EXPECT_EQ(chords->OneByOneOrder.load(), kTopDownBassLast);
+    QTest::mouseClick(e->ActiveButton, Qt::LeftButton);
+    EXPECT_EQ(chords->active.load(), 0);
+    EXPECT_EQ(panel->ActiveButton->text(), QStringLiteral("Thru"));
 }
 
 TEST_F(ChordsEditorTest, AReopenedEditorShowsThePriorityBarsAt64) {
