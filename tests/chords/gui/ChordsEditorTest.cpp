@@ -164,6 +164,9 @@ TEST_F(ChordsEditorTest, TheSettingsWriteTheRuleSet) {
     QTest::mouseClick(e->ActiveButton, Qt::LeftButton);
     EXPECT_EQ(chords->active.load(), 0);
     EXPECT_EQ(panel->ActiveButton->text(), QStringLiteral("Thru"));
+    QTest::mouseClick(panel->ActiveButton, Qt::LeftButton);
+    EXPECT_EQ(chords->active.load(), 1);
+    EXPECT_EQ(e->ActiveButton->text(), QStringLiteral("Active"));
 }
 
 TEST_F(ChordsEditorTest, AReopenedEditorShowsThePriorityBarsAt64) {
@@ -179,7 +182,7 @@ TEST_F(ChordsEditorTest, AReopenedEditorShowsThePriorityBarsAt64) {
     EXPECT_FLOAT_EQ(rules->Weights[2].Load(), 10.0f);  // only a moved bar writes its weight
 }
 
-TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesFlowFromAnotherThread) {
+TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesAndAudioRequestsFlow) {
     TGUIChordsEdit* e = Open();
     ASSERT_NE(e, nullptr);
     std::atomic<bool> stop{false};
@@ -193,9 +196,20 @@ TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesFlowFromAnotherThread) {
             chords->Receive(&off);
         }
     });
+    std::thread slow([&] {  // a Player's audio requests
+        for (int n = 0; !stop.load(); ++n) {
+            AudioNoteRequest r;
+            r.pitch = 50 + n % 20;
+            r.velocity = 90;
+            r.length = 40;
+            r.owner = n;
+            chords->ReceiveAudioNoteRequest(&r);
+        }
+    });
     for (int i = 0; i < 40; ++i) e->VoiceCountField->TypeText(QString::number(1 + i % 8));
     stop.store(true);
     midiIn.join();
+    slow.join();
     EXPECT_EQ(rules->VoiceCount, 8);
     EXPECT_EQ(e->VoiceRows.size(), 8u);
 }
