@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "AkkordProduktionsRegeln.h"
@@ -24,6 +25,9 @@ enum OneByOneOrders : int32_t {
     kTopDownBassLast = 3,
 };
 
+// Posted after the one-by-one mute bar moved: the editor recolours its voice rows.
+inline constexpr int kMidiChordsMutesChanged = 2;
+
 // The MidiChords engine (Dat = the engine object of a module, Play = it plays chords).
 class DatPlayMidiChords : public MidiModul {
 public:
@@ -34,11 +38,14 @@ public:
     // The delivering thread.
     void Receive(MidiChannelMessage* event) override;
     void ReceiveAudioNoteRequest(AudioNoteRequest* request) override;
-    // GUI thread: the chords editor, once it exists, follows these; until then nothing.
-    void OpenEditor() {}
-    void ShowActiveState(bool /*down*/) override {}
+    // GUI thread: the open chords editor follows these through its hooks.
+    void ShowActiveState(bool down) override {
+        if (EditorShowActive) EditorShowActive(down);
+    }
     void ShowMuteState(bool /*down*/) override {}
-    void HandleNotification(int /*code*/) override {}
+    void HandleNotification(int code) override {
+        if (code == kMidiChordsMutesChanged && EditorRecolour) EditorRecolour();
+    }
 
     // Mutes the voices one by one as `value` (0..127) rises, in `order`. GUI thread.
     void MuteVoicesOneByOne(int32_t value, int32_t order);
@@ -48,6 +55,9 @@ public:
     // Owned; made with the module, never replaced.
     const std::unique_ptr<AkkordProduktionsRegeln> Rules;
     std::atomic<int32_t> OneByOneOrder{kInnerFirstTopLast};  // set by the editor
+    // Set by the open chords editor, cleared when it closes. GUI thread.
+    std::function<void()> EditorRecolour;
+    std::function<void(bool)> EditorShowActive;
 };
 
 }  // namespace zelvo

@@ -301,7 +301,7 @@ void ChordsDissonanzBar::BarChange() {
             OneByOneMute(pos);
         } else if (MidiChords != nullptr) {
             MidiChords->MuteVoicesOneByOne(pos, MidiChords->OneByOneOrder.load(std::memory_order_relaxed));
-            MidiChords->PostNotification(2);
+            MidiChords->PostNotification(kMidiChordsMutesChanged);
         }
     } else {
         if (Lock != nullptr && Lock->Load() != 0 && Partner != nullptr) Partner->setValue(pos);

@@ -4,6 +4,7 @@
 #include "DatPlayMidiChords.h"
 #include "Knoepfe.h"
 #include "TZelvoDesktop.h"
+#include "UserDialogs.h"
 
 namespace zelvo {
 
@@ -25,7 +26,6 @@ GUIPlayMidiChords::GUIPlayMidiChords(TSchnappschuss* owner) : GUIModul(owner) {
     MuteButton = new MuteKnopf(this);
     ActiveButton = new ActiveKnopf(this, QStringLiteral("Thru"));
     EditButton = new EditKnopf(this);
-    EditButton->setEnabled(false);  // the chords editor window comes later
     for (QWidget* b : {static_cast<QWidget*>(MuteButton), static_cast<QWidget*>(ActiveButton),
                        static_cast<QWidget*>(EditButton)})
         b->move(b->x(), b->y() + kButtonsLower);
@@ -34,6 +34,18 @@ GUIPlayMidiChords::GUIPlayMidiChords(TSchnappschuss* owner) : GUIModul(owner) {
     SetCaption(name);
     ModuleName = name;
     AttachMeters();
+}
+
+GUIPlayMidiChords::~GUIPlayMidiChords() {
+    delete Editor;  // it clears its hooks in the engine, which still exists now
+}
+
+void GUIPlayMidiChords::OpenEditor() {
+    if (Engine() == nullptr) return;
+    if (Editor == nullptr) Editor = new TGUIChordsEdit(this, Desktop().Dialogs());
+    Editor->show();
+    Editor->raise();
+    Editor->activateWindow();
 }
 
 DatPlayMidiChords* GUIPlayMidiChords::Engine() const {

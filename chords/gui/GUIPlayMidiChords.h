@@ -2,7 +2,10 @@
 // The MidiChords module's panel: signal, main, control, data and audio connectors, Mute,
 // Active ("Thru" when off) and Edit, no Delete. Its save image is its place alone: an opened
 // or pasted MidiChords starts with default rules. GUI thread only.
+#include <QPointer>
+
 #include "GUIModul.h"
+#include "TGUIChordsEdit.h"
 
 namespace zelvo {
 
@@ -12,7 +15,13 @@ class DatPlayMidiChords;
 class GUIPlayMidiChords : public GUIModul {
 public:
     explicit GUIPlayMidiChords(TSchnappschuss* owner);
+    ~GUIPlayMidiChords() override;
     DatPlayMidiChords* Engine() const;
+    // Shows the open editor window, or makes one.
+    void OpenEditor() override;
+
+    // The open editor window; it frees itself when closed.
+    QPointer<TGUIChordsEdit> Editor;
 
     // 8 bytes: int32 top, int32 left.
     SpiegelDescriptor SaveToSpiegel() override;

@@ -44,7 +44,7 @@ TEST_F(MidiChordsPanelTest, TheMenuItemMakesANumberedPanelWithItsButtonsAndNoDel
                                          p->AudioOutput, p->MuteButton, p->ActiveButton, p->EditButton})
         EXPECT_NE(w, nullptr);
     EXPECT_EQ(p->DeleteButton, nullptr);
-    EXPECT_FALSE(p->EditButton->isEnabled());  // the chords editor is not there yet
+    EXPECT_TRUE(p->EditButton->isEnabled());
     QCoreApplication::processEvents();
     std::string faults;
     for (const std::string& f : LayoutFaults(*p)) faults += f + "\n";
