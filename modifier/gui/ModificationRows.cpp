@@ -414,6 +414,38 @@ AReceiveParameter* ModifyNachFilter::ParameterOfId(int id, int* position) const 
     return nullptr;
 }
 
+QWidget* ModifyNachFilter::FieldOf(int slot, int var) const {
+    if (slot < 0 || slot >= 16 || var < 0 || var >= 10) return nullptr;
+    const ModParameter& r = *rows_[static_cast<size_t>(slot)];
+    if (r.IntFields[static_cast<size_t>(var)] != nullptr) return r.IntFields[static_cast<size_t>(var)];
+    return r.FloatFields[static_cast<size_t>(var)];
+}
+
+void ModifyNachFilter::ShowEngineValues() {
+    for (const auto& r : rows_) {
+        for (ZahlEingabe* f : r->IntFields)
+            if (f != nullptr) {
+                const QSignalBlocker quiet(f);
+                f->LastValidText = QString::number(Modifier::Get(*f->Bound));
+                f->setText(f->LastValidText);
+            }
+        for (FloatEingabe* f : r->FloatFields)
+            if (f != nullptr) {
+                const QSignalBlocker quiet(f);
+                f->LastValidText = QLocale().toString(Modifier::GetD(*f->Bound), 'g', 15);
+                f->setText(f->LastValidText);
+            }
+    }
+}
+
+void ModifyNachFilter::ShowSwitchStates() {
+    for (AktivKnopf* k : {ActiveSwitch, MuteSwitch}) {
+        const QSignalBlocker quiet(k);
+        k->setChecked(k->Bound()->load(std::memory_order_relaxed) != 0);
+        k->ApplyState();
+    }
+}
+
 void ModifyNachFilter::Message(const char* text) {
     Desktop.Dialogs().MessageBox(text, "Message", DialogButtons::Ok);
 }

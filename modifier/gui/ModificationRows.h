@@ -155,6 +155,14 @@ public:
     // The module's parameter with remote id `id`, or null.
     AReceiveParameter* ParameterOfId(int id, int* position = nullptr) const;
     void Message(const char* text);
+    // The field row `slot` shows now for remote variable `var` (0..9), or null: the window's
+    // refresh finds the values here.
+    QWidget* FieldOf(int slot, int var) const;
+    // Shows the engine's values again in every field shown (a controller changed them);
+    // nothing is stored.
+    void ShowEngineValues();
+    // Brings the Active and Mute switches in line with the module's flags.
+    void ShowSwitchStates();
     // The restart of the interval references after a slot-4 edit.
     void RestartIntervals();
 

@@ -165,6 +165,30 @@ TEST_F(ModificationRowsTest, TypedValuesFollowTheirRules) {
     EXPECT_EQ(mod->Slots[1].PlusValue, -15);
 }
 
+// A value leaving its row takes its real-time control and editor with it; the window's
+// refresh finds the field the row shows now.
+TEST_F(ModificationRowsTest, AnOperationChangeSwitchesTheLeavingValuesControlOff) {
+    Pick(6, "plus");
+    ModParameter& r = rows->Row(6);
+    ASSERT_NE(r.RemoteButton1, nullptr);
+    AReceiveParameter* p = r.RemoteButton1->Parameter();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->name, "Vel.Plus (-127...127)");
+    EXPECT_EQ(rows->FieldOf(6, 1), r.IntFields[1]);
+    QTest::mouseClick(r.RemoteButton1, Qt::LeftButton);
+    ASSERT_EQ(p->on.load(), 1);
+    ASSERT_NE(RealTimeControlEditor::OfParameter(*p), nullptr);
+    mod->Slots[6].PlusValue = -17;  // as a controller does
+    rows->ShowEngineValues();
+    EXPECT_EQ(r.IntFields[1]->text(), QStringLiteral("-17"));
+
+    Pick(6, "set");
+    EXPECT_EQ(p->on.load(), 0);
+    EXPECT_EQ(RealTimeControlEditor::OfParameter(*p), nullptr);
+    EXPECT_EQ(rows->FieldOf(6, 1), nullptr);
+    EXPECT_EQ(rows->FieldOf(6, 0), r.IntFields[0]);
+}
+
 TEST_F(ModificationRowsTest, EditTabOpensOneEditorAndLinksTheDirection) {
     ASSERT_NE(Rows()->Row(3).ScaledTableButton, nullptr);
     EXPECT_TRUE(rows->Row(3).ScaledTableButton->isEnabled());
