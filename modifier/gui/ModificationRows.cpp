@@ -245,10 +245,12 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
             StatusCombo = new QComboBox(group);
             StatusCombo->setGeometry(left, top, 110, 15);
             StatusCombo->setFont(PanelFont(8));
-            for (const char* t : {"Note", "Note Off", "Control", "Program", "Pitch Bend", "Ch. Pressure",
-                                  "Poly Pressure", "Mute"})
+            for (const char* t : {"Note", "Note Off", "CtrlChange", "PrgrChange", "PitchBend", "AfterTouch",
+                                  "PolyPress", "Mute"})
                 StatusCombo->addItem(QString::fromLatin1(t));
-            StatusCombo->setCurrentIndex(std::clamp(Modifier::Get(s.StatusItem), 0, 7));
+            const int item = std::clamp(Modifier::Get(s.StatusItem), 0, 7);
+            StatusCombo->setCurrentIndex(item);
+            Modifier::Put(s.SetValue, Modifier::StatusList[static_cast<size_t>(item)]);
             QObject::connect(StatusCombo, &QComboBox::activated, StatusCombo, [group](int i) {
                 EinModifierParameter& s0 = group->Mod.Slots[0];
                 Modifier::Put(s0.StatusItem, i);

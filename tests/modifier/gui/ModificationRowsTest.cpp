@@ -82,6 +82,16 @@ TEST_F(ModificationRowsTest, OpeningWritesEverySlotsLimitsAndOffersItsItems) {
     EXPECT_EQ(Items(rows->Row(13).OperationCombo), (QStringList{"     KEEP", "to Contr Out"}));
     EXPECT_EQ(Items(rows->Row(14).OperationCombo), (QStringList{"     KEEP", "set", "rand set"}));
     EXPECT_FALSE(rows->Row(5).OperationCombo->isEditable());
+    // Slot 0 chooses a status, "Mute" last, only while it is set.
+    QComboBox* status = rows->Row(0).StatusCombo;
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->itemText(7), QStringLiteral("Mute"));
+    EXPECT_FALSE(status->isEnabled());
+    Pick(0, "set");
+    EXPECT_TRUE(status->isEnabled());
+    status->setCurrentIndex(7);
+    emit status->activated(7);
+    EXPECT_EQ(mod->Slots[0].SetValue, -1);
 }
 
 TEST_F(ModificationRowsTest, EachOperationBuildsItsValueArea) {
