@@ -416,6 +416,11 @@ AReceiveParameter* ModifyNachFilter::ParameterOfId(int id, int* position) const 
     return nullptr;
 }
 
+QPoint ModifyNachFilter::GridComboPlace() const {
+    const ModParameter& r = *rows_[12];
+    return {r.Caption->width() + 11, r.Top};
+}
+
 QWidget* ModifyNachFilter::FieldOf(int slot, int var) const {
     if (slot < 0 || slot >= 16 || var < 0 || var >= 10) return nullptr;
     const ModParameter& r = *rows_[static_cast<size_t>(slot)];

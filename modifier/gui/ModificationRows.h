@@ -3,6 +3,7 @@
 // values, source or table) and the module's Active and Mute switches. GUI thread.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QPoint>
 #include <QToolButton>
 #include <array>
 #include <functional>
@@ -151,6 +152,10 @@ public:
     std::function<bool()> HasLinkedClock;
     // The soft-quantize grid shown by the filter group, for the source combo's item.
     QString GridText = QStringLiteral("1/16");
+
+    // Where the window places slot 12's soft-quantize grid combo (50 x 15): right after the
+    // row's caption.
+    QPoint GridComboPlace() const;
 
     // The module's parameter with remote id `id`, or null.
     AReceiveParameter* ParameterOfId(int id, int* position = nullptr) const;
