@@ -173,6 +173,15 @@ TEST_F(ModificationRowsTest, TypedValuesFollowTheirRules) {
     plus->setText(QStringLiteral("16"));
     EXPECT_EQ(plus->text(), QStringLiteral("-15"));
     EXPECT_EQ(mod->Slots[1].PlusValue, -15);
+
+    // Slot 4 edits restart the interval references: the last note end moves back.
+    mod->LastNoteEnd = 1000;
+    mod->RestThreshold = 100;
+    Pick(4, "set");
+    EXPECT_EQ(mod->LastNoteEnd, 800);
+    rows->Row(4).IntFields[0]->setText(QStringLiteral("5"));
+    EXPECT_EQ(mod->LastNoteEnd, 600);
+    EXPECT_EQ(mod->Slots[4].SetValue, 5);
 }
 
 // A value leaving its row takes its real-time control and editor with it; the window's
