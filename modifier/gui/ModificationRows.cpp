@@ -1,0 +1,425 @@
+#include "ModificationRows.h"
+
+#include <QLabel>
+#include <QLocale>
+
+#include "AktivKnopf.h"
+#include "GUIModifier.h"
+#include "Knoepfe.h"
+#include "Modifier.h"
+#include "PanelLook.h"
+#include "PlayerEditRemoteButton.h"
+#include "ReceiveParameter.h"
+#include "SyncBoundControls.h"
+#include "TTableEditor.h"
+#include "TZelvoDesktop.h"
+#include "TableEditRequest.h"
+#include "UserDialogs.h"
+#include "ZelvoEngine.h"
+
+namespace zelvo {
+
+namespace {
+QLabel* MakeLabel(QWidget* owner, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, owner);
+    l->setFont(PanelFont(8));
+    l->move(left, top);
+    l->adjustSize();
+    l->show();
+    return l;
+}
+}  // namespace
+
+// --- ModifyFunktionsAuswahl ---
+
+ModifyFunktionsAuswahl::ModifyFunktionsAuswahl(ModifyNachFilter* owner, int slot, int top, int left)
+    : QComboBox(owner), Slot(slot), group_(owner) {
+    setGeometry(left, top, 85, 15);
+    setFont(PanelFont(8));
+    setMaxVisibleItems(20);
+    setEditable(false);  // typed text would select no item
+    for (int op : OfferedOperations(slot))
+        addItem(QString::fromStdString(ModificationOperationTexts()[static_cast<size_t>(op)]));
+    const int item =
+        ItemOfOperation(slot, Modifier::Get(owner->Mod.Slots[static_cast<size_t>(slot)].Operation));
+    setCurrentIndex(item < 0 ? 0 : item);
+    connect(this, &QComboBox::activated, this, [this](int i) { OperationChange(i); });
+    show();
+}
+
+void ModifyFunktionsAuswahl::OperationChange(int item) {
+    int op = OperationOfItem(Slot, item);
+    if (Slot == 12 && op != 0 && !(group_->HasLinkedClock && group_->HasLinkedClock())) {
+        group_->Message(kSoftQuantizeMessage);
+        setCurrentIndex(0);
+        op = 0;
+    }
+    if (Slot == 4) group_->RestartIntervals();
+    if (RefusesTableTransform(Slot, op)) {
+        group_->Message(kScaledTableMessage);
+        setCurrentIndex(0);
+        op = 0;
+    }
+    ModParameter& row = group_->Row(Slot);
+    row.BuildValueFields(group_, 290, row.Top, Slot, op);
+    // The limits are in place; the operation goes last.
+    Modifier::Put(group_->Mod.Slots[static_cast<size_t>(Slot)].Operation, op);
+}
+
+// --- UseParAuswahl ---
+
+UseParAuswahl::UseParAuswahl(ModifyNachFilter* owner, int slot, int top, int left)
+    : QComboBox(owner), Slot(slot), group_(owner) {
+    setGeometry(left, top, 170, 15);
+    setFont(PanelFont(8));
+    setMaxVisibleItems(20);
+    for (const std::string& s : UseSourceItems(owner->GridText.toStdString()))
+        addItem(QString::fromStdString(s));
+    setCurrentIndex(Modifier::Get(owner->Mod.Slots[static_cast<size_t>(slot)].UseSource));
+    connect(this, &QComboBox::activated, this, [this](int i) { SourceChange(i); });
+    show();
+}
+
+void UseParAuswahl::SourceChange(int item) {
+    if (item >= 0) Modifier::Put(group_->Mod.Slots[static_cast<size_t>(Slot)].UseSource, item);
+}
+
+// --- ZahlEingabe ---
+
+ZahlEingabe::ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int slot, int max)
+    : JK_TEdit_MausFunktion(owner, min, max),
+      MinValue(min),
+      MaxValue(max),
+      Slot(slot),
+      Bound(bound),
+      group_(owner) {
+    setFont(PanelFont(8));
+    if (Modifier::Get(*bound) < min || Modifier::Get(*bound) > max) Modifier::Put(*bound, min);
+    LastValidText = QString::number(Modifier::Get(*bound));
+    setText(LastValidText);
+    setToolTip(QString::number(min) + QStringLiteral(" ... ") + QString::number(max));
+    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+    show();
+}
+
+void ZahlEingabe::ValueChange() {
+    const TypedVerdict v = JudgeIntegerText(text().toStdString(), MinValue, MaxValue);
+    if (v.kind == TypedVerdict::Kind::Wait) return;
+    if (Slot == 4) group_->RestartIntervals();
+    if (v.kind == TypedVerdict::Kind::Store) {
+        Modifier::Put(*Bound, v.value);
+        LastValidText = text();
+    } else {
+        const QSignalBlocker quiet(this);
+        setText(LastValidText);
+    }
+    setCursorPosition(static_cast<int>(text().size()));
+    if (Parameter != nullptr) SyncBoundControls(Parameter, this);
+}
+
+void ZahlEingabe::CaptureValue() {
+    dragStart_ = text().toInt();
+}
+
+void ZahlEingabe::ApplyDragDelta(int change) {
+    setText(QString::number(
+        std::clamp<long long>(static_cast<long long>(dragStart_) + change, MinValue, MaxValue)));
+}
+
+// --- FloatEingabe ---
+
+FloatEingabe::FloatEingabe(ModifyNachFilter* owner, double* bound, int slot)
+    : JK_TEdit_MausFunktion(owner), Slot(slot), Bound(bound), group_(owner) {
+    setFont(PanelFont(8));
+    LastValidText = QLocale().toString(Modifier::GetD(*bound), 'g', 15);
+    setText(LastValidText);
+    setToolTip(QStringLiteral("-1000 ... 1000"));
+    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+    show();
+}
+
+void FloatEingabe::ValueChange() {
+    const QString sep = QLocale().decimalPoint();
+    const TypedVerdict v =
+        JudgeFloatText(text().toStdString(), MinValue, sep.isEmpty() ? '.' : sep.front().toLatin1());
+    if (v.kind == TypedVerdict::Kind::Wait) return;
+    const QSignalBlocker quiet(this);
+    if (v.kind == TypedVerdict::Kind::Reject) {
+        setText(LastValidText);
+    } else {
+        // A value at or below the minimum falls to the minimum: a divisor never holds 0.
+        Modifier::PutD(*Bound, v.floatValue);
+        if (v.kind == TypedVerdict::Kind::ReplaceWithMinimum)
+            setText(QLocale().toString(v.floatValue, 'f', 7));
+        LastValidText = text();
+    }
+    setCursorPosition(static_cast<int>(text().size()));
+    if (Parameter != nullptr) SyncBoundControls(Parameter, this);
+}
+
+void FloatEingabe::CaptureValue() {
+    DragStartValue = QLocale().toDouble(text());
+}
+
+void FloatEingabe::ApplyDragDelta(int change) {
+    const float v = std::clamp(static_cast<float>(DragStartValue) + 0.1f * static_cast<float>(change),
+                               static_cast<float>(MinValue), static_cast<float>(MaxValue));
+    setText(QLocale().toString(static_cast<double>(v), 'f', 2));
+}
+
+// --- EditTableKnopf ---
+
+EditTableKnopf::EditTableKnopf(ModifyNachFilter* owner, int slot, int top, int left)
+    : QToolButton(owner),
+      Direction(&owner->Mod.SlotVars[static_cast<size_t>(slot)].ints[0]),
+      Slot(slot),
+      group_(owner) {
+    setText(QStringLiteral("Edit Tab."));
+    setGeometry(left, top + 3, 50, 16);
+    setFont(PanelFont(8));
+    QPalette p = palette();
+    p.setColor(QPalette::Button, Qt::white);
+    setPalette(p);
+    // The engine reads the slot's table; the editor changes it in place.
+    EditedTable = const_cast<Table*>(owner->Mod.SlotTable(slot));
+    if (EditedTable != nullptr)
+        setToolTip(QString::fromStdString(EditedTable->name));
+    else
+        setEnabled(false);  // nothing to edit
+    connect(this, &QToolButton::clicked, this, [this] { EditTableClick(); });
+    show();
+}
+
+void EditTableKnopf::EditTableClick() {
+    if (EditedTable == nullptr) return;
+    TableEditRequest& r = group_->Desktop.Engine().TableEditRequest;
+    r.Direction = (Modifier::Get(*Direction) + 1) % 2;
+    r.FloatDisplay = 0;
+    r.AllowSwitch = Link;
+    r.Table = EditedTable;
+    TTableEditor* e = TTableEditor::OpenRequested(group_, group_->Desktop);
+    if (e != nullptr && Link == 1) e->LinkedDirection = Direction;
+}
+
+// --- ModParameter ---
+
+ModParameter::ModParameter(ModifyNachFilter* group, int left, int slot, int top)
+    : Slot(slot), Top(top), group_(group) {
+    Caption =
+        MakeLabel(group, QString::fromStdString(ModificationRangeTable()[static_cast<size_t>(slot)].name),
+                  left, top + 3);
+    if (slot == 3 || slot == 5 || slot == 9 || slot == 11 || slot == 13)
+        ScaledTableButton = new EditTableKnopf(group, slot, top, left + 136);
+    BuildOperationCombo(group, left, top, slot);
+}
+
+void ModParameter::BuildOperationCombo(ModifyNachFilter* group, int left, int top, int slot) {
+    OperationCombo = new ModifyFunktionsAuswahl(group, slot, top, left + 185);
+    BuildValueFields(group, 290, top, slot, OperationOfItem(slot, OperationCombo->currentIndex()));
+}
+
+void ModParameter::BindField(ModifyNachFilter* group, QWidget* field, int var, int kind, int buttonLeft,
+                             int top, PlayerEditRemoteButton*& button) {
+    int position = -1;
+    AReceiveParameter* p = var < 0 ? nullptr : group->ParameterOfId(10 * Slot + var, &position);
+    if (p == nullptr) return;  // no real-time parameter for this value
+    if (BoundControlsOf(*p).panel == nullptr) SetPanelControl(*p, field);
+    p->controlKind = kind;
+    if (auto* z = dynamic_cast<ZahlEingabe*>(field)) z->Parameter = p;
+    if (auto* f = dynamic_cast<FloatEingabe*>(field)) f->Parameter = p;
+    button = PlayerEditRemoteButton::CreateForModifierParameter(group, buttonLeft, top + 1, position, p);
+    button->show();
+}
+
+void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, int slot, int operation) {
+    if (operation == OperationShown) return;
+    OperationShown = operation;
+    ClearValueFields();
+    EinModifierParameter& s = group->Mod.Slots[static_cast<size_t>(slot)];
+    const ModParameterRange& range = ModificationRangeTable()[static_cast<size_t>(slot)];
+    Modifier::Put(s.Min, range.min);
+    Modifier::Put(s.Max, range.max);
+    const ValueArea a = ValueAreaOf(slot, operation);
+    if (slot == 0) {
+        if (StatusCombo == nullptr) {
+            StatusCombo = new QComboBox(group);
+            StatusCombo->setGeometry(left, top, 110, 15);
+            StatusCombo->setFont(PanelFont(8));
+            for (const char* t : {"Note", "Note Off", "Control", "Program", "Pitch Bend", "Ch. Pressure",
+                                  "Poly Pressure", "Mute"})
+                StatusCombo->addItem(QString::fromLatin1(t));
+            StatusCombo->setCurrentIndex(std::clamp(Modifier::Get(s.StatusItem), 0, 7));
+            QObject::connect(StatusCombo, &QComboBox::activated, StatusCombo, [group](int i) {
+                EinModifierParameter& s0 = group->Mod.Slots[0];
+                Modifier::Put(s0.StatusItem, i);
+                Modifier::Put(s0.SetValue, Modifier::StatusList[static_cast<size_t>(i)]);
+            });
+            StatusCombo->show();
+        }
+        StatusCombo->setEnabled(operation == 1);
+    }
+    int32_t* const ints[10] = {&s.SetValue,  &s.PlusValue, &s.MinusValue, nullptr,      nullptr,
+                               &s.RandomMin, &s.RandomMax, &s.OffsetMin,  &s.OffsetMax, &s.ReverseCenter};
+    auto intField = [&](int var, int fieldLeft, int& buttonLeft) {
+        auto* f = new ZahlEingabe(group, a.lo, ints[var], slot, a.hi);
+        f->setGeometry(fieldLeft, top, a.width, 21);
+        IntFields[static_cast<size_t>(var)] = f;
+        buttonLeft = fieldLeft;
+        return f;
+    };
+    int bl = 0;
+    switch (a.fields) {
+        case ValueArea::Fields::Int: {
+            auto* f = intField(a.remoteVar < 0 ? 9 : a.remoteVar, a.left, bl);
+            BindField(group, f, a.remoteVar, kBoundText, a.left - 15, top, RemoteButton1);
+            break;
+        }
+        case ValueArea::Fields::IntPair: {
+            auto* f1 = intField(a.remoteVar, a.left, bl);
+            auto* f2 = intField(a.remoteVar2, a.secondLeft, bl);
+            RangeBetweenLabel = MakeLabel(group, QStringLiteral("<Range>"), 412, top + 4);
+            BindField(group, f1, a.remoteVar, kBoundText, a.left - 15, top, RemoteButton1);
+            BindField(group, f2, a.remoteVar2, kBoundText, a.secondLeft + a.width, top, RemoteButton2);
+            break;
+        }
+        case ValueArea::Fields::Float: {
+            auto& d =
+                group->Mod.SlotDoubles[static_cast<size_t>(slot)].doubles[static_cast<size_t>(operation - 4)];
+            auto* f = new FloatEingabe(group, &d, slot);
+            f->MinValue = a.floatLo;
+            f->setGeometry(a.left, top, a.width, 21);
+            FloatFields[static_cast<size_t>(a.remoteVar)] = f;
+            BindField(group, f, a.remoteVar, kBoundTextField6, a.left - 15, top, RemoteButton1);
+            break;
+        }
+        case ValueArea::Fields::TableButton:
+            TransformButton = new EditTableKnopf(group, slot, top, a.left);
+            TransformButton->Link = 1;
+            break;
+        case ValueArea::Fields::Source:
+            SourceCombo = new UseParAuswahl(group, slot, top, a.left);
+            break;
+        case ValueArea::Fields::Channel:
+            ChannelField = new ZahlEingabe(group, 1, &s.ControllerChannel, slot, 16);
+            ChannelField->setGeometry(a.left, top, a.width, 21);
+            break;
+        default:
+            break;
+    }
+    if (slot > 0)
+        RangeLabel = operation == 0 ? MakeLabel(group, QString(), 288, top + 3)
+                                    : MakeLabel(group, QString::fromStdString(a.rangeText), 290, top + 4);
+}
+
+void ModParameter::ClearValueFields() {
+    if (StatusCombo != nullptr) StatusCombo->setEnabled(false);
+    for (PlayerEditRemoteButton** b : {&RemoteButton1, &RemoteButton2}) {
+        // Real-time control of a value that leaves the row is switched off first.
+        if (*b == nullptr) continue;
+        if (AReceiveParameter* p = (*b)->Parameter();
+            p != nullptr && p->on.load(std::memory_order_relaxed) == 1) {
+            (*b)->setChecked(false);
+            (*b)->RemoteButtonClick();
+        }
+        delete *b;
+        *b = nullptr;
+    }
+    auto release = [](AReceiveParameter* p, QWidget* w) {
+        if (p != nullptr && BoundControlsOf(*p).panel == w) SetPanelControl(*p, nullptr);
+    };
+    for (auto& f : IntFields) {
+        if (f != nullptr) release(f->Parameter, f);
+        delete f;
+        f = nullptr;
+    }
+    for (auto& f : FloatFields) {
+        if (f != nullptr) release(f->Parameter, f);
+        delete f;
+        f = nullptr;
+    }
+    delete RangeLabel;
+    RangeLabel = nullptr;
+    delete RangeBetweenLabel;
+    RangeBetweenLabel = nullptr;
+    delete TransformButton;
+    TransformButton = nullptr;
+    delete SourceCombo;
+    SourceCombo = nullptr;
+    delete ChannelField;
+    ChannelField = nullptr;
+}
+
+// --- ModifyNachFilter ---
+
+ModifyNachFilter::ModifyNachFilter(QWidget* owner, GUIModifier* panel, Modifier& mod, TZelvoDesktop& desktop,
+                                   int top, int left)
+    : QGroupBox(QStringLiteral("...THEN MODIFY/TRANSFORM:"), owner),
+      Mod(mod),
+      Panel(panel),
+      Desktop(desktop) {
+    setGeometry(left, top, 510, 505);
+    setFont(PanelFont(10));
+    HasLinkedClock = [this] { return Mod.LinkedClock() != nullptr; };
+    MakeLabel(this, QStringLiteral("PARAMETER/PAR.-RANGE:"), 5, 30);
+    MakeLabel(this, QStringLiteral("MODIFY:"), 190, 30);
+    for (int s = 0; s < 16; ++s)
+        rows_[static_cast<size_t>(s)] = std::make_unique<ModParameter>(this, 5, s, s == 0 ? 63 : 83 + 20 * s);
+    struct Switch {
+        std::atomic<int32_t>* flag;
+        const char* down;
+        const char* up;
+        int top;
+        size_t position;
+        AktivKnopf** knopf;
+        PlayerEditRemoteButton** remote;
+    };
+    for (const Switch& sw : {Switch{&mod.active, "Active", "Thru", 406, 0, &ActiveSwitch, &ActiveRemote},
+                             Switch{&mod.mute, "Muted", "Not Muted", 426, 1, &MuteSwitch, &MuteRemote}}) {
+        auto* k = new AktivKnopf(this, sw.flag, 190, sw.top, 85, QString::fromLatin1(sw.down),
+                                 QString::fromLatin1(sw.up));
+        k->setFixedHeight(20);
+        k->setFont(QFont(QStringLiteral("Comic Sans MS"), 8, k->isChecked() ? QFont::Bold : QFont::Normal));
+        const bool isActive = sw.position == 0;
+        // The panel's button of the same flag follows the switch.
+        QObject::connect(k, &QToolButton::clicked, k, [this, isActive] {
+            if (Panel == nullptr) return;
+            if (isActive && Panel->ActiveButton != nullptr) Panel->ActiveButton->ActiveKnopfUpdate();
+            if (!isActive && Panel->MuteButton != nullptr) Panel->MuteButton->MuteKnopfUpdate();
+        });
+        *sw.knopf = k;
+        if (sw.position < mod.Parameters().size()) {
+            AReceiveParameter* p = mod.Parameters()[sw.position].get();
+            if (BoundControlsOf(*p).panel == nullptr) SetPanelControl(*p, k);
+            k->Remote = p;
+            p->controlKind = kBoundTwoStateButton;
+            *sw.remote = PlayerEditRemoteButton::CreateForModifierParameter(this, 190 + 85 + 1, sw.top - 1,
+                                                                            static_cast<int>(sw.position), p);
+            (*sw.remote)->show();
+        }
+    }
+}
+
+ModifyNachFilter::~ModifyNachFilter() {
+    for (auto& r : rows_)
+        if (r != nullptr) r->ClearValueFields();
+}
+
+AReceiveParameter* ModifyNachFilter::ParameterOfId(int id, int* position) const {
+    const auto& ps = Mod.Parameters();
+    for (size_t i = 0; i < ps.size(); ++i)
+        if (Mod.RemoteIdOfPosition(static_cast<int>(i)) == id) {
+            if (position != nullptr) *position = static_cast<int>(i);
+            return ps[i].get();
+        }
+    return nullptr;
+}
+
+void ModifyNachFilter::Message(const char* text) {
+    Desktop.Dialogs().MessageBox(text, "Message", DialogButtons::Ok);
+}
+
+void ModifyNachFilter::RestartIntervals() {
+    Modifier::Put(Mod.LastNoteEnd, Modifier::Get(Mod.LastNoteEnd) - 2 * Modifier::Get(Mod.RestThreshold));
+}
+
+}  // namespace zelvo

@@ -1,0 +1,165 @@
+#pragma once
+// The right half of the Modifier's editor: one row per modification slot (operation,
+// values, source or table) and the module's Active and Mute switches. GUI thread.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QToolButton>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "JK_TEdit_MausFunktion.h"
+#include "ModificationRowRules.h"
+
+class QLabel;
+
+namespace zelvo {
+
+class AReceiveParameter;
+class AktivKnopf;
+class GUIModifier;
+class Modifier;
+class ModifyNachFilter;
+class PlayerEditRemoteButton;
+class Table;
+class TZelvoDesktop;
+
+// The operation combo of a row (Funktions-Auswahl = choice of function).
+class ModifyFunktionsAuswahl : public QComboBox {
+public:
+    ModifyFunktionsAuswahl(ModifyNachFilter* owner, int slot, int top, int left);
+    void OperationChange(int item);
+    int Slot;
+
+private:
+    ModifyNachFilter* group_;
+};
+
+// The source combo of "use instead:" (Use-Parameter-Auswahl = choice of parameter to use).
+class UseParAuswahl : public QComboBox {
+public:
+    UseParAuswahl(ModifyNachFilter* owner, int slot, int top, int left);
+    void SourceChange(int item);
+    int Slot;
+
+private:
+    ModifyNachFilter* group_;
+};
+
+// An integer value field of a row (Zahl-Eingabe = number entry), bound to an int of the slot.
+class ZahlEingabe : public JK_TEdit_MausFunktion {
+public:
+    ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int slot, int max);
+    void ValueChange();
+    void CaptureValue() override;
+    void ApplyDragDelta(int change) override;
+
+    int MinValue, MaxValue, Slot;
+    int32_t* Bound;
+    AReceiveParameter* Parameter = nullptr;
+    QString LastValidText;
+
+private:
+    ModifyNachFilter* group_;
+    int dragStart_ = 0;
+};
+
+// A float value field of a row (Float-Eingabe = float entry): multiply factor or divisor.
+class FloatEingabe : public JK_TEdit_MausFunktion {
+public:
+    FloatEingabe(ModifyNachFilter* owner, double* bound, int slot);
+    void ValueChange();
+    void CaptureValue() override;
+    void ApplyDragDelta(int change) override;
+
+    double DragStartValue = 0.0;
+    double MinValue = -1000.0;
+    double MaxValue = 1000.0;
+    AReceiveParameter* Parameter = nullptr;
+    int Slot;
+    double* Bound;
+    QString LastValidText;
+
+private:
+    ModifyNachFilter* group_;
+};
+
+// The "Edit Tab." button (Knopf = button): opens the slot's table in the table editor.
+class EditTableKnopf : public QToolButton {
+public:
+    EditTableKnopf(ModifyNachFilter* owner, int slot, int top, int left);
+    void EditTableClick();
+
+    Table* EditedTable = nullptr;  // none: the button is disabled
+    int Link = 0;                  // 1 on the table-transform button: the editor switches the direction
+    int32_t* Direction;            // int 0 of the slot's reserve ints
+    int Slot;
+
+private:
+    ModifyNachFilter* group_;
+};
+
+// One modification row (Mod-Parameter = modification slot): its widgets, by value area.
+class ModParameter {
+public:
+    ModParameter(ModifyNachFilter* group, int left, int slot, int top);
+    void BuildOperationCombo(ModifyNachFilter* group, int left, int top, int slot);
+    void BuildValueFields(ModifyNachFilter* group, int left, int top, int slot, int operation);
+    void ClearValueFields();
+
+    int Slot;
+    int Top;
+    ModifyFunktionsAuswahl* OperationCombo = nullptr;
+    QLabel* Caption = nullptr;
+    QLabel* RangeLabel = nullptr;
+    QLabel* RangeBetweenLabel = nullptr;  // "<Range>"
+    QComboBox* StatusCombo = nullptr;     // slot 0
+    // The ten value fields by remote variable (Set .. Reverse Center); floats at 3 and 4.
+    std::array<ZahlEingabe*, 10> IntFields{};
+    std::array<FloatEingabe*, 10> FloatFields{};
+    EditTableKnopf* TransformButton = nullptr;  // "table transf."
+    EditTableKnopf* ScaledTableButton = nullptr;
+    UseParAuswahl* SourceCombo = nullptr;
+    ZahlEingabe* ChannelField = nullptr;
+    int OperationShown = -1;
+    PlayerEditRemoteButton* RemoteButton1 = nullptr;
+    PlayerEditRemoteButton* RemoteButton2 = nullptr;
+
+private:
+    void BindField(ModifyNachFilter* group, QWidget* field, int var, int kind, int buttonLeft, int top,
+                   PlayerEditRemoteButton*& button);
+    ModifyNachFilter* group_;
+};
+
+// The modification group (Modify nach Filter = modify after filtering), captioned
+// "...THEN MODIFY/TRANSFORM:". Built with its window as owner; `panel` may be null in tests.
+class ModifyNachFilter : public QGroupBox {
+public:
+    ModifyNachFilter(QWidget* owner, GUIModifier* panel, Modifier& mod, TZelvoDesktop& desktop, int top = 10,
+                     int left = 460);
+    ~ModifyNachFilter() override;
+
+    ModParameter& Row(int slot) { return *rows_[static_cast<size_t>(slot)]; }
+    Modifier& Mod;
+    GUIModifier* Panel;
+    TZelvoDesktop& Desktop;
+    AktivKnopf* ActiveSwitch = nullptr;
+    AktivKnopf* MuteSwitch = nullptr;
+    PlayerEditRemoteButton* ActiveRemote = nullptr;
+    PlayerEditRemoteButton* MuteRemote = nullptr;
+    // Whether a running tempo clock is wired in; the soft-quantize row needs one.
+    std::function<bool()> HasLinkedClock;
+    // The soft-quantize grid shown by the filter group, for the source combo's item.
+    QString GridText = QStringLiteral("1/16");
+
+    // The module's parameter with remote id `id`, or null.
+    AReceiveParameter* ParameterOfId(int id, int* position = nullptr) const;
+    void Message(const char* text);
+    // The restart of the interval references after a slot-4 edit.
+    void RestartIntervals();
+
+private:
+    std::array<std::unique_ptr<ModParameter>, 16> rows_;
+};
+
+}  // namespace zelvo

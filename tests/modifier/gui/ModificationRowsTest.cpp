@@ -1,0 +1,199 @@
+// The modification rows of the Modifier's editor, driven through their widgets: the limits
+// written on opening, the value area each operation builds, the refused choices, the
+// divisor, "Edit Tab." and the Active switch.
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+#include "AktivKnopf.h"
+#include "GUIModifier.h"
+#include "GracePeriod.h"
+#include "Knoepfe.h"
+#include "ModificationRows.h"
+#include "Modifier.h"
+#include "PlayerEditRemoteButton.h"
+#include "ReceiveParameter.h"
+#include "RoomFixture.h"
+#include "TTableEditor.h"
+#include "Table.h"
+
+namespace zelvo::test {
+namespace {
+
+class ModificationRowsTest : public RoomFixture {
+protected:
+    void SetUp() override {
+        RoomFixture::SetUp();
+        Choose("Modifier (Ctr+M)");
+        QCoreApplication::processEvents();  // the engine's notice binds the tables
+        panel = dynamic_cast<GUIModifier*>(desk->PanelOf(ModuleCount()));
+        ASSERT_NE(panel, nullptr);
+        mod = panel->Engine();
+        window = std::make_unique<QWidget>();
+        window->resize(994, 538);
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        RoomFixture::TearDown();
+        GracePeriod::Instance().Synchronize();
+    }
+    void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
+
+    ModifyNachFilter* Rows() {
+        if (rows == nullptr) rows = new ModifyNachFilter(window.get(), panel, *mod, *desk);
+        return rows;
+    }
+    // Chooses an item of a row's operation combo as the user does.
+    void Pick(int slot, const QString& text) {
+        ModifyFunktionsAuswahl* c = Rows()->Row(slot).OperationCombo;
+        const int i = c->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    static QStringList Items(QComboBox* c) {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
+        return l;
+    }
+
+    GUIModifier* panel = nullptr;
+    Modifier* mod = nullptr;
+    std::unique_ptr<QWidget> window;
+    ModifyNachFilter* rows = nullptr;
+};
+
+TEST_F(ModificationRowsTest, OpeningWritesEverySlotsLimitsAndOffersItsItems) {
+    for (auto& s : mod->Slots) s.Min = s.Max = 999;
+    Rows();
+    for (int s = 0; s < 16; ++s) {
+        EXPECT_EQ(mod->Slots[static_cast<size_t>(s)].Min,
+                  ModificationRangeTable()[static_cast<size_t>(s)].min)
+            << s;
+        EXPECT_EQ(mod->Slots[static_cast<size_t>(s)].Max,
+                  ModificationRangeTable()[static_cast<size_t>(s)].max)
+            << s;
+    }
+    EXPECT_EQ(mod->Slots[6].Min, -127);
+    EXPECT_EQ(mod->Slots[14].Min, -64);
+    EXPECT_EQ(mod->Slots[14].Max, 63);
+    EXPECT_EQ(Items(rows->Row(13).OperationCombo), (QStringList{"     KEEP", "to Contr Out"}));
+    EXPECT_EQ(Items(rows->Row(14).OperationCombo), (QStringList{"     KEEP", "set", "rand set"}));
+    EXPECT_FALSE(rows->Row(5).OperationCombo->isEditable());
+}
+
+TEST_F(ModificationRowsTest, EachOperationBuildsItsValueArea) {
+    struct Case {
+        int slot;
+        const char* item;
+        int op;
+        const char* range;
+        int width, left;
+        int buttons;  // real-time control buttons built
+    };
+    for (const Case& c : {
+             Case{1, "set", 1, "1 ... 16", 33, 370, 1},
+             Case{8, "set", 1, "1...", 80, 370, 1},
+             Case{8, "plus", 2, "- ..Millisecs.. +", 80, 370, 1},
+             Case{2, "rand set", 6, "0 ... 127", 40, 370, 2},
+             Case{2, "reverse", 8, "127...0  Center:", 33, 420, 1},
+             Case{12, "     KEEP", 0, "", 0, 0, 0},
+             Case{13, "to Contr Out", 11, "Contr. 6 on Channel:", 20, 395, 0},
+         }) {
+        SCOPED_TRACE(std::to_string(c.slot) + " " + c.item);
+        Pick(c.slot, QString::fromLatin1(c.item));
+        ModParameter& r = Rows()->Row(c.slot);
+        EXPECT_EQ(mod->Slots[static_cast<size_t>(c.slot)].Operation, c.op);
+        ASSERT_NE(r.RangeLabel, nullptr);
+        EXPECT_EQ(r.RangeLabel->text(), QString::fromLatin1(c.range));
+        QWidget* field = c.op == 11 ? static_cast<QWidget*>(r.ChannelField) : nullptr;
+        for (QWidget* f : r.IntFields)
+            if (field == nullptr && f != nullptr) field = f;
+        if (c.width > 0) {
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->width(), c.width);
+            EXPECT_EQ(field->x(), c.left);
+            EXPECT_EQ(field->height(), 21);
+        }
+        EXPECT_EQ((r.RemoteButton1 != nullptr) + (r.RemoteButton2 != nullptr), c.buttons);
+        if (c.buttons > 0) {
+            EXPECT_EQ(r.RemoteButton1->x(), c.left - 15);
+        }
+        // The same operation again rebuilds nothing.
+        QLabel* label = r.RangeLabel;
+        Pick(c.slot, QString::fromLatin1(c.item));
+        EXPECT_EQ(r.RangeLabel, label);
+    }
+}
+
+TEST_F(ModificationRowsTest, RefusedChoicesFallBackToKeep) {
+    struct Case {
+        int slot;
+        const char* item;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{5, "table transf.", kScaledTableMessage}, Case{12, "set", kSoftQuantizeMessage}}) {
+        dialogs.shown.clear();
+        Pick(c.slot, QString::fromLatin1(c.item));
+        ASSERT_EQ(dialogs.shown.size(), 1u) << c.item;
+        EXPECT_EQ(dialogs.shown[0].text, c.message);
+        EXPECT_EQ(dialogs.shown[0].title, "Message");
+        EXPECT_EQ(rows->Row(c.slot).OperationCombo->currentIndex(), 0);
+        EXPECT_EQ(mod->Slots[static_cast<size_t>(c.slot)].Operation, 0);
+    }
+}
+
+TEST_F(ModificationRowsTest, TypedValuesFollowTheirRules) {
+    Pick(2, "divide");
+    FloatEingabe* divisor = rows->Row(2).FloatFields[4];
+    ASSERT_NE(divisor, nullptr);
+    divisor->setText(QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(mod->SlotDoubles[2].doubles[1], kSmallestDivisor);
+
+    Pick(1, "plus");
+    ZahlEingabe* plus = rows->Row(1).IntFields[1];
+    ASSERT_NE(plus, nullptr);
+    plus->setText(QStringLiteral("-"));  // waits for the digits
+    EXPECT_EQ(plus->text(), QStringLiteral("-"));
+    plus->setText(QStringLiteral("-15"));
+    EXPECT_EQ(mod->Slots[1].PlusValue, -15);
+    plus->setText(QStringLiteral("16"));
+    EXPECT_EQ(plus->text(), QStringLiteral("-15"));
+    EXPECT_EQ(mod->Slots[1].PlusValue, -15);
+}
+
+TEST_F(ModificationRowsTest, EditTabOpensOneEditorAndLinksTheDirection) {
+    ASSERT_NE(Rows()->Row(3).ScaledTableButton, nullptr);
+    EXPECT_TRUE(rows->Row(3).ScaledTableButton->isEnabled());
+    Pick(2, "table transf.");
+    EditTableKnopf* b = rows->Row(2).TransformButton;
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton);
+    TTableEditor* e = TTableEditor::EditorOf(*b->EditedTable);
+    ASSERT_NE(e, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(TTableEditor::EditorOf(*b->EditedTable), e);
+    EXPECT_EQ(e->LinkedDirection, &mod->SlotVars[2].ints[0]);
+    const int before = mod->SlotVars[2].ints[0];
+    e->SpeedButton6Click();  // "Switch Conversion Mode"
+    EXPECT_NE(mod->SlotVars[2].ints[0], before);
+}
+
+TEST_F(ModificationRowsTest, ReleasedActiveSwitchReadsThruAndThePanelFollows) {
+    AktivKnopf* active = Rows()->ActiveSwitch;
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->text(), QStringLiteral("Active"));
+    QTest::mouseClick(active, Qt::LeftButton);
+    EXPECT_EQ(active->text(), QStringLiteral("Thru"));
+    EXPECT_EQ(mod->active.load(), 0);
+    ASSERT_NE(panel->ActiveButton, nullptr);
+    EXPECT_FALSE(panel->ActiveButton->isChecked());
+    EXPECT_EQ(rows->MuteSwitch->text(), QStringLiteral("Not Muted"));
+}
+
+}  // namespace
+}  // namespace zelvo::test
