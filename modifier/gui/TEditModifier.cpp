@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "GUIModifier.h"
+#include "ModificationRows.h"
 #include "Modifier.h"
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
@@ -338,8 +339,8 @@ TEditModifier::TEditModifier(GUIModifier* panel) : QWidget(panel, Qt::Window), M
 TEditModifier::~TEditModifier() = default;
 
 void TEditModifier::PlaceModificationRows() {
-    // The modification rows' group goes here, at top 10, left 460 (510 x 505).
-    ModifyNachFilter = nullptr;
+    auto* panel = static_cast<GUIModifier*>(parentWidget());
+    Modifications = new ModifyNachFilter(this, panel, *Mod, panel->Desktop(), 10, 460);
 }
 
 void TEditModifier::RefreshEditorValues() {

@@ -15,6 +15,7 @@ namespace zelvo {
 class AReceiveParameter;
 class GUIModifier;
 class Modifier;
+class ModifyNachFilter;
 class PlayerEditRemoteButton;
 struct EinFilterParameter;
 
@@ -118,8 +119,9 @@ public:
     void RefreshEditorValues();
 
     FilterFeld* Filters = nullptr;
-    // The modification rows ("...THEN MODIFY/TRANSFORM:"); none until they are placed.
-    QWidget* ModifyNachFilter = nullptr;
+    // The modification rows ("...THEN MODIFY/TRANSFORM:", Modify nach Filter = modify after
+    // the filter).
+    ModifyNachFilter* Modifications = nullptr;
     Modifier* Mod = nullptr;
     MsEingabeFeld* IntervalReset = nullptr;
     QLineEdit* LastControl6 = nullptr;

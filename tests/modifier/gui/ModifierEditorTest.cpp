@@ -11,10 +11,12 @@
 #include "GUIModifier.h"
 #include "Knoepfe.h"
 #include "MidiMessages.h"
+#include "ModificationRows.h"
 #include "Modifier.h"
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
+#include "SyncBoundControls.h"
 #include "TEditModifier.h"
 #include "Table.h"
 #include "WireGestures.h"
@@ -90,6 +92,9 @@ TEST_F(ModifierEditorTest, EditOpensOneWindowThatFollowsControlSix) {
     EXPECT_EQ(e->size(), QSize(994, 538));
     EXPECT_EQ(e->palette().color(QPalette::Window), QColor(247, 214, 138));
     EXPECT_EQ(e->Filters->title(), QStringLiteral("IF ALL (SET) CONDITIONS ARE TRUE... "));
+    ASSERT_NE(e->Modifications, nullptr);
+    EXPECT_EQ(e->Modifications->title(), QStringLiteral("...THEN MODIFY/TRANSFORM:"));
+    EXPECT_EQ(e->Modifications->x(), 460);
     EXPECT_EQ(Open(), e);
     EXPECT_EQ(e->IntervalReset->text(), QStringLiteral("500"));
     EXPECT_EQ(e->LastControl6->text(), QStringLiteral("None"));
@@ -115,11 +120,15 @@ TEST_F(ModifierEditorTest, EditOpensOneWindowThatFollowsControlSix) {
     EXPECT_LE(mod->Filters[3].Comparison, kCmpOutside);
     EXPECT_LE(mod->FilterStatusItem, 6);
     EXPECT_LT(mod->FilterGrid, kModifierGrids);
-    // Closing frees it; the next Edit builds a new one.
+    // Closing frees it; the next Edit builds a new one, whose fields the parameters show.
     e->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel->Editor.isNull());
-    EXPECT_NE(Open(), nullptr);
+    TEditModifier* again = Open();
+    ASSERT_NE(again, nullptr);
+    EinEditFeldIntero* f = again->Filters->RightFields[10];
+    ASSERT_NE(f->Parameter, nullptr);
+    EXPECT_EQ(BoundControlsOf(*f->Parameter).panel.data(), f);
 }
 
 TEST_F(ModifierEditorTest, LimitFieldsStoreOnlyWhatTheirRowAccepts) {
