@@ -189,6 +189,15 @@ EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, EinFilterParameter& filter,
     connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
 }
 
+EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& twin, int top, int left)
+    : JK_TEdit_MausFunktion(owner, twin.Min(), twin.Max()), Bound(twin.Bound) {
+    setToolTip(RangeText(Min(), Max()));
+    setFont(twin.font());
+    setGeometry(left, top, twin.width(), twin.height());
+    ShowStored();
+    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+}
+
 void EinEditFeldIntero::ShowStored() {
     const QString t = QString::number(Clamped(Modifier::Get(Bound)));
     lastAcceptedText_ = t;

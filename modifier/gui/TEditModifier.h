@@ -64,6 +64,8 @@ class EinEditFeldIntero : public JK_TEdit_MausFunktion {
 public:
     EinEditFeldIntero(QWidget* owner, EinFilterParameter& filter, bool right, int top, int left, int width,
                       bool enabled, int max, int min, const QString& label);
+    // A copy bound to the same value (a real-time control editor's result field).
+    EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& twin, int top, int left);
     void ValueChange();
     // Shows the stored value clamped into the limits; the stored value stays.
     void ShowStored();

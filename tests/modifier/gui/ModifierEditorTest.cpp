@@ -217,7 +217,13 @@ TEST_F(ModifierEditorTest, ComparisonsFollowTheirRules) {
     ASSERT_NE(left->Parameter, nullptr);
     QTest::mouseClick(left->RemoteButton, Qt::LeftButton);
     ASSERT_EQ(left->Parameter->on.load(), 1);
-    ASSERT_NE(RealTimeControlEditor::OfParameter(*left->Parameter), nullptr);
+    RealTimeControlEditor* editor = RealTimeControlEditor::OfParameter(*left->Parameter);
+    ASSERT_NE(editor, nullptr);
+    auto* result = dynamic_cast<EinEditFeldIntero*>(editor->ResultControl);
+    ASSERT_NE(result, nullptr);
+    Type(result, QStringLiteral("7"));
+    EXPECT_EQ(mod->Filters[2].Left, 7);
+    EXPECT_EQ(left->text(), QStringLiteral("7"));
     Pick(g->Comparisons[2], kCmpUnequal);
     EXPECT_EQ(left->Parameter->on.load(), 0);
     EXPECT_FALSE(left->RemoteButton->isChecked());
