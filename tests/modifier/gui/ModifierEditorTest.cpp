@@ -102,6 +102,17 @@ TEST_F(ModifierEditorTest, EditOpensOneWindowThatFollowsControlSix) {
     mod->ReceiveControl(&cc);
     QCoreApplication::processEvents();
     EXPECT_EQ(e->LastControl6->text(), QStringLiteral("42"));
+    // A controller on a limit reaches its field through the same notice.
+    EinEditFeldIntero* limit = e->Filters->LeftFields[5];
+    ASSERT_NE(limit->Parameter, nullptr);
+    limit->Parameter->channel = 2;
+    limit->Parameter->controller = 20;
+    SetRealTimeControl(*limit->Parameter, true, limit->Parameter->ownIndex);
+    MidiChannelMessage drive(0, kController, 2, 20, 99, 0);
+    mod->ReceiveControl(&drive);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mod->Filters[5].Left, 99);
+    EXPECT_EQ(limit->text(), QStringLiteral("99"));
     // Filter 1 offers three comparisons; its status writes the status value.
     EXPECT_EQ(e->Filters->Comparisons[1]->count(), 3);
     Pick(e->Filters->Status, 2);
