@@ -245,10 +245,12 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
             StatusCombo = new QComboBox(group);
             StatusCombo->setGeometry(left, top, 110, 15);
             StatusCombo->setFont(PanelFont(8));
-            for (const char* t : {"Note", "Note Off", "Control", "Program", "Pitch Bend", "Ch. Pressure",
-                                  "Poly Pressure", "Mute"})
+            for (const char* t : {"Note", "Note Off", "CtrlChange", "PrgrChange", "PitchBend", "AfterTouch",
+                                  "PolyPress", "Mute"})
                 StatusCombo->addItem(QString::fromLatin1(t));
-            StatusCombo->setCurrentIndex(std::clamp(Modifier::Get(s.StatusItem), 0, 7));
+            const int item = std::clamp(Modifier::Get(s.StatusItem), 0, 7);
+            StatusCombo->setCurrentIndex(item);
+            Modifier::Put(s.SetValue, Modifier::StatusList[static_cast<size_t>(item)]);
             QObject::connect(StatusCombo, &QComboBox::activated, StatusCombo, [group](int i) {
                 EinModifierParameter& s0 = group->Mod.Slots[0];
                 Modifier::Put(s0.StatusItem, i);
@@ -412,6 +414,43 @@ AReceiveParameter* ModifyNachFilter::ParameterOfId(int id, int* position) const 
             return ps[i].get();
         }
     return nullptr;
+}
+
+QPoint ModifyNachFilter::GridComboPlace() const {
+    const ModParameter& r = *rows_[12];
+    return {r.Caption->width() + 11, r.Top};
+}
+
+QWidget* ModifyNachFilter::FieldOf(int slot, int var) const {
+    if (slot < 0 || slot >= 16 || var < 0 || var >= 10) return nullptr;
+    const ModParameter& r = *rows_[static_cast<size_t>(slot)];
+    if (r.IntFields[static_cast<size_t>(var)] != nullptr) return r.IntFields[static_cast<size_t>(var)];
+    return r.FloatFields[static_cast<size_t>(var)];
+}
+
+void ModifyNachFilter::ShowEngineValues() {
+    for (const auto& r : rows_) {
+        for (ZahlEingabe* f : r->IntFields)
+            if (f != nullptr) {
+                const QSignalBlocker quiet(f);
+                f->LastValidText = QString::number(Modifier::Get(*f->Bound));
+                f->setText(f->LastValidText);
+            }
+        for (FloatEingabe* f : r->FloatFields)
+            if (f != nullptr) {
+                const QSignalBlocker quiet(f);
+                f->LastValidText = QLocale().toString(Modifier::GetD(*f->Bound), 'g', 15);
+                f->setText(f->LastValidText);
+            }
+    }
+}
+
+void ModifyNachFilter::ShowSwitchStates() {
+    for (AktivKnopf* k : {ActiveSwitch, MuteSwitch}) {
+        const QSignalBlocker quiet(k);
+        k->setChecked(k->Bound()->load(std::memory_order_relaxed) != 0);
+        k->ApplyState();
+    }
 }
 
 void ModifyNachFilter::Message(const char* text) {

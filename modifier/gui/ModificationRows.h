@@ -3,6 +3,7 @@
 // values, source or table) and the module's Active and Mute switches. GUI thread.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QPoint>
 #include <QToolButton>
 #include <array>
 #include <functional>
@@ -152,9 +153,21 @@ public:
     // The soft-quantize grid shown by the filter group, for the source combo's item.
     QString GridText = QStringLiteral("1/16");
 
+    // Where the window places slot 12's soft-quantize grid combo (50 x 15): right after the
+    // row's caption.
+    QPoint GridComboPlace() const;
+
     // The module's parameter with remote id `id`, or null.
     AReceiveParameter* ParameterOfId(int id, int* position = nullptr) const;
     void Message(const char* text);
+    // The field row `slot` shows now for remote variable `var` (0..9), or null: the window's
+    // refresh finds the values here.
+    QWidget* FieldOf(int slot, int var) const;
+    // Shows the engine's values again in every field shown (a controller changed them);
+    // nothing is stored.
+    void ShowEngineValues();
+    // Brings the Active and Mute switches in line with the module's flags.
+    void ShowSwitchStates();
     // The restart of the interval references after a slot-4 edit.
     void RestartIntervals();
 

@@ -82,6 +82,16 @@ TEST_F(ModificationRowsTest, OpeningWritesEverySlotsLimitsAndOffersItsItems) {
     EXPECT_EQ(Items(rows->Row(13).OperationCombo), (QStringList{"     KEEP", "to Contr Out"}));
     EXPECT_EQ(Items(rows->Row(14).OperationCombo), (QStringList{"     KEEP", "set", "rand set"}));
     EXPECT_FALSE(rows->Row(5).OperationCombo->isEditable());
+    // Slot 0 chooses a status, "Mute" last, only while it is set.
+    QComboBox* status = rows->Row(0).StatusCombo;
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->itemText(7), QStringLiteral("Mute"));
+    EXPECT_FALSE(status->isEnabled());
+    Pick(0, "set");
+    EXPECT_TRUE(status->isEnabled());
+    status->setCurrentIndex(7);
+    emit status->activated(7);
+    EXPECT_EQ(mod->Slots[0].SetValue, -1);
 }
 
 TEST_F(ModificationRowsTest, EachOperationBuildsItsValueArea) {
@@ -163,6 +173,39 @@ TEST_F(ModificationRowsTest, TypedValuesFollowTheirRules) {
     plus->setText(QStringLiteral("16"));
     EXPECT_EQ(plus->text(), QStringLiteral("-15"));
     EXPECT_EQ(mod->Slots[1].PlusValue, -15);
+
+    // Slot 4 edits restart the interval references: the last note end moves back.
+    mod->LastNoteEnd = 1000;
+    mod->RestThreshold = 100;
+    Pick(4, "set");
+    EXPECT_EQ(mod->LastNoteEnd, 800);
+    rows->Row(4).IntFields[0]->setText(QStringLiteral("5"));
+    EXPECT_EQ(mod->LastNoteEnd, 600);
+    EXPECT_EQ(mod->Slots[4].SetValue, 5);
+}
+
+// A value leaving its row takes its real-time control and editor with it; the window's
+// refresh finds the field the row shows now.
+TEST_F(ModificationRowsTest, AnOperationChangeSwitchesTheLeavingValuesControlOff) {
+    Pick(6, "plus");
+    ModParameter& r = rows->Row(6);
+    ASSERT_NE(r.RemoteButton1, nullptr);
+    AReceiveParameter* p = r.RemoteButton1->Parameter();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->name, "Vel.Plus (-127...127)");
+    EXPECT_EQ(rows->FieldOf(6, 1), r.IntFields[1]);
+    QTest::mouseClick(r.RemoteButton1, Qt::LeftButton);
+    ASSERT_EQ(p->on.load(), 1);
+    ASSERT_NE(RealTimeControlEditor::OfParameter(*p), nullptr);
+    mod->Slots[6].PlusValue = -17;  // as a controller does
+    rows->ShowEngineValues();
+    EXPECT_EQ(r.IntFields[1]->text(), QStringLiteral("-17"));
+
+    Pick(6, "set");
+    EXPECT_EQ(p->on.load(), 0);
+    EXPECT_EQ(RealTimeControlEditor::OfParameter(*p), nullptr);
+    EXPECT_EQ(rows->FieldOf(6, 1), nullptr);
+    EXPECT_EQ(rows->FieldOf(6, 0), r.IntFields[0]);
 }
 
 TEST_F(ModificationRowsTest, EditTabOpensOneEditorAndLinksTheDirection) {
