@@ -350,6 +350,8 @@ TEditModifier::~TEditModifier() = default;
 void TEditModifier::PlaceModificationRows() {
     auto* panel = static_cast<GUIModifier*>(parentWidget());
     Modifications = new ModifyNachFilter(this, panel, *Mod, panel->Desktop(), 10, 460);
+    const QPoint grid = Modifications->GridComboPlace();
+    SoftQuantizeGrid = new QuantizeGrids(Modifications, Mod, grid.y(), grid.x(), 0);
 }
 
 void TEditModifier::RefreshEditorValues() {

@@ -124,6 +124,8 @@ public:
     // The modification rows ("...THEN MODIFY/TRANSFORM:", Modify nach Filter = modify after
     // the filter).
     ModifyNachFilter* Modifications = nullptr;
+    // The soft-quantize grid of modification slot 12, beside that row's caption.
+    QuantizeGrids* SoftQuantizeGrid = nullptr;
     Modifier* Mod = nullptr;
     MsEingabeFeld* IntervalReset = nullptr;
     QLineEdit* LastControl6 = nullptr;

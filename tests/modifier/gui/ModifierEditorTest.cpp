@@ -95,6 +95,10 @@ TEST_F(ModifierEditorTest, EditOpensOneWindowThatFollowsControlSix) {
     ASSERT_NE(e->Modifications, nullptr);
     EXPECT_EQ(e->Modifications->title(), QStringLiteral("...THEN MODIFY/TRANSFORM:"));
     EXPECT_EQ(e->Modifications->x(), 460);
+    ASSERT_NE(e->SoftQuantizeGrid, nullptr);
+    Pick(e->SoftQuantizeGrid, 5);
+    EXPECT_EQ(mod->SoftQuantizeGrid, 5);
+    EXPECT_EQ(mod->FilterGrid, 2);
     EXPECT_EQ(Open(), e);
     EXPECT_EQ(e->IntervalReset->text(), QStringLiteral("500"));
     EXPECT_EQ(e->LastControl6->text(), QStringLiteral("None"));
