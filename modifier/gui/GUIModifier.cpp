@@ -61,7 +61,9 @@ GUIModifier::GUIModifier(TSchnappschuss* owner) : GUIModul(owner) {
 }
 
 GUIModifier::~GUIModifier() {
-    delete Editor.data();  // its controls let go of the parameters while the engine exists
+    // A deleted module's engine goes before its panel.
+    if (!Editor.isNull() && Engine() == nullptr) Editor->ForgetEngine();
+    delete Editor.data();
 }
 
 void GUIModifier::OpenEditor() {

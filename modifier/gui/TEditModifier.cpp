@@ -347,6 +347,16 @@ TEditModifier::TEditModifier(GUIModifier* panel) : QWidget(panel, Qt::Window), M
 
 TEditModifier::~TEditModifier() = default;
 
+void TEditModifier::ForgetEngine() {
+    // These classes carry no meta-object: found by their C++ type.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (auto* b = dynamic_cast<PlayerEditRemoteButton*>(w)) b->ModifierParameter = nullptr;
+        if (auto* e = dynamic_cast<RealTimeControlEditor*>(w)) e->Parameter = nullptr;
+        if (auto* f = dynamic_cast<EinEditFeldIntero*>(w)) f->Parameter = nullptr;
+    }
+    Mod = nullptr;
+}
+
 void TEditModifier::PlaceModificationRows() {
     auto* panel = static_cast<GUIModifier*>(parentWidget());
     Modifications = new ModifyNachFilter(this, panel, *Mod, panel->Desktop(), 10, 460);

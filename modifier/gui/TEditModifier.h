@@ -119,6 +119,9 @@ public:
 
     // Notification 1: the remote values and the last Control Change 6 into the fields.
     void RefreshEditorValues();
+    // The engine is gone before the window: its controls let go of its parameters, so
+    // that destroying them touches nothing of it.
+    void ForgetEngine();
 
     FilterFeld* Filters = nullptr;
     // The modification rows ("...THEN MODIFY/TRANSFORM:", Modify nach Filter = modify after

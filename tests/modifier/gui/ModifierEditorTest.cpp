@@ -1,6 +1,7 @@
 // The Modifier's editor window as a user meets it: opened by the panel's Edit button, the
 // conditions set with its combos and fields, and what the Modifier then lets pass.
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 #include <filesystem>
 #include <functional>
@@ -275,6 +276,20 @@ TEST_F(ModifierEditorTest, AConditionSetInTheWindowDecidesWhatIsModified) {
         ASSERT_EQ(sink->signal.size(), 1u);
         EXPECT_EQ(sink->signal[0].data2, velocity);
     }
+}
+
+// Deleting the module takes its window and a real-time control editor with it.
+TEST_F(ModifierEditorTest, DeletingTheModuleClosesItsOpenWindows) {
+    TEditModifier* e = Open();
+    ASSERT_NE(e, nullptr);
+    Pick(e->Filters->Comparisons[3], kCmpEqual);
+    QTest::mouseClick(e->Filters->LeftFields[3]->RemoteButton, Qt::LeftButton);
+    ASSERT_NE(RealTimeControlEditor::OfParameter(*e->Filters->LeftFields[3]->Parameter), nullptr);
+    QPointer<TEditModifier> window = e;
+    QTest::mouseClick(panel->DeleteButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isNull());
 }
 
 }  // namespace
