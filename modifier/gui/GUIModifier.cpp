@@ -11,6 +11,7 @@
 #include "ModifierSaveImage.h"
 #include "ModulNameMemo.h"
 #include "NumericHelpers.h"
+#include "TEditModifier.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
 
@@ -40,7 +41,6 @@ GUIModifier::GUIModifier(TSchnappschuss* owner) : GUIModul(owner) {
     MuteButton = new MuteKnopf(this);
     ActiveButton = new ActiveKnopf(this, QStringLiteral("Thru"));
     EditButton = new EditKnopf(this);
-    EditButton->setEnabled(false);  // the editor window comes later
     DeleteButton = new DeleteKnopf(this);
     for (QWidget* b : {static_cast<QWidget*>(MuteButton), static_cast<QWidget*>(ActiveButton)})
         b->setGeometry(b->x() - 1, b->y() + kButtonsLower, b->width() + 2, b->height());
@@ -60,7 +60,22 @@ GUIModifier::GUIModifier(TSchnappschuss* owner) : GUIModul(owner) {
     AttachMeters();
 }
 
-GUIModifier::~GUIModifier() = default;
+GUIModifier::~GUIModifier() {
+    // A deleted module's engine goes before its panel.
+    if (!Editor.isNull() && Engine() == nullptr) Editor->ForgetEngine();
+    delete Editor.data();
+}
+
+void GUIModifier::OpenEditor() {
+    if (Engine() == nullptr) return;
+    if (Editor.isNull()) {
+        Editor = new TEditModifier(this);
+        Editor->setWindowTitle(QStringLiteral("Editor ") + ModuleName);
+    }
+    Editor->show();
+    Editor->raise();
+    Editor->activateWindow();
+}
 
 Modifier* GUIModifier::Engine() const {
     return dynamic_cast<Modifier*>(Module());
@@ -99,6 +114,7 @@ void GUIModifier::Notice(int code) {
             break;
         case kNoticeRefreshEditor:
             ModifierRemoteEditor::RefreshInputsOf(Engine());
+            if (!Editor.isNull()) Editor->RefreshEditorValues();
             break;
         case kNoticeActiveChanged:
             if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();

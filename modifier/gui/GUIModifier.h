@@ -1,6 +1,7 @@
 #pragma once
 // The panel of a Modifier module: it builds the engine Modifier, carries its connectors
 // and buttons, holds its save image and shows what the engine posts. GUI thread.
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -10,6 +11,7 @@ namespace zelvo {
 
 class Modifier;
 struct ModifierSaveImage;
+class TEditModifier;
 
 // The Modifier panel (GUI + Modifier).
 class GUIModifier : public GUIModul {
@@ -26,6 +28,10 @@ public:
     Modifier* Engine() const;
     // "Last In:" and the last event received, for the input's hint.
     QString LastInHint() const;
+    // Opens the editor window, or brings the open one to the front.
+    void OpenEditor() override;
+    // The open editor window; null when none.
+    QPointer<TEditModifier> Editor;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -8,6 +8,7 @@
 #include "Modifier.h"
 #include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
+#include "TEditModifier.h"
 #include "TZelvoDesktop.h"
 
 namespace zelvo {
@@ -57,6 +58,13 @@ void ModifierRemoteEditor::BuildResultControl() {
         case kBoundTextField6:
         case kBoundTextField7: {
             // A copy of the parameter's own number field, bound to the same value.
+            if (auto* limit = dynamic_cast<EinEditFeldIntero*>(BoundControlsOf(*p).panel.data())) {
+                // A filter limit: a copy of its field.
+                auto* copy = new EinEditFeldIntero(ResultBox, *limit, 10, 90);
+                copy->Parameter = p;
+                TakeResultControl(copy);
+                break;
+            }
             auto* twin = dynamic_cast<ChordsTEdit*>(BoundControlsOf(*p).panel.data());
             if (twin == nullptr) break;
             Desktop().RemoteEditorBuilding = 1;

@@ -66,7 +66,7 @@ TEST_F(ModifierPanelTest, MenuAndCtrlMMakeNumberedPanels) {
     EXPECT_EQ(p->MainOutput->text(), QStringLiteral("All Midi>"));
     ASSERT_NE(p->ControlInput, nullptr);
     ASSERT_NE(p->AudioOutput, nullptr);
-    EXPECT_FALSE(p->EditButton->isEnabled());
+    EXPECT_TRUE(p->EditButton->isEnabled());
     EXPECT_EQ(p->DeleteButton->x(), p->EditButton->x());
     EXPECT_EQ(p->DeleteButton->y(), p->MuteButton->y());
     EXPECT_EQ(p->ActiveButton->text(), QStringLiteral("Active"));
