@@ -19,6 +19,7 @@ class PlayerEditorTEdit;
 inline constexpr TColor kAlgorithmAreaColour = 0xC4FFFF;
 inline constexpr int kAlgorithmAreaHeight = 110;
 
+// A track's LINES settings in a strip of its panel (Ein = one, PlayAlg = play algorithm, Feld = field).
 class EinPlayAlgEditFeld : public QLabel {
 public:
     EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, int width, int height);

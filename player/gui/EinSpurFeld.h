@@ -49,6 +49,7 @@ public:
     PlayerEditRemoteButton* MaxButton = nullptr;
 };
 
+// The panel of one Player track in the player editor (Spur = track, Feld = field).
 class EinSpurFeld : public QLabel {
 public:
     EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track, int top);

@@ -44,6 +44,7 @@ public:
     TPlayerEdit* Editor;
 };
 
+// The player editor window of one Player (T = window).
 class TPlayerEdit : public QWidget, public PlayerEditorView {
 public:
     // Opens on the owner's Player; it frees itself when closed and goes with the panel.

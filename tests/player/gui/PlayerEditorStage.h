@@ -40,6 +40,7 @@ struct SentMessage {
     uint32_t packed = 0;
 };
 
+// A room of In -> Listener -> Player -> Out with a stepped clock, MIDI fed in and recorded out.
 class PlayerEditorStage : public RoomFixture {
 protected:
     static constexpr uint32_t kSeed = 32;
