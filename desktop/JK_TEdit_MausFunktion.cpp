@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -24,6 +25,13 @@ JK_TEdit_MausFunktion::~JK_TEdit_MausFunktion() {
 
 QString JK_TEdit_MausFunktion::RangeText(int from, int to) {
     return QString::number(from) + QStringLiteral(" ... ") + QString::number(to);
+}
+
+QString JK_TEdit_MausFunktion::SignedText(const QString& text) const {
+    if (PlusSign == 0 || text.startsWith('+') || text.startsWith('-')) return text;
+    bool ok = false;
+    const double v = QLocale().toDouble(text, &ok);
+    return ok && v > 0.0 ? QStringLiteral("+") + text : text;
 }
 
 int JK_TEdit_MausFunktion::Clamped(long long v) const {

@@ -31,6 +31,11 @@ public:
 
     // "min ... max", as the tool tips show a range.
     static QString RangeText(int from, int to);
+    // The text with a "+" before a positive number when the field shows its sign.
+    QString SignedText(const QString& text) const;
+
+    // 1: positive values show a leading "+" (a real-time control editor's copy of a field).
+    int PlusSign = 0;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

@@ -2,11 +2,13 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <cmath>
 
 #include "AktivKnopf.h"
 #include "GUIModifier.h"
 #include "Knoepfe.h"
 #include "Modifier.h"
+#include "NumberFormat.h"
 #include "PanelLook.h"
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
@@ -73,7 +75,9 @@ UseParAuswahl::UseParAuswahl(ModifyNachFilter* owner, int slot, int top, int lef
     setGeometry(left, top, 170, 15);
     setFont(PanelFont(8));
     setMaxVisibleItems(20);
-    for (const std::string& s : UseSourceItems(owner->GridText.toStdString()))
+    // The filter group's grid as it stands now; a later grid change leaves the item as it is.
+    const int grid = std::clamp(Modifier::Get(owner->Mod.FilterGrid), 0, kModifierGrids - 1);
+    for (const std::string& s : UseSourceItems(QuantizeGridTexts()[static_cast<size_t>(grid)]))
         addItem(QString::fromStdString(s));
     setCurrentIndex(Modifier::Get(owner->Mod.Slots[static_cast<size_t>(slot)].UseSource));
     connect(this, &QComboBox::activated, this, [this](int i) { SourceChange(i); });
@@ -95,26 +99,60 @@ ZahlEingabe::ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int s
       group_(owner) {
     setFont(PanelFont(8));
     if (Modifier::Get(*bound) < min || Modifier::Get(*bound) > max) Modifier::Put(*bound, min);
-    LastValidText = QString::number(Modifier::Get(*bound));
-    setText(LastValidText);
+    lastAcceptedText_ = QString::number(Modifier::Get(*bound));
+    setText(lastAcceptedText_);
     setToolTip(QString::number(min) + QStringLiteral(" ... ") + QString::number(max));
     connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
     show();
 }
 
+ZahlEingabe::ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int left)
+    : JK_TEdit_MausFunktion(owner, twin.MinValue, twin.MaxValue),
+      MinValue(twin.MinValue),
+      MaxValue(twin.MaxValue),
+      Slot(twin.Slot),
+      Bound(twin.Bound),
+      group_(nullptr) {
+    PlusSign = 1;
+    setFont(twin.font());
+    setGeometry(left, top, twin.width(), twin.height());
+    lastAcceptedText_ = QString::number(Modifier::Get(*Bound));
+    setText(SignedText(lastAcceptedText_));
+    setToolTip(twin.toolTip());
+    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+}
+
 void ZahlEingabe::ValueChange() {
     const TypedVerdict v = JudgeIntegerText(text().toStdString(), MinValue, MaxValue);
     if (v.kind == TypedVerdict::Kind::Wait) return;
-    if (Slot == 4) group_->RestartIntervals();
+    if (Slot == 4 && group_ != nullptr) group_->RestartIntervals();
     if (v.kind == TypedVerdict::Kind::Store) {
         Modifier::Put(*Bound, v.value);
-        LastValidText = text();
+        lastAcceptedText_ = text();
     } else {
         const QSignalBlocker quiet(this);
-        setText(LastValidText);
+        setText(lastAcceptedText_);
     }
     setCursorPosition(static_cast<int>(text().size()));
-    if (Parameter != nullptr) SyncBoundControls(Parameter, this);
+    if (Parameter != nullptr) {
+        SyncBoundControls(Parameter, this);
+        ShowLastRawOf(Parameter);
+    }
+}
+
+void ZahlEingabe::ShowBound() {
+    // A text still waiting for its digits is the user's: it stays.
+    if (JudgeIntegerText(text().toStdString(), MinValue, MaxValue).kind == TypedVerdict::Kind::Wait) return;
+    const int32_t v = Modifier::Get(*Bound);
+    bool ok = false;
+    if (text().toInt(&ok, 10) != v || !ok) setText(QString::number(v));
+}
+
+void ZahlEingabe::FieldExit() {
+    // Text still waiting for digits gives way; what was stored stays.
+    const QSignalBlocker quiet(this);
+    const QString t = SignedText(lastAcceptedText_);
+    if (text() != t) setText(t);
 }
 
 void ZahlEingabe::CaptureValue() {
@@ -129,32 +167,64 @@ void ZahlEingabe::ApplyDragDelta(int change) {
 // --- FloatEingabe ---
 
 FloatEingabe::FloatEingabe(ModifyNachFilter* owner, double* bound, int slot)
-    : JK_TEdit_MausFunktion(owner), Slot(slot), Bound(bound), group_(owner) {
+    : JK_TEdit_MausFunktion(owner), Slot(slot), Bound(bound) {
     setFont(PanelFont(8));
-    LastValidText = QLocale().toString(Modifier::GetD(*bound), 'g', 15);
-    setText(LastValidText);
+    lastAcceptedText_ = GeneralNumberText(Modifier::GetD(*bound));
+    setText(lastAcceptedText_);
     setToolTip(QStringLiteral("-1000 ... 1000"));
     connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
     show();
 }
 
+FloatEingabe::FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, int left)
+    : JK_TEdit_MausFunktion(owner, static_cast<int>(twin.MinValue), static_cast<int>(twin.MaxValue)),
+      MinValue(std::trunc(twin.MinValue)),
+      MaxValue(std::trunc(twin.MaxValue)),
+      Slot(twin.Slot),
+      Bound(twin.Bound) {
+    PlusSign = 1;
+    setFont(twin.font());
+    setGeometry(left, top, twin.width(), twin.height());
+    lastAcceptedText_ = GeneralNumberText(Modifier::GetD(*Bound));
+    setText(SignedText(lastAcceptedText_));
+    setToolTip(twin.toolTip());
+    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+}
+
 void FloatEingabe::ValueChange() {
-    const QString sep = QLocale().decimalPoint();
-    const TypedVerdict v =
-        JudgeFloatText(text().toStdString(), MinValue, sep.isEmpty() ? '.' : sep.front().toLatin1());
+    const TypedVerdict v = JudgeFloatText(text().toStdString(), MinValue, LocaleDecimalPoint().toLatin1());
     if (v.kind == TypedVerdict::Kind::Wait) return;
-    const QSignalBlocker quiet(this);
-    if (v.kind == TypedVerdict::Kind::Reject) {
-        setText(LastValidText);
-    } else {
-        // A value at or below the minimum falls to the minimum: a divisor never holds 0.
-        Modifier::PutD(*Bound, v.floatValue);
-        if (v.kind == TypedVerdict::Kind::ReplaceWithMinimum)
-            setText(QLocale().toString(v.floatValue, 'f', 7));
-        LastValidText = text();
+    {
+        const QSignalBlocker quiet(this);
+        if (v.kind == TypedVerdict::Kind::Reject) {
+            setText(lastAcceptedText_);
+        } else {
+            // A value at or below the minimum falls to the minimum: a divisor never holds 0.
+            Modifier::PutD(*Bound, v.floatValue);
+            if (v.kind == TypedVerdict::Kind::ReplaceWithMinimum) setText(FixedDecimalsText(v.floatValue, 7));
+            lastAcceptedText_ = text();
+        }
     }
     setCursorPosition(static_cast<int>(text().size()));
-    if (Parameter != nullptr) SyncBoundControls(Parameter, this);
+    if (Parameter != nullptr) {
+        SyncBoundControls(Parameter, this);
+        ShowLastRawOf(Parameter);
+    }
+}
+
+void FloatEingabe::ShowBound() {
+    const QString t = GeneralNumberText(Modifier::GetD(*Bound));
+    if (text() == t || JudgeFloatText(text().toStdString(), MinValue, LocaleDecimalPoint().toLatin1()).kind ==
+                           TypedVerdict::Kind::Wait)
+        return;
+    setText(t);
+    resize(std::max(55, 6 * static_cast<int>(t.size()) + 14), height());
+}
+
+void FloatEingabe::FieldExit() {
+    const QSignalBlocker quiet(this);
+    const QString t = SignedText(lastAcceptedText_);
+    if (text() != t) setText(t);
 }
 
 void FloatEingabe::CaptureValue() {
@@ -164,7 +234,21 @@ void FloatEingabe::CaptureValue() {
 void FloatEingabe::ApplyDragDelta(int change) {
     const float v = std::clamp(static_cast<float>(DragStartValue) + 0.1f * static_cast<float>(change),
                                static_cast<float>(MinValue), static_cast<float>(MaxValue));
-    setText(QLocale().toString(static_cast<double>(v), 'f', 2));
+    setText(FixedDecimalsText(static_cast<double>(v), 2));
+}
+
+void ShowLastRawOf(const AReceiveParameter* p) {
+    QLabel* display = p != nullptr ? RealTimeControlEditor::InputDisplayOf(*p) : nullptr;
+    const auto* m = display != nullptr ? dynamic_cast<const Modifier*>(p->owner) : nullptr;
+    if (m == nullptr) return;
+    if (const int raw = m->LastRawOf(p->ownIndex); raw >= 0) display->setText(QString::number(raw));
+}
+
+const std::array<const char*, 20>& QuantizeGridTexts() {
+    static constexpr std::array<const char*, 20> texts = {"32",  "16",  "8",    "4",    "2",    "1",    "Bar",
+                                                          "16.", "8.",  "4.",   "2.",   "32Tr", "16Tr", "8Tr",
+                                                          "4Tr", "2Tr", "<16T", "<8Tr", "<4Tr", "<2Tr"};
+    return texts;
 }
 
 // --- EditTableKnopf ---
@@ -227,7 +311,8 @@ void ModParameter::BindField(ModifyNachFilter* group, QWidget* field, int var, i
     p->controlKind = kind;
     if (auto* z = dynamic_cast<ZahlEingabe*>(field)) z->Parameter = p;
     if (auto* f = dynamic_cast<FloatEingabe*>(field)) f->Parameter = p;
-    button = PlayerEditRemoteButton::CreateForModifierParameter(group, buttonLeft, top + 1, position, p);
+    // The button places itself one pixel below the top it is given: the field's top.
+    button = PlayerEditRemoteButton::CreateForModifierParameter(group, buttonLeft, top, position, p);
     button->show();
 }
 
@@ -301,10 +386,17 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
         case ValueArea::Fields::Source:
             SourceCombo = new UseParAuswahl(group, slot, top, a.left);
             break;
-        case ValueArea::Fields::Channel:
-            ChannelField = new ZahlEingabe(group, 1, &s.ControllerChannel, slot, 16);
+        case ValueArea::Fields::Channel: {
+            // Not a value of the row: it clamps what it finds and restarts nothing.
+            ChannelShown = Modifier::Get(s.ControllerChannel);
+            ChannelField = new ZahlEingabeFeld(group, a.left, top, &ChannelShown, 1, 16);
             ChannelField->setGeometry(a.left, top, a.width, 21);
+            ChannelField->setFont(PanelFont(8));
+            auto pass = [this, stored = &s.ControllerChannel] { Modifier::Put(*stored, ChannelShown); };
+            pass();
+            QObject::connect(ChannelField, &QLineEdit::textChanged, ChannelField, pass);
             break;
+        }
         default:
             break;
     }
@@ -401,10 +493,9 @@ ModifyNachFilter::ModifyNachFilter(QWidget* owner, GUIModifier* panel, Modifier&
     }
 }
 
-ModifyNachFilter::~ModifyNachFilter() {
-    for (auto& r : rows_)
-        if (r != nullptr) r->ClearValueFields();
-}
+// Closing the window leaves real-time control as it is: the fields go with the group, and
+// the parameters' references to them read as none.
+ModifyNachFilter::~ModifyNachFilter() = default;
 
 AReceiveParameter* ModifyNachFilter::ParameterOfId(int id, int* position) const {
     const auto& ps = Mod.Parameters();
@@ -431,17 +522,9 @@ QWidget* ModifyNachFilter::FieldOf(int slot, int var) const {
 void ModifyNachFilter::ShowEngineValues() {
     for (const auto& r : rows_) {
         for (ZahlEingabe* f : r->IntFields)
-            if (f != nullptr) {
-                const QSignalBlocker quiet(f);
-                f->LastValidText = QString::number(Modifier::Get(*f->Bound));
-                f->setText(f->LastValidText);
-            }
+            if (f != nullptr) f->ShowBound();
         for (FloatEingabe* f : r->FloatFields)
-            if (f != nullptr) {
-                const QSignalBlocker quiet(f);
-                f->LastValidText = QLocale().toString(Modifier::GetD(*f->Bound), 'g', 15);
-                f->setText(f->LastValidText);
-            }
+            if (f != nullptr) f->ShowBound();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "JK_TEdit_MausFunktion.h"
 #include "ModificationRowRules.h"
+#include "ZahlEingabeFeld.h"
 
 class QLabel;
 
@@ -51,17 +52,23 @@ private:
 class ZahlEingabe : public JK_TEdit_MausFunktion {
 public:
     ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int slot, int max);
+    // A plus-signed copy bound to the same int (a real-time control editor's result field).
+    ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int left);
     void ValueChange();
+    // Shows the bound value when the text stands for another number (a controller changed it).
+    void ShowBound();
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;
 
     int MinValue, MaxValue, Slot;
     int32_t* Bound;
     AReceiveParameter* Parameter = nullptr;
-    QString LastValidText;
+
+protected:
+    void FieldExit() override;
 
 private:
-    ModifyNachFilter* group_;
+    ModifyNachFilter* group_;  // null on a copy: only the row's own field restarts the intervals
     int dragStart_ = 0;
 };
 
@@ -69,7 +76,12 @@ private:
 class FloatEingabe : public JK_TEdit_MausFunktion {
 public:
     FloatEingabe(ModifyNachFilter* owner, double* bound, int slot);
+    // A plus-signed copy bound to the same double, its limits cut to whole numbers.
+    FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, int left);
     void ValueChange();
+    // Shows the bound value when the text differs from its standard form (a controller
+    // changed it), widening the field for a longer text.
+    void ShowBound();
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;
 
@@ -79,11 +91,16 @@ public:
     AReceiveParameter* Parameter = nullptr;
     int Slot;
     double* Bound;
-    QString LastValidText;
 
-private:
-    ModifyNachFilter* group_;
+protected:
+    void FieldExit() override;
 };
+
+// Shows the raw controller value the parameter received last in its real-time control
+// editor, when one is open and a value has come.
+void ShowLastRawOf(const AReceiveParameter* p);
+// The grid items of the linked tempo clock, by grid index.
+const std::array<const char*, 20>& QuantizeGridTexts();
 
 // The "Edit Tab." button (Knopf = button): opens the slot's table in the table editor.
 class EditTableKnopf : public QToolButton {
@@ -121,7 +138,8 @@ public:
     EditTableKnopf* TransformButton = nullptr;  // "table transf."
     EditTableKnopf* ScaledTableButton = nullptr;
     UseParAuswahl* SourceCombo = nullptr;
-    ZahlEingabe* ChannelField = nullptr;
+    ZahlEingabeFeld* ChannelField = nullptr;
+    int ChannelShown = 1;  // what the channel field shows, passed on to the slot
     int OperationShown = -1;
     PlayerEditRemoteButton* RemoteButton1 = nullptr;
     PlayerEditRemoteButton* RemoteButton2 = nullptr;
@@ -150,8 +168,6 @@ public:
     PlayerEditRemoteButton* MuteRemote = nullptr;
     // Whether a running tempo clock is wired in; the soft-quantize row needs one.
     std::function<bool()> HasLinkedClock;
-    // The soft-quantize grid shown by the filter group, for the source combo's item.
-    QString GridText = QStringLiteral("1/16");
 
     // Where the window places slot 12's soft-quantize grid combo (50 x 15): right after the
     // row's caption.
@@ -163,8 +179,8 @@ public:
     // The field row `slot` shows now for remote variable `var` (0..9), or null: the window's
     // refresh finds the values here.
     QWidget* FieldOf(int slot, int var) const;
-    // Shows the engine's values again in every field shown (a controller changed them);
-    // nothing is stored.
+    // Shows the engine's values in every field that shows another (a controller changed
+    // them); each such text change runs the field's change, which its copies follow.
     void ShowEngineValues();
     // Brings the Active and Mute switches in line with the module's flags.
     void ShowSwitchStates();

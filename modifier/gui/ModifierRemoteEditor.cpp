@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "AktivKnopf.h"
-#include "ChordsWidgets.h"
+#include "ModificationRows.h"
 #include "Modifier.h"
 #include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
@@ -36,7 +36,7 @@ ModifierRemoteEditor::ModifierRemoteEditor(QWidget* owner, TZelvoDesktop& deskto
     Owner = dynamic_cast<Modifier*>(Parameter->owner);
     OpenModifierEditors().emplace_back(this);
     BuildResultControl();
-    ShowLastRaw();
+    // The input display shows "---" until the Modifier's notice brings a raw value.
 }
 
 ModifierRemoteEditor::~ModifierRemoteEditor() {
@@ -57,25 +57,23 @@ void ModifierRemoteEditor::BuildResultControl() {
         case kBoundText:
         case kBoundTextField6:
         case kBoundTextField7: {
-            // A copy of the parameter's own number field, bound to the same value.
-            if (auto* limit = dynamic_cast<EinEditFeldIntero*>(BoundControlsOf(*p).panel.data())) {
-                // A filter limit: a copy of its field.
-                auto* copy = new EinEditFeldIntero(ResultBox, *limit, 10, 90);
-                copy->Parameter = p;
-                TakeResultControl(copy);
-                break;
-            }
-            auto* twin = dynamic_cast<ChordsTEdit*>(BoundControlsOf(*p).panel.data());
-            if (twin == nullptr) break;
+            // A plus-signed copy of the parameter's own number field, bound to the same value.
+            QWidget* panel = BoundControlsOf(*p).panel.data();
             Desktop().RemoteEditorBuilding = 1;
-            ResultField =
-                twin->IsFloat()
-                    ? new ChordsTEdit(ResultBox, 1, twin->Max(), twin->Min(), ChordsTEdit::kPlainValue,
-                                      twin->BoundDouble(), 10, 90, Dialogs())
-                    : new ChordsTEdit(ResultBox, 1, twin->Max(), twin->Min(), ChordsTEdit::kPlainValue,
-                                      twin->BoundInt(), 10, 90, Dialogs());
-            ResultField->Remote = p;
-            TakeResultControl(ResultField);
+            if (auto* limit = dynamic_cast<EinEditFeldIntero*>(panel)) {
+                auto* copy = new EinEditFeldIntero(ResultBox, *limit, 10, 90, 1);
+                copy->Parameter = p;
+                ResultField = copy;
+            } else if (auto* whole = dynamic_cast<ZahlEingabe*>(panel)) {
+                auto* copy = new ZahlEingabe(ResultBox, *whole, 10, 90);
+                copy->Parameter = p;
+                ResultField = copy;
+            } else if (auto* fraction = dynamic_cast<FloatEingabe*>(panel)) {
+                auto* copy = new FloatEingabe(ResultBox, *fraction, 10, 90);
+                copy->Parameter = p;
+                ResultField = copy;
+            }
+            if (ResultField != nullptr) TakeResultControl(ResultField);
             Desktop().RemoteEditorBuilding = 0;  // the field is bound as the editor control
             break;
         }

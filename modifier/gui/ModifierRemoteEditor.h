@@ -7,7 +7,7 @@
 namespace zelvo {
 
 class AktivKnopf;
-class ChordsTEdit;
+class JK_TEdit_MausFunktion;
 class Modifier;
 
 // The real-time control editor of a Modifier parameter.
@@ -23,7 +23,7 @@ public:
     // its parameters (the Modifier's notice 1, on the GUI thread).
     static void RefreshInputsOf(const Modifier* module);
 
-    ChordsTEdit* ResultField = nullptr;
+    JK_TEdit_MausFunktion* ResultField = nullptr;  // the copy of a number field
     AktivKnopf* ResultSwitch = nullptr;
     Modifier* Owner = nullptr;
 

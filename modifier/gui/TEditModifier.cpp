@@ -64,8 +64,9 @@ void BindLimit(EinEditFeldIntero* f, Modifier* m, int position) {
     if (BoundControlsOf(*p).panel.isNull()) SetPanelControl(*p, f);
     f->Parameter = p;
     p->controlKind = kBoundTextField7;
+    // The button places itself one pixel below the top it is given: the field's top.
     f->RemoteButton = PlayerEditRemoteButton::CreateForModifierParameter(
-        f->parentWidget(), f->x() + f->width(), f->y() + 1, position, p);
+        f->parentWidget(), f->x() + f->width(), f->y(), position, p);
 }
 
 // Switches real-time control of a limit off and closes its editor.
@@ -156,9 +157,7 @@ QuantizeGrids::QuantizeGrids(QWidget* owner, Modifier* m, int top, int left, int
     setEditable(false);
     setFont(SizedFont(this, 8));
     setGeometry(left, top, 50, 15);
-    for (const char* g : {"32", "16",   "8",    "4",   "2",   "1",   "Bar",  "16.",  "8.",   "4.",
-                          "2.", "32Tr", "16Tr", "8Tr", "4Tr", "2Tr", "<16T", "<8Tr", "<4Tr", "<2Tr"})
-        addItem(QString::fromLatin1(g));
+    for (const char* g : QuantizeGridTexts()) addItem(QString::fromLatin1(g));
     setCurrentIndex(std::clamp(Modifier::Get(filterFlag == 1 ? m->FilterGrid : m->SoftQuantizeGrid), 0,
                                kModifierGrids - 1));
     connect(this, &QComboBox::activated, this, [this](int i) { GridChange(i); });
@@ -189,12 +188,15 @@ EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, EinFilterParameter& filter,
     connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
 }
 
-EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& twin, int top, int left)
+EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& twin, int top, int left,
+                                     int plusSign)
     : JK_TEdit_MausFunktion(owner, twin.Min(), twin.Max()), Bound(twin.Bound) {
+    PlusSign = plusSign;
     setToolTip(RangeText(Min(), Max()));
     setFont(twin.font());
     setGeometry(left, top, twin.width(), twin.height());
     ShowStored();
+    setText(SignedText(text()));
     connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
 }
 
@@ -212,11 +214,16 @@ void EinEditFeldIntero::ValueChange() {
         Modifier::Put(Bound, v);
         lastAcceptedText_ = text();
     }
-    if (Parameter != nullptr) SyncBoundControls(Parameter, this);
+    if (Parameter != nullptr) {
+        SyncBoundControls(Parameter, this);
+        ShowLastRawOf(Parameter);
+    }
 }
 
 void EinEditFeldIntero::FieldExit() {
     if (text() != lastAcceptedText_) setText(lastAcceptedText_);
+    const QSignalBlocker quiet(this);  // the sign is the copy's own look
+    setText(SignedText(text()));
 }
 
 void EinEditFeldIntero::CaptureValue() {
@@ -331,11 +338,8 @@ TEditModifier::TEditModifier(GUIModifier* panel) : QWidget(panel, Qt::Window), M
     QLabel* interval = Caption(
         this, 488, 5, QStringLiteral("Interval Reset at Rests > (ms):\n(or when discreetly possible)"));
     IntervalReset = new MsEingabeFeld(this, 10000, 0, Mod->RestThreshold, 485, interval->width() + 5);
-    LastControl6 = new QLineEdit(this);
-    LastControl6->setFont(SizedFont(LastControl6, 8));
-    LastControl6->setGeometry(interval->width() + 5, 435, 60, 15);
-    LastControl6->setReadOnly(true);
-    LastControl6->setText(QStringLiteral("None"));
+    LastControl6 =
+        new LastControl6Feld(this, interval->width() + 5, 435, &Control6Shown, Mod->lastController6);
     Caption(this, 438, 5, QStringLiteral("Last incoming Control 6 Value:"));
     Caption(this, 6, 423, QStringLiteral(">>>"), 15);
     RefreshEditorValues();
@@ -353,6 +357,8 @@ void TEditModifier::ForgetEngine() {
         if (auto* b = dynamic_cast<PlayerEditRemoteButton*>(w)) b->ModifierParameter = nullptr;
         if (auto* e = dynamic_cast<RealTimeControlEditor*>(w)) e->Parameter = nullptr;
         if (auto* f = dynamic_cast<EinEditFeldIntero*>(w)) f->Parameter = nullptr;
+        if (auto* f = dynamic_cast<ZahlEingabe*>(w)) f->Parameter = nullptr;
+        if (auto* f = dynamic_cast<FloatEingabe*>(w)) f->Parameter = nullptr;
     }
     Mod = nullptr;
 }
@@ -367,8 +373,29 @@ void TEditModifier::PlaceModificationRows() {
 void TEditModifier::RefreshEditorValues() {
     if (Mod == nullptr) return;
     Filters->RefreshLimits();
-    if (const int v = Mod->lastController6.load(std::memory_order_relaxed); v != kNoController6)
-        LastControl6->setText(QString::number(std::clamp(v, kNoController6, 127)));
+    Modifications->ShowEngineValues();
+    LastControl6->ShowValue();
+}
+
+LastControl6Feld::LastControl6Feld(QWidget* owner, int left, int top, int* shown, std::atomic<int32_t>& value)
+    : ZahlEingabeFeld(owner, left, top, shown, kNoController6, 127), value_(value) {
+    // Typed values go to the module, where "use instead:" reads them.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!showingValue_) value_.store(*Bound(), std::memory_order_relaxed);
+    });
+    const QSignalBlocker quiet(this);
+    setText(QStringLiteral("None"));
+    lastAcceptedText_ = text();
+    ShowValue();
+}
+
+void LastControl6Feld::ShowValue() {
+    const int v = value_.load(std::memory_order_relaxed);
+    bool ok = false;
+    if (v == kNoController6 || (text().toInt(&ok, 10) == v && ok)) return;
+    showingValue_ = true;
+    setText(QString::number(std::clamp(v, kNoController6, 127)));
+    showingValue_ = false;
 }
 
 }  // namespace zelvo

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QWidget>
 #include <array>
+#include <atomic>
 
 #include "JK_TEdit_MausFunktion.h"
+#include "ZahlEingabeFeld.h"
 
 namespace zelvo {
 
@@ -65,7 +67,7 @@ public:
     EinEditFeldIntero(QWidget* owner, EinFilterParameter& filter, bool right, int top, int left, int width,
                       bool enabled, int max, int min, const QString& label);
     // A copy bound to the same value (a real-time control editor's result field).
-    EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& twin, int top, int left);
+    EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& twin, int top, int left, int plusSign);
     void ValueChange();
     // Shows the stored value clamped into the limits; the stored value stays.
     void ShowStored();
@@ -111,6 +113,20 @@ public:
     Modifier* Mod;
 };
 
+// The last Control Change 6 value the module received, which can be typed as well: "None"
+// until one arrives.
+class LastControl6Feld : public ZahlEingabeFeld {
+public:
+    // `shown` is the word the field edits; the module's value follows it.
+    LastControl6Feld(QWidget* owner, int left, int top, int* shown, std::atomic<int32_t>& value);
+    // Shows the module's value when it differs; nothing while none has arrived.
+    void ShowValue();
+
+private:
+    std::atomic<int32_t>& value_;
+    bool showingValue_ = false;  // the value comes from the module: nothing to pass back
+};
+
 // The editor window of one Modifier.
 class TEditModifier : public QWidget {
 public:
@@ -131,7 +147,8 @@ public:
     QuantizeGrids* SoftQuantizeGrid = nullptr;
     Modifier* Mod = nullptr;
     MsEingabeFeld* IntervalReset = nullptr;
-    QLineEdit* LastControl6 = nullptr;
+    int Control6Shown = -1000000;
+    LastControl6Feld* LastControl6 = nullptr;
 
 private:
     void PlaceModificationRows();

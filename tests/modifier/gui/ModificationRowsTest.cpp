@@ -2,7 +2,9 @@
 // written on opening, the value area each operation builds, the refused choices, the
 // divisor, "Edit Tab." and the Active switch.
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 #include <memory>
 
@@ -15,6 +17,7 @@
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
+#include "SyncBoundControls.h"
 #include "TTableEditor.h"
 #include "Table.h"
 
@@ -236,6 +239,77 @@ TEST_F(ModificationRowsTest, ReleasedActiveSwitchReadsThruAndThePanelFollows) {
     ASSERT_NE(panel->ActiveButton, nullptr);
     EXPECT_FALSE(panel->ActiveButton->isChecked());
     EXPECT_EQ(rows->MuteSwitch->text(), QStringLiteral("Not Muted"));
+}
+
+// Closing the window lets go of the rows' fields; the value keeps listening to its controller.
+TEST_F(ModificationRowsTest, ClosingTheRowsLeavesRealTimeControlOn) {
+    Pick(6, "plus");
+    PlayerEditRemoteButton* b = rows->Row(6).RemoteButton1;
+    ASSERT_NE(b, nullptr);
+    AReceiveParameter* p = b->Parameter();
+    QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_EQ(p->on.load(), 1);
+    delete rows;
+    rows = nullptr;
+    EXPECT_EQ(p->on.load(), 1);
+    EXPECT_EQ(RealTimeControlEditor::OfParameter(*p), nullptr);
+    EXPECT_EQ(BoundControlsOf(*p).panel, nullptr);
+}
+
+// Leaving a field brings its last valid text back; float texts read back as typed in a
+// locale that groups thousands.
+TEST_F(ModificationRowsTest, LeftFieldsShowTheirLastValidText) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    mod->SlotDoubles[2].doubles[0] = 2.5;
+    Pick(1, "plus");
+    Pick(2, "multiply");
+    ZahlEingabe* plus = rows->Row(1).IntFields[1];
+    FloatEingabe* factor = rows->Row(2).FloatFields[3];
+    ASSERT_NE(plus, nullptr);
+    ASSERT_NE(factor, nullptr);
+    plus->setText(QStringLiteral("7"));
+    for (QLineEdit* f : {static_cast<QLineEdit*>(plus), static_cast<QLineEdit*>(factor)}) {
+        const QString shown = f->text();
+        f->setText(QString());
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(f, &out);
+        EXPECT_EQ(f->text(), shown);
+    }
+    EXPECT_EQ(mod->Slots[1].PlusValue, 7);
+    EXPECT_EQ(factor->text(), QStringLiteral("2.5"));
+    factor->CaptureValue();
+    factor->ApplyDragDelta(20000);  // dragged far up: the maximum
+    EXPECT_EQ(factor->text(), QStringLiteral("1000.00"));
+    EXPECT_DOUBLE_EQ(mod->SlotDoubles[2].doubles[0], 1000.0);
+    QLocale::setDefault(before);
+}
+
+// "to Contr Out": the channel field clamps what it finds and is no value field of the row.
+TEST_F(ModificationRowsTest, TheControllerChannelFieldClampsAndRestartsNothing) {
+    mod->Slots[4].ControllerChannel = 17;
+    mod->RestThreshold = 100;
+    Pick(4, "to Contr Out");
+    ASSERT_NE(rows->Row(4).ChannelField, nullptr);
+    EXPECT_EQ(mod->Slots[4].ControllerChannel, 16);
+    EXPECT_EQ(rows->Row(4).ChannelField->text(), QStringLiteral("16"));
+    mod->LastNoteEnd = 1000;
+    rows->Row(4).ChannelField->setText(QStringLiteral("5"));
+    EXPECT_EQ(mod->Slots[4].ControllerChannel, 5);
+    EXPECT_EQ(mod->LastNoteEnd, 1000);
+}
+
+// "use instead:" names the grid the filter group shows; the real-time control buttons stand
+// one pixel below their fields' tops.
+TEST_F(ModificationRowsTest, SourceItemsNameTheGridAndButtonsSitAtTheirFields) {
+    mod->FilterGrid = 5;
+    Pick(1, "use instead:");
+    ASSERT_NE(rows->Row(1).SourceCombo, nullptr);
+    EXPECT_EQ(rows->Row(1).SourceCombo->itemText(11), QStringLiteral("Quantized (0-127) to 1"));
+    Pick(2, "rand set");
+    const ModParameter& r = rows->Row(2);
+    EXPECT_EQ(r.RemoteButton1->y(), r.IntFields[5]->y() + 1);
+    EXPECT_EQ(r.RemoteButton2->y(), r.IntFields[6]->y() + 1);
 }
 
 }  // namespace

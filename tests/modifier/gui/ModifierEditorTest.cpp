@@ -292,5 +292,59 @@ TEST_F(ModifierEditorTest, DeletingTheModuleClosesItsOpenWindows) {
     EXPECT_TRUE(window.isNull());
 }
 
+// Controllers on row values reach the rows' fields through the Modifier's notice, as they
+// reach the limits.
+TEST_F(ModifierEditorTest, RowFieldsFollowRemoteValues) {
+    TEditModifier* e = Open();
+    ASSERT_NE(e, nullptr);
+    for (const auto& [slot, item] : {std::pair{6, 2}, std::pair{2, 4}}) {
+        ModifyFunktionsAuswahl* c = e->Modifications->Row(slot).OperationCombo;
+        c->setCurrentIndex(item);
+        emit c->activated(item);
+    }
+    ZahlEingabe* plus = e->Modifications->Row(6).IntFields[1];
+    FloatEingabe* factor = e->Modifications->Row(2).FloatFields[3];
+    ASSERT_NE(plus, nullptr);
+    ASSERT_NE(factor, nullptr);
+    mod->SetRemoteParameterByTable(-17, 61, 40, plus->Parameter);
+    mod->SetRemoteFloatParameter(23, 2.5f);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plus->text(), QStringLiteral("-17"));
+    EXPECT_EQ(factor->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(factor->width(), 55);
+    EXPECT_EQ(mod->Slots[6].PlusValue, -17);
+    EXPECT_DOUBLE_EQ(mod->SlotDoubles[2].doubles[0], 2.5);
+    // A text still being typed stays.
+    plus->setText(QStringLiteral("-"));
+    mod->SetRemoteParameterByTable(-20, 61, 41, plus->Parameter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plus->text(), QStringLiteral("-"));
+    // Deleting the module with the row's values shown reads nothing of it.
+    QPointer<TEditModifier> window = e;
+    QTest::mouseClick(panel->DeleteButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isNull());
+}
+
+// The last Control Change 6 value is a number field of its own: "None" until one arrives,
+// then the value, which can be typed as well.
+TEST_F(ModifierEditorTest, TheLastControlSixFieldTakesTypedValues) {
+    TEditModifier* e = Open();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->LastControl6->text(), QStringLiteral("None"));
+    EXPECT_FALSE(e->LastControl6->isReadOnly());
+    MidiChannelMessage cc(0, kController, 1, 6, 42, 0);
+    mod->ReceiveControl(&cc);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->LastControl6->text(), QStringLiteral("42"));
+    EXPECT_EQ(e->LastControl6->width(), 33);
+    Type(e->LastControl6, QStringLiteral("100"));
+    EXPECT_EQ(mod->lastController6.load(), 100);
+    EXPECT_EQ(e->LastControl6->width(), 4 * 6 + 14);
+    Type(e->LastControl6, QStringLiteral("128"));
+    EXPECT_EQ(mod->lastController6.load(), 12);
+}
+
 }  // namespace
 }  // namespace zelvo::test

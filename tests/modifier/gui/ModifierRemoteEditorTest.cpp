@@ -7,18 +7,19 @@
 #include <memory>
 
 #include "AktivKnopf.h"
-#include "ChordsWidgets.h"
 #include "ContrAssignFields.h"
 #include "EngineFixture.h"
 #include "GUIModifier.h"
 #include "GracePeriod.h"
 #include "MidiMessages.h"
+#include "ModificationRows.h"
 #include "Modifier.h"
 #include "ModifierRemoteEditor.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
 #include "SyncBoundControls.h"
 #include "TColor.h"
+#include "TEditModifier.h"
 #include "Table.h"
 
 namespace zelvo::test {
@@ -134,44 +135,77 @@ TEST_F(ModifierRemoteEditorTest, AssignedControllerChangesTheValueThroughItsTabl
     EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("40"));
 }
 
-// A number field beside the value, integer or float, gets its copy in the result box,
-// bound to the same variable.
+// A row's integer or float field and a filter limit get a plus-signed copy in the result
+// box, bound to the same variable; a change on either side shows on the other.
 TEST_F(ModifierRemoteEditorTest, ANumberFieldIsCopiedIntoTheResultBox) {
-    for (const int kind : {kBoundTextField7, kBoundTextField6}) {
-        SCOPED_TRACE(kind);
-        Relaxed<int32_t> word{12};
-        Relaxed<double> number{12.0};
-        velPlus->controlKind = kind;
-        auto* field = kind == kBoundTextField6
-                          ? new ChordsTEdit(window.get(), 0, 100, -100, ChordsTEdit::kPlainValue, &number, 40,
-                                            10, desk->Dialogs())
-                          : new ChordsTEdit(window.get(), 0, 100, -100, ChordsTEdit::kPlainValue,
-                                            ChordsBoundInt(&word), 40, 10, desk->Dialogs());
-        field->Remote = velPlus;
-        SetPanelControl(*velPlus, field);
-        ModifierRemoteEditor* e = Open();
-        ASSERT_NE(e, nullptr);
-        ASSERT_NE(e->ResultField, nullptr);
-        EXPECT_EQ(e->ResultField->parentWidget(), e->ResultBox);
-        EXPECT_EQ(e->ResultField->pos(), QPoint(90, 10));
-        EXPECT_EQ(e->ResultField->IsFloat(), kind == kBoundTextField6);
-        EXPECT_EQ(e->ResultField->Min(), -100);
-        EXPECT_EQ(e->ResultField->Max(), 100);
-        EXPECT_EQ(e->ResultControl, e->ResultField);
-        EXPECT_EQ(BoundControlsOf(*velPlus).editor, e->ResultField);
-        EXPECT_EQ(desk->RemoteEditorBuilding, 0);
-        e->ResultField->TypeText(QStringLiteral("33"));
-        if (kind == kBoundTextField6)
-            EXPECT_DOUBLE_EQ(number.Load(), 33.0);
-        else
-            EXPECT_EQ(word.Load(), 33);
-        delete e;
-        EXPECT_EQ(BoundControlsOf(*velPlus).editor, nullptr);
-        EXPECT_EQ(BoundControlsOf(*velPlus).panel, field);
-        SetPanelControl(*velPlus, nullptr);
-        delete field;
-        QTest::mouseClick(Button(), Qt::LeftButton);  // up again for the next case
+    auto* rows = new ModifyNachFilter(window.get(), nullptr, *mod, *desk);
+    mod->Filters[3].Comparison = kCmpEqual;
+    auto* filters = new FilterFeld(window.get(), mod, 10, 10);
+    mod->Slots[6].PlusValue = 12;
+    mod->SlotDoubles[2].doubles[1] = 2.5;
+    mod->Filters[3].Left = 12;
+    filters->RefreshLimits();
+    for (const auto& [slot, item] : {std::pair{6, 2}, std::pair{2, 5}}) {
+        ModifyFunktionsAuswahl* c = rows->Row(slot).OperationCombo;
+        c->setCurrentIndex(item);
+        emit c->activated(item);
     }
+    struct Case {
+        JK_TEdit_MausFunktion* field;
+        PlayerEditRemoteButton* button;
+        const char* shown;
+        int min, max;
+        const char* typed;
+    };
+    for (const Case& c :
+         {Case{rows->Row(6).IntFields[1], rows->Row(6).RemoteButton1, "+12", -254, 254, "33"},
+          Case{rows->Row(2).FloatFields[4], rows->Row(2).RemoteButton1, "+2.5", 0, 1000, "4"},
+          Case{filters->LeftFields[3], filters->LeftFields[3]->RemoteButton, "+12", 0, 127, "33"}}) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_NE(c.field, nullptr);
+        ASSERT_NE(c.button, nullptr);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        AReceiveParameter* p = c.button->Parameter();
+        auto* e = dynamic_cast<ModifierRemoteEditor*>(RealTimeControlEditor::OfParameter(*p));
+        ASSERT_NE(e, nullptr);
+        auto* copy = dynamic_cast<JK_TEdit_MausFunktion*>(e->ResultControl);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->parentWidget(), e->ResultBox);
+        EXPECT_EQ(copy->pos(), QPoint(90, 10));
+        EXPECT_EQ(copy->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(copy->Min(), c.min);
+        EXPECT_EQ(copy->Max(), c.max);
+        EXPECT_EQ(BoundControlsOf(*p).editor, copy);
+        EXPECT_EQ(BoundControlsOf(*p).panel, c.field);
+        EXPECT_EQ(desk->RemoteEditorBuilding, 0);
+        copy->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.typed));
+        c.field->setText(QStringLiteral("9"));
+        EXPECT_EQ(copy->text(), QStringLiteral("9"));
+        QTest::mouseClick(c.button, Qt::LeftButton);  // off again
+    }
+    EXPECT_EQ(mod->Slots[6].PlusValue, 9);
+    EXPECT_DOUBLE_EQ(mod->SlotDoubles[2].doubles[1], 9.0);
+    EXPECT_EQ(mod->Filters[3].Left, 9);
+}
+
+// The input display starts at "---" even when the value was driven before; a value typed in
+// a field then shows the raw value the parameter received last.
+TEST_F(ModifierRemoteEditorTest, TheInputDisplayStartsEmptyAndFollowsFieldChanges) {
+    auto* rows = new ModifyNachFilter(window.get(), nullptr, *mod, *desk);
+    ModifyFunktionsAuswahl* c = rows->Row(6).OperationCombo;
+    c->setCurrentIndex(2);
+    emit c->activated(2);
+    ZahlEingabe* plus = rows->Row(6).IntFields[1];
+    ASSERT_EQ(plus->Parameter, velPlus);
+    mod->SetRemoteParameterByTable(5, 61, 40, velPlus);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(rows->Row(6).RemoteButton1, Qt::LeftButton);
+    auto* e = dynamic_cast<ModifierRemoteEditor*>(RealTimeControlEditor::OfParameter(*velPlus));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("---"));
+    plus->setText(QStringLiteral("6"));
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("40"));
 }
 
 // A switch beside the value gets its copy with the same captions and flag; the module's own
