@@ -1,6 +1,6 @@
 // The modification rows of the Modifier's editor, driven through their widgets: the limits
 // written on opening, the value area each operation builds, the refused choices, the
-// divisor, "Edit Tab." and the Active switch.
+// divisor, "Edit Tab." and the Active and Mute switches.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
@@ -236,6 +236,70 @@ TEST_F(ModificationRowsTest, ReleasedActiveSwitchReadsThruAndThePanelFollows) {
     ASSERT_NE(panel->ActiveButton, nullptr);
     EXPECT_FALSE(panel->ActiveButton->isChecked());
     EXPECT_EQ(rows->MuteSwitch->text(), QStringLiteral("Not Muted"));
+}
+
+// The module's panel buttons and a remote value show on the editor's switches, and the
+// switches on the panel.
+TEST_F(ModificationRowsTest, ThePanelsButtonsAndTheEditorsSwitchesFollowEachOther) {
+    ModAktivMuteKnopf* active = Rows()->ActiveSwitch;
+    ModAktivMuteKnopf* mute = rows->MuteSwitch;
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(mute, nullptr);
+    ASSERT_NE(panel->ActiveButton, nullptr);
+    ASSERT_NE(panel->MuteButton, nullptr);
+    EXPECT_NE(active->GroupIndex, mute->GroupIndex);  // each toggles alone
+    QTest::mouseClick(panel->ActiveButton, Qt::LeftButton);
+    EXPECT_EQ(mod->active.load(), 0);
+    EXPECT_FALSE(active->isChecked());
+    EXPECT_EQ(active->text(), QStringLiteral("Thru"));
+    EXPECT_FALSE(active->font().bold());
+    QTest::mouseClick(panel->MuteButton, Qt::LeftButton);
+    EXPECT_EQ(mod->mute.load(), 1);
+    EXPECT_TRUE(mute->isChecked());
+    EXPECT_EQ(mute->text(), QStringLiteral("Muted"));
+    EXPECT_TRUE(mute->font().bold());
+
+    QTest::mouseClick(active, Qt::LeftButton);
+    EXPECT_EQ(mod->active.load(), 1);
+    EXPECT_TRUE(panel->ActiveButton->isChecked());
+
+    // A remote "Mute" value of 0 reaches the switch through the module's notification only.
+    mod->SetRemoteParameterByTable(0, 1, 0, mod->Parameters()[1].get());
+    EXPECT_EQ(mod->mute.load(), 0);
+    EXPECT_EQ(mute->text(), QStringLiteral("Muted"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mute->text(), QStringLiteral("Not Muted"));
+    EXPECT_FALSE(panel->MuteButton->isChecked());
+}
+
+// Slot 12's "reverse" has no real-time parameter for its centre, and a scaled row of a
+// Modifier without tables has nothing to edit: both rows build all the same.
+TEST_F(ModificationRowsTest, RowsWithoutAParameterOrATableStillBuild) {
+    Rows()->HasLinkedClock = [] { return true; };
+    Pick(12, "reverse");
+    ModParameter& r = rows->Row(12);
+    EXPECT_EQ(mod->Slots[12].Operation, 8);
+    ASSERT_NE(r.IntFields[9], nullptr);
+    EXPECT_EQ(r.IntFields[9]->Parameter, nullptr);
+    EXPECT_EQ(r.RemoteButton1, nullptr);
+    r.IntFields[9]->setText(QStringLiteral("70"));
+    EXPECT_EQ(mod->Slots[12].ReverseCenter, 70);
+
+    // An Out module's own Modifier binds no tables.
+    Modifier bare(desk->Engine(), false);
+    ModifyNachFilter group(window.get(), nullptr, bare, *desk);
+    for (const int slot : {3, 5, 9, 11, 13}) {
+        EditTableKnopf* b = group.Row(slot).ScaledTableButton;
+        ASSERT_NE(b, nullptr) << slot;
+        EXPECT_FALSE(b->isEnabled()) << slot;
+        b->EditTableClick();  // nothing to open, nothing fails
+    }
+    ModifyFunktionsAuswahl* c = group.Row(2).OperationCombo;
+    const int item = c->findText(QStringLiteral("table transf."));
+    c->setCurrentIndex(item);
+    emit c->activated(item);
+    ASSERT_NE(group.Row(2).TransformButton, nullptr);
+    EXPECT_FALSE(group.Row(2).TransformButton->isEnabled());
 }
 
 }  // namespace
