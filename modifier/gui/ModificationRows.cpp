@@ -102,6 +102,21 @@ ZahlEingabe::ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int s
     show();
 }
 
+ZahlEingabe::ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int left)
+    : JK_TEdit_MausFunktion(owner, twin.MinValue, twin.MaxValue),
+      MinValue(twin.MinValue),
+      MaxValue(twin.MaxValue),
+      Slot(twin.Slot),
+      Bound(twin.Bound),
+      group_(twin.group_) {
+    setFont(twin.font());
+    setGeometry(left, top, twin.width(), twin.height());
+    LastValidText = QString::number(Modifier::Get(*Bound));
+    setText(LastValidText);
+    setToolTip(twin.toolTip());
+    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+}
+
 void ZahlEingabe::ValueChange() {
     const TypedVerdict v = JudgeIntegerText(text().toStdString(), MinValue, MaxValue);
     if (v.kind == TypedVerdict::Kind::Wait) return;
@@ -136,6 +151,21 @@ FloatEingabe::FloatEingabe(ModifyNachFilter* owner, double* bound, int slot)
     setToolTip(QStringLiteral("-1000 ... 1000"));
     connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
     show();
+}
+
+FloatEingabe::FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, int left)
+    : JK_TEdit_MausFunktion(owner),
+      MinValue(twin.MinValue),
+      MaxValue(twin.MaxValue),
+      Slot(twin.Slot),
+      Bound(twin.Bound),
+      group_(twin.group_) {
+    setFont(twin.font());
+    setGeometry(left, top, twin.width(), twin.height());
+    LastValidText = QLocale().toString(Modifier::GetD(*Bound), 'g', 15);
+    setText(LastValidText);
+    setToolTip(twin.toolTip());
+    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
 }
 
 void FloatEingabe::ValueChange() {
@@ -449,17 +479,20 @@ QWidget* ModifyNachFilter::FieldOf(int slot, int var) const {
 
 void ModifyNachFilter::ShowEngineValues() {
     for (const auto& r : rows_) {
+        // Nothing is stored; a copy in a real-time control editor shows the same.
         for (ZahlEingabe* f : r->IntFields)
             if (f != nullptr) {
                 const QSignalBlocker quiet(f);
                 f->LastValidText = QString::number(Modifier::Get(*f->Bound));
                 f->setText(f->LastValidText);
+                if (f->Parameter != nullptr) SyncBoundControls(f->Parameter, f);
             }
         for (FloatEingabe* f : r->FloatFields)
             if (f != nullptr) {
                 const QSignalBlocker quiet(f);
                 f->LastValidText = QLocale().toString(Modifier::GetD(*f->Bound), 'g', 15);
                 f->setText(f->LastValidText);
+                if (f->Parameter != nullptr) SyncBoundControls(f->Parameter, f);
             }
     }
 }

@@ -51,6 +51,8 @@ private:
 class ZahlEingabe : public JK_TEdit_MausFunktion {
 public:
     ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int slot, int max);
+    // A copy bound to the same value (a real-time control editor's result field).
+    ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int left);
     void ValueChange();
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;
@@ -69,6 +71,8 @@ private:
 class FloatEingabe : public JK_TEdit_MausFunktion {
 public:
     FloatEingabe(ModifyNachFilter* owner, double* bound, int slot);
+    // A copy bound to the same value (a real-time control editor's result field).
+    FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, int left);
     void ValueChange();
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;

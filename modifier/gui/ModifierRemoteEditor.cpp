@@ -5,6 +5,7 @@
 
 #include "AktivKnopf.h"
 #include "ChordsWidgets.h"
+#include "ModificationRows.h"
 #include "Modifier.h"
 #include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
@@ -61,6 +62,19 @@ void ModifierRemoteEditor::BuildResultControl() {
             if (auto* limit = dynamic_cast<EinEditFeldIntero*>(BoundControlsOf(*p).panel.data())) {
                 // A filter limit: a copy of its field.
                 auto* copy = new EinEditFeldIntero(ResultBox, *limit, 10, 90);
+                copy->Parameter = p;
+                TakeResultControl(copy);
+                break;
+            }
+            // A value of a modification row: a copy of its field.
+            if (auto* row = dynamic_cast<ZahlEingabe*>(BoundControlsOf(*p).panel.data())) {
+                auto* copy = new ZahlEingabe(ResultBox, *row, 10, 90);
+                copy->Parameter = p;
+                TakeResultControl(copy);
+                break;
+            }
+            if (auto* row = dynamic_cast<FloatEingabe*>(BoundControlsOf(*p).panel.data())) {
+                auto* copy = new FloatEingabe(ResultBox, *row, 10, 90);
                 copy->Parameter = p;
                 TakeResultControl(copy);
                 break;

@@ -3,6 +3,7 @@
 // divisor, "Edit Tab." and the Active and Mute switches.
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <memory>
 
@@ -206,6 +207,52 @@ TEST_F(ModificationRowsTest, AnOperationChangeSwitchesTheLeavingValuesControlOff
     EXPECT_EQ(RealTimeControlEditor::OfParameter(*p), nullptr);
     EXPECT_EQ(rows->FieldOf(6, 1), nullptr);
     EXPECT_EQ(rows->FieldOf(6, 0), r.IntFields[0]);
+}
+
+// A row's value, integer or float, gets its copy in its real-time control editor: each
+// shows what the other stored, and both show what a controller stored.
+TEST_F(ModificationRowsTest, ARowsValueIsCopiedIntoItsRealTimeControlEditor) {
+    struct Case {
+        int slot;
+        const char* item;
+        int var;
+        int32_t* intValue;
+        double* floatValue;
+    };
+    for (const Case& c : {Case{6, "plus", 1, &mod->Slots[6].PlusValue, nullptr},
+                          Case{2, "divide", 4, nullptr, &mod->SlotDoubles[2].doubles[1]}}) {
+        SCOPED_TRACE(c.item);
+        const auto stored = [&c] { return c.intValue != nullptr ? *c.intValue : *c.floatValue; };
+        Pick(c.slot, QString::fromLatin1(c.item));
+        ModParameter& r = rows->Row(c.slot);
+        ASSERT_NE(r.RemoteButton1, nullptr);
+        AReceiveParameter* p = r.RemoteButton1->Parameter();
+        ASSERT_NE(p, nullptr);
+        QTest::mouseClick(r.RemoteButton1, Qt::LeftButton);
+        RealTimeControlEditor* e = RealTimeControlEditor::OfParameter(*p);
+        ASSERT_NE(e, nullptr);
+        auto* copy = qobject_cast<QLineEdit*>(e->ResultControl);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->parentWidget(), e->ResultBox);
+        EXPECT_EQ(copy->pos(), QPoint(90, 10));
+        auto* field = qobject_cast<QLineEdit*>(rows->FieldOf(c.slot, c.var));
+        ASSERT_NE(field, nullptr);
+
+        copy->setText(QStringLiteral("3"));
+        EXPECT_EQ(stored(), 3);
+        EXPECT_EQ(field->text(), QStringLiteral("3"));
+        field->setText(QStringLiteral("7"));
+        EXPECT_EQ(stored(), 7);
+        EXPECT_EQ(copy->text(), QStringLiteral("7"));
+        // As a controller stores, and the window's refresh shows.
+        if (c.intValue != nullptr)
+            *c.intValue = 5;
+        else
+            *c.floatValue = 5.0;
+        rows->ShowEngineValues();
+        EXPECT_EQ(field->text(), QStringLiteral("5"));
+        EXPECT_EQ(copy->text(), QStringLiteral("5"));
+    }
 }
 
 TEST_F(ModificationRowsTest, EditTabOpensOneEditorAndLinksTheDirection) {
