@@ -512,6 +512,15 @@ void ModifyNachFilter::ShowSwitch(int kind, bool down) {
     k->ShowState();
 }
 
+void ModifyNachFilter::ForgetEngine() {
+    // The copies in open real-time control editors stand below the group as well.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (auto* z = dynamic_cast<ZahlEingabe*>(w)) z->Parameter = nullptr;
+        if (auto* f = dynamic_cast<FloatEingabe*>(w)) f->Parameter = nullptr;
+        if (auto* k = dynamic_cast<AktivKnopf*>(w)) k->Remote = nullptr;
+    }
+}
+
 void ModifyNachFilter::Message(const char* text) {
     Desktop.Dialogs().MessageBox(text, "Message", DialogButtons::Ok);
 }

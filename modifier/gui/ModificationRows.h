@@ -198,6 +198,8 @@ public:
     int SwitchGroups = 0;
     // The restart of the interval references after a slot-4 edit.
     void RestartIntervals();
+    // The module went first: no field, switch or copy refers to its parameters any more.
+    void ForgetEngine();
 
 private:
     std::array<std::unique_ptr<ModParameter>, 16> rows_;

@@ -354,6 +354,7 @@ void TEditModifier::ForgetEngine() {
         if (auto* e = dynamic_cast<RealTimeControlEditor*>(w)) e->Parameter = nullptr;
         if (auto* f = dynamic_cast<EinEditFeldIntero*>(w)) f->Parameter = nullptr;
     }
+    if (Modifications != nullptr) Modifications->ForgetEngine();
     Mod = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
+#include "TEditModifier.h"
 #include "TTableEditor.h"
 #include "Table.h"
 
@@ -347,6 +349,27 @@ TEST_F(ModificationRowsTest, RowsWithoutAParameterOrATableStillBuild) {
     emit c->activated(item);
     ASSERT_NE(group.Row(2).TransformButton, nullptr);
     EXPECT_FALSE(group.Row(2).TransformButton->isEnabled());
+}
+
+// Deleting the module while its window shows values under real-time control leaves no
+// control of the window reading the module's parameters.
+TEST_F(ModificationRowsTest, DeletingTheModuleWithARowUnderRealTimeControlLeavesNothingBehind) {
+    panel->OpenEditor();
+    ASSERT_FALSE(panel->Editor.isNull());
+    QPointer<TEditModifier> editor = panel->Editor.data();
+    ModifyNachFilter* g = editor->Modifications;
+    ASSERT_NE(g, nullptr);
+    ModifyFunktionsAuswahl* c = g->Row(6).OperationCombo;
+    const int item = c->findText(QStringLiteral("rand set"));
+    c->setCurrentIndex(item);
+    emit c->activated(item);
+    ASSERT_NE(g->Row(6).RemoteButton1, nullptr);
+    QTest::mouseClick(g->Row(6).RemoteButton1, Qt::LeftButton);
+    QTest::mouseClick(g->ActiveRemote, Qt::LeftButton);
+    QTest::mouseClick(panel->DeleteButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.isNull());
 }
 
 }  // namespace
