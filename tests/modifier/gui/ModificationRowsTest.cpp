@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "AktivKnopf.h"
+#include "ContrAssignFields.h"
 #include "GUIModifier.h"
 #include "GracePeriod.h"
 #include "Knoepfe.h"
+#include "MidiMessages.h"
 #include "ModificationRows.h"
 #include "Modifier.h"
 #include "PlayerEditRemoteButton.h"
@@ -349,6 +351,42 @@ TEST_F(ModificationRowsTest, RowsWithoutAParameterOrATableStillBuild) {
     emit c->activated(item);
     ASSERT_NE(group.Row(2).TransformButton, nullptr);
     EXPECT_FALSE(group.Row(2).TransformButton->isEnabled());
+}
+
+// A controller assigned to a row's value changes it through its table; the row's field and
+// its copy follow through the module's notification, not before.
+TEST_F(ModificationRowsTest, AControllerChangesARowsValueAndTheWindowFollows) {
+    panel->OpenEditor();
+    ASSERT_FALSE(panel->Editor.isNull());
+    ModifyNachFilter* g = panel->Editor->Modifications;
+    ASSERT_NE(g, nullptr);
+    ModifyFunktionsAuswahl* c = g->Row(6).OperationCombo;
+    const int item = c->findText(QStringLiteral("plus"));
+    c->setCurrentIndex(item);
+    emit c->activated(item);
+    ASSERT_NE(g->Row(6).RemoteButton1, nullptr);
+    AReceiveParameter* p = g->Row(6).RemoteButton1->Parameter();
+    ASSERT_NE(p, nullptr);
+    QTest::mouseClick(g->Row(6).RemoteButton1, Qt::LeftButton);
+    RealTimeControlEditor* e = RealTimeControlEditor::OfParameter(*p);
+    ASSERT_NE(e, nullptr);
+    e->ChannelField->setText(QStringLiteral("3"));
+    e->ControllerField->setText(QStringLiteral("22"));
+    p->table.load()->SetScaled(40, -17);
+    auto* field = qobject_cast<QLineEdit*>(g->FieldOf(6, 1));
+    auto* copy = qobject_cast<QLineEdit*>(e->ResultControl);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(copy, nullptr);
+    const QString before = field->text();
+
+    MidiChannelMessage cc(0, kController, 3, 22, 40, 0);
+    mod->ReceiveControl(&cc);
+    EXPECT_EQ(mod->Slots[6].PlusValue, -17);
+    EXPECT_EQ(field->text(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("-17"));
+    EXPECT_EQ(copy->text(), QStringLiteral("-17"));
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("40"));
 }
 
 // Deleting the module while its window shows values under real-time control leaves no
