@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "AktivKnopf.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "ModificationRowRules.h"
 #include "ZahlEingabeFeld.h"
@@ -18,7 +19,6 @@ class QLabel;
 namespace zelvo {
 
 class AReceiveParameter;
-class AktivKnopf;
 class GUIModifier;
 class Modifier;
 class ModifyNachFilter;
@@ -117,6 +117,26 @@ private:
     ModifyNachFilter* group_;
 };
 
+// The module's Active or Mute switch in the editor (Mod = Modifier, Aktiv = active, Knopf =
+// button): the panel's button of the same flag and the switch's copy follow it.
+class ModAktivMuteKnopf : public AktivKnopf {
+public:
+    // `kind` 0 is the Active switch, 1 the Mute switch.
+    ModAktivMuteKnopf(ModifyNachFilter* owner, int kind, const QString& captionDown, const QString& captionUp,
+                      int width, int top, int left, std::atomic<int32_t>* bound);
+    // Caption, flag and font from the down state; then the copy follows.
+    void ShowState() { ApplyState(); }
+    // The click: as ShowState, but the panel's button follows before the copy does.
+    void ToggleClick();
+    // The copy in a real-time control editor set this switch's down state.
+    void ApplyBoundState() override { ToggleClick(); }
+
+    const int Kind;
+
+private:
+    ModifyNachFilter* group_;
+};
+
 // One modification row (Mod-Parameter = modification slot): its widgets, by value area.
 class ModParameter {
 public:
@@ -162,8 +182,8 @@ public:
     Modifier& Mod;
     GUIModifier* Panel;
     TZelvoDesktop& Desktop;
-    AktivKnopf* ActiveSwitch = nullptr;
-    AktivKnopf* MuteSwitch = nullptr;
+    ModAktivMuteKnopf* ActiveSwitch = nullptr;
+    ModAktivMuteKnopf* MuteSwitch = nullptr;
     PlayerEditRemoteButton* ActiveRemote = nullptr;
     PlayerEditRemoteButton* MuteRemote = nullptr;
     // Whether a running tempo clock is wired in; the soft-quantize row needs one.
@@ -184,8 +204,14 @@ public:
     void ShowEngineValues();
     // Brings the Active and Mute switches in line with the module's flags.
     void ShowSwitchStates();
+    // The module's Active (kind 0) or Mute (kind 1) flag changed to `down` elsewhere.
+    void ShowSwitch(int kind, bool down);
+    // The group index the next switch takes: each switch toggles alone.
+    int SwitchGroups = 0;
     // The restart of the interval references after a slot-4 edit.
     void RestartIntervals();
+    // The module went first: no field, switch or copy refers to its parameters any more.
+    void ForgetEngine();
 
 private:
     std::array<std::unique_ptr<ModParameter>, 16> rows_;

@@ -87,9 +87,16 @@ void ModifierRemoteEditor::BuildResultControl() {
                 new AktivKnopf(ResultBox, twin->Bound(), 90, 10, width, twin->CaptionDown, twin->CaptionUp);
             ResultSwitch->GroupIndex = twin->GroupIndex;
             ResultSwitch->Remote = p;
+            // The module's own switch acts on the module, its panel and this copy.
+            ResultSwitch->ModifierToggle = p->controlKind == kBoundTwoStateButton ? 1 : 0;
             TakeResultControl(ResultSwitch);
             break;
         }
+        case kBoundTextField3:
+        case kBoundTrackBar:
+            // No Modifier value is shown in a long-number field or a bar: the Player's copies
+            // of those (MTLoopDefine, PriorityBar) stay with the Player's editor.
+            break;
         default:
             break;  // no result control for this kind
     }

@@ -357,9 +357,8 @@ void TEditModifier::ForgetEngine() {
         if (auto* b = dynamic_cast<PlayerEditRemoteButton*>(w)) b->ModifierParameter = nullptr;
         if (auto* e = dynamic_cast<RealTimeControlEditor*>(w)) e->Parameter = nullptr;
         if (auto* f = dynamic_cast<EinEditFeldIntero*>(w)) f->Parameter = nullptr;
-        if (auto* f = dynamic_cast<ZahlEingabe*>(w)) f->Parameter = nullptr;
-        if (auto* f = dynamic_cast<FloatEingabe*>(w)) f->Parameter = nullptr;
     }
+    if (Modifications != nullptr) Modifications->ForgetEngine();
     Mod = nullptr;
 }
 
@@ -383,9 +382,11 @@ LastControl6Feld::LastControl6Feld(QWidget* owner, int left, int top, int* shown
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!showingValue_) value_.store(*Bound(), std::memory_order_relaxed);
     });
-    const QSignalBlocker quiet(this);
-    setText(QStringLiteral("None"));
-    lastAcceptedText_ = text();
+    {
+        const QSignalBlocker quiet(this);
+        setText(QStringLiteral("None"));
+        lastAcceptedText_ = text();
+    }
     ShowValue();
 }
 
