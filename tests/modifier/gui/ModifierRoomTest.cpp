@@ -116,6 +116,24 @@ protected:
         ClickItem(rows->Row(kVelocitySlot).OperationCombo, QStringLiteral("plus"));
         Type(rows->Row(kVelocitySlot).IntFields[kPlusField], QStringLiteral("20"));
     }
+    // "Vel.Plus" under control of controller 22 on channel 3, set in the editor that the
+    // button beside its field opens.
+    static ModifierRemoteEditor* ControlVelPlus(TEditModifier* e) {
+        PlayerEditRemoteButton* button = e->Modifications->Row(kVelocitySlot).RemoteButton1;
+        if (button == nullptr || button->Parameter() == nullptr) return nullptr;
+        AReceiveParameter* velPlus = button->Parameter();
+        EXPECT_EQ(velPlus->name, "Vel.Plus (-127...127)");
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto* remote = dynamic_cast<ModifierRemoteEditor*>(RealTimeControlEditor::OfParameter(*velPlus));
+        if (remote == nullptr) return nullptr;
+        Type(remote->ChannelField, QStringLiteral("3"));
+        Type(remote->ControllerField, QStringLiteral("22"));
+        if (!remote->OnOffButton->isChecked()) QTest::mouseClick(remote->OnOffButton, Qt::LeftButton);
+        EXPECT_EQ(velPlus->on.load(), 1);
+        EXPECT_EQ(velPlus->channel.load(), 3);
+        EXPECT_EQ(velPlus->controller.load(), 22);
+        return remote;
+    }
 
     // A message arriving at the input device at tick `at`.
     void Feed(int32_t at, uint32_t packed) {
@@ -214,6 +232,7 @@ TEST_F(ModifierRoomTest, ASavedRoomReopensWithTheSameModifierAndEditor) {
     TEditModifier* e = OpenEditor();
     ASSERT_NE(e, nullptr);
     SetLoudNotesPlus(e);
+    ASSERT_NE(ControlVelPlus(e), nullptr);
     ASSERT_EQ(Play(played), loudPlus20);
     const std::string file = RoomPath("Loud notes.room");
     SaveAs(file);
@@ -239,6 +258,13 @@ TEST_F(ModifierRoomTest, ASavedRoomReopensWithTheSameModifierAndEditor) {
     ASSERT_NE(row.IntFields[kPlusField], nullptr);
     EXPECT_EQ(row.IntFields[kPlusField]->text(), QStringLiteral("20"));
     EXPECT_EQ(e->Modifications->Row(kPitchSlot).OperationCombo->currentText(), QStringLiteral("     KEEP"));
+    // Its controller too.
+    ASSERT_NE(row.RemoteButton1, nullptr);
+    EXPECT_TRUE(row.RemoteButton1->isChecked());
+    ASSERT_TRUE(devices.Feed(Controller(3, 22, 74)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Mod().Slots[kVelocitySlot].PlusValue, 10);
+    EXPECT_EQ(row.IntFields[kPlusField]->text(), QStringLiteral("10"));
 }
 
 // The button beside "Vel.Plus" opens its real-time control editor; controller 22 on channel 3,
@@ -248,21 +274,9 @@ TEST_F(ModifierRoomTest, AControllerThroughTheInModuleMovesVelPlusAndTheFieldsFo
     TEditModifier* e = OpenEditor();
     ASSERT_NE(e, nullptr);
     SetLoudNotesPlus(e);
-    ModParameter& row = e->Modifications->Row(kVelocitySlot);
-    ASSERT_NE(row.RemoteButton1, nullptr);
-    AReceiveParameter* velPlus = row.RemoteButton1->Parameter();
-    ASSERT_NE(velPlus, nullptr);
-    EXPECT_EQ(velPlus->name, "Vel.Plus (-127...127)");
-    QTest::mouseClick(row.RemoteButton1, Qt::LeftButton);
-    auto* remote = dynamic_cast<ModifierRemoteEditor*>(RealTimeControlEditor::OfParameter(*velPlus));
+    ModifierRemoteEditor* remote = ControlVelPlus(e);
     ASSERT_NE(remote, nullptr);
-    Type(remote->ChannelField, QStringLiteral("3"));
-    Type(remote->ControllerField, QStringLiteral("22"));
-    if (!remote->OnOffButton->isChecked()) QTest::mouseClick(remote->OnOffButton, Qt::LeftButton);
-    ASSERT_EQ(velPlus->on.load(), 1);
-    ASSERT_EQ(velPlus->channel.load(), 3);
-    ASSERT_EQ(velPlus->controller.load(), 22);
-    ZahlEingabe* field = row.IntFields[kPlusField];
+    ZahlEingabe* field = e->Modifications->Row(kVelocitySlot).IntFields[kPlusField];
     ASSERT_NE(field, nullptr);
 
     struct Case {
