@@ -19,6 +19,7 @@
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
+#include "SteppedMidi.h"
 #include "TEditModifier.h"
 #include "Table.h"
 #include "WireGestures.h"
@@ -63,7 +64,7 @@ protected:
         DragWire(panel->MainOutput, out->SignalInput);
         ASSERT_EQ(in->Module()->Wires().main.size(), 2u);
         ASSERT_EQ(panel->Module()->Wires().main.size(), 1u);
-        FindDevice();
+        midi.Listen();
     }
     void TearDown() override {
         RoomFixture::TearDown();
@@ -76,13 +77,6 @@ protected:
         GUIModul* g = desk->PanelOf(ModuleCount());
         if (g != nullptr) g->move(x, y);
         return g;
-    }
-    void FindDevice() {
-        device = nullptr;
-        for (auto& o : devices.outputs)
-            if (o->open) device = o.get();
-        ASSERT_NE(device, nullptr);
-        recorded_ = device->sent.size();
     }
     Modifier& Mod() const { return *panel->Engine(); }
 
@@ -135,42 +129,21 @@ protected:
         return remote;
     }
 
-    // A message arriving at the input device at tick `at`.
-    void Feed(int32_t at, uint32_t packed) {
-        const auto later = std::upper_bound(pending_.begin(), pending_.end(), at,
-                                            [](int32_t t, const auto& m) { return t < m.first; });
-        pending_.insert(later, {at, packed});
-    }
-    // Steps the engine as its threads would: the input's messages due, the timer pass each
-    // tick, the slow pass every fourth; the GUI thread handles what they posted now and then.
-    void Step(int32_t ticks) {
-        for (int32_t i = 0; i < ticks; ++i) {
-            clock.Advance(1);
-            const int32_t t = clock.EngineTick();
-            while (!pending_.empty() && pending_.front().first <= t) {
-                ASSERT_TRUE(devices.Feed(pending_.front().second));
-                pending_.erase(pending_.begin());
-            }
-            desk->Engine().TimerCallback();
-            if (t % 4 == 0) desk->Engine().SlowTick();
-            if (t % 20 == 0) QCoreApplication::processEvents();
-        }
-        QCoreApplication::processEvents();
-    }
     // The notes played one after the other on channel 1; the note starts that left the Out
     // module meanwhile, and whether every note started there also ended.
     std::vector<Sent> Play(const std::vector<Sent>& notes) {
-        int32_t at = clock.EngineTick() + 10;
+        int32_t at = midi.Now() + 10;
         for (const Sent& n : notes) {
-            Feed(at, NoteOn(1, n.pitch, n.velocity));
-            Feed(at + 20, NoteOff(1, n.pitch));
+            midi.Feed(at, NoteOn(1, n.pitch, n.velocity));
+            midi.Feed(at + 20, NoteOff(1, n.pitch));
             at += 40;
         }
-        Step(at + 100 - clock.EngineTick());
+        const size_t from = midi.sent.size();
+        midi.Step(desk->Engine(), at + 100 - midi.Now());
         std::vector<Sent> started;
         int open = 0;
-        for (; recorded_ < device->sent.size(); ++recorded_) {
-            const uint32_t m = device->sent[recorded_];
+        for (size_t i = from; i < midi.sent.size(); ++i) {
+            const uint32_t m = midi.sent[i].packed;
             if (StartsNote(m)) {
                 started.push_back({static_cast<int>((m >> 8) & 0x7F), static_cast<int>((m >> 16) & 0x7F)});
                 ++open;
@@ -188,11 +161,7 @@ protected:
     GUIModul* in = nullptr;
     GUIModifier* panel = nullptr;
     GUIModul* out = nullptr;
-    VirtualMidiOutput* device = nullptr;
-
-private:
-    std::vector<std::pair<int32_t, uint32_t>> pending_;  // messages for the input device, by tick
-    size_t recorded_ = 0;
+    SteppedMidi midi{clock, devices};
 };
 
 TEST_F(ModifierRoomTest, TheEditorsConditionAndRowDecideWhatLeavesTheOutModule) {
@@ -245,7 +214,7 @@ TEST_F(ModifierRoomTest, ASavedRoomReopensWithTheSameModifierAndEditor) {
     for (GUIModul* g : desk->PanelsOfRoom(desk->ActiveRoom))
         if (auto* p = dynamic_cast<GUIModifier*>(g)) panel = p;
     ASSERT_NE(panel, nullptr);
-    FindDevice();
+    midi.Listen();
     EXPECT_EQ(Play(played), loudPlus20);
 
     e = OpenEditor();
