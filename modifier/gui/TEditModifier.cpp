@@ -367,6 +367,7 @@ void TEditModifier::PlaceModificationRows() {
 void TEditModifier::RefreshEditorValues() {
     if (Mod == nullptr) return;
     Filters->RefreshLimits();
+    Modifications->ShowEngineValues();  // the rows' values under real-time control too
     if (const int v = Mod->lastController6.load(std::memory_order_relaxed); v != kNoController6)
         LastControl6->setText(QString::number(std::clamp(v, kNoController6, 127)));
 }

@@ -15,6 +15,7 @@
 #include "MidiMessages.h"
 #include "Modifier.h"
 #include "ModifierRemoteEditor.h"
+#include "ModifierTables.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
 #include "SyncBoundControls.h"
@@ -29,17 +30,7 @@ namespace {
 class ModifierRemoteEditorTest : public RoomFixture {
 protected:
     void SetUp() override {
-        const std::filesystem::path tables = base / "Tables";
-        std::filesystem::create_directories(tables);
-        {
-            EngineFixture f;
-            Modifier names(*f.engine, false);
-            for (size_t i = 2; i < names.Parameters().size(); ++i) {
-                Table t;
-                t.name = Modifier::RemoteTableName(names.Parameters()[i]->name);
-                ASSERT_TRUE(WriteTblFile(tables / (t.name + ".tbl"), t, t.name));
-            }
-        }
+        WriteModifierTables(base, false);
         RoomFixture::SetUp();
         Choose("Modifier (Ctr+M)");
         QCoreApplication::processEvents();  // the engine's notice binds the tables
