@@ -134,7 +134,7 @@ bool ShowModifierEditor(zelvo::TZelvoDesktop& desktop, const QString& path) {
     return set && editor != nullptr && SaveWindows(path, {e, editor});
 }
 
-// The MidiChords editor of a new MidiChords.
+// The MidiChords editor of a new MidiChords, one voice muted one by one.
 bool ShowChordsEditor(zelvo::TZelvoDesktop& desktop, const QString& path) {
     if (!Choose(desktop, "Midi Chords")) return false;
     auto* panel = dynamic_cast<zelvo::GUIPlayMidiChords*>(desktop.PanelOf(desktop.Engine().ModuleCount()));
@@ -145,6 +145,8 @@ bool ShowChordsEditor(zelvo::TZelvoDesktop& desktop, const QString& path) {
     if (e == nullptr) return false;
     e->move(0, 0);
     e->raise();
+    // One voice muted by the one-by-one bar: its row greys.
+    if (e->OneByOneBar != nullptr) e->OneByOneBar->setValue(40);
     QTest::qWait(500);
     qInfo("chords editor: %dx%d, caption \"%s\", %zu voice rows", e->width(), e->height(),
           qUtf8Printable(e->windowTitle()), e->VoiceRows.size());
