@@ -116,6 +116,14 @@ Modifier::Modifier(ZelvoEngine& engine, bool withPanel)
 
 Modifier::~Modifier() = default;
 
+void Modifier::ShowActiveState(bool down) {
+    if (onShowSwitch) onShowSwitch(0, down);
+}
+
+void Modifier::ShowMuteState(bool down) {
+    if (onShowSwitch) onShowSwitch(1, down);
+}
+
 void Modifier::PrepareAudioStream(const AudioStreamFormat& format) {
     MidiModul::PrepareAudioStream(format);
     if (format.sampleRate > 0) {

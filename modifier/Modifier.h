@@ -160,6 +160,13 @@ public:
     // Called for every code but kNoticeBindTables (the panel shows the alerts and updates
     // its buttons); set by the panel. GUI thread.
     std::function<void(int code)> onNotification;
+    // The editor's Active and Mute switches show the flag the panel's buttons or a
+    // notification set.
+    void ShowActiveState(bool down) override;
+    void ShowMuteState(bool down) override;
+    // Shows `down` on the editor's Active (kind 0) or Mute (kind 1) switch; set by the
+    // editor's rows, doing nothing once they are gone. GUI thread.
+    std::function<void(int kind, bool down)> onShowSwitch;
     bool HasPanel() const { return withPanel_; }
     // The controller value a parameter (by its index) received last; -1 before the first.
     // Written by the dispatching thread, read by the GUI thread after notice 1.

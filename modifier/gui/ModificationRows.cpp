@@ -2,8 +2,8 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 
-#include "AktivKnopf.h"
 #include "GUIModifier.h"
 #include "Knoepfe.h"
 #include "Modifier.h"
@@ -102,6 +102,21 @@ ZahlEingabe::ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int s
     show();
 }
 
+ZahlEingabe::ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int left)
+    : JK_TEdit_MausFunktion(owner, twin.MinValue, twin.MaxValue),
+      MinValue(twin.MinValue),
+      MaxValue(twin.MaxValue),
+      Slot(twin.Slot),
+      Bound(twin.Bound),
+      group_(twin.group_) {
+    setFont(twin.font());
+    setGeometry(left, top, twin.width(), twin.height());
+    LastValidText = QString::number(Modifier::Get(*Bound));
+    setText(LastValidText);
+    setToolTip(twin.toolTip());
+    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+}
+
 void ZahlEingabe::ValueChange() {
     const TypedVerdict v = JudgeIntegerText(text().toStdString(), MinValue, MaxValue);
     if (v.kind == TypedVerdict::Kind::Wait) return;
@@ -136,6 +151,21 @@ FloatEingabe::FloatEingabe(ModifyNachFilter* owner, double* bound, int slot)
     setToolTip(QStringLiteral("-1000 ... 1000"));
     connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
     show();
+}
+
+FloatEingabe::FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, int left)
+    : JK_TEdit_MausFunktion(owner),
+      MinValue(twin.MinValue),
+      MaxValue(twin.MaxValue),
+      Slot(twin.Slot),
+      Bound(twin.Bound),
+      group_(twin.group_) {
+    setFont(twin.font());
+    setGeometry(left, top, twin.width(), twin.height());
+    LastValidText = QLocale().toString(Modifier::GetD(*Bound), 'g', 15);
+    setText(LastValidText);
+    setToolTip(twin.toolTip());
+    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
 }
 
 void FloatEingabe::ValueChange() {
@@ -199,6 +229,29 @@ void EditTableKnopf::EditTableClick() {
     r.Table = EditedTable;
     TTableEditor* e = TTableEditor::OpenRequested(group_, group_->Desktop);
     if (e != nullptr && Link == 1) e->LinkedDirection = Direction;
+}
+
+// --- ModAktivMuteKnopf ---
+
+ModAktivMuteKnopf::ModAktivMuteKnopf(ModifyNachFilter* owner, int kind, const QString& captionDown,
+                                     const QString& captionUp, int width, int top, int left,
+                                     std::atomic<int32_t>* bound)
+    : AktivKnopf(owner, bound, left, top, width, captionDown, captionUp), Kind(kind), group_(owner) {
+    setGeometry(left, top, width, 20);
+    GroupIndex = ++owner->SwitchGroups;
+    // Its own click replaces the plain switch's.
+    disconnect(this, &QToolButton::clicked, this, nullptr);
+    connect(this, &QToolButton::clicked, this, [this] { ToggleClick(); });
+    show();
+}
+
+void ModAktivMuteKnopf::ToggleClick() {
+    ShowDownState();
+    if (GUIModifier* panel = group_->Panel) {
+        if (Kind == 0 && panel->ActiveButton != nullptr) panel->ActiveButton->ActiveKnopfUpdate();
+        if (Kind == 1 && panel->MuteButton != nullptr) panel->MuteButton->MuteKnopfUpdate();
+    }
+    if (Remote != nullptr) SyncBoundControls(Remote, this);
 }
 
 // --- ModParameter ---
@@ -367,38 +420,34 @@ ModifyNachFilter::ModifyNachFilter(QWidget* owner, GUIModifier* panel, Modifier&
     for (int s = 0; s < 16; ++s)
         rows_[static_cast<size_t>(s)] = std::make_unique<ModParameter>(this, 5, s, s == 0 ? 63 : 83 + 20 * s);
     struct Switch {
-        std::atomic<int32_t>* flag;
+        int kind;
         const char* down;
         const char* up;
-        int top;
-        size_t position;
-        AktivKnopf** knopf;
+        ModAktivMuteKnopf** knopf;
         PlayerEditRemoteButton** remote;
     };
-    for (const Switch& sw : {Switch{&mod.active, "Active", "Thru", 406, 0, &ActiveSwitch, &ActiveRemote},
-                             Switch{&mod.mute, "Muted", "Not Muted", 426, 1, &MuteSwitch, &MuteRemote}}) {
-        auto* k = new AktivKnopf(this, sw.flag, 190, sw.top, 85, QString::fromLatin1(sw.down),
-                                 QString::fromLatin1(sw.up));
-        k->setFixedHeight(20);
-        k->setFont(QFont(QStringLiteral("Comic Sans MS"), 8, k->isChecked() ? QFont::Bold : QFont::Normal));
-        const bool isActive = sw.position == 0;
-        // The panel's button of the same flag follows the switch.
-        QObject::connect(k, &QToolButton::clicked, k, [this, isActive] {
-            if (Panel == nullptr) return;
-            if (isActive && Panel->ActiveButton != nullptr) Panel->ActiveButton->ActiveKnopfUpdate();
-            if (!isActive && Panel->MuteButton != nullptr) Panel->MuteButton->MuteKnopfUpdate();
-        });
+    for (const Switch& sw : {Switch{0, "Active", "Thru", &ActiveSwitch, &ActiveRemote},
+                             Switch{1, "Muted", "Not Muted", &MuteSwitch, &MuteRemote}}) {
+        auto* k =
+            new ModAktivMuteKnopf(this, sw.kind, QString::fromLatin1(sw.down), QString::fromLatin1(sw.up), 85,
+                                  406 + 20 * sw.kind, 190, sw.kind == 0 ? &mod.active : &mod.mute);
         *sw.knopf = k;
-        if (sw.position < mod.Parameters().size()) {
-            AReceiveParameter* p = mod.Parameters()[sw.position].get();
+        // "Active" and "Mute" stand first in the module's parameter list.
+        const auto position = static_cast<size_t>(sw.kind);
+        if (position < mod.Parameters().size()) {
+            AReceiveParameter* p = mod.Parameters()[position].get();
             if (BoundControlsOf(*p).panel == nullptr) SetPanelControl(*p, k);
             k->Remote = p;
             p->controlKind = kBoundTwoStateButton;
-            *sw.remote = PlayerEditRemoteButton::CreateForModifierParameter(this, 190 + 85 + 1, sw.top - 1,
-                                                                            static_cast<int>(sw.position), p);
+            *sw.remote = PlayerEditRemoteButton::CreateForModifierParameter(this, k->x() + k->width() + 1,
+                                                                            k->y() - 1, sw.kind, p);
             (*sw.remote)->show();
         }
     }
+    // The module's buttons reach the switches through the Modifier while they exist.
+    Mod.onShowSwitch = [group = QPointer<ModifyNachFilter>(this)](int kind, bool down) {
+        if (!group.isNull()) group->ShowSwitch(kind, down);
+    };
 }
 
 ModifyNachFilter::~ModifyNachFilter() {
@@ -430,26 +479,45 @@ QWidget* ModifyNachFilter::FieldOf(int slot, int var) const {
 
 void ModifyNachFilter::ShowEngineValues() {
     for (const auto& r : rows_) {
+        // Nothing is stored; a copy in a real-time control editor shows the same.
         for (ZahlEingabe* f : r->IntFields)
             if (f != nullptr) {
                 const QSignalBlocker quiet(f);
                 f->LastValidText = QString::number(Modifier::Get(*f->Bound));
                 f->setText(f->LastValidText);
+                if (f->Parameter != nullptr) SyncBoundControls(f->Parameter, f);
             }
         for (FloatEingabe* f : r->FloatFields)
             if (f != nullptr) {
                 const QSignalBlocker quiet(f);
                 f->LastValidText = QLocale().toString(Modifier::GetD(*f->Bound), 'g', 15);
                 f->setText(f->LastValidText);
+                if (f->Parameter != nullptr) SyncBoundControls(f->Parameter, f);
             }
     }
 }
 
 void ModifyNachFilter::ShowSwitchStates() {
-    for (AktivKnopf* k : {ActiveSwitch, MuteSwitch}) {
+    for (ModAktivMuteKnopf* k : {ActiveSwitch, MuteSwitch})
+        ShowSwitch(k->Kind, k->Bound()->load(std::memory_order_relaxed) != 0);
+}
+
+void ModifyNachFilter::ShowSwitch(int kind, bool down) {
+    ModAktivMuteKnopf* k = kind == 0 ? ActiveSwitch : MuteSwitch;
+    if (k == nullptr) return;
+    {
         const QSignalBlocker quiet(k);
-        k->setChecked(k->Bound()->load(std::memory_order_relaxed) != 0);
-        k->ApplyState();
+        k->setChecked(down);
+    }
+    k->ShowState();
+}
+
+void ModifyNachFilter::ForgetEngine() {
+    // The copies in open real-time control editors stand below the group as well.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (auto* z = dynamic_cast<ZahlEingabe*>(w)) z->Parameter = nullptr;
+        if (auto* f = dynamic_cast<FloatEingabe*>(w)) f->Parameter = nullptr;
+        if (auto* k = dynamic_cast<AktivKnopf*>(w)) k->Remote = nullptr;
     }
 }
 

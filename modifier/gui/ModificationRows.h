@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "AktivKnopf.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "ModificationRowRules.h"
 
@@ -17,7 +18,6 @@ class QLabel;
 namespace zelvo {
 
 class AReceiveParameter;
-class AktivKnopf;
 class GUIModifier;
 class Modifier;
 class ModifyNachFilter;
@@ -51,6 +51,8 @@ private:
 class ZahlEingabe : public JK_TEdit_MausFunktion {
 public:
     ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int slot, int max);
+    // A copy bound to the same value (a real-time control editor's result field).
+    ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int left);
     void ValueChange();
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;
@@ -69,6 +71,8 @@ private:
 class FloatEingabe : public JK_TEdit_MausFunktion {
 public:
     FloatEingabe(ModifyNachFilter* owner, double* bound, int slot);
+    // A copy bound to the same value (a real-time control editor's result field).
+    FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, int left);
     void ValueChange();
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;
@@ -95,6 +99,26 @@ public:
     int Link = 0;                  // 1 on the table-transform button: the editor switches the direction
     int32_t* Direction;            // int 0 of the slot's reserve ints
     int Slot;
+
+private:
+    ModifyNachFilter* group_;
+};
+
+// The module's Active or Mute switch in the editor (Mod = Modifier, Aktiv = active, Knopf =
+// button): the panel's button of the same flag and the switch's copy follow it.
+class ModAktivMuteKnopf : public AktivKnopf {
+public:
+    // `kind` 0 is the Active switch, 1 the Mute switch.
+    ModAktivMuteKnopf(ModifyNachFilter* owner, int kind, const QString& captionDown, const QString& captionUp,
+                      int width, int top, int left, std::atomic<int32_t>* bound);
+    // Caption, flag and font from the down state; then the copy follows.
+    void ShowState() { ApplyState(); }
+    // The click: as ShowState, but the panel's button follows before the copy does.
+    void ToggleClick();
+    // The copy in a real-time control editor set this switch's down state.
+    void ApplyBoundState() override { ToggleClick(); }
+
+    const int Kind;
 
 private:
     ModifyNachFilter* group_;
@@ -144,8 +168,8 @@ public:
     Modifier& Mod;
     GUIModifier* Panel;
     TZelvoDesktop& Desktop;
-    AktivKnopf* ActiveSwitch = nullptr;
-    AktivKnopf* MuteSwitch = nullptr;
+    ModAktivMuteKnopf* ActiveSwitch = nullptr;
+    ModAktivMuteKnopf* MuteSwitch = nullptr;
     PlayerEditRemoteButton* ActiveRemote = nullptr;
     PlayerEditRemoteButton* MuteRemote = nullptr;
     // Whether a running tempo clock is wired in; the soft-quantize row needs one.
@@ -168,8 +192,14 @@ public:
     void ShowEngineValues();
     // Brings the Active and Mute switches in line with the module's flags.
     void ShowSwitchStates();
+    // The module's Active (kind 0) or Mute (kind 1) flag changed to `down` elsewhere.
+    void ShowSwitch(int kind, bool down);
+    // The group index the next switch takes: each switch toggles alone.
+    int SwitchGroups = 0;
     // The restart of the interval references after a slot-4 edit.
     void RestartIntervals();
+    // The module went first: no field, switch or copy refers to its parameters any more.
+    void ForgetEngine();
 
 private:
     std::array<std::unique_ptr<ModParameter>, 16> rows_;

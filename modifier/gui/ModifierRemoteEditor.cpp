@@ -5,6 +5,7 @@
 
 #include "AktivKnopf.h"
 #include "ChordsWidgets.h"
+#include "ModificationRows.h"
 #include "Modifier.h"
 #include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
@@ -65,6 +66,19 @@ void ModifierRemoteEditor::BuildResultControl() {
                 TakeResultControl(copy);
                 break;
             }
+            // A value of a modification row: a copy of its field.
+            if (auto* row = dynamic_cast<ZahlEingabe*>(BoundControlsOf(*p).panel.data())) {
+                auto* copy = new ZahlEingabe(ResultBox, *row, 10, 90);
+                copy->Parameter = p;
+                TakeResultControl(copy);
+                break;
+            }
+            if (auto* row = dynamic_cast<FloatEingabe*>(BoundControlsOf(*p).panel.data())) {
+                auto* copy = new FloatEingabe(ResultBox, *row, 10, 90);
+                copy->Parameter = p;
+                TakeResultControl(copy);
+                break;
+            }
             auto* twin = dynamic_cast<ChordsTEdit*>(BoundControlsOf(*p).panel.data());
             if (twin == nullptr) break;
             Desktop().RemoteEditorBuilding = 1;
@@ -89,9 +103,16 @@ void ModifierRemoteEditor::BuildResultControl() {
                 new AktivKnopf(ResultBox, twin->Bound(), 90, 10, width, twin->CaptionDown, twin->CaptionUp);
             ResultSwitch->GroupIndex = twin->GroupIndex;
             ResultSwitch->Remote = p;
+            // The module's own switch acts on the module, its panel and this copy.
+            ResultSwitch->ModifierToggle = p->controlKind == kBoundTwoStateButton ? 1 : 0;
             TakeResultControl(ResultSwitch);
             break;
         }
+        case kBoundTextField3:
+        case kBoundTrackBar:
+            // No Modifier value is shown in a long-number field or a bar: the Player's copies
+            // of those (MTLoopDefine, PriorityBar) stay with the Player's editor.
+            break;
         default:
             break;  // no result control for this kind
     }

@@ -354,6 +354,7 @@ void TEditModifier::ForgetEngine() {
         if (auto* e = dynamic_cast<RealTimeControlEditor*>(w)) e->Parameter = nullptr;
         if (auto* f = dynamic_cast<EinEditFeldIntero*>(w)) f->Parameter = nullptr;
     }
+    if (Modifications != nullptr) Modifications->ForgetEngine();
     Mod = nullptr;
 }
 
@@ -367,7 +368,7 @@ void TEditModifier::PlaceModificationRows() {
 void TEditModifier::RefreshEditorValues() {
     if (Mod == nullptr) return;
     Filters->RefreshLimits();
-    Modifications->ShowEngineValues();  // the rows' values under real-time control too
+    if (Modifications != nullptr) Modifications->ShowEngineValues();  // rows under real-time control too
     if (const int v = Mod->lastController6.load(std::memory_order_relaxed); v != kNoController6)
         LastControl6->setText(QString::number(std::clamp(v, kNoController6, 127)));
 }

@@ -49,13 +49,19 @@ void AktivKnopf::ApplyState() {
             this, [this] { ApplyState(); }, Qt::QueuedConnection);
         return;
     }
-    const bool down = isChecked();
-    bound_->store(down ? 1 : 0, std::memory_order_relaxed);
-    ShowLook(down);
+    ShowDownState();
     if (Remote != nullptr) SyncBoundControls(Remote, this);
 }
 
+void AktivKnopf::ShowDownState() {
+    const bool down = isChecked();
+    bound_->store(down ? 1 : 0, std::memory_order_relaxed);
+    ShowLook(down);
+}
+
 void AktivKnopf::Click() {
+    // Twin first: the module's switch takes this state and acts on the module.
+    if (ModifierToggle != 0 && Remote != nullptr) SyncBoundControls(Remote, this);
     ApplyState();
     if ((CaptionUp == QStringLiteral("Not Listening") || CaptionUp == QStringLiteral("Muted")) &&
         RefreshOwnerButton)

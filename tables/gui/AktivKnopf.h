@@ -39,11 +39,18 @@ public:
     QString CaptionUp;
     AReceiveParameter* Remote = nullptr;  // none at construction
     int GroupIndex = 0;
+    // 1 for the copy of a module's Active or Mute switch in a real-time control editor: a
+    // click lets the module's own switch act first, so the module's panel follows too.
+    int ModifierToggle = 0;
     // Refreshes the owner's button that shows the same flag (the Listener panel's Active
     // button, the player's); called by Click for "Not Listening" and "Muted" buttons.
     std::function<void()> RefreshOwnerButton;
 
     std::atomic<int32_t>* Bound() const { return bound_; }
+
+protected:
+    // The flag and the look from the down state; the other control is left alone.
+    void ShowDownState();
 
 private:
     void ShowLook(bool down);

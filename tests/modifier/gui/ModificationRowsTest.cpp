@@ -1,20 +1,25 @@
 // The modification rows of the Modifier's editor, driven through their widgets: the limits
 // written on opening, the value area each operation builds, the refused choices, the
-// divisor, "Edit Tab." and the Active switch.
+// divisor, "Edit Tab." and the Active and Mute switches.
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <memory>
 
 #include "AktivKnopf.h"
+#include "ContrAssignFields.h"
 #include "GUIModifier.h"
 #include "GracePeriod.h"
 #include "Knoepfe.h"
+#include "MidiMessages.h"
 #include "ModificationRows.h"
 #include "Modifier.h"
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
+#include "TEditModifier.h"
 #include "TTableEditor.h"
 #include "Table.h"
 
@@ -208,6 +213,52 @@ TEST_F(ModificationRowsTest, AnOperationChangeSwitchesTheLeavingValuesControlOff
     EXPECT_EQ(rows->FieldOf(6, 0), r.IntFields[0]);
 }
 
+// A row's value, integer or float, gets its copy in its real-time control editor: each
+// shows what the other stored, and both show what a controller stored.
+TEST_F(ModificationRowsTest, ARowsValueIsCopiedIntoItsRealTimeControlEditor) {
+    struct Case {
+        int slot;
+        const char* item;
+        int var;
+        int32_t* intValue;
+        double* floatValue;
+    };
+    for (const Case& c : {Case{6, "plus", 1, &mod->Slots[6].PlusValue, nullptr},
+                          Case{2, "divide", 4, nullptr, &mod->SlotDoubles[2].doubles[1]}}) {
+        SCOPED_TRACE(c.item);
+        const auto stored = [&c] { return c.intValue != nullptr ? *c.intValue : *c.floatValue; };
+        Pick(c.slot, QString::fromLatin1(c.item));
+        ModParameter& r = rows->Row(c.slot);
+        ASSERT_NE(r.RemoteButton1, nullptr);
+        AReceiveParameter* p = r.RemoteButton1->Parameter();
+        ASSERT_NE(p, nullptr);
+        QTest::mouseClick(r.RemoteButton1, Qt::LeftButton);
+        RealTimeControlEditor* e = RealTimeControlEditor::OfParameter(*p);
+        ASSERT_NE(e, nullptr);
+        auto* copy = qobject_cast<QLineEdit*>(e->ResultControl);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->parentWidget(), e->ResultBox);
+        EXPECT_EQ(copy->pos(), QPoint(90, 10));
+        auto* field = qobject_cast<QLineEdit*>(rows->FieldOf(c.slot, c.var));
+        ASSERT_NE(field, nullptr);
+
+        copy->setText(QStringLiteral("3"));
+        EXPECT_EQ(stored(), 3);
+        EXPECT_EQ(field->text(), QStringLiteral("3"));
+        field->setText(QStringLiteral("7"));
+        EXPECT_EQ(stored(), 7);
+        EXPECT_EQ(copy->text(), QStringLiteral("7"));
+        // As a controller stores, and the window's refresh shows.
+        if (c.intValue != nullptr)
+            *c.intValue = 5;
+        else
+            *c.floatValue = 5.0;
+        rows->ShowEngineValues();
+        EXPECT_EQ(field->text(), QStringLiteral("5"));
+        EXPECT_EQ(copy->text(), QStringLiteral("5"));
+    }
+}
+
 TEST_F(ModificationRowsTest, EditTabOpensOneEditorAndLinksTheDirection) {
     ASSERT_NE(Rows()->Row(3).ScaledTableButton, nullptr);
     EXPECT_TRUE(rows->Row(3).ScaledTableButton->isEnabled());
@@ -236,6 +287,127 @@ TEST_F(ModificationRowsTest, ReleasedActiveSwitchReadsThruAndThePanelFollows) {
     ASSERT_NE(panel->ActiveButton, nullptr);
     EXPECT_FALSE(panel->ActiveButton->isChecked());
     EXPECT_EQ(rows->MuteSwitch->text(), QStringLiteral("Not Muted"));
+}
+
+// The module's panel buttons and a remote value show on the editor's switches, and the
+// switches on the panel.
+TEST_F(ModificationRowsTest, ThePanelsButtonsAndTheEditorsSwitchesFollowEachOther) {
+    ModAktivMuteKnopf* active = Rows()->ActiveSwitch;
+    ModAktivMuteKnopf* mute = rows->MuteSwitch;
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(mute, nullptr);
+    ASSERT_NE(panel->ActiveButton, nullptr);
+    ASSERT_NE(panel->MuteButton, nullptr);
+    EXPECT_NE(active->GroupIndex, mute->GroupIndex);  // each toggles alone
+    QTest::mouseClick(panel->ActiveButton, Qt::LeftButton);
+    EXPECT_EQ(mod->active.load(), 0);
+    EXPECT_FALSE(active->isChecked());
+    EXPECT_EQ(active->text(), QStringLiteral("Thru"));
+    EXPECT_FALSE(active->font().bold());
+    QTest::mouseClick(panel->MuteButton, Qt::LeftButton);
+    EXPECT_EQ(mod->mute.load(), 1);
+    EXPECT_TRUE(mute->isChecked());
+    EXPECT_EQ(mute->text(), QStringLiteral("Muted"));
+    EXPECT_TRUE(mute->font().bold());
+
+    QTest::mouseClick(active, Qt::LeftButton);
+    EXPECT_EQ(mod->active.load(), 1);
+    EXPECT_TRUE(panel->ActiveButton->isChecked());
+
+    // A remote "Mute" value of 0 reaches the switch through the module's notification only.
+    mod->SetRemoteParameterByTable(0, 1, 0, mod->Parameters()[1].get());
+    EXPECT_EQ(mod->mute.load(), 0);
+    EXPECT_EQ(mute->text(), QStringLiteral("Muted"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mute->text(), QStringLiteral("Not Muted"));
+    EXPECT_FALSE(panel->MuteButton->isChecked());
+}
+
+// Slot 12's "reverse" has no real-time parameter for its centre, and a scaled row of a
+// Modifier without tables has nothing to edit: both rows build all the same.
+TEST_F(ModificationRowsTest, RowsWithoutAParameterOrATableStillBuild) {
+    Rows()->HasLinkedClock = [] { return true; };
+    Pick(12, "reverse");
+    ModParameter& r = rows->Row(12);
+    EXPECT_EQ(mod->Slots[12].Operation, 8);
+    ASSERT_NE(r.IntFields[9], nullptr);
+    EXPECT_EQ(r.IntFields[9]->Parameter, nullptr);
+    EXPECT_EQ(r.RemoteButton1, nullptr);
+    r.IntFields[9]->setText(QStringLiteral("70"));
+    EXPECT_EQ(mod->Slots[12].ReverseCenter, 70);
+
+    // An Out module's own Modifier binds no tables.
+    Modifier bare(desk->Engine(), false);
+    ModifyNachFilter group(window.get(), nullptr, bare, *desk);
+    for (const int slot : {3, 5, 9, 11, 13}) {
+        EditTableKnopf* b = group.Row(slot).ScaledTableButton;
+        ASSERT_NE(b, nullptr) << slot;
+        EXPECT_FALSE(b->isEnabled()) << slot;
+        b->EditTableClick();  // nothing to open, nothing fails
+    }
+    ModifyFunktionsAuswahl* c = group.Row(2).OperationCombo;
+    const int item = c->findText(QStringLiteral("table transf."));
+    c->setCurrentIndex(item);
+    emit c->activated(item);
+    ASSERT_NE(group.Row(2).TransformButton, nullptr);
+    EXPECT_FALSE(group.Row(2).TransformButton->isEnabled());
+}
+
+// A controller assigned to a row's value changes it through its table; the row's field and
+// its copy follow through the module's notification, not before.
+TEST_F(ModificationRowsTest, AControllerChangesARowsValueAndTheWindowFollows) {
+    panel->OpenEditor();
+    ASSERT_FALSE(panel->Editor.isNull());
+    ModifyNachFilter* g = panel->Editor->Modifications;
+    ASSERT_NE(g, nullptr);
+    ModifyFunktionsAuswahl* c = g->Row(6).OperationCombo;
+    const int item = c->findText(QStringLiteral("plus"));
+    c->setCurrentIndex(item);
+    emit c->activated(item);
+    ASSERT_NE(g->Row(6).RemoteButton1, nullptr);
+    AReceiveParameter* p = g->Row(6).RemoteButton1->Parameter();
+    ASSERT_NE(p, nullptr);
+    QTest::mouseClick(g->Row(6).RemoteButton1, Qt::LeftButton);
+    RealTimeControlEditor* e = RealTimeControlEditor::OfParameter(*p);
+    ASSERT_NE(e, nullptr);
+    e->ChannelField->setText(QStringLiteral("3"));
+    e->ControllerField->setText(QStringLiteral("22"));
+    p->table.load()->SetScaled(40, -17);
+    auto* field = qobject_cast<QLineEdit*>(g->FieldOf(6, 1));
+    auto* copy = qobject_cast<QLineEdit*>(e->ResultControl);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(copy, nullptr);
+    const QString before = field->text();
+
+    MidiChannelMessage cc(0, kController, 3, 22, 40, 0);
+    mod->ReceiveControl(&cc);
+    EXPECT_EQ(mod->Slots[6].PlusValue, -17);
+    EXPECT_EQ(field->text(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("-17"));
+    EXPECT_EQ(copy->text(), QStringLiteral("-17"));
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("40"));
+}
+
+// Deleting the module while its window shows values under real-time control leaves no
+// control of the window reading the module's parameters.
+TEST_F(ModificationRowsTest, DeletingTheModuleWithARowUnderRealTimeControlLeavesNothingBehind) {
+    panel->OpenEditor();
+    ASSERT_FALSE(panel->Editor.isNull());
+    QPointer<TEditModifier> editor = panel->Editor.data();
+    ModifyNachFilter* g = editor->Modifications;
+    ASSERT_NE(g, nullptr);
+    ModifyFunktionsAuswahl* c = g->Row(6).OperationCombo;
+    const int item = c->findText(QStringLiteral("rand set"));
+    c->setCurrentIndex(item);
+    emit c->activated(item);
+    ASSERT_NE(g->Row(6).RemoteButton1, nullptr);
+    QTest::mouseClick(g->Row(6).RemoteButton1, Qt::LeftButton);
+    QTest::mouseClick(g->ActiveRemote, Qt::LeftButton);
+    QTest::mouseClick(panel->DeleteButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.isNull());
 }
 
 }  // namespace

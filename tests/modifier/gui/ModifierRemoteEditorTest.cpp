@@ -12,7 +12,9 @@
 #include "EngineFixture.h"
 #include "GUIModifier.h"
 #include "GracePeriod.h"
+#include "Knoepfe.h"
 #include "MidiMessages.h"
+#include "ModificationRows.h"
 #include "Modifier.h"
 #include "ModifierRemoteEditor.h"
 #include "ModifierTables.h"
@@ -193,6 +195,38 @@ TEST_F(ModifierRemoteEditorTest, ASwitchIsCopiedIntoTheResultBox) {
         delete twin;
         QTest::mouseClick(Button(), Qt::LeftButton);  // up again for the next case
     }
+}
+
+// The copy of the module's Active switch acts through the editor's switch: the module, its
+// panel and the switch follow; the panel's button shows on the copy.
+TEST_F(ModifierRemoteEditorTest, TheActiveSwitchsCopyTogglesTheModule) {
+    auto* panel = dynamic_cast<GUIModifier*>(desk->PanelOf(ModuleCount()));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->ActiveButton, nullptr);
+    auto* rows = new ModifyNachFilter(window.get(), panel, *mod, *desk);
+    AReceiveParameter* active = mod->Parameters()[0].get();
+    ASSERT_NE(active->table.load(), nullptr);
+    QTest::mouseClick(rows->ActiveRemote, Qt::LeftButton);
+    auto* e = dynamic_cast<ModifierRemoteEditor*>(RealTimeControlEditor::OfParameter(*active));
+    ASSERT_NE(e, nullptr);
+    AktivKnopf* copy = e->ResultSwitch;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->ModifierToggle, 1);
+    EXPECT_EQ(copy->width(), 85 - 20);
+    EXPECT_EQ(copy->text(), QStringLiteral("Active"));
+
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(mod->active.load(), 0);
+    EXPECT_EQ(copy->text(), QStringLiteral("Thru"));
+    EXPECT_FALSE(rows->ActiveSwitch->isChecked());
+    EXPECT_EQ(rows->ActiveSwitch->text(), QStringLiteral("Thru"));
+    EXPECT_FALSE(panel->ActiveButton->isChecked());
+
+    QTest::mouseClick(panel->ActiveButton, Qt::LeftButton);
+    EXPECT_EQ(mod->active.load(), 1);
+    EXPECT_TRUE(rows->ActiveSwitch->isChecked());
+    EXPECT_TRUE(copy->isChecked());
+    EXPECT_EQ(copy->text(), QStringLiteral("Active"));
 }
 
 TEST_F(ModifierRemoteEditorTest, CloseAndReopenLeavesNoDanglingReference) {
