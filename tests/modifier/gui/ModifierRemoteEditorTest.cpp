@@ -229,6 +229,26 @@ TEST_F(ModifierRemoteEditorTest, TheActiveSwitchsCopyTogglesTheModule) {
     EXPECT_EQ(copy->text(), QStringLiteral("Active"));
 }
 
+// A controller on the Active switch shows its raw value in the open editor, also when the
+// switch stays as it was.
+TEST_F(ModifierRemoteEditorTest, TheActiveSwitchsEditorShowsTheControllersRawValue) {
+    auto* panel = dynamic_cast<GUIModifier*>(desk->PanelOf(ModuleCount()));
+    ASSERT_NE(panel, nullptr);
+    auto* rows = new ModifyNachFilter(window.get(), panel, *mod, *desk);
+    AReceiveParameter* active = mod->Parameters()[0].get();
+    QTest::mouseClick(rows->ActiveRemote, Qt::LeftButton);
+    auto* e = dynamic_cast<ModifierRemoteEditor*>(RealTimeControlEditor::OfParameter(*active));
+    ASSERT_NE(e, nullptr);
+    e->ChannelField->setText(QStringLiteral("2"));
+    e->ControllerField->setText(QStringLiteral("9"));
+    active->table.load()->SetScaled(100, 1);
+    MidiChannelMessage cc(0, kController, 2, 9, 100, 0);
+    mod->ReceiveControl(&cc);
+    ASSERT_EQ(mod->active.load(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("100"));
+}
+
 TEST_F(ModifierRemoteEditorTest, CloseAndReopenLeavesNoDanglingReference) {
     ModifierRemoteEditor* e = Open();
     ASSERT_NE(e, nullptr);
