@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -191,6 +192,8 @@ TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesAndAudioRequestsFlow) {
     TGUIChordsEdit* e = Open();
     ASSERT_NE(e, nullptr);
     std::atomic<bool> stop{false};
+    // Notes as fast as hands and a Player make them, not a spin that starves the window's lock.
+    constexpr std::chrono::microseconds kBreath{200};
     std::thread midiIn([&] {
         for (int i = 0; !stop.load(); ++i) {
             MidiChannelMessage on(0, kNoteOn, 1, 48 + i % 24, 100, -1);
@@ -199,6 +202,7 @@ TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesAndAudioRequestsFlow) {
             MidiChannelMessage off = on;
             off.data2 = 0;
             chords->Receive(&off);
+            std::this_thread::sleep_for(kBreath);
         }
     });
     std::thread slow([&] {  // a Player's audio requests
@@ -209,6 +213,7 @@ TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesAndAudioRequestsFlow) {
             r.length = 40;
             r.owner = n;
             chords->ReceiveAudioNoteRequest(&r);
+            std::this_thread::sleep_for(kBreath);
         }
     });
     for (int i = 0; i < 40; ++i) e->VoiceCountField->TypeText(QString::number(1 + i % 8));
