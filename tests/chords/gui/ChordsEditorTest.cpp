@@ -3,6 +3,7 @@
 // priorities open at 64, and a change shows in the next chord, also while notes flow.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -82,6 +83,10 @@ TEST_F(ChordsEditorTest, EditOpensOneWindowWithAVoiceRowPerVoice) {
     EXPECT_EQ(e->VoiceRows[1]->width(), 920);
     EXPECT_EQ(e->VoiceCountField->text(), QStringLiteral("4"));
     EXPECT_EQ(e->MelodyField->text(), QStringLiteral("1"));
+    // The rows fit the box's width: it scrolls only up and down.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e->Scroller->verticalScrollBar()->isVisible());
+    EXPECT_EQ(e->Scroller->horizontalScrollBar()->maximum(), 0);
     e->close();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
