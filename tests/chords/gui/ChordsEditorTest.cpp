@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "ChordsModuleTypes.h"
 #include "ChordsPanels.h"
@@ -319,12 +320,23 @@ TEST_F(ChordsRoomTest, AnEditTakesEffectOnTheNextChordAndTheSoundingOneEndsWhole
         const char* change;
         std::function<void(TGUIChordsEdit*)> edit;
         int expectedVoices;
+        std::vector<int> below = {};  // the chord's distances below the played pitch, when fixed
     };
     const Case cases[] = {
         {"six voices", [](TGUIChordsEdit* e) { Type(e->VoiceCountField, QStringLiteral("6")); }, 6},
         {"three voices", [](TGUIChordsEdit* e) { Type(e->VoiceCountField, QStringLiteral("3")); }, 3},
         {"one voice muted", [](TGUIChordsEdit* e) { e->OneByOneBar->setValue(127 / 3 + 1); }, 2},
         {"none muted", [](TGUIChordsEdit* e) { e->OneByOneBar->setValue(0); }, 3},
+        // Only vertical intervals observed: the chord stacks the windows, 5 then 9 down.
+        {"lower window 9",
+         [](TGUIChordsEdit* e) {
+             for (int i = 1; i < 4; ++i) e->PriorityBars[static_cast<size_t>(i)]->setValue(0);
+             e->PriorityBars[0]->setValue(127);
+             Type(e->UpperIntervalField, QStringLiteral("9"));
+             Type(e->LowerIntervalField, QStringLiteral("9"));
+         },
+         3,
+         {0, 5, 14}},
         // "Thru": the played note goes on as well as its chord.
         {"thru", [](TGUIChordsEdit* e) { QTest::mouseClick(e->ActiveButton, Qt::LeftButton); }, 4},
     };
@@ -339,10 +351,16 @@ TEST_F(ChordsRoomTest, AnEditTakesEffectOnTheNextChordAndTheSoundingOneEndsWhole
         EXPECT_EQ(Sounding(), static_cast<int>(sounding.size()));  // the sounding chord is not cut
         Release(pitch, 64);                                        // as many keyboards send it
         EXPECT_EQ(Sounding(), 0);                                  // nor left hanging
+        Step(250);  // a rest: the next chord is chosen afresh, without the last one's rules
         pitch += 2;
         sounding = Press(pitch);
         EXPECT_EQ(static_cast<int>(sounding.size()), c.expectedVoices);
         EXPECT_TRUE(sounding.contains(pitch));
+        if (!c.below.empty()) {
+            std::vector<int> below;
+            for (auto p = sounding.rbegin(); p != sounding.rend(); ++p) below.push_back(pitch - *p);
+            EXPECT_EQ(below, c.below);
+        }
     }
     Release(pitch);
     EXPECT_EQ(Sounding(), 0);
