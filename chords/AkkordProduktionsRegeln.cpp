@@ -200,24 +200,34 @@ void AkkordProduktionsRegeln::SetVoiceCount(int32_t count, const std::function<v
             v.IndividualAudioOutput = v.IndividualAudioConnector = 0;
             return v;
         };
-        Voices[0] = oldVoice(0);
+        // The old voice each new one carries on; pairs follow the same shift.
+        std::array<int32_t, kMaxChordVoices> from{};
         if (d < 0) {
-            for (int32_t v = 1; v < count; ++v) Voices[static_cast<size_t>(v)] = oldVoice(v - d);
+            for (int32_t v = 1; v < count; ++v) from[static_cast<size_t>(v)] = v - d;
             for (int32_t p = 0; p < count; ++p) Pairs[static_cast<size_t>(p)] = oldPair(p - d);
         } else if (d > 0) {
             const int32_t source =
                 editor ? (MelodyVoice == 1 || old < 2 ? 0 : 1) : (MelodyVoice == 0 && old >= 2 ? 1 : 0);
-            const DatenProStimme copied = oldVoice(source);
-            for (int32_t v = 1; v <= d; ++v)
-                Voices[static_cast<size_t>(v)] =
-                    editor && !(v == 1 && source == 1) ? withoutOutputs(copied) : copied;
-            for (int32_t v = 1; v < old; ++v)
-                Voices[static_cast<size_t>(d + v)] = editor ? withoutOutputs(oldVoice(v)) : oldVoice(v);
+            for (int32_t v = 1; v <= d; ++v) from[static_cast<size_t>(v)] = source;
+            for (int32_t v = 1; v < old; ++v) from[static_cast<size_t>(d + v)] = v;
             for (int32_t p = 0; p < d; ++p) Pairs[static_cast<size_t>(p)] = oldPair(0);
             for (int32_t p = 0; p < old; ++p) Pairs[static_cast<size_t>(d + p)] = oldPair(p);
-        } else {
+        }
+        if (d == 0) {
             Voices.swap(voices);
             Pairs.swap(pairs);
+        } else {
+            // Added voices, and voices moved down by them, lose their individual outputs in
+            // the player editor, except the first copy of old voice 1, which takes them over.
+            const std::array<int32_t, kMaxChordVoices> previous = PreviousChord;
+            for (int32_t v = 0; v < count; ++v) {
+                const int32_t o = from[static_cast<size_t>(v)];
+                const bool keepsOutputs = v == 0 || d < 0 || (v == 1 && o == 1);
+                Voices[static_cast<size_t>(v)] =
+                    editor && !keepsOutputs ? withoutOutputs(oldVoice(o)) : oldVoice(o);
+                // The next chord leads each voice on from the last pitch of the voice it carries on.
+                PreviousChord[static_cast<size_t>(v)] = previous[static_cast<size_t>(o)];
+            }
         }
         if (editor && d != 0) CreateVoiceParameters();
         PrepareCandidateSearchLocked();

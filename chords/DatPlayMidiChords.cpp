@@ -32,7 +32,8 @@ void DatPlayMidiChords::Receive(MidiChannelMessage* event) {
             SendToDataOutput(&played);
         }
     }
-    if (event->data2 == 0) {
+    // A Note-Off ends its chord whatever release velocity the keyboard gave it.
+    if (event->data2 == 0 || event->status == kNoteOff) {
         Rules->ReleaseChord(event);
     } else {
         Rules->Harmonize(event);

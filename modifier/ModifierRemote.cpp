@@ -304,6 +304,10 @@ int Modifier::LastRawOf(int index) const {
 void Modifier::SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) {
     NoteRaw(p, raw);
     if (id == 0 || id == 1) {
+        // An open real-time control editor shows a controller's raw value even when the switch
+        // stays as it was.
+        if (withPanel_ && p != nullptr)
+            PostNotification(id == 0 ? kNoticeActiveRawValue : kNoticeMuteRawValue);
         std::atomic<int32_t>& flag = id == 0 ? active : mute;
         const int32_t was = flag.load(std::memory_order_relaxed);
         const int32_t now = value > 0 ? 1 : (value == 0 ? 0 : was);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kVoiceRowHeight = 52;
 constexpr int kIntervalRowHeight = 22;
+constexpr int kRowsRight = 960;  // where every voice row ends
 constexpr TColor kVoiceRowColour = 12707839;
 constexpr TColor kMutedColour = 0x808080;
 constexpr TColor kUnmutedColour = 0xFFFFFF;
@@ -237,7 +238,8 @@ void TGUIChordsEdit::RebuildVoiceRows() {
             y += kIntervalRowHeight;
         }
     }
-    box->resize(box->width(), std::max(y, 382));
+    // As wide as the rows, so that the box scrolls only up and down.
+    box->resize(kRowsRight, std::max(y, 382));
     Scroller->show();
     BuiltVoiceCount = count;
     BuiltMelodyVoice = melody;

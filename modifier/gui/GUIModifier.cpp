@@ -116,6 +116,10 @@ void GUIModifier::Notice(int code) {
             ModifierRemoteEditor::RefreshInputsOf(Engine());
             if (!Editor.isNull()) Editor->RefreshEditorValues();
             break;
+        case kNoticeActiveRawValue:
+        case kNoticeMuteRawValue:
+            ModifierRemoteEditor::RefreshInputsOf(Engine());
+            break;
         case kNoticeActiveChanged:
             if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();
             break;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <array>
+#include <atomic>
 #include <filesystem>
 
 #include "ByteIO.h"
@@ -64,7 +65,11 @@ void TTableEditor::Button5Click() {
 void TTableEditor::SpeedButton6Click() {
     WaitCursor wait;
     Direction = 1 - Direction;
-    if (LinkedDirection != nullptr) *LinkedDirection = *LinkedDirection != 0 ? 0 : 1;
+    if (LinkedDirection != nullptr) {
+        // The engine reads the flag while it plays: one atomic store.
+        std::atomic_ref<int> flag(*LinkedDirection);
+        flag.store(flag.load(std::memory_order_relaxed) != 0 ? 0 : 1, std::memory_order_relaxed);
+    }
     {
         BuildingScope building(*this);
         Rows.fill(nullptr);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "ChordsFixture.h"
 #include "ChordsModuleTypes.h"
@@ -45,21 +47,30 @@ struct MidiChordsFixture : EngineFixture {
     ProbeModule* data = nullptr;
 };
 
+// Keyboards send a release as a Note-On of velocity 0 or as a Note-Off, often with a
+// release velocity: either ends the chord and chooses none.
 TEST(MidiChords, ANoteBecomesFourNotesAndItsReleaseEndsThemAll) {
-    MidiChordsFixture f;
-    f.Play(kNoteOn, 60, 100, 3);
-    ASSERT_EQ(f.sink->signal.size(), 4u);
-    EXPECT_EQ(f.sink->signal[0].data1, 60);
-    for (const auto& e : f.sink->signal) {
-        EXPECT_EQ(e.status, kNoteOn);
-        EXPECT_EQ(e.data2, 100);
-        EXPECT_EQ(e.noteId, 3);
-    }
-    f.Play(kNoteOff, 60, 0, 3);
-    ASSERT_EQ(f.sink->signal.size(), 8u);
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(f.sink->signal[4 + i].status, kNoteOff);
-        EXPECT_EQ(f.sink->signal[4 + i].data1, f.sink->signal[i].data1);
+    for (const auto& [status, velocity] :
+         {std::pair{kNoteOn, 0}, std::pair{kNoteOff, 0}, std::pair{kNoteOff, 64}}) {
+        SCOPED_TRACE(testing::Message() << "release " << status << " " << velocity);
+        MidiChordsFixture f;
+        f.Play(kNoteOn, 60, 100, 3);
+        ASSERT_EQ(f.sink->signal.size(), 4u);
+        EXPECT_EQ(f.sink->signal[0].data1, 60);
+        for (const auto& e : f.sink->signal) {
+            EXPECT_EQ(e.status, kNoteOn);
+            EXPECT_EQ(e.data2, 100);
+            EXPECT_EQ(e.noteId, 3);
+        }
+        const std::array<int32_t, kMaxChordVoices> chosen = f.chords->Rules->PreviousChord;
+        f.Play(status, 60, velocity, 3);
+        ASSERT_EQ(f.sink->signal.size(), 8u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(f.sink->signal[4 + i].status, status);
+            EXPECT_EQ(f.sink->signal[4 + i].data1, f.sink->signal[i].data1);
+        }
+        EXPECT_EQ(f.chords->Rules->PreviousChord, chosen);
+        for (const SoundingChord& slot : f.chords->Rules->SoundingChordTable) EXPECT_EQ(slot.key, -1);
     }
 }
 

@@ -98,9 +98,12 @@ TEST(SoundingChords, AnAudioRequestsChordIsNeverRecorded) {
     EXPECT_EQ(Pitches(f.sink->signal, kNoteOff).size(), 4u);
 }
 
-// Marks every voice and pair with its old index.
+// Marks every voice, its pitch in the previous chord, and every pair with its old index.
 void MarkRecords(AkkordProduktionsRegeln& r) {
-    for (size_t v = 0; v < r.Voices.size(); ++v) r.Voices[v].MinRange = 100 + static_cast<int32_t>(v);
+    for (size_t v = 0; v < r.Voices.size(); ++v) {
+        r.Voices[v].MinRange = 100 + static_cast<int32_t>(v);
+        r.PreviousChord[v] = 40 + static_cast<int32_t>(v);
+    }
     for (size_t p = 0; p < r.Pairs.size(); ++p)
         r.Pairs[p] = {10 + static_cast<int32_t>(p), 10 + static_cast<int32_t>(p)};
 }
@@ -125,11 +128,14 @@ TEST_P(VoiceCountTest, CarriesTheOldRecordsOver) {
     f.rules->SetVoiceCount(c.to);
     ASSERT_EQ(f.rules->VoiceCount, c.to);
     EXPECT_EQ(f.rules->PairCount, c.to - 1);
-    std::vector<int32_t> voices, pairs;
+    std::vector<int32_t> voices, pairs, previous;
     for (const auto& v : f.rules->Voices) voices.push_back(v.MinRange - 100);
     for (const auto& p : f.rules->Pairs) pairs.push_back(p.MinVertical - 10);
+    // The next chord leads each voice on from its own last pitch.
+    for (int32_t p : f.Previous()) previous.push_back(p - 40);
     EXPECT_EQ(voices, c.voices);
     EXPECT_EQ(pairs, c.pairs);
+    EXPECT_EQ(previous, c.voices);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,12 +3,17 @@
 // priorities open at 64, and a change shows in the next chord, also while notes flow.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "ChordsModuleTypes.h"
 #include "ChordsPanels.h"
@@ -16,8 +21,11 @@
 #include "EngineFixture.h"
 #include "GUIPlayMidiChords.h"
 #include "Knoepfe.h"
+#include "MidiMessages.h"
+#include "Random.h"
 #include "RoomFixture.h"
 #include "TGUIChordsEdit.h"
+#include "WireGestures.h"
 
 namespace zelvo::test {
 namespace {
@@ -76,6 +84,10 @@ TEST_F(ChordsEditorTest, EditOpensOneWindowWithAVoiceRowPerVoice) {
     EXPECT_EQ(e->VoiceRows[1]->width(), 920);
     EXPECT_EQ(e->VoiceCountField->text(), QStringLiteral("4"));
     EXPECT_EQ(e->MelodyField->text(), QStringLiteral("1"));
+    // The rows fit the box's width: it scrolls only up and down.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e->Scroller->verticalScrollBar()->isVisible());
+    EXPECT_EQ(e->Scroller->horizontalScrollBar()->maximum(), 0);
     e->close();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -186,6 +198,8 @@ TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesAndAudioRequestsFlow) {
     TGUIChordsEdit* e = Open();
     ASSERT_NE(e, nullptr);
     std::atomic<bool> stop{false};
+    // Notes as fast as hands and a Player make them, not a spin that starves the window's lock.
+    constexpr std::chrono::microseconds kBreath{200};
     std::thread midiIn([&] {
         for (int i = 0; !stop.load(); ++i) {
             MidiChannelMessage on(0, kNoteOn, 1, 48 + i % 24, 100, -1);
@@ -194,6 +208,7 @@ TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesAndAudioRequestsFlow) {
             MidiChannelMessage off = on;
             off.data2 = 0;
             chords->Receive(&off);
+            std::this_thread::sleep_for(kBreath);
         }
     });
     std::thread slow([&] {  // a Player's audio requests
@@ -204,6 +219,7 @@ TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesAndAudioRequestsFlow) {
             r.length = 40;
             r.owner = n;
             chords->ReceiveAudioNoteRequest(&r);
+            std::this_thread::sleep_for(kBreath);
         }
     });
     for (int i = 0; i < 40; ++i) e->VoiceCountField->TypeText(QString::number(1 + i % 8));
@@ -212,6 +228,142 @@ TEST_F(ChordsEditorTest, TheVoiceCountChangesWhileNotesAndAudioRequestsFlow) {
     slow.join();
     EXPECT_EQ(rules->VoiceCount, 8);
     EXPECT_EQ(e->VoiceRows.size(), 8u);
+}
+
+// A room as a user builds it from the menu, In -> MidiChords -> Out, wired with the mouse:
+// notes are played at the MIDI input device and what the program sends to its MIDI output
+// device is read back, the engine stepped by hand.
+class ChordsRoomTest : public RoomFixture {
+protected:
+    static constexpr int kChannel = 1;
+
+    void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
+    void SetUp() override {
+        RoomFixture::SetUp();
+        Random::Seed(33);
+        in = Add("Audio/Midi In", 2);
+        panel = dynamic_cast<GUIPlayMidiChords*>(Add("Midi Chords", 150));
+        out = Add("Audio/Midi Out", 320);
+        ASSERT_NE(panel, nullptr);
+        DragWire(in->MainOutput, panel->SignalInput);
+        DragWire(panel->MainOutput, out->SignalInput);
+        ASSERT_EQ(panel->Engine()->Wires().main.size(), 1u);
+        for (auto& o : devices.outputs)
+            if (o->open) device = o.get();
+        ASSERT_NE(device, nullptr);
+        device->sent.clear();
+        QTest::mouseClick(panel->EditButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        editor = panel->Editor;
+        ASSERT_NE(editor, nullptr);
+    }
+    GUIModul* Add(const QString& item, int x) {
+        Choose(item);
+        GUIModul* g = desk->PanelOf(ModuleCount());
+        if (g != nullptr) g->move(x, 20);
+        return g;
+    }
+    // The engine's passes for a few ticks, as its threads make them.
+    void Step(int ticks = 10) {
+        for (int i = 0; i < ticks; ++i) {
+            clock.Advance(1);
+            desk->Engine().TimerCallback();
+            if (clock.EngineTick() % 4 == 0) desk->Engine().SlowTick();
+        }
+        QCoreApplication::processEvents();
+    }
+    // The pitches of the Note-Ons the output device got for a key pressed at the input.
+    std::multiset<int> Press(int pitch) {
+        const size_t from = device->sent.size();
+        EXPECT_TRUE(devices.Feed(NoteOn(kChannel, pitch, 100)));
+        Step();
+        std::multiset<int> chord;
+        for (size_t i = from; i < device->sent.size(); ++i)
+            if (StartsNote(device->sent[i])) chord.insert(static_cast<int>((device->sent[i] >> 8) & 0x7F));
+        return chord;
+    }
+    void Release(int pitch, int velocity = 0) {
+        EXPECT_TRUE(devices.Feed(NoteOff(kChannel, pitch, velocity)));
+        Step();
+    }
+    // Notes started on the output device and not ended yet.
+    int Sounding() const {
+        std::map<uint32_t, int> open;  // channel and key
+        for (uint32_t m : device->sent) {
+            const uint32_t key = m & 0x7F0F;
+            if (StartsNote(m))
+                ++open[key];
+            else if ((EndsNote(m) || (m & 0xF0) == kNoteOff) && open[key] > 0)
+                --open[key];
+        }
+        int n = 0;
+        for (const auto& [key, count] : open) n += count;
+        return n;
+    }
+    // Typed over the field's whole text, as a user does.
+    static void Type(QLineEdit* field, const QString& text) {
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+
+    GUIModul* in = nullptr;
+    GUIPlayMidiChords* panel = nullptr;
+    GUIModul* out = nullptr;
+    VirtualMidiOutput* device = nullptr;
+    TGUIChordsEdit* editor = nullptr;
+};
+
+TEST_F(ChordsRoomTest, AnEditTakesEffectOnTheNextChordAndTheSoundingOneEndsWhole) {
+    struct Case {
+        const char* change;
+        std::function<void(TGUIChordsEdit*)> edit;
+        int expectedVoices;
+        std::vector<int> below = {};  // the chord's distances below the played pitch, when fixed
+    };
+    const Case cases[] = {
+        {"six voices", [](TGUIChordsEdit* e) { Type(e->VoiceCountField, QStringLiteral("6")); }, 6},
+        {"three voices", [](TGUIChordsEdit* e) { Type(e->VoiceCountField, QStringLiteral("3")); }, 3},
+        {"one voice muted", [](TGUIChordsEdit* e) { e->OneByOneBar->setValue(127 / 3 + 1); }, 2},
+        {"none muted", [](TGUIChordsEdit* e) { e->OneByOneBar->setValue(0); }, 3},
+        // Only vertical intervals observed: the chord stacks the windows, 5 then 9 down.
+        {"lower window 9",
+         [](TGUIChordsEdit* e) {
+             for (int i = 1; i < 4; ++i) e->PriorityBars[static_cast<size_t>(i)]->setValue(0);
+             e->PriorityBars[0]->setValue(127);
+             Type(e->UpperIntervalField, QStringLiteral("9"));
+             Type(e->LowerIntervalField, QStringLiteral("9"));
+         },
+         3,
+         {0, 5, 14}},
+        // "Thru": the played note goes on as well as its chord.
+        {"thru", [](TGUIChordsEdit* e) { QTest::mouseClick(e->ActiveButton, Qt::LeftButton); }, 4},
+    };
+    int pitch = 60;
+    std::multiset<int> sounding = Press(pitch);
+    EXPECT_EQ(sounding.size(), 4u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.edit(editor);
+        QTest::qWait(20);  // notification 2 reaches the window
+        Step();
+        EXPECT_EQ(Sounding(), static_cast<int>(sounding.size()));  // the sounding chord is not cut
+        Release(pitch, 64);                                        // as many keyboards send it
+        EXPECT_EQ(Sounding(), 0);                                  // nor left hanging
+        Step(250);  // a rest: the next chord is chosen afresh, without the last one's rules
+        pitch += 2;
+        sounding = Press(pitch);
+        EXPECT_EQ(static_cast<int>(sounding.size()), c.expectedVoices);
+        EXPECT_TRUE(sounding.contains(pitch));
+        if (!c.below.empty()) {
+            std::vector<int> below;
+            for (auto p = sounding.rbegin(); p != sounding.rend(); ++p) below.push_back(pitch - *p);
+            EXPECT_EQ(below, c.below);
+        }
+    }
+    Release(pitch);
+    EXPECT_EQ(Sounding(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "MidiMessages.h"
 #include "ModificationRows.h"
 #include "Modifier.h"
+#include "ModifierTables.h"
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
@@ -28,28 +29,8 @@ namespace {
 class ModifierEditorTest : public RoomFixture {
 protected:
     void SetUp() override {
-        const std::filesystem::path tables = base / "Tables";
-        std::filesystem::create_directories(tables);
-        {
-            EngineFixture f;
-            Modifier names(*f.engine, false);
-            std::vector<std::string> all = {"PT_MO Rem Active", "PT_MO Rem Mute"};
-            for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13})
-                all.push_back("PT_MO P" + std::to_string(n));
-            for (size_t i = 2; i < names.Parameters().size(); ++i)
-                all.push_back(Modifier::RemoteTableName(names.Parameters()[i]->name));
-            for (const std::string& name : all) {
-                Table t;
-                t.name = name;
-                ASSERT_TRUE(WriteTblFile(tables / (name + ".tbl"), t, name));
-            }
-        }
-        const std::filesystem::path shipped =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-            "Tables";
-        for (const auto& entry : std::filesystem::directory_iterator(shipped))
-            if (entry.path().filename().string().starts_with("PT_ME "))
-                std::filesystem::copy_file(entry.path(), tables / entry.path().filename());
+        WriteModifierTables(base);
+        CopyMetronomeTables(base);
         RoomFixture::SetUp();
         Choose("Modifier (Ctr+M)");
         QCoreApplication::processEvents();  // the engine's notice binds the tables

@@ -11,6 +11,7 @@
 #include "Knoepfe.h"
 #include "MidiMessages.h"
 #include "Modifier.h"
+#include "ModifierTables.h"
 #include "RoomFixture.h"
 #include "Table.h"
 #include "WireGestures.h"
@@ -23,27 +24,8 @@ class ModifierPanelTest : public RoomFixture {
 protected:
     void SetUp() override {
         // The tables a Modifier binds lie in the Tables folder, as on an installed system.
-        const std::filesystem::path tables = base / "Tables";
-        std::filesystem::create_directories(tables);
-        EngineFixture f;
-        Modifier names(*f.engine, false);
-        std::vector<std::string> all = {"PT_MO Rem Active", "PT_MO Rem Mute"};
-        for (const int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13})
-            all.push_back("PT_MO P" + std::to_string(n));
-        for (size_t i = 2; i < names.Parameters().size(); ++i)
-            all.push_back(Modifier::RemoteTableName(names.Parameters()[i]->name));
-        for (const std::string& name : all) {
-            Table t;
-            t.name = name;
-            ASSERT_TRUE(WriteTblFile(tables / (name + ".tbl"), t, name));
-        }
-        // The Metronome's shipped tables beside them.
-        const std::filesystem::path shipped =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-            "Tables";
-        for (const auto& entry : std::filesystem::directory_iterator(shipped))
-            if (entry.path().filename().string().starts_with("PT_ME "))
-                std::filesystem::copy_file(entry.path(), tables / entry.path().filename());
+        WriteModifierTables(base);
+        CopyMetronomeTables(base);
         RoomFixture::SetUp();
     }
     // The program's own Modifier and Metronome types, not the stand-in of the room file tests.

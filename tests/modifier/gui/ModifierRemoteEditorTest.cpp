@@ -16,6 +16,7 @@
 #include "ModificationRows.h"
 #include "Modifier.h"
 #include "ModifierRemoteEditor.h"
+#include "ModifierTables.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
 #include "SyncBoundControls.h"
@@ -31,17 +32,7 @@ namespace {
 class ModifierRemoteEditorTest : public RoomFixture {
 protected:
     void SetUp() override {
-        const std::filesystem::path tables = base / "Tables";
-        std::filesystem::create_directories(tables);
-        {
-            EngineFixture f;
-            Modifier names(*f.engine, false);
-            for (size_t i = 2; i < names.Parameters().size(); ++i) {
-                Table t;
-                t.name = Modifier::RemoteTableName(names.Parameters()[i]->name);
-                ASSERT_TRUE(WriteTblFile(tables / (t.name + ".tbl"), t, t.name));
-            }
-        }
+        WriteModifierTables(base, false);
         RoomFixture::SetUp();
         Choose("Modifier (Ctr+M)");
         QCoreApplication::processEvents();  // the engine's notice binds the tables
@@ -269,6 +260,26 @@ TEST_F(ModifierRemoteEditorTest, TheActiveSwitchsCopyTogglesTheModule) {
     EXPECT_TRUE(rows->ActiveSwitch->isChecked());
     EXPECT_TRUE(copy->isChecked());
     EXPECT_EQ(copy->text(), QStringLiteral("Active"));
+}
+
+// A controller on the Active switch shows its raw value in the open editor, also when the
+// switch stays as it was.
+TEST_F(ModifierRemoteEditorTest, TheActiveSwitchsEditorShowsTheControllersRawValue) {
+    auto* panel = dynamic_cast<GUIModifier*>(desk->PanelOf(ModuleCount()));
+    ASSERT_NE(panel, nullptr);
+    auto* rows = new ModifyNachFilter(window.get(), panel, *mod, *desk);
+    AReceiveParameter* active = mod->Parameters()[0].get();
+    QTest::mouseClick(rows->ActiveRemote, Qt::LeftButton);
+    auto* e = dynamic_cast<ModifierRemoteEditor*>(RealTimeControlEditor::OfParameter(*active));
+    ASSERT_NE(e, nullptr);
+    e->ChannelField->setText(QStringLiteral("2"));
+    e->ControllerField->setText(QStringLiteral("9"));
+    active->table.load()->SetScaled(100, 1);
+    MidiChannelMessage cc(0, kController, 2, 9, 100, 0);
+    mod->ReceiveControl(&cc);
+    ASSERT_EQ(mod->active.load(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->InputDisplay->text(), QStringLiteral("100"));
 }
 
 TEST_F(ModifierRemoteEditorTest, CloseAndReopenLeavesNoDanglingReference) {

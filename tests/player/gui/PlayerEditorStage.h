@@ -28,17 +28,12 @@
 #include "Random.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
+#include "SteppedMidi.h"
 #include "TPlayerEdit.h"
 #include "Table.h"
 #include "WireGestures.h"
 
 namespace zelvo::test {
-
-// One message the program sent to its MIDI output device, and the tick it went out at.
-struct SentMessage {
-    int32_t at = 0;
-    uint32_t packed = 0;
-};
 
 // A room of In -> Listener -> Player -> Out with a stepped clock, MIDI fed in and recorded out.
 class PlayerEditorStage : public RoomFixture {
@@ -84,15 +79,12 @@ protected:
         DragWire(listener->PlayerOutput, player->ListenerInput);
         DragWire(player->MainOutput, out->SignalInput);
         ASSERT_EQ(player->Engine()->Wires().main.size(), 1u);
-        for (auto& o : devices.outputs)
-            if (o->open) device = o.get();
-        ASSERT_NE(device, nullptr);
-        recorded_ = device->sent.size();
+        midi.Listen();
     }
     DatPlayer& Engine() const { return *player->Engine(); }
     DatOnePlayerTrack& Track(int i) const { return *Engine().Tracks[static_cast<size_t>(i)]; }
 
-    int32_t Now() const { return clock.EngineTick(); }
+    int32_t Now() const { return midi.Now(); }
 
     // The notes played at the input device from `delay` ticks on, as a keyboard plays them.
     std::vector<PlayedNote> Play(const PerformanceShape& shape, int32_t delay = 100) {
@@ -123,29 +115,8 @@ protected:
         StepTo(notes.back().onset + 1500);
     }
     // A message arriving at the input device at tick `at`.
-    void Feed(int32_t at, uint32_t packed) {
-        const auto later = std::upper_bound(pending_.begin(), pending_.end(), at,
-                                            [](int32_t t, const SentMessage& m) { return t < m.at; });
-        pending_.insert(later, SentMessage{at, packed});
-    }
-
-    // Steps the engine as its threads would: the input's messages due, the timer pass each
-    // tick, the slow thread's pass every fourth; the GUI thread handles what they posted.
-    void Step(int32_t ticks) {
-        for (int32_t i = 0; i < ticks; ++i) {
-            clock.Advance(1);
-            const int32_t t = Now();
-            while (!pending_.empty() && pending_.front().at <= t) {
-                ASSERT_TRUE(devices.Feed(pending_.front().packed));
-                pending_.erase(pending_.begin());
-            }
-            desk->Engine().TimerCallback();
-            if (t % 4 == 0) desk->Engine().SlowTick();
-            for (; recorded_ < device->sent.size(); ++recorded_) sent.push_back({t, device->sent[recorded_]});
-            if (t % 20 == 0) QCoreApplication::processEvents();
-        }
-        QCoreApplication::processEvents();
-    }
+    void Feed(int32_t at, uint32_t packed) { midi.Feed(at, packed); }
+    void Step(int32_t ticks) { midi.Step(desk->Engine(), ticks); }
     void StepTo(int32_t tick) { Step(std::max(0, tick - Now())); }
 
     // Note-Ons sent on `channel` since the entry `from` of `sent`.
@@ -257,13 +228,9 @@ protected:
     GUIListener* listener = nullptr;
     GUIPlayer* player = nullptr;
     GUIModul* out = nullptr;
-    VirtualMidiOutput* device = nullptr;
-    std::vector<SentMessage> sent;  // what left the Out module
+    SteppedMidi midi{clock, devices};
+    std::vector<SentMessage>& sent = midi.sent;  // what left the Out module
     std::vector<int32_t> performed;
-
-private:
-    std::vector<SentMessage> pending_;  // messages for the input device, by tick
-    size_t recorded_ = 0;
 };
 
 }  // namespace zelvo::test
