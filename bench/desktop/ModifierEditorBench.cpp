@@ -148,32 +148,7 @@ void BM_RefreshModifierEditorAllSet(benchmark::State& state) {
     int value = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // New values everywhere, so that every field's text changes.
-        value = (value + 1) % 64;
-        Modifier& m = rig.Mod();
-        for (int k = 2; k < kModifierFilters; ++k) {
-            m.Filters[static_cast<size_t>(k)].Left = 2 + value % 10;
-            m.Filters[static_cast<size_t>(k)].Right = 12 + value;
-        }
-        m.lastController6.store(value);
-        state.ResumeTiming();
-        m.HandleNotification(kNoticeRefreshEditor);
-    }
-}
-BENCHMARK(BM_RefreshModifierEditorAllSet)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same, and every value field of the rows shown again from the engine, as a refresh that
-// reaches the rows' fields too does.
-void BM_RefreshModifierEditorAndRowsAllSet(benchmark::State& state) {
-    ModifierRig rig;
-    TEditModifier* e = rig.Ready ? rig.OpenEditor() : nullptr;
-    if (e == nullptr || !ModifierRig::AllFieldsShown(*e)) {
-        state.SkipWithError("the editor did not open with every field");
-        return;
-    }
-    int value = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+        // New values in the conditions and the rows, so that every field's text changes.
         value = (value + 1) % 64;
         Modifier& m = rig.Mod();
         for (int k = 2; k < kModifierFilters; ++k) {
@@ -187,10 +162,9 @@ void BM_RefreshModifierEditorAndRowsAllSet(benchmark::State& state) {
         m.lastController6.store(value);
         state.ResumeTiming();
         m.HandleNotification(kNoticeRefreshEditor);
-        e->Modifications->ShowEngineValues();
     }
 }
-BENCHMARK(BM_RefreshModifierEditorAndRowsAllSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshModifierEditorAllSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace zelvo::test

@@ -111,7 +111,8 @@ void ModifierRemoteEditor::ShowLastRaw() {
 
 void ModifierRemoteEditor::RefreshInputsOf(const Modifier* module) {
     for (const QPointer<ModifierRemoteEditor>& e : OpenModifierEditors())
-        if (!e.isNull() && e->Owner == module) e->ShowLastRaw();
+        if (ModifierRemoteEditor* editor = e.data(); editor != nullptr && editor->Owner == module)
+            editor->ShowLastRaw();
 }
 
 void ModifierRemoteEditor::InstallEditorHooks() {
