@@ -69,11 +69,8 @@ void ChordsBoundInt::Store(int32_t v) const {
 
 ChordsTEdit::ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kind, ChordsBoundInt bound,
                          int top, int left, UserDialogs& dialogs)
-    : JK_TEdit_MausFunktion(owner, min, max),
-      Kind(kind),
-      PlusSign(plusSign),
-      boundInt_(bound),
-      dialogs_(dialogs) {
+    : JK_TEdit_MausFunktion(owner, min, max), Kind(kind), boundInt_(bound), dialogs_(dialogs) {
+    PlusSign = plusSign;
     QString shown = QStringLiteral("129");
     if (boundInt_.IsSet()) {
         int32_t v = boundInt_.Load();
@@ -96,11 +93,8 @@ ChordsTEdit::ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kin
 
 ChordsTEdit::ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kind, Relaxed<double>* bound,
                          int top, int left, UserDialogs& dialogs)
-    : JK_TEdit_MausFunktion(owner, min, max),
-      Kind(kind),
-      PlusSign(plusSign),
-      boundDouble_(bound),
-      dialogs_(dialogs) {
+    : JK_TEdit_MausFunktion(owner, min, max), Kind(kind), boundDouble_(bound), dialogs_(dialogs) {
+    PlusSign = plusSign;
     double v = bound->Load();
     if (!(v >= min)) v = min;
     if (v > max) v = max;

@@ -82,7 +82,6 @@ public:
     Relaxed<double>* BoundDouble() const { return boundDouble_; }
 
     const int Kind;
-    const int PlusSign;
     ChordsTEdit* Partner = nullptr;    // the other field of a pair; the voice count's melody field
     Relaxed<int32_t>* Lock = nullptr;  // while it holds 1 the pair moves together
     AReceiveParameter* Remote = nullptr;
