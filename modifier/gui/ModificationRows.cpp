@@ -127,7 +127,7 @@ void ZahlEingabe::ValueChange() {
     if (v.kind == TypedVerdict::Kind::Wait) return;
     if (Slot == 4 && group_ != nullptr) group_->RestartIntervals();
     if (v.kind == TypedVerdict::Kind::Store) {
-        Modifier::Put(*Bound, v.value);
+        if (!ShowingEngineValues::Active()) Modifier::Put(*Bound, v.value);
         lastAcceptedText_ = text();
     } else {
         const QSignalBlocker quiet(this);
@@ -200,7 +200,7 @@ void FloatEingabe::ValueChange() {
             setText(lastAcceptedText_);
         } else {
             // A value at or below the minimum falls to the minimum: a divisor never holds 0.
-            Modifier::PutD(*Bound, v.floatValue);
+            if (!ShowingEngineValues::Active()) Modifier::PutD(*Bound, v.floatValue);
             if (v.kind == TypedVerdict::Kind::ReplaceWithMinimum) setText(FixedDecimalsText(v.floatValue, 7));
             lastAcceptedText_ = text();
         }
@@ -539,6 +539,7 @@ QWidget* ModifyNachFilter::FieldOf(int slot, int var) const {
 }
 
 void ModifyNachFilter::ShowEngineValues() {
+    const ShowingEngineValues showing;
     for (const auto& r : rows_) {
         for (ZahlEingabe* f : r->IntFields)
             if (f != nullptr) f->ShowBound();

@@ -211,7 +211,7 @@ void EinEditFeldIntero::ShowStored() {
 void EinEditFeldIntero::ValueChange() {
     int v = 0;
     if (ReadInt(text(), v) && InRange(v)) {
-        Modifier::Put(Bound, v);
+        if (!ShowingEngineValues::Active()) Modifier::Put(Bound, v);
         lastAcceptedText_ = text();
     }
     if (Parameter != nullptr) {
@@ -371,6 +371,7 @@ void TEditModifier::PlaceModificationRows() {
 
 void TEditModifier::RefreshEditorValues() {
     if (Mod == nullptr) return;
+    const ShowingEngineValues showing;
     Filters->RefreshLimits();
     Modifications->ShowEngineValues();
     LastControl6->ShowValue();

@@ -308,6 +308,24 @@ TEST_F(ModifierEditorTest, RowFieldsFollowRemoteValues) {
     EXPECT_TRUE(window.isNull());
 }
 
+// Showing a controller's value changes nothing in the engine: the shown text (15 digits of
+// a single-precision value) is not stored back over what the controller set.
+TEST_F(ModifierEditorTest, ShowingAControllersValueLeavesTheEngineValueAlone) {
+    TEditModifier* e = Open();
+    ASSERT_NE(e, nullptr);
+    ModifyFunktionsAuswahl* c = e->Modifications->Row(2).OperationCombo;
+    c->setCurrentIndex(4);
+    emit c->activated(4);
+    FloatEingabe* factor = e->Modifications->Row(2).FloatFields[3];
+    ASSERT_NE(factor, nullptr);
+    ASSERT_NE(e->Modifications->Row(2).RemoteButton1, nullptr);
+    QTest::mouseClick(e->Modifications->Row(2).RemoteButton1, Qt::LeftButton);  // and a copy
+    mod->SetRemoteFloatParameter(23, 0.1f);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(factor->text(), QStringLiteral("0.100000001490116"));
+    EXPECT_EQ(mod->SlotDoubles[2].doubles[0], static_cast<double>(0.1f));
+}
+
 // The last Control Change 6 value is a number field of its own: "None" until one arrives,
 // then the value, which can be typed as well.
 TEST_F(ModifierEditorTest, TheLastControlSixFieldTakesTypedValues) {
