@@ -20,6 +20,7 @@ struct SentMessage {
     uint32_t packed = 0;
 };
 
+// Plays messages at the program's MIDI input on a hand-stepped clock and records its output.
 class SteppedMidi {
 public:
     SteppedMidi(ManualClock& clock, VirtualMidiDevices& devices) : clock_(clock), devices_(devices) {}
