@@ -12,6 +12,21 @@ class QFocusEvent;
 
 namespace zelvo {
 
+// Held while a window shows the engine's values through its fields: the fields' change
+// handlers (and their copies') then store nothing, so a controller value arriving meanwhile
+// is not overwritten by the one being shown.
+class ShowingEngineValues {
+public:
+    ShowingEngineValues() { ++depth_; }
+    ~ShowingEngineValues() { --depth_; }
+    ShowingEngineValues(const ShowingEngineValues&) = delete;
+    ShowingEngineValues& operator=(const ShowingEngineValues&) = delete;
+    static bool Active() { return depth_ > 0; }
+
+private:
+    static inline int depth_ = 0;  // GUI thread only
+};
+
 class JK_TEdit_MausFunktion : public QLineEdit {
 public:
     // `min` and `max` are inclusive; a field without limits keeps the whole int range.

@@ -194,7 +194,7 @@ void MTLoopDefine::TakeOutcome(const QString& t, bool accepted, int value) {
     if (text() != t) setText(t);
     setCursorPosition(static_cast<int>(t.size()));
     if (accepted) {
-        SetBound(value);
+        if (!ShowingEngineValues::Active()) SetBound(value);
         lastAcceptedText_ = t;
     }
     applying_ = false;

@@ -163,7 +163,8 @@ void ChordsTEdit::ApplyInt(int32_t v) {
         bool ok = false;
         if (melody->text().toInt(&ok, 10) > v && ok) melody->setText(QString::number(v));
     }
-    if (boundInt_.IsSet()) boundInt_.Store(Kind == kMelodyVoice ? v - 1 : v);
+    if (boundInt_.IsSet() && !ShowingEngineValues::Active())
+        boundInt_.Store(Kind == kMelodyVoice ? v - 1 : v);
     if ((Kind == kVoiceCount || Kind == kMelodyVoice) && RebuildVoiceRows) RebuildVoiceRows();
     if ((Kind == kUpperField || Kind == kLowerField) && Rules != nullptr) Rules->PrepareCandidateSearch();
     if (Lock != nullptr && Lock->Load() != 0 && Partner != nullptr && Partner->text() != text())
@@ -187,7 +188,7 @@ void ChordsTEdit::ApplyText() {
         } else if (d < min_ || d > max_) {
             Refuse();
         } else {
-            boundDouble_->Store(d);
+            if (!ShowingEngineValues::Active()) boundDouble_->Store(d);
             lastAcceptedText_ = t;
             if (AfterApply) AfterApply();
         }

@@ -48,21 +48,6 @@ private:
     ModifyNachFilter* group_;
 };
 
-// Held while a Modifier window shows the engine's values: the fields' change handlers (and
-// their copies') then store nothing, so a controller value arriving meanwhile is not
-// overwritten by the one being shown.
-class ShowingEngineValues {
-public:
-    ShowingEngineValues() { ++depth_; }
-    ~ShowingEngineValues() { --depth_; }
-    ShowingEngineValues(const ShowingEngineValues&) = delete;
-    ShowingEngineValues& operator=(const ShowingEngineValues&) = delete;
-    static bool Active() { return depth_ > 0; }
-
-private:
-    static inline int depth_ = 0;  // GUI thread only
-};
-
 // An integer value field of a row (Zahl-Eingabe = number entry), bound to an int of the slot.
 class ZahlEingabe : public JK_TEdit_MausFunktion {
 public:

@@ -679,6 +679,7 @@ void EinSpurFeld::Collapse() {
 // --- refresh ---
 
 void EinSpurFeld::RefreshFromTrack() {
+    const ShowingEngineValues showing;
     for (JK_TEdit_MausFunktion* f : EditFields)
         if (auto* field = dynamic_cast<ChordsTEdit*>(f); field != nullptr && !field->IsFloat())
             field->setText(FieldText(*field));
