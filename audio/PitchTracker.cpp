@@ -9,8 +9,8 @@ namespace zelvo {
 
 namespace {
 
-constexpr int kNoteCenter = 4416;  // pitch index of A = 442 Hz, note 69
-constexpr int32_t kOpenLength = 32000;
+constexpr int kNoteCenter = 4416;              // pitch index of A = 442 Hz, note 69
+constexpr int32_t kTrackedNoteLength = 32000;  // ticks: a held note ends by its Note-Off
 constexpr int kChannel = 1;
 constexpr int kBreath = 2;
 
@@ -940,7 +940,7 @@ void PitchTracker::QueueLongNote(int slot, const PitchTrackerSettings& settings,
     const int32_t velocity = std::clamp(runVelocity_, 1, 127);
     onset_ = ExtendOnsetBack(onset_);
     QueueNoteStart(onset_, note, velocity, settings, sink);
-    sink.QueueTimedNote(SlotTick(onset_), kChannel, note, velocity, kOpenLength);
+    sink.QueueTimedNote(SlotTick(onset_), kChannel, note, velocity, kTrackedNoteLength);
     for (int s = onset_ + 1; s <= slot; ++s) QueueSlotData(s, note, settings, sink);
     heldNote_ = note;
     longNote_ = true;

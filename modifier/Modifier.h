@@ -187,6 +187,8 @@ public:
     int32_t FilterStatusItem = 0;
     int32_t reserved = 0;
     static constexpr std::array<int32_t, 8> StatusList = {144, 128, 176, 192, 224, 208, 160, -1};
+    // The modification slots whose values pass through a table of their own.
+    static constexpr std::array<int, 12> TableSlots = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13};
 
     // The last Control Change 6 value, -1000000 = none yet. Delivering thread writes.
     std::atomic<int32_t> lastController6{-1000000};

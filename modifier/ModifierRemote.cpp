@@ -13,7 +13,6 @@ namespace {
 
 constexpr char kSlotTablePrefix[] = "PT_MO P";
 constexpr char kRemoteTablePrefix[] = "PT_MO Rem ";
-constexpr std::array<int, 12> kTableSlots = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13};
 
 // A remote variable name by its id (10 x slot + variable, slots 1..15).
 struct RemoteName {
@@ -368,7 +367,7 @@ void Modifier::BindTables() {
     if (tablesBound_) return;  // engine threads may read the bound ones
     tablesBound_ = true;
     TableStore* store = engine_.Tables.get();
-    for (const int n : kTableSlots) {
+    for (const int n : Modifier::TableSlots) {
         const Table* found = nullptr;
         if (store != nullptr)
             for (const auto& t : store->Tables())

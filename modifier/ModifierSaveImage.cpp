@@ -11,10 +11,9 @@ namespace zelvo {
 
 namespace {
 
-constexpr std::array<int, 12> kTableSlots = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13};
-
 bool IsTableSlot(int32_t n) {
-    return std::find(kTableSlots.begin(), kTableSlots.end(), n) != kTableSlots.end();
+    return std::find(Modifier::TableSlots.begin(), Modifier::TableSlots.end(), n) !=
+           Modifier::TableSlots.end();
 }
 
 float FiniteOr(float v, float fallback) {
@@ -282,7 +281,7 @@ void ModifierSaveImage::TakeFrom(const Modifier& m) {
     for (auto& e : remoteTables) e = ModifierTableEntry{};
     for (auto& e : activeMuteTables) e = ModifierTableEntry{};
     size_t next = 0;
-    for (const int n : kTableSlots)
+    for (const int n : Modifier::TableSlots)
         if (const Table* t = m.tables1[static_cast<size_t>(n)].get())
             parameterTables[next++] = ModifierTableEntry{std::make_unique<Table>(*t), n};
     for (size_t i = 0; i < static_cast<size_t>(kModifierRemoteTables); ++i)

@@ -18,8 +18,6 @@
 namespace zelvo {
 
 namespace {
-constexpr int32_t kAnyInt = std::numeric_limits<int32_t>::max();
-
 // A copy of the first table of the store whose name `matches`; the identity when none.
 template <class Matches>
 std::unique_ptr<Table> TableFromStore(ZelvoEngine& engine, Matches matches) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 #include "TrackParameters.h"
 
 namespace zelvo {
+
+// The upper bound of a stored track word that any non-negative value may take.
+inline constexpr int32_t kAnyInt = std::numeric_limits<int32_t>::max();
 
 class DatPlayer;
 class DatLines;

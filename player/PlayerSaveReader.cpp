@@ -16,7 +16,6 @@ namespace zelvo {
 
 namespace {
 
-constexpr int32_t kAnyInt = std::numeric_limits<int32_t>::max();
 // A previous-chord pitch far outside any chord, yet safe to add an interval to.
 constexpr int32_t kPitchBound = 32767;
 constexpr size_t kChordTailBytes = 108;  // seven reserved entries and 20 voice-record handles

@@ -11,15 +11,29 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
-install_packages "${RUN_PACKAGES[@]}"
+build="$root/build-release"
+configure=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_TESTS=OFF -DZELVO_BENCH=OFF)
 
-cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DZELVO_TESTS=OFF -DZELVO_BENCH=OFF >/dev/null
-cmake --build "$root/build-release" --target zelvo -j "${ZELVO_JOBS:-$(nproc)}"
+# A second start with the same packages, the same commit and a tree this script configured
+# last skips asking dpkg and CMake again: the build tool's own check (a few milliseconds)
+# still rebuilds what changed and reconfigures when a CMakeLists.txt did.
+stamp="$build/.start-stamp"
+state="$(printf '%s\n' "${RUN_PACKAGES[*]}" "${configure[*]}" \
+         "$(git -C "$root" rev-parse HEAD 2>/dev/null || echo no-commit)")"
+if [[ -f "$stamp" && -f "$build/build.ninja" && "$(<"$stamp")" == "$state" &&
+      ! "$build/CMakeCache.txt" -nt "$stamp" ]]; then
+  ninja -C "$build" zelvo -j "${ZELVO_JOBS:-$(nproc)}"
+else
+  rm -f "$stamp"
+  install_packages "${RUN_PACKAGES[@]}"
+  cmake -S "$root" -B "$build" "${configure[@]}" >/dev/null
+  cmake --build "$build" --target zelvo -j "${ZELVO_JOBS:-$(nproc)}"
+  printf '%s\n' "$state" >"$stamp"
+fi
 
 home="${ZELVO_HOME:-$HOME/Zelvo2}"
 bash "$root/scripts/seed-base-folder.sh" "$home"
 home="$(cd "$home" && pwd)"
 echo "== base folder: $home"
 cd "$home"
-exec "$root/build-release/app/zelvo" "$@"
+exec "$build/app/zelvo" "$@"

@@ -15,10 +15,14 @@ install_packages "${TEST_PACKAGES[@]}"
 jobs="${ZELVO_JOBS:-$(nproc)}"
 start=$SECONDS
 
-# -O1 with line tables: quick to build, fast enough to run, readable sanitizer reports.
-# Assertions stay on.
-common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
-        -DZELVO_WERROR=ON)
+# Both sanitizer trees are built by clang, which compiles them in about a third of GCC's time
+# (the start command's Release tree stays with GCC, so both compilers' warnings are heard),
+# and linked by mold. The engine's Qt-free libraries, whose loops the tests run for long, at
+# -O1; windows, tests and tools unoptimised, several times quicker to compile. Line tables
+# for readable sanitizer reports; assertions stay on.
+common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1" -DZELVO_ENGINE_FLAGS=-O1
+        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DZELVO_WERROR=ON)
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"

@@ -310,8 +310,7 @@ void ModAktivMuteKnopf::ToggleClick() {
 
 // --- ModParameter ---
 
-ModParameter::ModParameter(ModifyNachFilter* group, int left, int slot, int top)
-    : Slot(slot), Top(top), group_(group) {
+ModParameter::ModParameter(ModifyNachFilter* group, int left, int slot, int top) : Slot(slot), Top(top) {
     Caption =
         MakeLabel(group, QString::fromStdString(ModificationRangeTable()[static_cast<size_t>(slot)].name),
                   left, top + 3);

@@ -167,7 +167,6 @@ public:
 private:
     void BindField(ModifyNachFilter* group, QWidget* field, int var, int kind, int buttonLeft, int top,
                    PlayerEditRemoteButton*& button);
-    ModifyNachFilter* group_;
 };
 
 // The modification group (Modify nach Filter = modify after filtering), captioned

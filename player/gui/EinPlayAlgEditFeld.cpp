@@ -26,8 +26,8 @@ constexpr int kGroupTop = 5;
 constexpr int kGroupHeight = 97;
 constexpr int kRowTops[3] = {30, 51, 72};
 
-PlayerEditLabel* Caption(QWidget* owner, const QString& text, int left, int top, int size = 8,
-                         bool bold = false) {
+PlayerEditLabel* AlgorithmCaption(QWidget* owner, const QString& text, int left, int top, int size = 8,
+                                  bool bold = false) {
     const QFontMetrics fm(PanelFont(size, bold));
     int width = 0;
     for (const QString& line : text.split(QChar('\n'))) width = std::max(width, fm.horizontalAdvance(line));
@@ -65,33 +65,33 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
         return f;
     };
 
-    Caption(this, QStringLiteral("LINES - Player Algorithm Edit:"), 5, 0, 10, true);
+    AlgorithmCaption(this, QStringLiteral("LINES - Player Algorithm Edit:"), 5, 0, 10, true);
 
     // Which phrases are played and how long they may be.
     auto* phrases = new EinChordSettingsFeld(this, kGroupHeight, 305, kGroupTop, 226,
                                              QStringLiteral(" LINES - PHRASE SELECTION "));
     phrases->setToolTip(
         QStringLiteral("Set Minimum Rest before Phrases in Listener Edit ('Min. Rest before new Group')"));
-    Caption(phrases, QStringLiteral("Phrases used"), 75, 30);
+    AlgorithmCaption(phrases, QStringLiteral("Phrases used"), 75, 30);
     PhraseFields[0] = numberField(phrases, &t.NumberOfUsedPhrases, 1, 100, 5, 30, 0);
     remoteButton(phrases, 53, 30, 0);
-    Caption(phrases, QStringLiteral("% Phr.- Repeat"), 75, 51);
+    AlgorithmCaption(phrases, QStringLiteral("% Phr.- Repeat"), 75, 51);
     PhraseFields[1] = numberField(phrases, &t.PhraseRepeatChance, 0, 100, 5, 51, 1);
     remoteButton(phrases, 53, 51, 1);
-    Caption(phrases, QStringLiteral("Phrase Length Limits:"), 190, 8);
-    Caption(phrases, QStringLiteral("Max (Notes)"), 170, 30);
+    AlgorithmCaption(phrases, QStringLiteral("Phrase Length Limits:"), 190, 8);
+    AlgorithmCaption(phrases, QStringLiteral("Max (Notes)"), 170, 30);
     // At least one note, as its parameter: 0 would refuse every phrase.
     PhraseFields[2] = numberField(phrases, &t.MaxPhraseNotes, 1, 999, 240, 30, 2);
     remoteButton(phrases, 288, 30, 2);
-    Caption(phrases, QStringLiteral("Min (ms.)"), 170, 51);
+    AlgorithmCaption(phrases, QStringLiteral("Min (ms.)"), 170, 51);
     PhraseTimeFields[0] =
         MTLoopDefine::CreateLinkedIntEdit(phrases, parameter(3), 100000, 0, &t.MinPhraseTime, 51, 240);
     remoteButton(phrases, 288, 51, 3);
-    Caption(phrases, QStringLiteral("Max (ms.)"), 170, 72);
+    AlgorithmCaption(phrases, QStringLiteral("Max (ms.)"), 170, 72);
     PhraseTimeFields[1] =
         MTLoopDefine::CreateLinkedIntEdit(phrases, parameter(4), 100000, 0, &t.MaxPhraseTime, 72, 240);
     remoteButton(phrases, 288, 72, 4);
-    Caption(phrases, QStringLiteral("contain Chords"), 75, 72);
+    AlgorithmCaption(phrases, QStringLiteral("contain Chords"), 75, 72);
     ChordRuleCombo = new QComboBox(phrases);
     ChordRuleCombo->setGeometry(5, 72, 65, 20);
     ChordRuleCombo->setFont(PanelFont(8));
@@ -104,10 +104,10 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
     // Which notes of a phrase are played.
     auto* notes =
         new EinChordSettingsFeld(this, kGroupHeight, 150, kGroupTop, 536, QStringLiteral(" NOTES PLAYED "));
-    Caption(notes, QStringLiteral("Melody Notes"), 5, 15);
-    Caption(notes, QStringLiteral("Chord Notes - Top"), 5, 34);
-    Caption(notes, QStringLiteral("- Middle"), 55, 53);
-    Caption(notes, QStringLiteral("- Bottom"), 55, 72);
+    AlgorithmCaption(notes, QStringLiteral("Melody Notes"), 5, 15);
+    AlgorithmCaption(notes, QStringLiteral("Chord Notes - Top"), 5, 34);
+    AlgorithmCaption(notes, QStringLiteral("- Middle"), 55, 53);
+    AlgorithmCaption(notes, QStringLiteral("- Bottom"), 55, 72);
     Relaxed<int32_t>* const played[4] = {&t.PlayMelodyNotes, &t.PlayChordTop, &t.PlayChordMiddle,
                                          &t.PlayChordBass};
     for (int k = 0; k < 4; ++k) {
@@ -121,11 +121,11 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
     // Which algorithm events send a controller.
     auto* info = new EinChordSettingsFeld(this, kGroupHeight, 210, kGroupTop, 691,
                                           QStringLiteral(" SEND PLAYER ALGOR. INFO "));
-    Caption(info, QStringLiteral("                                      Chan.Contr.Value"), 5, 12);
-    Caption(info, QStringLiteral("Before..."), 5, 15);
-    Caption(info, QStringLiteral("...every Phrase"), 5, 30);
-    Caption(info, QStringLiteral("...Phrase Repeat"), 5, 51);
-    Caption(info, QStringLiteral("...playing last Input"), 5, 72);
+    AlgorithmCaption(info, QStringLiteral("                                      Chan.Contr.Value"), 5, 12);
+    AlgorithmCaption(info, QStringLiteral("Before..."), 5, 15);
+    AlgorithmCaption(info, QStringLiteral("...every Phrase"), 5, 30);
+    AlgorithmCaption(info, QStringLiteral("...Phrase Repeat"), 5, 51);
+    AlgorithmCaption(info, QStringLiteral("...playing last Input"), 5, 72);
     for (size_t r = 0; r < 3; ++r) {
         const int y = kRowTops[r];
         AlgorithmInfoRecord& record = t.AlgorithmInfo[r];

@@ -73,7 +73,7 @@ QString LinkText(const std::string& s) {
 }
 
 // A caption in a box, drawn at (left, top).
-PlayerEditLabel* Caption(QWidget* box, const QString& text, int left, int top, bool bold = false) {
+PlayerEditLabel* PanelCaption(QWidget* box, const QString& text, int left, int top, bool bold = false) {
     QFontMetrics m(PanelFont(8, bold));
     return new PlayerEditLabel(box, text, left, top - 3, m.horizontalAdvance(text) + 6, m.height() + 2, 8,
                                bold);
@@ -150,8 +150,8 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
         stateButton(OutBox, 2, 19, &track_->Solo, 32, QStringLiteral("Solo"), QStringLiteral("Solo"), -1);
     MuteButton = stateButton(OutBox, 34, 19, &track_->Mute, 41, QStringLiteral("Mute"),
                              QStringLiteral("Mute"), kMuteParameter);
-    Caption(OutBox, QStringLiteral("Indiv."), 116, 9);
-    Caption(OutBox, QStringLiteral("Out:"), 122, 22);
+    PanelCaption(OutBox, QStringLiteral("Indiv."), 116, 9);
+    PanelCaption(OutBox, QStringLiteral("Out:"), 122, 22);
     const QString midiHint = QStringLiteral("Midi Notes Only\nto Output 'Midi-Nt>' or Individual Out");
     const QString pbHint =
         QStringLiteral("Pitchbend and Controllers for Midi Notes\nto Output 'Midi-Nt>' or Individual Out");
@@ -178,37 +178,37 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
         }
     }
     AttachPanelMeters(this, Meters, *track_, -1);
-    Caption(OutBox, QStringLiteral("Ch."), 54, 41);
+    PanelCaption(OutBox, QStringLiteral("Ch."), 54, 41);
     // The box's fields are 30 wide, so their buttons stay clear of the individual outputs.
     auto* channel = numberField(OutBox, &track_->MidiChannel, 1, 16, 0, 74, 38, -1, 30);
-    Caption(OutBox, QStringLiteral("No."), 55, 62);
+    PanelCaption(OutBox, QStringLiteral("No."), 55, 62);
     auto* controller = numberField(OutBox, &track_->CurveController, 0, 99, 0, 74, 59, -1, 30);
-    Caption(OutBox, QStringLiteral("Pan"), 55, 83);
+    PanelCaption(OutBox, QStringLiteral("Pan"), 55, 83);
     numberField(OutBox, &track_->AudioPanning, -100, 100, 1, 74, 80, kPanning, 30);
-    Caption(OutBox, QStringLiteral("Auto Tune %"), 2, 104);
+    PanelCaption(OutBox, QStringLiteral("Auto Tune %"), 2, 104);
     numberField(OutBox, &track_->AudioPitchClean, 0, 100, 1, 74, 101, kPitchClean, 30);
 
     VariationBox = new EinChordSettingsFeld(this, 130, 390, 5, W - 555, QStringLiteral(" VARIATION "));
-    Caption(VariationBox, QStringLiteral("Playing Speed - % +"), 5, 18);
+    PanelCaption(VariationBox, QStringLiteral("Playing Speed - % +"), 5, 18);
     PlayerEditorTEdit* speed =
         numberField(VariationBox, &track_->PlaySpeed, -999, 999, 1, 130, 15, kPlaySpeed);
-    Caption(VariationBox, QStringLiteral("Pitch Register (Avg.)"), 5, 39);
+    PanelCaption(VariationBox, QStringLiteral("Pitch Register (Avg.)"), 5, 39);
     loopField(VariationBox, &track_->PitchRegister, 0, 127, 130, 36, kPitchRegister);
     RemoteBeside(EditFields.back(), 36, kPitchRegister);
-    Caption(VariationBox, QStringLiteral("Less/More Notes -100+"), 5, 60);
+    PanelCaption(VariationBox, QStringLiteral("Less/More Notes -100+"), 5, 60);
     numberField(VariationBox, &track_->MoreLess, 1, 200, 0, 130, 57, kMoreLess);
-    Caption(VariationBox, QStringLiteral("Rpt Vol:       ...Pitch:       ...Length:"), 5, 83);
+    PanelCaption(VariationBox, QStringLiteral("Rpt Vol:       ...Pitch:       ...Length:"), 5, 83);
     RepeatToggles = {toggle(VariationBox, 45, 83, &track_->KeepOrnamentVelocity),
                      toggle(VariationBox, 102, 83, &track_->KeepOrnamentPitch),
                      toggle(VariationBox, 170, 83, &track_->EvenOrnaments)};
-    Caption(VariationBox, QStringLiteral("Less/More Rhythm -100+"), 5, 106);
+    PanelCaption(VariationBox, QStringLiteral("Less/More Rhythm -100+"), 5, 106);
     loopField(VariationBox, &track_->MoveNotes, -100, 100, 130, 103, kMoveNotes);
     RemoteBeside(EditFields.back(), 103, kMoveNotes);
-    Caption(VariationBox, QStringLiteral("Transpose (Semitones)"), 205, 18);
+    PanelCaption(VariationBox, QStringLiteral("Transpose (Semitones)"), 205, 18);
     numberField(VariationBox, &track_->Transpose, -127, 127, 1, 330, 15, kTranspose);
-    Caption(VariationBox, QStringLiteral("Volume/Velocity %"), 205, 39);
+    PanelCaption(VariationBox, QStringLiteral("Volume/Velocity %"), 205, 39);
     numberField(VariationBox, &track_->VelocityPercent, 1, 200, 0, 330, 36, kVelocity);
-    Caption(VariationBox, QStringLiteral("Less/More Legato -100+"), 205, 60);
+    PanelCaption(VariationBox, QStringLiteral("Less/More Legato -100+"), 205, 60);
     numberField(VariationBox, &track_->Legato, 1, 200, 0, 330, 57, kLegato);
     stateButton(VariationBox, 200, 85, &track_->StartStop, 40, QStringLiteral("Stop"),
                 QStringLiteral("Start"), kStartStop);
@@ -255,14 +255,14 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     for (PlayerEditButton* b : FollowOptionButtons) b->resize(b->width(), b->height() + 2);
 
     PhrasingBox = new EinChordSettingsFeld(this, 62, 235, 73, W - 795, QStringLiteral(" PHRASING ms. "));
-    Caption(PhrasingBox, QStringLiteral("Length  -  Min:                      Max:"), 5, 18);
+    PanelCaption(PhrasingBox, QStringLiteral("Length  -  Min:                      Max:"), 5, 18);
     MTLoopDefine* maxLength =
         loopField(PhrasingBox, &track_->MaxPhraseLength, 0, 100000, 170, 15, kMaxPhraseLength);
     RemoteBeside(maxLength, 15, kMaxPhraseLength);
     MTLoopDefine* minLength =
         loopField(PhrasingBox, &track_->MinPhraseLength, 0, 100000, 78, 15, kMinPhraseLength);
     RemoteBeside(minLength, 15, kMinPhraseLength);
-    Caption(PhrasingBox, QStringLiteral("Rests   -   Min:                      Max:"), 5, 39);
+    PanelCaption(PhrasingBox, QStringLiteral("Rests   -   Min:                      Max:"), 5, 39);
     RestFields[0] = loopField(PhrasingBox, &track_->MinRest, 0, 100000, 78, 36, kMinRest);
     RestButtons[0] = RemoteBeside(RestFields[0], 36, kMinRest);
     RestFields[1] = loopField(PhrasingBox, &track_->MaxRest, 0, 100000, 170, 36, kMaxRest);

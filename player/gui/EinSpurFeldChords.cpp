@@ -37,8 +37,8 @@ PlayerReceiveParameter* TrackParameter(DatOnePlayerTrack& track, int index) {
                : nullptr;
 }
 
-ChordsLabel* Caption(QWidget* owner, const QString& text, int left, int top, bool bold = false,
-                     const QString& hint = {}) {
+ChordsLabel* ChordCaption(QWidget* owner, const QString& text, int left, int top, bool bold = false,
+                          const QString& hint = {}) {
     auto* l = new ChordsLabel(owner, text, top, left);
     if (bold) {
         QFont f = l->font();
@@ -70,10 +70,10 @@ GrafikVertikaleWuensche::GrafikVertikaleWuensche(EinSpurFeld* panel, int top, in
     }
     UserDialogs& dialogs = DialogsOf(track);
     Arrow = new ChordsPfeilLabel(panel, QStringLiteral("o"), top + 7, 10);
-    Title =
-        Caption(panel, QStringLiteral("Vertical Interval between Chord Voices (Semitones):"), 30, top + 3);
-    MinLabel = Caption(panel, QStringLiteral("Min:"), 306, top + 4);
-    MaxLabel = Caption(panel, QStringLiteral("Max:"), 416, top + 4);
+    Title = ChordCaption(panel, QStringLiteral("Vertical Interval between Chord Voices (Semitones):"), 30,
+                         top + 3);
+    MinLabel = ChordCaption(panel, QStringLiteral("Min:"), 306, top + 4);
+    MaxLabel = ChordCaption(panel, QStringLiteral("Max:"), 416, top + 4);
     MaxField = PlayerEditorTEdit::CreateIntForParameter(
         panel, &p.MaxVertical, 0, 127, ChordsTEdit::kUpperField, 0, 446, top + 1, maxParameter, dialogs);
     MaxButton = PlayerEditRemoteButton::CreateForPlayerParameter(panel, 486, top + 2, panel->AreaGroupIndex++,
@@ -180,13 +180,13 @@ void EinSpurFeld::BuildChordSettings(int top) {
             e->Scroller->ArrangeTrackFields();
     };
 
-    Caption(g, QStringLiteral("Number of Voices:"), 13, 35, false, QStringLiteral("incl. Maintrack"));
+    ChordCaption(g, QStringLiteral("Number of Voices:"), 13, 35, false, QStringLiteral("incl. Maintrack"));
     auto* count =
         PlayerEditorTEdit::CreateInt(g, ChordsBoundInt(rules, &AkkordProduktionsRegeln::VoiceCount), 1,
                                      kMaxChordVoices, ChordsTEdit::kVoiceCount, 0, 113, 33, dialogs);
     SetFieldWidth(count, 25);
-    Caption(g, QStringLiteral("Maintrack Position\nin Chord:"), 13, 56, false,
-            QStringLiteral("Top Voice ('A') = 1"));
+    ChordCaption(g, QStringLiteral("Maintrack Position\nin Chord:"), 13, 56, false,
+                 QStringLiteral("Top Voice ('A') = 1"));
     auto* main = PlayerEditorTEdit::CreateInt(g, ChordsBoundInt(rules, &AkkordProduktionsRegeln::MelodyVoice),
                                               1, std::max<int32_t>(1, rules->VoiceCount),
                                               ChordsTEdit::kMelodyVoice, 0, 113, 54, dialogs);
@@ -198,9 +198,9 @@ void EinSpurFeld::BuildChordSettings(int top) {
     EditFields.push_back(count);
     EditFields.push_back(main);
 
-    Caption(g, QStringLiteral("Chord Attributes:"), 150, 10, true);
-    Caption(g, QStringLiteral("Max. Dissonance:"), 150, 30);
-    Caption(g, QStringLiteral("Min. Dissonance:"), 150, 51);
+    ChordCaption(g, QStringLiteral("Chord Attributes:"), 150, 10, true);
+    ChordCaption(g, QStringLiteral("Max. Dissonance:"), 150, 30);
+    ChordCaption(g, QStringLiteral("Min. Dissonance:"), 150, 51);
     auto* maxDissonance = PlayerEditorTEdit::CreateIntForParameter(
         g, &rules->MaxDissonance, 0, 127, ChordsTEdit::kUpperField, 0, 245, 28,
         TrackParameter(t, kMaxDissonanceParameter), dialogs);
@@ -220,21 +220,21 @@ void EinSpurFeld::BuildChordSettings(int top) {
                                       QStringLiteral("Unlocked"));
     lock->resize(55, 18);
 
-    Caption(g, QStringLiteral("Prefer..."), 313, 20);
-    Caption(g, QStringLiteral("...Contrary Motion\n   of Outer Voices:"), 313, 37);
-    Caption(g, QStringLiteral("...Rich Chords:"), 313, 71, false,
-            QStringLiteral("Avoid vertical note  doublings/octaves\nWITHIN chords, if possible"));
+    ChordCaption(g, QStringLiteral("Prefer..."), 313, 20);
+    ChordCaption(g, QStringLiteral("...Contrary Motion\n   of Outer Voices:"), 313, 37);
+    ChordCaption(g, QStringLiteral("...Rich Chords:"), 313, 71, false,
+                 QStringLiteral("Avoid vertical note  doublings/octaves\nWITHIN chords, if possible"));
     yesNo(&rules->ContraryMotion, 102, kFirstChordParameter + 2, 411, 47, 433, 44);
     yesNo(&rules->RichChords, 103, kFirstChordParameter + 3, 411, 70, 433, 67);
 
-    Caption(g, QStringLiteral("Allow..."), 453, 19);
-    Caption(g, QStringLiteral("Parallel Motion of\nEntire Chords:"), 461, 37);
-    Caption(g, QStringLiteral("Horiz. Pitch Repet.:"), 461, 71, false,
-            QStringLiteral("Allow horizontal pitch repetitions\nin one voice from chord to chord"));
+    ChordCaption(g, QStringLiteral("Allow..."), 453, 19);
+    ChordCaption(g, QStringLiteral("Parallel Motion of\nEntire Chords:"), 461, 37);
+    ChordCaption(g, QStringLiteral("Horiz. Pitch Repet.:"), 461, 71, false,
+                 QStringLiteral("Allow horizontal pitch repetitions\nin one voice from chord to chord"));
     yesNo(&rules->ParallelsAllowed, 104, kFirstChordParameter + 4, 561, 47, 583, 44);
     yesNo(&rules->RepetitionsAllowed, 105, kFirstChordParameter + 5, 561, 70, 583, 67);
 
-    Caption(g, QStringLiteral("Priorities:"), 560, 10, true);
+    ChordCaption(g, QStringLiteral("Priorities:"), 560, 10, true);
     static const std::array<const char*, 4> kPriorityCaptions{"Vertic.\nIntvl.", "Horiz.\nIntvl.",
                                                               "Disso-\nnance", "Contrar.\nMotion"};
     for (int k = 0; k < 5; ++k) {
@@ -246,12 +246,12 @@ void EinSpurFeld::BuildChordSettings(int top) {
         PriorityBars[slot] = bar;
         g->PriorityBars[slot] = bar;
         remote(index, 619 + 43 * k, 66);
-        if (k < 4) Caption(g, QString::fromLatin1(kPriorityCaptions[slot]), 622 + 43 * k, 12);
+        if (k < 4) ChordCaption(g, QString::fromLatin1(kPriorityCaptions[slot]), 622 + 43 * k, 12);
     }
-    Caption(g, QStringLiteral("Range"), 794, 22);
+    ChordCaption(g, QStringLiteral("Range"), 794, 22);
 
-    Caption(g, QStringLiteral("1 by 1 Mute:"), 844, 10, true);
-    Caption(g, QStringLiteral("Mute Sequence:"), 844, 25);
+    ChordCaption(g, QStringLiteral("1 by 1 Mute:"), 844, 10, true);
+    ChordCaption(g, QStringLiteral("Mute Sequence:"), 844, 25);
     auto* order = new QComboBox(g);
     order->setGeometry(844, 43, 110, 20);
     order->setFont(PanelFont(8));
@@ -259,7 +259,7 @@ void EinSpurFeld::BuildChordSettings(int top) {
                      QStringLiteral("Bass>Inner>Top"), QStringLiteral("Top>Inner>Bass")});
     order->setCurrentIndex(t.OneByOneMuteOrder.Load());
     connect(order, &QComboBox::currentIndexChanged, this, [this](int item) { MuteOrderChange(item); });
-    Caption(g, QStringLiteral("Mute %:"), 844, 72);
+    ChordCaption(g, QStringLiteral("Mute %:"), 844, 72);
     auto* mute =
         PlayerEditorTEdit::CreateIntForParameter(g, &t.OneByOneMute, 0, 100, ChordsTEdit::kPlainValue, 0, 897,
                                                  68, TrackParameter(t, kOneByOneMuteParameter), dialogs);

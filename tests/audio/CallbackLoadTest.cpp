@@ -52,7 +52,7 @@ SteppingDriverCatalog::Entry Card(const char* name, int32_t frames, int32_t type
 }
 
 // A note that frees itself once played; its producer frees it when nothing took it.
-EineAudioNote* Note(std::mt19937& random, int32_t owner, int32_t start) {
+EineAudioNote* RandomNote(std::mt19937& random, int32_t owner, int32_t start) {
     EineAudioNote* note = AudioRig::MakeNote(static_cast<int>(random() % 400) + 1, 0.01f);
     note->fadeIn = note->fadeOut = static_cast<int32_t>(random() % 2);
     note->owner = owner;
@@ -127,7 +127,7 @@ TEST(CallbackLoadTest, UnderEveryOtherThreadTheCallbackNeitherAllocatesFreesLock
     threads.emplace_back([&] {
         std::mt19937 random(11);
         while (running.load()) {
-            EineAudioNote* note = Note(random, 1, f.clock.EngineTick());
+            EineAudioNote* note = RandomNote(random, 1, f.clock.EngineTick());
             ++made;
             GracePeriod::ReadSection section;
             MidiModul* target = thru->AudioTarget(0);
@@ -145,7 +145,7 @@ TEST(CallbackLoadTest, UnderEveryOtherThreadTheCallbackNeitherAllocatesFreesLock
         std::mt19937 random(13);
         for (int k = 0; running.load(); ++k) {
             f.engine->MidiInCallback(k % 2 == 0 ? NoteOn(1, 60 + k % 12, 90) : NoteOff(1, 60 + k % 12));
-            EineAudioNote* note = Note(random, 2, f.clock.EngineTick());
+            EineAudioNote* note = RandomNote(random, 2, f.clock.EngineTick());
             note->freeWhenFinished = 0;
             ++made;
             const int32_t whole = note->sampleCount;

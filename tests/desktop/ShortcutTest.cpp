@@ -282,7 +282,7 @@ TEST_F(ModalShortcutTest, KeysTypedIntoASaveDialogAreItsOwn) {
     CopyAModule();
     const ModalRun run =
         WhileModal([this] { PressSave(); },
-                   [this](QDialog& dialog) {
+                   [](QDialog& dialog) {
                        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
                        // The user clicks into the name field.
                        QLineEdit* name = nullptr;
@@ -315,7 +315,7 @@ TEST_F(ModalShortcutTest, KeysTypedIntoASaveDialogAreItsOwn) {
 TEST_F(ModalShortcutTest, KeysTypedIntoAMessageBoxAreItsOwn) {
     CopyAModule();
     const ModalRun run = WhileModal([this] { Choose("Save selected Modules"); },  // "Nothing selected"
-                                    [this](QDialog& box) {
+                                    [](QDialog& box) {
                                         for (const Qt::Key key : {Qt::Key_A, Qt::Key_V, Qt::Key_N, Qt::Key_S})
                                             QTest::keyClick(&box, key, Qt::ControlModifier);
                                         box.reject();

@@ -357,12 +357,13 @@ TEST(TempoClockTest, StartStopParameterOnlyChangesTheState) {
 
 // The audio clicks: the desktop's two notes queued in the voice mixer at the click ticks.
 TEST(TempoClockTest, AudioClicksAreQueuedAtTheClickTicks) {
-    AudioRig rig;
+    // The notes outlive the rig: its audio engine ends the voices still queued as it goes.
     ClickSounds sounds;
     sounds.click.assign(kClickNoteSamples, 0.01f);
     sounds.accent.assign(kClickNoteSamples, 0.02f);
     ClickNotes notes;
     notes.Fill(sounds);
+    AudioRig rig;
     rig.engine->Clicks.store(&notes);
     auto* metronome = rig.Add<DatTempo>(rig.clock.EngineTick(), 120, 4, 4);
     const auto tickTo = [&](int32_t until) {
