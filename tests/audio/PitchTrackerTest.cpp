@@ -111,8 +111,14 @@ std::vector<int16_t> TrackerTone(int rate, double freq, double ms, double amplit
 // Feeds a tracker block by block; the engine tick (5 ms) and the system clock follow the
 // samples played.
 struct Feeder {
-    Feeder(int sampleRate, int frames)
-        : rate(sampleRate), block(frames), tracker(std::make_unique<PitchTracker>()) {
+    Feeder(int sampleRate, int frames) : Feeder(sampleRate, frames, nullptr) {}
+    // Feeds `reused` (null: a new tracker), prepared afresh as a restarted driver prepares
+    // it. The tables of tones reuse one: a new tracker clears some 10 MB for each tone.
+    Feeder(int sampleRate, int frames, PitchTracker* reused)
+        : rate(sampleRate),
+          block(frames),
+          own(reused != nullptr ? nullptr : std::make_unique<PitchTracker>()),
+          tracker(reused != nullptr ? reused : own.get()) {
         tracker->Prepare(rate, block);
     }
     int32_t Tick() const { return kTick0 + static_cast<int32_t>(played * 200 / rate); }
@@ -136,7 +142,8 @@ struct Feeder {
     int32_t threshold = 1000;
     PitchTrackerSettings settings;
     CaptureSink sink;
-    std::unique_ptr<PitchTracker> tracker;
+    std::unique_ptr<PitchTracker> own;
+    PitchTracker* tracker;
 };
 
 int ExpectedNote(double freq) {
@@ -218,11 +225,12 @@ TEST(PitchTrackerSignals, NeverPreparedTrackerIgnoresBlocks) {
 TEST(PitchTrackerSignals, SteadyTonesGiveTheirNotes) {
     const double freqs[] = {55,  62,  73,  82,  98,  110, 131, 147, 165, 196, 220,  262,  294,  330,
                             392, 442, 494, 523, 587, 659, 698, 784, 880, 988, 1047, 1175, 1319, 1500};
+    const auto tracker = std::make_unique<PitchTracker>();
     for (int rate : {44100, 48000}) {
         for (Wave wave : {Wave::Sine, Wave::Sawtooth, Wave::OddHarmonics}) {
             std::printf("%s at %d Hz:", WaveName(wave), rate);
             for (double f : freqs) {
-                Feeder feed(rate, 256);
+                Feeder feed(rate, 256, tracker.get());
                 feed.Silence(50);
                 feed.Play(TrackerTone(rate, f, 400, 0.5, wave));
                 feed.Silence(300);
@@ -245,11 +253,12 @@ TEST(PitchTrackerSignals, SteadyTonesGiveTheirNotes) {
 // The notes the period limits name, from 41 Hz (note 28) to 1.7 kHz (note 91), are found
 // alike at every rate: the limits are the same pitches, not the same sample counts.
 TEST(PitchTrackerSignals, TheSameNotesAreFoundAtEveryRate) {
+    const auto tracker = std::make_unique<PitchTracker>();
     for (int rate : {44100, 48000, 96000}) {
         for (Wave wave : {Wave::Sine, Wave::Sawtooth}) {
             std::vector<int> missed;
             for (int note = 28; note <= 91; ++note) {
-                Feeder feed(rate, 256);
+                Feeder feed(rate, 256, tracker.get());
                 feed.Silence(50);
                 feed.Play(TrackerTone(rate, 442.0 * std::pow(2.0, (note - 69) / 12.0), 400, 0.5, wave));
                 feed.Silence(300);

@@ -131,7 +131,7 @@ TEST_F(ChordsEditorTest, TheOneByOneBarAtTheTopMutesAndGreysEveryVoice) {
     TGUIChordsEdit* e = Open();
     ASSERT_NE(e, nullptr);
     e->OneByOneBar->setValue(127);
-    QTest::qWait(50);  // notification 2 reaches the GUI thread
+    QCoreApplication::sendPostedEvents();  // notification 2, posted on this thread, reaches the window
     for (int v = 0; v < 4; ++v) {
         EXPECT_EQ(rules->Voices[static_cast<size_t>(v)].Mute.Load(), 1) << v;
         EXPECT_EQ(e->VoiceRows[static_cast<size_t>(v)]->palette().color(QPalette::Window),
@@ -140,7 +140,7 @@ TEST_F(ChordsEditorTest, TheOneByOneBarAtTheTopMutesAndGreysEveryVoice) {
     }
     EXPECT_EQ(ChordSize(60), 0);
     e->OneByOneBar->setValue(0);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(e->VoiceRows[0]->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(ChordSize(60), 4);
 }
@@ -346,7 +346,7 @@ TEST_F(ChordsRoomTest, AnEditTakesEffectOnTheNextChordAndTheSoundingOneEndsWhole
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         c.edit(editor);
-        QTest::qWait(20);  // notification 2 reaches the window
+        QCoreApplication::sendPostedEvents();  // notification 2 reaches the window
         Step();
         EXPECT_EQ(Sounding(), static_cast<int>(sounding.size()));  // the sounding chord is not cut
         Release(pitch, 64);                                        // as many keyboards send it

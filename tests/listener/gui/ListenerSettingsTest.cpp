@@ -80,6 +80,9 @@ TEST_F(ListenerSettingsTest, TypingIntoEachKindOfFieldStoresShowsOrRestores) {
         f->setText(k.typed);
         EXPECT_EQ(f->text(), k.shown);
         EXPECT_EQ(k.stored(EngineOf(p)), k.expected);
+        // What the new window posted is handled, as the event loop would: left queued, it
+        // makes every later widget's bookkeeping search a longer queue.
+        QCoreApplication::processEvents();
     }
 }
 
