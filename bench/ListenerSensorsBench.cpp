@@ -17,27 +17,27 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kStart = 2'000'000;
+constexpr int32_t kSensorsStart = 2'000'000;
 constexpr int32_t kSpacing = 4;  // ticks between onsets
 
 // A Listener whose memory is full of dense notes, at the moment a new note has come.
 struct DenseListener {
     EngineFixture fixture;
     DatListener* listener = nullptr;
-    int32_t now = kStart;
+    int32_t now = kSensorsStart;
 
     int32_t played = 0;
-    int32_t nextOnset = kStart + 10;
+    int32_t nextOnset = kSensorsStart + 10;
     bool jitter = false;  // onsets 3 to 5 ticks apart, as played
 
     // `settled`: a pause of 10 ticks after the notes, and the state after it.
     explicit DenseListener(bool settled = true, bool jittered = false) : jitter(jittered) {
-        fixture.clock.Set(kStart);
+        fixture.clock.Set(kSensorsStart);
         listener = fixture.Add<DatListener>(kDefaultMemoryNotes, 20000);
         listener->SetChordDeltaTime(0);
         Evaluation& e = *listener->Analysis();
         e.MaxLoopLength = 10000;
-        PlayUpTo(kStart + 10 + (kDefaultMemoryNotes - 2) * kSpacing + 1, 4);
+        PlayUpTo(kSensorsStart + 10 + (kDefaultMemoryNotes - 2) * kSpacing + 1, 4);
         if (!settled) return;
         now += 10;
         fixture.clock.Set(now);

@@ -30,19 +30,19 @@ void BM_RoomRepaint100Modules500Wires(benchmark::State& state) {
     if (!ShowWithFirstRoom(d)) state.SkipWithError("no first room");
     TSchnappschuss* room = d.ActiveRoom;
 
-    constexpr int kModules = 100;
+    constexpr int kPanels = 100;
     std::vector<GUIModul*> panels;
-    for (int i = 0; i < kModules; ++i) {
+    for (int i = 0; i < kPanels; ++i) {
         GUIModul* g = d.CreateModulePanel(kTypeThru, room);
         g->move(10 + (i % 10) * 150, 10 + (i / 10) * 125);
         panels.push_back(g);
     }
     // Forward, backward and long wires: each module to five others, some across the room.
-    for (int i = 0; i < kModules; ++i)
-        for (int k = 1; k <= static_cast<int>(state.range(0)) / kModules; ++k)
+    for (int i = 0; i < kPanels; ++i)
+        for (int k = 1; k <= static_cast<int>(state.range(0)) / kPanels; ++k)
             MidiModul::ConnectOutput(panels[static_cast<size_t>(i)]->Module(),
-                                     panels[static_cast<size_t>((i + k * 7) % kModules)]->Module(),
-                                     kKindNotes, kInputSignal, 0);
+                                     panels[static_cast<size_t>((i + k * 7) % kPanels)]->Module(), kKindNotes,
+                                     kInputSignal, 0);
     if (!QTest::qWaitForWindowExposed(room->PaintBox1())) state.SkipWithError("room not exposed");
     QCoreApplication::processEvents();
 
