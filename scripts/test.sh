@@ -53,8 +53,9 @@ cmake --build build-asan -j "$jobs"
 
 echo "== every test (build-asan)"
 # Each label gives its tests a timeout of its own (cmake/TestTimeouts.cmake); --timeout only
-# covers a test added without one.
-if ! ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600; then
+# covers a test added without one. One job more than the cores: the JACK tests, one at a
+# time beside the others, mostly wait for the server's clock.
+if ! ctest --test-dir build-asan --output-on-failure -j "$((jobs + 1))" --timeout 600; then
   failed+=("asan")
 fi
 

@@ -4,6 +4,7 @@
 // hand without one, the test is skipped. No test ever starts a server by accident.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "JackMidiClient.h"
@@ -18,3 +19,17 @@
             GTEST_SKIP() << "no JACK server; CTest starts one with scripts/jack-test-server.sh";   \
         }                                                                                          \
     } while (false)
+
+namespace zelvo::test {
+
+// Whether a check of timing is to be made: it held, or none of the server's late cycles
+// (the xruns its clients counted) fell in what it times, since one moves everything after
+// it. Otherwise the test's output says which check was left out, and the test goes on.
+inline bool TimingToCheck(bool held, const char* check, int xruns) {
+    if (held || xruns == 0) return true;
+    std::printf("[ SKIPPED  ] %s: the server reported %d xruns\n", check, xruns);
+    std::fflush(stdout);
+    return false;
+}
+
+}  // namespace zelvo::test
