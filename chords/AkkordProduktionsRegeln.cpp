@@ -553,8 +553,9 @@ CandidateRow AkkordProduktionsRegeln::Harmonize(const MidiChannelMessage* event)
         result[n] = kRowEndMark;
         for (int c = kColDissonance; c <= kColReject; ++c) result[c] = row[c];
         ContraryMotionCarry = row[kColContraryMotion];
-        // An audio request's chord has no release: recording it would only fill the table.
-        if (event->noteId != -1 && event->status != kAudioNoteStatus) {
+        // A chord that carries its length (an audio request's, a Player's note) ends by
+        // itself and never gets a release: recording it would only fill the table.
+        if (event->noteId != -1 && event->status != kAudioNoteStatus && event->length < 0) {
             for (SoundingChord& slot : SoundingChordTable) {
                 if (slot.key != -1) continue;
                 for (int v = 0; v < n; ++v) slot.pitches[static_cast<size_t>(v)] = row[v];

@@ -162,7 +162,8 @@ public:
     AkkordProduktionsRegeln(const AkkordProduktionsRegeln&) = delete;
     AkkordProduktionsRegeln& operator=(const AkkordProduktionsRegeln&) = delete;
 
-    // The chord of the melody note event->data1, recorded under event->noteId. A MidiChords
+    // The chord of the melody note event->data1, recorded under event->noteId unless the
+    // event carries its length (length >= 0), when its copies end by themselves. A MidiChords
     // rule set sends it (one copy of the event per unmuted voice) through the owner's main
     // output; a track's rule set, and an audio request's chord, send nothing. The row comes
     // back with -1 at the melody voice and -2 after the last voice. Any engine thread but

@@ -29,6 +29,7 @@ PriorityInheritanceMutex& HarmonyLock() {
 DatHarmony::DatHarmony(ZelvoEngine& engine)
     : MidiModul(engine), draw([](uint32_t n) { return zelvo::Random::Below(n); }) {
     type = kTypeHarmony;
+    releaseChord_ = CurrentChord();
 }
 
 DatHarmony::~DatHarmony() = default;
@@ -43,18 +44,25 @@ bool DatHarmony::Chance(int32_t percent) {
 }
 
 void DatHarmony::Receive(MidiChannelMessage* event) {
+    const bool starts = event->status == kNoteOn && event->data2 > 0;
+    const bool ends = event->status == kNoteOff || (event->status == kNoteOn && event->data2 == 0);
+    if (!starts && !ends) return;
     const int32_t noteId = event->noteId;
-    const int32_t velocity = event->data2;
-    const bool ends = velocity == 0 || event->status == kNoteOff;
+    const bool endsByItself = starts && event->length >= 0;
     Chord chord;
     {
         std::lock_guard lock(HarmonyLock());
-        chord = ends ? CurrentChord() : NextChord();
+        if (ends) {
+            chord = releaseChord_;
+        } else {
+            chord = NextChord();
+            if (!endsByItself) releaseChord_ = chord;
+        }
     }
     if (ends)
         Send(chord, kNoteOff, 0, 0, noteId);
     else
-        Send(chord, kNoteOn, velocity, kOpenLength, noteId);
+        Send(chord, kNoteOn, event->data2, endsByItself ? event->length : kOpenLength, noteId);
 }
 
 void DatHarmony::Send(const Chord& chord, int32_t status, int32_t data2, int32_t length, int32_t noteId) {

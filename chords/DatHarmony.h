@@ -63,9 +63,11 @@ public:
     explicit DatHarmony(ZelvoEngine& engine);
     ~DatHarmony() override;
 
-    // The delivering thread: a Note-Off, or any event with data2 0, ends the current
-    // chord; anything else (whatever its status) starts the next one. A Note-Off keeps its
-    // release velocity, which would otherwise start a chord that nothing ends.
+    // The delivering thread: a Note-On with velocity above 0 starts the next chord; a
+    // Note-Off (whatever its release velocity) or a Note-On with velocity 0 ends the last
+    // open one. Anything else (pedal, controllers, bend, pressure) would start or end
+    // chords no key stands for; Harmony has no Thru, so it stops here. A Note-On that
+    // carries its length (a Player's) gets a chord of that length, which ends by itself.
     void Receive(MidiChannelMessage* event) override;
     // GUI thread: code kHarmonyShowStatus hands the latest status line to onStatusLine.
     void HandleNotification(int code) override;
@@ -135,6 +137,9 @@ private:
 
     mutable PriorityInheritanceMutex statusMutex_;  // the status copy only; never the audio thread
     HarmonyStatusLine status_;
+    // What a Note-Off ends: the last chord sent open. A chord that carries its length ends
+    // by itself, so it is not kept here. Under HarmonyLock().
+    Chord releaseChord_;
 };
 
 // The name of the sounding chord (B, U1..U3 and, with the seventh flag, U4): "C Maj",

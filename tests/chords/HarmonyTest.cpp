@@ -1,6 +1,7 @@
 // The Harmony module with scripted random draws: the first note's chord, the order and
 // shape of what it sends, the key change that cannot find a new key, pending resolutions
-// that block every other move, and the chord names.
+// that block every other move, which messages start and end chords, chords of notes that carry
+// their length, and the chord names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,10 +33,13 @@ protected:
             return v;
         };
     }
-    void Play(int32_t velocity, int32_t noteId, int32_t status = kNoteOn) {
-        MidiChannelMessage e(f.clock.EngineTick(), status, 3, 71, velocity, -1);
+    void Deliver(int32_t status, int32_t data1, int32_t data2, int32_t noteId, int32_t length = kOpenLength) {
+        MidiChannelMessage e(f.clock.EngineTick(), status, 3, data1, data2, length);
         e.noteId = noteId;
         h->Receive(&e);
+    }
+    void Play(int32_t velocity, int32_t noteId, int32_t status = kNoteOn, int32_t length = kOpenLength) {
+        Deliver(status, 71, velocity, noteId, length);
     }
     std::vector<int32_t> SentPitches(size_t from = 0) const {
         std::vector<int32_t> p;
@@ -231,7 +235,7 @@ TEST_F(HarmonyTest, ANoteOffSendsTheFiveNoteOffsOfTheCurrentChord) {
     script = {0, 4, 0, 0, 0};
     Play(100, 1);
     script = {0, 0, 0, 0, 0};
-    Play(100, 2, kController);  // the status is not looked at
+    Play(100, 2);
     ASSERT_EQ(sink->signal.size(), 10u);
     const std::vector<int32_t> current = SentPitches(5);
     Play(0, 1, kNoteOn);
@@ -261,6 +265,59 @@ TEST_F(HarmonyTest, ANoteOffWithReleaseVelocityEndsTheChord) {
         EXPECT_EQ(sink->signal[i].status, kNoteOff);
         EXPECT_EQ(sink->signal[i].data2, 0);
         EXPECT_EQ(sink->signal[i].noteId, 7);
+    }
+}
+
+// A pedal, a controller, a bend or pressure is no key: it neither starts a chord nor ends
+// one, and as Harmony has no Thru it goes no further.
+TEST_F(HarmonyTest, OnlyNotesStartOrEndChords) {
+    struct Case {
+        const char* what;
+        int32_t status, data1, data2;
+    };
+    const Case cases[] = {
+        {"sustain pedal down", kController, 64, 127}, {"sustain pedal up", kController, 64, 0},
+        {"modulation wheel", kController, 1, 100},    {"pitch bend", kPitchBend, 0, 80},
+        {"pitch bend centred", kPitchBend, 0, 64},    {"channel pressure", kChannelPressure, 90, 0},
+        {"poly pressure", kPolyPressure, 71, 70},     {"program change", kProgramChange, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        script = {0, 4, 0, 0, 0};
+        Play(100, 1);
+        asked.clear();
+        Deliver(c.status, c.data1, c.data2, -1);
+        EXPECT_TRUE(asked.empty()) << "no chord was chosen";
+        ASSERT_EQ(sink->signal.size(), 5u) << "nothing was sent";
+        Play(0, 1, kNoteOff);
+        ASSERT_EQ(sink->signal.size(), 10u);
+        EXPECT_EQ(SentPitches(5), (std::vector<int32_t>{62, 59, 55, 65, 43}));
+    }
+}
+
+// A Player's note carries its length and never comes with a release: its chord gets that
+// length, and a key's release still ends the key's own chord.
+TEST_F(HarmonyTest, ANoteThatCarriesItsLengthGetsAChordOfThatLength) {
+    for (const int32_t length : {40, 0}) {
+        SCOPED_TRACE(length);
+        SetUp();
+        script = {0, 4, 0, 0, 0};
+        Play(100, 1);  // a key: G7, open
+        const std::vector<int32_t> key = SentPitches();
+        script = {0, 0, 0, 0, 0};
+        Play(90, 2, kNoteOn, length);  // a Player's note: C major
+        ASSERT_EQ(sink->signal.size(), 10u);
+        EXPECT_NE(SentPitches(5), key);
+        for (size_t i = 5; i < 10; ++i) {
+            EXPECT_EQ(sink->signal[i].status, kNoteOn);
+            EXPECT_EQ(sink->signal[i].length, length);
+            EXPECT_EQ(sink->signal[i].data2, 90);
+            EXPECT_EQ(sink->signal[i].noteId, 2);
+        }
+        Play(0, 1, kNoteOff);
+        ASSERT_EQ(sink->signal.size(), 15u);
+        EXPECT_EQ(SentPitches(10), key);
     }
 }
 

@@ -80,23 +80,43 @@ TEST(SoundingChords, The129thUnreleasedChordIsNotRecorded) {
     EXPECT_EQ(f.sink->signal.size(), 1u);
 }
 
-TEST(SoundingChords, AnAudioRequestsChordIsNeverRecorded) {
+// Chords that end by themselves: an audio request's, and a Player's note, which carries its
+// length and never comes with a release.
+struct SelfEndingCase {
+    const char* name;
+    int status;
+    int32_t length;
+    size_t copies;  // sent per chord
+};
+
+class SelfEndingChordTest : public ::testing::TestWithParam<SelfEndingCase> {};
+
+TEST_P(SelfEndingChordTest, IsNeverRecorded) {
+    const SelfEndingCase& c = GetParam();
     ChordsFixture f;
     for (int id = 1; id <= 200; ++id) {
-        MidiChannelMessage e = f.Note(60, 100, id);
-        e.status = kAudioNoteStatus;
+        MidiChannelMessage e = f.Note(60, 100, id, c.status);
+        e.length = c.length;
         const CandidateRow row = f.rules->Harmonize(&e);
         EXPECT_EQ(row[0], kRowMelodyMark);
         EXPECT_EQ(row[4], kRowEndMark);
     }
     EXPECT_EQ(SlotsInUse(*f.rules), 0);
-    EXPECT_TRUE(f.sink->signal.empty());
+    ASSERT_EQ(f.sink->signal.size(), 200 * c.copies);
+    for (const auto& e : f.sink->signal) EXPECT_EQ(e.length, c.length);
     // So a played chord is still recorded and ended whole.
+    f.sink->signal.clear();
     f.Play(62, 500);
     const MidiChannelMessage off = f.Note(62, 0, 500, kNoteOff);
     f.rules->ReleaseChord(&off);
     EXPECT_EQ(Pitches(f.sink->signal, kNoteOff).size(), 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chords, SelfEndingChordTest,
+                         ::testing::Values(SelfEndingCase{"AudioRequest", kAudioNoteStatus, 50, 0},
+                                           SelfEndingCase{"PlayerNote", kNoteOn, 40, 4},
+                                           SelfEndingCase{"PlayerNoteOfLengthZero", kNoteOn, 0, 4}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Marks every voice, its pitch in the previous chord, and every pair with its old index.
 void MarkRecords(AkkordProduktionsRegeln& r) {
