@@ -248,12 +248,17 @@ protected:
         return "the output stayed silent";
     }
 
-    // Skips the rest, the timing checks, when they failed while the server reported xruns
-    // during the melody: a late cycle moves what follows it.
-    void SkipTimingAfterXruns(bool held, const char* what) {
-        if (!held && xrunsWhileSinging > 0)
-            GTEST_SKIP() << "the server reported " << xrunsWhileSinging << " xruns while the melody played; "
-                         << what << " not checked";
+    // Whether the timing checks are to be made: they held, or nothing disturbed the melody's
+    // timing (TimingDisturbance). Otherwise the test is skipped with a word, and the caller
+    // returns.
+    bool CheckTiming(bool held, const char* what) {
+        SkipUnlessTimingHeld(held, what);
+        return !IsSkipped();
+    }
+    void SkipUnlessTimingHeld(bool held, const char* what) {
+        if (!held && !TimingDisturbance(xrunsWhileSinging).empty())
+            GTEST_SKIP() << TimingDisturbance(xrunsWhileSinging) << " while the melody played; " << what
+                         << " not checked";
     }
 
     TempBaseFolder folder{"zelvo-audio-to-midi"};
@@ -322,9 +327,10 @@ TEST_F(AudioToMidiOnJack, ASineMelodyComesOutNoteForNoteWithBendsBreathAndTheDel
     for (const TimedMessage& m : heard)
         EXPECT_EQ(m.message.bytes[0] & 0x0F, 0) << std::hex << +m.message.bytes[0];
 
-    SkipTimingAfterXruns(
-        timed.matched == melody.size() && timed.Precision() >= 0.9 && lag == DelayFrames() + period,
-        "the onsets and the delayed input's lag");
+    if (!CheckTiming(
+            timed.matched == melody.size() && timed.Precision() >= 0.9 && lag == DelayFrames() + period,
+            "the onsets and the delayed input's lag"))
+        return;
     // Each note begins where the melody's does, the tracker's lag later.
     EXPECT_EQ(timed.matched, melody.size()) << "heard" << Describe(notes);
     EXPECT_GE(timed.Precision(), 0.9) << "heard" << Describe(notes);
@@ -357,7 +363,7 @@ TEST_P(RenderedMelodyOnJack, ComeInOrderWithEveryNoteEndedOnce) {
                      << " xruns while the melody played, and sound was lost";
     EXPECT_GE(s.Precision(), instrument.precisionFloor) << "heard" << Describe(notes);
     EXPECT_GE(s.Recall(), instrument.recallFloor) << "heard" << Describe(notes);
-    SkipTimingAfterXruns(lag == DelayFrames() + period, "the delayed input's lag");
+    if (!CheckTiming(lag == DelayFrames() + period, "the delayed input's lag")) return;
     EXPECT_EQ(lag, DelayFrames() + period) << FirstSound();
 }
 

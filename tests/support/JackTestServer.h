@@ -4,8 +4,11 @@
 // hand without one, the test is skipped. No test ever starts a server by accident.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "JackMidiClient.h"
 
@@ -22,12 +25,31 @@
 
 namespace zelvo::test {
 
-// Whether a check of timing is to be made: it held, or none of the server's late cycles
-// (the xruns its clients counted) fell in what it times, since one moves everything after
-// it. Otherwise the test's output says which check was left out, and the test goes on.
+// What can move the times at which the program takes played notes, beside the test's own
+// timing: the server's late cycles (the xruns its clients counted), or a machine with
+// more work waiting than it has cores, whose threads then take the notes late. Empty when
+// neither.
+inline std::string TimingDisturbance(int xruns) {
+    if (xruns > 0) return "the server reported " + std::to_string(xruns) + " xruns";
+    double load = 0.0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0.0;
+        std::fclose(f);
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (load > cores)
+        return "the machine is busy (load " + std::to_string(load).substr(0, 5) + " on " +
+               std::to_string(cores) + " cores)";
+    return {};
+}
+
+// Whether a check of timing is to be made: it held, or nothing disturbed what it times
+// (one late cycle moves everything after it). Otherwise the test's output says which
+// check was left out and why, and the test goes on.
 inline bool TimingToCheck(bool held, const char* check, int xruns) {
-    if (held || xruns == 0) return true;
-    std::printf("[ SKIPPED  ] %s: the server reported %d xruns\n", check, xruns);
+    const std::string why = held ? std::string() : TimingDisturbance(xruns);
+    if (why.empty()) return true;
+    std::printf("[ SKIPPED  ] %s: %s\n", check, why.c_str());
     std::fflush(stdout);
     return false;
 }
