@@ -4,8 +4,9 @@ if(ZELVO_SANITIZE)
   add_link_options(-fsanitize=${_san})
   # Clang links the AddressSanitizer runtime into each program unless told otherwise; as a
   # library of its own it stays behind the program in symbol lookup, as GCC's does, so the
-  # tests' counting allocator finds the sanitizer's as the next malloc.
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND "address" IN_LIST ZELVO_SANITIZE)
+  # tests' counting allocator finds the sanitizer's as the next malloc. The libFuzzer
+  # targets count nothing and keep clang's usual runtime.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND "address" IN_LIST ZELVO_SANITIZE AND NOT ZELVO_FUZZ)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
                     OUTPUT_VARIABLE _asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
     get_filename_component(_asan_dir "${_asan_runtime}" DIRECTORY)
