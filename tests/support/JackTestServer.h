@@ -26,9 +26,9 @@
 namespace zelvo::test {
 
 // What can move the times at which the program takes played notes, beside the test's own
-// timing: the server's late cycles (the xruns its clients counted), or a machine with
-// more work waiting than it has cores, whose threads then take the notes late. Empty when
-// neither.
+// timing: the server's late cycles (the xruns its clients counted), or a machine with more
+// than twice the work its cores can take (the test command alone keeps it near one), whose
+// threads then take the notes late. Empty when neither.
 inline std::string TimingDisturbance(int xruns) {
     if (xruns > 0) return "the server reported " + std::to_string(xruns) + " xruns";
     double load = 0.0;
@@ -37,7 +37,7 @@ inline std::string TimingDisturbance(int xruns) {
         std::fclose(f);
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    if (load > cores)
+    if (load > 2.0 * cores)
         return "the machine is busy (load " + std::to_string(load).substr(0, 5) + " on " +
                std::to_string(cores) + " cores)";
     return {};
