@@ -6,8 +6,8 @@
 // pitch and order; a generated sine melody must come out note for note, and melodies a
 // synthesizer renders with General MIDI instruments must reach their floors. Every Note-On
 // is ended once. Where the notes begin and how late the delayed input comes are checked
-// only while the server reported no xruns; each run prints its precision, recall and
-// onset errors.
+// too, and skipped with a word when they fail while the timing was disturbed (xruns, a
+// busy machine); each run prints its precision, recall and onset errors.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
