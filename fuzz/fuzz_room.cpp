@@ -13,6 +13,7 @@
 
 #include "Clock.h"
 #include "FuzzMaxLen.h"
+#include "GracePeriod.h"
 #include "GuiNotifier.h"
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
@@ -102,5 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
     Check(bytes, *all);
     Check(bytes, *strict);
+    // What opening the room retired is freed with it, as the program frees it.
+    zelvo::GracePeriod::Instance().Synchronize();
     return 0;
 }

@@ -110,6 +110,10 @@ void GracePeriod::Synchronize() {
     }
 }
 
+GracePeriod::~GracePeriod() {
+    for (Retired& r : retired_) r.free();
+}
+
 size_t GracePeriod::Pending() {
     std::lock_guard lock(retiredMutex_);
     return retired_.size();

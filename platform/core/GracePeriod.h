@@ -18,6 +18,9 @@ public:
 
     // The process-wide instance: every engine thread of every engine shares it.
     static GracePeriod& Instance();
+    // At exit no engine thread reads any more: what is still retired is freed, so a process
+    // that never synchronised leaks nothing.
+    ~GracePeriod();
 
     // Engine threads (any thread). Nestable.
     class ReadSection {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <latch>
 #include <thread>
@@ -114,6 +116,17 @@ TEST_F(GracePeriodTest, ReaderSlotsAreReusedAfterThreadsEnd) {
     std::atomic<bool> freed{false};
     RetireFlag(freed);
     EXPECT_EQ(gp.Reclaim(), 1u);  // no slot left announcing a reader that has gone
+}
+
+// A process that ends with retirements pending (nothing synchronised) still frees them, so
+// the leak check at exit sees none.
+TEST(GracePeriodExitTest, WhatIsStillRetiredAtExitIsFreed) {
+    EXPECT_EXIT(
+        {
+            GracePeriod::Instance().Retire([] { std::fputs("freed at exit", stderr); });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "freed at exit");
 }
 
 }  // namespace
