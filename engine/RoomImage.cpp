@@ -109,7 +109,9 @@ private:
             if (index != static_cast<int32_t>(k))
                 return Fail(Module(k) + " is stored as module " + std::to_string(index));
             if (size < 0 || static_cast<size_t>(size) > kMaxModuleImageBytes)
-                return Fail(Module(k) + " has an image of " + std::to_string(size) + " bytes");
+                return Fail(Module(k) + " names an image of " + std::to_string(size) +
+                            " bytes, where a module's image has 0 to " +
+                            std::to_string(kMaxModuleImageBytes));
             if (!Need(size, 1, "the image of " + Module(k))) return false;
             m.image.resize(static_cast<size_t>(size));
             r_.Bytes(m.image.data(), m.image.size());
@@ -155,7 +157,8 @@ private:
                 if (Is(tag, kNextModul, kLongTag)) break;
                 const bool individual = Is(tag, kAusgaeExt, kLongTag);
                 if (!individual && !Is(tag, kAusgaenge, kLongTag))
-                    return Fail("the wires of " + Module(k) + " are damaged");
+                    return Fail("the wires of " + Module(k) +
+                                " hold an unknown entry where a wire list or the next module begins");
                 if (!Need(8, part)) return false;
                 RoomWireBlock block;
                 block.individual = individual;
@@ -205,7 +208,8 @@ private:
             else if (Is(tag, kRemotePar, kLongTag))
                 p.tag = RoomParameterTag::Old;
             else
-                return Fail("the real-time assignments of " + Module(k) + " are damaged");
+                return Fail("the real-time assignments of " + Module(k) +
+                            " hold an unknown entry where an assignment list begins");
             if (!Need(8, part)) return false;
             p.owner = r_.I32();
             p.count = r_.I32();
@@ -254,7 +258,9 @@ private:
         if (!Need(8, "the front module entry")) return false;
         const int32_t length = r_.I32();
         const int32_t front = r_.I32();
-        if (length != kFrontLength) return Fail("the front module entry is damaged");
+        if (length != kFrontLength)
+            return Fail("the front module entry names the length " + std::to_string(length) + ", not " +
+                        std::to_string(kFrontLength));
         if (front < 0 || static_cast<size_t>(front) > room.modules.size())
             return Fail("the front module " + std::to_string(front) + " does not exist");
         room.front = front;

@@ -64,7 +64,8 @@ std::string ReadPlayerTrackFileImage(std::span<const uint8_t> file, DatPlayer& p
     // Checked whole before the track changes, so a refused file leaves it as it was. The
     // followed-track number is not taken from a file, so any Player's count passes.
     SaveImageCursor check(record);
-    if (std::string problem = TrackRecordProblem(check, kMaxPlayerTracks); !problem.empty()) return problem;
+    if (std::string problem = TrackRecordProblem(check, kMaxPlayerTracks); !problem.empty())
+        return "The track in the file is damaged: " + problem + ".";
 
     DatOnePlayerTrack& track = *player.Tracks[static_cast<size_t>(count - 1)];
     // Its outputs are numbered on from the connectors the panel already has.

@@ -2,6 +2,7 @@
 // Player, the files that are refused, and the dialogs around both.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,11 @@ TEST_F(PlayerTrackFileTest, ARefusedFileIsReportedAndTheNewTrackKeepsItsDefaults
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_NE(dialogs.shown[0].text.find(path.string()), std::string::npos) << dialogs.shown[0].text;
         EXPECT_NE(dialogs.shown[0].text.find("keeps its default settings"), std::string::npos);
+        // The reason is a sentence of its own, between the file's name and what follows.
+        const std::string& text = dialogs.shown[0].text;
+        const size_t reason = text.find("\n\n") + 2;
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text[reason]))) << text;
+        EXPECT_EQ(text[text.find(" The new track keeps") - 1], '.') << text;
         EXPECT_EQ(FirstTrackFileDifference(PlayerTrackFileImage(*fresh), defaults), std::string::npos);
         EXPECT_EQ(other->IndividualOutputCount, 1);
         EXPECT_TRUE(other->Receivers().ListOf(4).empty());
