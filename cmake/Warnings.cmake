@@ -8,6 +8,11 @@ function(zelvo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wold-style-cast -Wcast-align -Woverloaded-virtual
                                            -Wnull-dereference -Wimplicit-fallthrough)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A unity batch includes .cpp files, which GCC then takes for headers: their file-local
+    # types in a class would warn only because of the batch.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if("TEST_PROGRAM" IN_LIST ARGN)
     target_compile_options(${target} PRIVATE -Wno-null-dereference)
   endif()

@@ -37,15 +37,17 @@ TEST(AudioVoiceStress, EveryNoteIsFreedOnceAndNothingIsUsedAfterItWasFreed) {
     std::atomic<long> freedBySlowThread{0};
     AudioEngine& audio = *rig.audio;
 
-    std::vector<std::thread> threads;
-    threads.emplace_back([&] {  // the audio thread
+    // Started in place: growing a vector of threads trips a false array-bounds warning of
+    // GCC's optimiser.
+    std::vector<std::thread> threads(2 + kProducers);
+    threads[0] = std::thread([&] {  // the audio thread
         while (mixing.load()) rig.driver->Step();
     });
-    threads.emplace_back([&] {  // the slow thread
+    threads[1] = std::thread([&] {  // the slow thread
         while (mixing.load()) freedBySlowThread += static_cast<long>(audio.FreeParkedAudioNotes());
     });
     for (int p = 0; p < kProducers; ++p) {
-        threads.emplace_back([&, p] {
+        threads[2 + static_cast<size_t>(p)] = std::thread([&, p] {
             std::mt19937 random(static_cast<unsigned>(p + 1));
             for (int i = 0; i < kNotesEach; ++i) {
                 auto* note = AudioRig::MakeNote(static_cast<int>(random() % 300) + 1, 0.01f);

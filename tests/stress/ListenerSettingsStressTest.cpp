@@ -32,8 +32,10 @@ TEST(ListenerSettingsStress, TheSampleFieldsDragRebuildsTheMemoryWhileMidiAndAud
 
     std::atomic<bool> done{false};
     std::atomic<int64_t> blocks{0};
-    std::vector<std::thread> threads;
-    threads.emplace_back([&] {  // MIDI-in
+    // Started in place: growing a vector of threads trips a false array-bounds warning of
+    // GCC's optimiser.
+    std::vector<std::thread> threads(4);
+    threads[0] = std::thread([&] {  // MIDI-in
         int32_t id = 1;
         while (!done.load()) {
             MidiChannelMessage on = ListenerEvent(fixture.clock.EngineTick(), kNoteOn, 40 + id % 40, 90, id);
@@ -45,7 +47,7 @@ TEST(ListenerSettingsStress, TheSampleFieldsDragRebuildsTheMemoryWhileMidiAndAud
             std::this_thread::yield();
         }
     });
-    threads.emplace_back([&] {  // audio: a tone that comes and goes, one driver buffer at a time
+    threads[1] = std::thread([&] {  // audio: a tone that comes and goes, one driver buffer at a time
         std::vector<float> block(2 * 64, 0.0f);
         int64_t sample = 0;
         while (!done.load()) {
@@ -61,14 +63,14 @@ TEST(ListenerSettingsStress, TheSampleFieldsDragRebuildsTheMemoryWhileMidiAndAud
             blocks.fetch_add(1);
         }
     });
-    threads.emplace_back([&] {  // timer: the tracker's notes into the Listener
+    threads[2] = std::thread([&] {  // timer: the tracker's notes into the Listener
         while (!done.load()) {
             GracePeriod::ReadSection section;
             listener->Tracker()->FastTick(fixture.clock.EngineTick());
             std::this_thread::yield();
         }
     });
-    threads.emplace_back([&] {  // slow
+    threads[3] = std::thread([&] {  // slow
         while (!done.load()) {
             fixture.clock.Advance(1);
             {
