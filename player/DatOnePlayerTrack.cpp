@@ -698,6 +698,10 @@ void DatOnePlayerTrack::RefreshPanel() {
     if (PanelRefresh) PanelRefresh(*this);
 }
 
+void DatOnePlayerTrack::PlaySpeedChanged(int32_t speed) {
+    if (IAbs(speed) < 20) StopDeadline = Player.Engine().Now() + 200;
+}
+
 void DatOnePlayerTrack::SetChordPriority(int32_t k, int32_t value) {
     if (k < 0 || k >= 5) return;
     value = IClamp(0, 127, value);

@@ -101,6 +101,10 @@ public:
     // Set once at start by the player editor; it shows nothing when called off the GUI thread.
     static inline std::function<void(DatOnePlayerTrack&)> PanelRefresh;
     void SetChordPriority(int32_t k, int32_t value);
+    // After "Play Speed" became `speed`, from the editor or a controller: below 20 % either
+    // way the walk all but stops, so the sounding note ends one second later unless the track
+    // emits another first. Any thread.
+    void PlaySpeedChanged(int32_t speed);
     // A new chord voice count (1..20); the voices carried over keep their parameters. GUI
     // thread. The player editor's rule also deletes the individual outputs that no voice
     // keeps and captions the kept ones anew for their voices' letters.

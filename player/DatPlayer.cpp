@@ -360,7 +360,7 @@ void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceivePa
         if (p->controlKind == 4 && p->PriorityIndex >= 0 && p->PriorityIndex < kPriorityCount)
             track->SetChordPriority(p->PriorityIndex, value);
         if (id == 1) track->Emission->ApplyOneByOneMute(value, track->OneByOneMuteOrder.Load());
-        if (p->name == "Play Speed" && IAbs(value) < 20) track->StopDeadline = engine_.Now() + 200;
+        if (p->name == "Play Speed") track->PlaySpeedChanged(value);
     }
     if (EditorOpen.Load() != 0) {
         PostNotification(kPlayerRefreshEditor);  // the partner rule is the editor's then

@@ -223,11 +223,16 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     ModeButtons[2] = stateButton(VariationBox, 325, 106, &track_->ModeButtons[2], 45,
                                  QStringLiteral("Mode 3"), QStringLiteral("Mode 3"), kMode1 + 2);
     // A speed and the room's hint name the track's channel and controller.
-    for (PlayerEditorTEdit* field : {channel, controller, speed})
-        field->AfterApply = [this] {
-            if (TPlayerEdit* e = Editor(); e != nullptr && e->Panel() != nullptr)
-                e->Panel()->UpdateHintInRoomAnsicht(&track_->Player);
-        };
+    const auto refreshHint = [this] {
+        if (TPlayerEdit* e = Editor(); e != nullptr && e->Panel() != nullptr)
+            e->Panel()->UpdateHintInRoomAnsicht(&track_->Player);
+    };
+    channel->AfterApply = refreshHint;
+    controller->AfterApply = refreshHint;
+    speed->AfterApply = [this, refreshHint] {
+        track_->PlaySpeedChanged(track_->PlaySpeed.Load());
+        refreshHint();
+    };
 
     QuickBox = new EinChordSettingsFeld(this, 68, 58, 5, W - 795, QStringLiteral(" Quick "));
     {

@@ -323,6 +323,33 @@ TEST_F(TrackPanelTest, ThePlayingSpeedFieldTakesTheRangeOfItsParameter) {
     }
 }
 
+TEST_F(TrackPanelTest, ATypedSpeedBelow20EndsTheSoundingNoteOneSecondLater) {
+    AddTracks(1);
+    OpenEditor();
+    DatOnePlayerTrack& track = *player->Tracks[0];
+    ChordsTEdit* speed = nullptr;
+    for (auto* edit : Panel(0)->VariationBox->findChildren<QLineEdit*>())
+        if (edit->x() == 130 && edit->y() == 15) speed = dynamic_cast<ChordsTEdit*>(edit);
+    ASSERT_NE(speed, nullptr);
+    const struct {
+        const char* typed;
+        bool stops;
+    } cases[] = {{"19", true}, {"-19", true}, {"0", true}, {"20", false}, {"-20", false}, {"150", false}};
+    for (const auto& c : cases) {
+        track.StopDeadline = 0;
+        const int32_t before = player->Engine().Now();
+        speed->TypeText(QString::fromLatin1(c.typed));
+        const int32_t after = player->Engine().Now();
+        const int32_t deadline = track.StopDeadline.Load();
+        if (c.stops) {
+            EXPECT_GE(deadline, before + 200) << c.typed;
+            EXPECT_LE(deadline, after + 200) << c.typed;
+        } else {
+            EXPECT_EQ(deadline, 0) << c.typed;
+        }
+    }
+}
+
 TEST_F(TrackPanelTest, CollapsingAndExpandingGiveTheRowsAndHeights) {
     AddTracks(1);
     DatOnePlayerTrack* track = player->Tracks[0];
