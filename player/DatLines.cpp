@@ -315,10 +315,10 @@ void DatLines::SendAlgorithmInfo(int32_t first, int32_t last, int32_t slot) {
     DatOnePlayerTrack& t = Track;
     const int32_t now = Player.Engine().Now();
     const int32_t current = ring_.groupCount % kGroupSlots;
+    // The records' order: before every phrase, before a repeat, before the latest input.
     const bool sends[3] = {
-        first == PhraseFirst && last == PhraseLast,
-        (t.QuickComment == 0 && slot == (current + kGroupSlots - 1) % kGroupSlots) || slot == kLiveGroup,
-        true};
+        true, first == PhraseFirst && last == PhraseLast,
+        (t.QuickComment == 0 && slot == (current + kGroupSlots - 1) % kGroupSlots) || slot == kLiveGroup};
     for (size_t i = 0; i < t.AlgorithmInfo.size(); ++i) {
         const AlgorithmInfoRecord& info = t.AlgorithmInfo[i];
         if (!sends[i] || info.on == 0) continue;

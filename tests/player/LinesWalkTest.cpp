@@ -301,7 +301,7 @@ TEST(LinesWalkTest, AChosenPhraseSendsTheAlgorithmInfoThatApplies) {
     probe->roomNumber = rig.stage.engine->ActiveRoom();
     ASSERT_EQ(rig.stage.Wire(rig.player, probe, kKindControl, kInputSignal), WireResult::Done);
     rig.Perform(LinesFiveNotes());
-    // "...Phrase Repeat", "...playing last Input", "...every Phrase" on controllers 10..12.
+    // "...every Phrase", "...Phrase Repeat", "...playing last Input" on controllers 10..12.
     for (size_t i = 0; i < 3; ++i) {
         rig.track->AlgorithmInfo[i].on = 1;
         rig.track->AlgorithmInfo[i].channel = 2;
@@ -323,10 +323,19 @@ TEST(LinesWalkTest, AChosenPhraseSendsTheAlgorithmInfoThatApplies) {
     rig.lines().Phrase = -1;
     rig.lines().PhraseFirst = rig.lines().PhraseLast = -1;
     rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
-    EXPECT_EQ(controllers(), (std::vector<int32_t>{11, 12}));
+    EXPECT_EQ(controllers(), (std::vector<int32_t>{10, 12}));  // the newest group: the last input
     rig.track->Freeze = 1;
     rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
     EXPECT_EQ(controllers(), (std::vector<int32_t>{10, 11, 12}));
+    // Only "...every Phrase" on: every choice sends it, a repeat or not.
+    rig.track->Freeze = 0;
+    rig.track->AlgorithmInfo[1].on = 0;
+    rig.track->AlgorithmInfo[2].on = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (i % 2 == 0) rig.lines().PhraseFirst = rig.lines().PhraseLast = -1;
+        rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
+    }
+    EXPECT_EQ(controllers(), std::vector<int32_t>(20, 10));
 }
 
 }  // namespace
