@@ -299,7 +299,9 @@ void DatLines::ChoosePhrase(bool init, bool backwards, float /*speed*/, PhraseSo
         }
     }
     if (chosen < 0) {
+        // Nothing else fits: the phrase just played may follow itself.
         Phrase = -1;
+        played_ = -1;
         return;
     }
     PhraseGroup g = GroupOf(*listener, chosen);

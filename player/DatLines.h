@@ -100,8 +100,9 @@ private:
 
     PhraseRing ring_;          // as the pass found it
     uint64_t generation_ = 0;  // of the memory the phrase was chosen in
-    // The phrase last played: a new choice avoids it. A phrase chosen before any pass
-    // played it is not avoided, or a track with one fitting phrase would never start.
+    // The phrase last played: a new choice avoids it until a choice finds nothing else. A
+    // phrase chosen before any pass played it is not avoided, or a track with one fitting
+    // phrase would never start.
     int32_t played_ = -1;
     bool inPass_ = false;  // a scheduling pass runs: a follower's call back waits
     std::array<EventNote, kMaxEventNotes> savedEvent_{};  // the event a skip pass passes over

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -209,6 +210,52 @@ TEST(LinesWalkTest, PhrasesMustMayOrMustNotHoldChords) {
         rig.track->NumberOfUsedPhrases = 2;
         rig.track->PhraseChords = r.chords;
         EXPECT_EQ(LinesChosenFirsts(rig), r.firsts);
+    }
+}
+
+TEST(LinesWalkTest, ATrackWhoseOnlyFittingPhraseWasJustPlayedPlaysItAgain) {
+    // Two groups of which the track's limits let one be played, three phrases in use.
+    // Row: the groups; "contain Chords"; the fitting phrase's first pitch.
+    struct Row {
+        const char* name;
+        std::vector<std::vector<PlayedNote>> groups;
+        int32_t chords;
+        int32_t firstPitch;
+    };
+    const std::vector<Row> rows = {
+        {"the other one shorter than the minimum",
+         {LinesGroup(kLinesStart, 4, 40, 60), LinesGroup(kLinesStart + 1000, 2, 3, 90)},
+         1,
+         60},
+        {"one chord phrase on a track that must play chords",
+         {LinesChordPhrase(), LinesGroup(kLinesStart + 1000, 4, 40, 80)},
+         2,
+         60},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        LinesRig rig;
+        LinesPerformGroups(rig, r.groups);
+        ASSERT_EQ(rig.stage.listener->Ring().groupCount, 2);
+        rig.track->NumberOfUsedPhrases = 3;
+        rig.track->PhraseRepeatChance = 30;
+        rig.track->MinPhraseTime = 500;
+        rig.track->PhraseChords = r.chords;
+        const int32_t start = rig.stage.Now();
+        rig.Run(start + 12000);  // a minute
+        std::vector<int32_t> times;
+        int32_t phrases = 0;
+        for (const LinesEmitted& e : rig.emitted) {
+            times.push_back(e.note.time);
+            if (e.note.pitch == r.firstPitch) ++phrases;
+        }
+        ASSERT_FALSE(times.empty());
+        std::sort(times.begin(), times.end());
+        times.push_back(rig.stage.Now());
+        int32_t silence = times.front() - start;
+        for (size_t i = 1; i < times.size(); ++i) silence = std::max(silence, times[i] - times[i - 1]);
+        EXPECT_LT(silence, 200) << "ticks without a note";
+        EXPECT_GT(phrases, 10);
     }
 }
 
