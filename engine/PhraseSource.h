@@ -36,16 +36,15 @@ struct PhraseGroup {
 
 // Where a note ring stands.
 struct PhraseRing {
-    uint64_t generation = 0;        // of the memory in use; 0: none
-    int32_t capacity = 0;           // slots 0..capacity-1
-    int32_t writeIndex = 0;         // the slot of the newest note
-    bool wrapped = false;           // written round once: slots past writeIndex hold older notes
-    int32_t currentGroupStart = 1;  // the first slot of the group in progress
-    int32_t nextGroupStart = 1;     // the slot the next group starts at
-    int32_t heldNotes = 0;          // notes still sounding: writeIndex - heldNotes is the newest finished one
-    int32_t oldestAudioNote = -1;   // the oldest slot whose note still has audio; -1: none
-    int32_t groupCount = 0;         // groups closed since the memory was made
-    PhraseGroup live;               // the group in progress, its last slot the newest note; first -1: none
+    uint64_t generation = 0;       // of the memory in use; 0: none
+    int32_t capacity = 0;          // slots 0..capacity-1
+    int32_t writeIndex = 0;        // the slot of the newest note
+    bool wrapped = false;          // written round once: slots past writeIndex hold older notes
+    int32_t nextGroupStart = 1;    // the first slot of the group in progress, else of the next one
+    int32_t heldNotes = 0;         // notes still sounding: writeIndex - heldNotes is the newest finished one
+    int32_t oldestAudioNote = -1;  // the oldest slot whose note still has audio; -1: none
+    int32_t groupCount = 0;        // groups closed since the memory was made
+    PhraseGroup live;              // the group in progress, its last slot the newest note; first -1: none
 };
 
 // Whether a source's memory records sound: itself, through the memory whose audio notes it

@@ -175,7 +175,6 @@ PhraseRing DatListener::Ring() const {
             .capacity = memory->Capacity,
             .writeIndex = memory->WriteIndex,
             .wrapped = e.NotYetWrapped == 0,
-            .currentGroupStart = e.CurrentGroupStart,
             .nextGroupStart = e.NextGroupStart,
             .heldNotes = memory->HeldNotes,
             .oldestAudioNote = memory->OldestAudioNote,

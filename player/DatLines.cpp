@@ -71,8 +71,10 @@ PhraseGroup DatLines::GroupOf(PhraseSource& listener, int32_t slot) const {
         return ring_.live;
     }
     if (slot < 0 || slot >= kGroupSlots) return {};
-    // Slots count the groups closed so far, as the Listener's group ring does.
+    // Slots count the groups closed so far, as the Listener's group ring does. The current
+    // slot is where the next group closes: what it still holds is the oldest group, on its way out.
     const int32_t current = ring_.groupCount % kGroupSlots;
+    if (slot == current) return {};
     const int32_t back = (current - 1 - slot + 2 * kGroupSlots) % kGroupSlots;
     const PhraseGroup g = listener.GroupBack(back);
     if (g.first < 0 || g.last < 0) return {};
@@ -280,15 +282,16 @@ void DatLines::ChoosePhrase(bool init, bool backwards, float /*speed*/, PhraseSo
         // How far back a draw may reach: the slots written so far.
         const int32_t reach = ring_.groupCount >= kGroupSlots ? kGroupSlots - 1 : current;
         const bool inProgress = ring_.live.first >= 0 && ring_.live.last >= 0;
-        const int32_t useful = q > 0 ? 1 : 0;
+        // The newest group: the one in progress, else the newest closed one, Quick Comment or not.
+        const int32_t top = inProgress ? current : current - 1;
         int32_t fails = 0;
         for (int draw = 0; draw < 100 && chosen < 0; ++draw) {
-            const int32_t top = current - (1 - IMax(useful, inProgress ? 1 : 0));
             int32_t candidate = top - TrackPhrasing::Draw(IMin(used + fails, reach));
             if (candidate < 0) candidate += kGroupSlots;
-            const int32_t newest =
+            const int32_t afterNewest =
                 ring_.capacity > 0 ? (ring_.writeIndex + ring_.capacity + 1) % ring_.capacity : 0;
-            if (candidate == current && inProgress && newest != ring_.nextGroupStart) candidate = kLiveGroup;
+            if (candidate == current && inProgress && afterNewest != NewestGroupStart(ring_))
+                candidate = kLiveGroup;
             const bool ok = PhraseAcceptable(*listener, candidate);
             if (!ok && reach != 0) ++fails;
             const bool again =

@@ -205,7 +205,7 @@ void DatPlayer::ScheduleMemoryReplay() {
     const PhraseRing ring = source->Ring();
     const int32_t restMs = source->EvaluationValue(PhraseBlock::Live, kLiveCurrentRestMs);
     const int32_t groupCount = ring.groupCount;
-    const int32_t groupStart = ring.currentGroupStart;
+    const int32_t groupStart = NewestGroupStart(ring);
     const auto quick = [&](size_t t) { return list->tracks[t]->QuickComment.Load(); };
 
     if (ReplayPhase == 2 && groupCount > ReplayGroupCount) {

@@ -1,6 +1,7 @@
 #pragma once
-// One step through a Listener's note ring, as the Player's walks take it. A walk ends at
-// -1 and never takes more than one ring length of steps (WalkSteps). Any thread.
+// One step through a Listener's note ring, as the Player's walks take it, and where its
+// newest group starts. A walk ends at -1 and never takes more than one ring length of
+// steps (WalkSteps). Any thread.
 #include <cstdint>
 
 #include "PhraseSource.h"
@@ -21,6 +22,13 @@ inline int32_t StepBack(const PhraseRing& ring, int32_t i) {
     if (i < 0 || ring.capacity <= 0 || i >= ring.capacity) return -1;
     if (ring.wrapped) return i > 0 ? i - 1 : ring.capacity - 1;
     return i > 1 ? i - 1 : -1;
+}
+
+// Where the newest group starts: the first slot of the group in progress; once a group has
+// closed, the slot the next one will start at, so that the slot after the newest finished
+// note equals it until a new note comes.
+inline int32_t NewestGroupStart(const PhraseRing& ring) {
+    return ring.nextGroupStart;
 }
 
 // The most steps a walk may take: one ring length.

@@ -259,6 +259,41 @@ TEST(LinesWalkTest, ATrackWhoseOnlyFittingPhraseWasJustPlayedPlaysItAgain) {
     }
 }
 
+TEST(LinesWalkTest, TheNewestClosedGroupIsChosenAfter105WithOrWithoutQuickComment) {
+    LinesRig rig;
+    rig.track->MinPhraseTime = 0;
+    for (int32_t g = 0; g < 105; ++g) rig.Perform(LinesGroup(rig.stage.Now() + 10, 2, 40, 20 + g), 700);
+    PhraseSource& source = *rig.player->Phrases();
+    ASSERT_EQ(source.Ring().groupCount, 105);
+    ASSERT_LT(source.Ring().live.first, 0) << "no group in progress";
+    // Row: "Quick Comment", "Number of used Phrs"; the groups that may be chosen, newest first.
+    struct Row {
+        int32_t quick, used;
+        int newest;
+    };
+    for (const Row& r : std::vector<Row>{{0, 1, 1}, {1, 1, 1}, {999, 1, 1}, {0, 3, 3}, {1, 3, 3}}) {
+        SCOPED_TRACE(testing::Message() << r.quick << " " << r.used);
+        rig.track->QuickComment = r.quick;
+        rig.track->NumberOfUsedPhrases = r.used;
+        std::set<int32_t> expected;
+        for (int back = 0; back < r.newest; ++back) expected.insert(source.GroupBack(back).first);
+        std::set<int32_t> firsts;
+        for (int i = 0; i < 100; ++i) {
+            rig.lines().Phrase = -1;
+            rig.lines().ChoosePhrase(false, false, 1.0f, &source);
+            firsts.insert(rig.lines().PhraseFirst);
+        }
+        EXPECT_EQ(firsts, expected);
+    }
+    // A track with Quick Comment keeps its phrase; kept while 99 groups closed after it, it
+    // stands in the slot the next group closes into and is given up for the newest.
+    rig.track->QuickComment = 1;
+    rig.track->NumberOfUsedPhrases = 1;
+    rig.lines().Phrase = 105 % DatLines::kGroupSlots;
+    rig.lines().ChoosePhrase(false, false, 1.0f, &source);
+    EXPECT_EQ(rig.lines().PhraseFirst, source.GroupBack(0).first);
+}
+
 TEST(LinesWalkTest, OneUsedPhraseChoosesTheNewestGroupAndFreezeKeepsThePhrase) {
     LinesRig rig;
     LinesPerformGroups(rig, {LinesGroup(kLinesStart, 4, 40, 40), LinesGroup(kLinesStart + 1000, 4, 40, 60),

@@ -325,4 +325,17 @@ TEST_F(PlayerModuleReplayTest, ARestAfterAPhraseReplaysItsMelodyIntoTheTrack) {
     }
 }
 
+TEST_F(PlayerModuleReplayTest, ALongRestAfterAPhraseReplaysItOnce) {
+    Link();
+    player->Tracks[0]->QuickComment = 999;
+    PlayPhrase(5, 60);
+    // 15 s of rest; the slow thread ticks every 20 ms.
+    const int32_t end = Now() + 3000;
+    while (Now() < end) {
+        player->SlowTick(Now());
+        RunTo(Now() + 4);
+    }
+    EXPECT_EQ(player->replayed.size(), 5u);
+}
+
 }  // namespace zelvo::test
