@@ -230,6 +230,9 @@ bool Modifier::ReceiveLocked(MidiChannelMessage& e, Outgoing& out) {
     }
     const bool fromPlayer = e.fromPlayerTrack != 0;
     const bool noteOff = e.status == kNoteOff;
+    // A played note that its Note-Off ends, as it arrived (the slots change the Note-On only).
+    const bool openNoteOn = e.status == kNoteOn && !fromPlayer && e.length < 0;
+    const int32_t inChannel = e.channel, inKey = e.data1;
     // 5. input meter
     const int32_t steps = IClamp(1, 3, e.length / 20);
     if (!fromPlayer) {
@@ -256,7 +259,10 @@ bool Modifier::ReceiveLocked(MidiChannelMessage& e, Outgoing& out) {
     const BeatGrid* clock = LinkedClock();
     QuantizeDistance = QuantizeDistanceOf(clock, Get(FilterGrid), e.dueTick);
     // A Note-Off follows its Note-On's move whatever the rules say now.
-    if (noteOff && !fromPlayer) MoveNoteOffByPairs(e);
+    if (noteOff && !fromPlayer) {
+        MoveNoteOffByPairs(e);
+        if (EndOfSilenced(e)) return false;
+    }
     // 9. attached curves
     bool passes = true;
     const int32_t filter1 = Get(Filters[1].Comparison);
@@ -304,6 +310,12 @@ bool Modifier::ReceiveLocked(MidiChannelMessage& e, Outgoing& out) {
     out.loopCounter = LoopCounter;
     // 12. dropped, or an audio note whose caller goes on
     if (e.status == -1) return false;
+    // A Note-On with velocity 0 would end the key rather than strike it: the note is
+    // dropped, and with it its own Note-Off when one is to come.
+    if (e.status == kNoteOn && e.data2 <= 0) {
+        if (openNoteOn) RememberSilenced(e.noteId, inChannel, inKey);
+        return false;
+    }
     const int32_t outSteps = IClamp(1, 3, e.length / 20);
     if (e.status == kAudioNoteStatus) {
         QueueMeter(kMeterMainOutput, e.data2, e.dueTick + e.length, outSteps);
@@ -351,6 +363,28 @@ void Modifier::MoveNoteOffByPairs(MidiChannelMessage& e) {
     if (!found) return;  // never moved by this module: it passes as it is
     e.dueTick = Saturate(e.dueTick + shift);
     e.timeMs = Saturate(int64_t{e.dueTick} * 5);
+}
+
+void Modifier::RememberSilenced(int32_t noteId, int32_t channel, int32_t key) {
+    auto free = std::find_if(SilencedNotes.begin(), SilencedNotes.end(),
+                             [](const SilencedNote& n) { return n.key == -1; });
+    if (free == SilencedNotes.end()) {
+        free = SilencedNotes.begin() + SilencedCursor;
+        SilencedCursor = (SilencedCursor + 1) % kSilencedNotes;
+    }
+    *free = SilencedNote{noteId, channel, key};
+}
+
+bool Modifier::EndOfSilenced(const MidiChannelMessage& e) {
+    for (SilencedNote& n : SilencedNotes) {
+        if (n.key == -1) continue;
+        const bool match =
+            n.noteId >= 0 ? n.noteId == e.noteId : e.noteId < 0 && n.channel == e.channel && n.key == e.data1;
+        if (!match) continue;
+        n = SilencedNote{};
+        return true;
+    }
+    return false;
 }
 
 bool Modifier::PassesFilters(const MidiChannelMessage& e) {

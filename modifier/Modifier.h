@@ -128,6 +128,15 @@ struct ModifierNotePair {
     int32_t shift = -1;
 };
 
+// A played note dropped because it would have left with velocity 0, which reads as a
+// Note-Off; kept until its own Note-Off, which is dropped too. Key -1 = free.
+struct SilencedNote {
+    int32_t noteId = -1;  // -1: the end is found by channel and key
+    int32_t channel = 0;
+    int32_t key = -1;
+};
+inline constexpr int kSilencedNotes = 128;
+
 // The Modifier engine (module type 3).
 class Modifier : public MidiModul {
 public:
@@ -229,6 +238,9 @@ public:
     int32_t VelIntervalFold = 0;
     std::array<ModifierNotePair, kModifierMapPairs> DelayMap{};
     std::array<ModifierNotePair, kModifierMapPairs> SoftQuantizeMap{};
+    // Taken from the first free entry, else one in turn (whose end then passes unmatched).
+    std::array<SilencedNote, kSilencedNotes> SilencedNotes{};
+    int32_t SilencedCursor = 0;
     const int32_t SoftQuantizeLead = 10;
     std::array<int32_t, 3> UseInsteadPrev = {-1, -1, -1};
     int32_t Detune = 0;
@@ -274,6 +286,9 @@ private:
     void SoftQuantizeSlot(MidiChannelMessage& e, int slot, Outgoing& out);
     // A Note-Off's pairs: moves it by what its Note-On was moved and frees them.
     void MoveNoteOffByPairs(MidiChannelMessage& e);
+    // Remembers a dropped note by what it arrived with; true for (and forgets) its Note-Off.
+    void RememberSilenced(int32_t noteId, int32_t channel, int32_t key);
+    bool EndOfSilenced(const MidiChannelMessage& e);
     bool LoopGuard(int32_t now);
     int32_t Random(int32_t a, int32_t b);
     int32_t TableScaled(int slot, int64_t index) const;

@@ -141,6 +141,66 @@ TEST_F(HeldNoteTest, MovedNotesEndOnceAndSoundAsLongAsTheKeyWasHeld) {
     }
 }
 
+// A legato melody whose velocities a "plus" on the velocity slot pushes down: what the
+// output plays.
+struct SilencedCase {
+    const char* what;
+    int32_t plusAtPress;    // while a key goes down
+    int32_t plusAtRelease;  // while it comes up
+    bool delay;             // slot 10 "set" 100 ms as well
+    int starts;
+    int ends;
+};
+
+// A Note-On with velocity 0 reads as a Note-Off: the note is dropped with its own end, so
+// the melody is silent rather than a row of ends without a start.
+TEST_F(HeldNoteTest, ANoteWhoseVelocityFallsToZeroIsDroppedWithItsEnd) {
+    const SilencedCase cases[] = {
+        {"plus -127, what a controller at rest gave", -127, -127, false, 0, 0},
+        {"exactly 0", -100, -100, false, 0, 0},
+        {"velocity 1 still sounds", -99, -99, false, 8, 8},
+        {"delayed as well", -127, -127, true, 0, 0},
+        {"raised again while the key is held", -127, 0, false, 0, 0},
+        {"lowered to 0 while the key is held", 0, -127, false, 8, 8},
+    };
+    for (const SilencedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        mod->Slots[6].Operation = kOpPlus;
+        mod->Slots[10].Operation = c.delay ? kOpSet : kOpKeep;
+        mod->Slots[10].SetValue = 100;
+        timeline.clear();
+        seen = out.sent.size();
+        // Each key comes up after the next went down.
+        for (int n = 0; n <= 8; ++n) {
+            mod->Slots[6].PlusValue = c.plusAtPress;
+            if (n < 8) engine->MidiInCallback(NoteOn(1, 60 + n, 100));
+            for (int t = 0; t < 10; ++t) Step();
+            mod->Slots[6].PlusValue = c.plusAtRelease;
+            if (n > 0) engine->MidiInCallback(NoteOff(1, 59 + n));
+            for (int t = 0; t < 30; ++t) Step();
+        }
+        int starts = 0;
+        int ends = 0;
+        std::array<int, 128> sounding{};
+        for (const Sent& s : timeline) {
+            const size_t pitch = (s.packed >> 8) & 0x7F;
+            if (StartsNote(s.packed)) {
+                ++starts;
+                ++sounding[pitch];
+            }
+            if (EndsNote(s.packed)) {
+                ++ends;
+                EXPECT_EQ(sounding[pitch], 1) << "an end without its start, key " << pitch;
+                sounding[pitch] = 0;
+            }
+        }
+        EXPECT_EQ(starts, c.starts);
+        EXPECT_EQ(ends, c.ends);
+        EXPECT_EQ(mod->TakenPairs(mod->DelayMap), 0);
+    }
+}
+
 TEST_F(HeldNoteTest, AThousandDelayedNotesLeaveTheMapEmpty) {
     mod->Slots[10].Operation = kOpSet;
     mod->Slots[10].SetValue = 100;

@@ -207,6 +207,51 @@ TEST_F(ModifierOperationTest, StatusSlotMutes) {
     EXPECT_TRUE(sink->signal.empty());
 }
 
+// "plus" -127 on the velocity: what leaves the Modifier of an event and of its end.
+struct SilencedEventCase {
+    const char* what;
+    int status;
+    bool fromPlayer;  // a player's note carries its length and has no end on the wire
+    int32_t length;
+    int noteId;   // -1: the end is found by channel and key
+    size_t sent;  // messages that leave
+};
+
+TEST_F(ModifierOperationTest, AVelocityPushedToZeroDropsTheNoteButNotAController) {
+    const SilencedEventCase cases[] = {
+        {"a player's note", kNoteOn, true, 40, 7, 0},
+        {"a played note without a note id", kNoteOn, false, -1, -1, 0},
+        {"a controller keeps its value 0", kController, false, 0, -1, 2},
+    };
+    for (const SilencedEventCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The event and, ten ticks on, its end (for a controller, a second controller).
+        const auto playAndEnd = [&] {
+            MidiChannelMessage on(clock.EngineTick(), c.status, 2, 60, 100, c.length);
+            on.noteId = c.noteId;
+            on.fromPlayerTrack = c.fromPlayer ? 1 : 0;
+            source->SendToOutput(&on);
+            clock.Advance(10);
+            MidiChannelMessage off(clock.EngineTick(), c.status == kNoteOn ? kNoteOff : c.status, 2, 60, 0,
+                                   0);
+            off.noteId = c.noteId;
+            off.fromPlayerTrack = on.fromPlayerTrack;
+            source->SendToOutput(&off);
+        };
+        sink->signal.clear();
+        SetSlot(6, kOpPlus);
+        mod->Slots[6].PlusValue = -127;
+        playAndEnd();
+        ASSERT_EQ(sink->signal.size(), c.sent);
+        for (const MidiChannelMessage& e : sink->signal) EXPECT_EQ(e.data2, 0);
+        // The same key played afterwards at full velocity sounds and ends.
+        sink->signal.clear();
+        mod->Slots[6].PlusValue = 0;
+        playAndEnd();
+        EXPECT_EQ(sink->signal.size(), c.fromPlayer ? 1u : 2u);
+    }
+}
+
 TEST_F(ModifierOperationTest, LoopGuardBlocksBurstsButNeverNoteOffs) {
     engine->Settings.DebugAlerts.store(true);
     for (int burst = 0; burst < 3; ++burst) {
