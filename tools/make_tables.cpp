@@ -45,12 +45,41 @@ int Clamp(int lo, int hi, int v) {
     return std::max(lo, std::min(hi, v));
 }
 
+// How a controller's travel shapes a parameter. On stage a controller at rest (0) must
+// not do anything drastic, its middle (64) gives the parameter's usual value and its top
+// (127) the most a musician would want; the range in between gets the finest steps.
+
+// On from the controller's middle.
+int Toggle(int v) {
+    return v >= 64 ? 1 : 0;
+}
+
+// Straight lines through the value at rest, at the middle and at the top.
+std::function<int(int)> Through(int atRest, int atMiddle, int atTop) {
+    return [=](int v) {
+        const double x = v <= 64 ? atRest + (atMiddle - atRest) * v / 64.0
+                                 : atMiddle + (atTop - atMiddle) * (v - 64) / 63.0;
+        return static_cast<int>(std::lround(x));
+    };
+}
+
+// Equal ratios a step: `atMiddle` at the middle, multiplied by `ratio` at the top and
+// divided by it at rest, so that halving and doubling lie equally far from the middle.
+std::function<double(int)> Ratio(double atMiddle, double ratio) {
+    return [=](int v) { return atMiddle * std::pow(ratio, (v - 64) / (v <= 64 ? 64.0 : 63.0)); };
+}
+
+// A MIDI channel: eight controller values each.
+int Channel(int v) {
+    return 1 + v / 8;
+}
+
 // The Metronome's seven parameters, "PT_ME P" + number + a blank + what it is.
 std::vector<ShippedTable> MetronomeTables() {
     return {
         // Start/Stop and Cont./Stop: the lower half of the controller stops, the upper starts.
-        {"PT_ME P1 Start-Stop", [](int v) { return v >= 64 ? 1 : 0; }},
-        {"PT_ME P2 Cont-Stop", [](int v) { return v >= 64 ? 1 : 0; }},
+        {"PT_ME P1 Start-Stop", Toggle},
+        {"PT_ME P2 Cont-Stop", Toggle},
         // Tempo: 40 BPM at 0, 2 BPM a step, 294 BPM at 127.
         {"PT_ME P3 Tempo", [](int v) { return 40 + 2 * v; }},
         // Numerator: the value itself, 1 to 16 beats.
@@ -65,41 +94,101 @@ std::vector<ShippedTable> MetronomeTables() {
 }
 
 #ifdef ZELVO_WITH_MODIFIER
-// The range a Modifier parameter's name gives, "(lo...hi)"; false when it gives no upper
-// bound ("(1ms...)", "(0.1 ...)", "(..100..)").
-bool NamedRange(const std::string& name, double& lo, double& hi) {
-    const size_t open = name.find('('), dots = name.find("...", open), close = name.find(')', dots);
-    if (open == std::string::npos || dots == std::string::npos || close == std::string::npos) return false;
-    const std::string low = name.substr(open + 1, dots - open - 1),
-                      high = name.substr(dots + 3, close - dots - 3);
-    char* end = nullptr;
-    lo = std::strtod(low.c_str(), &end);
-    if (low.empty() || *end != '\0') return false;
-    hi = std::strtod(high.c_str(), &end);
-    return !high.empty() && *end == '\0';
+// What a Modifier slot's values mean: where the quantity lies (set, random bounds, reverse
+// centre), and how far a shift or a random offset of it goes.
+struct SlotQuantity {
+    std::function<int(int)> where;
+    int span;
+};
+
+SlotQuantity QuantityOfSlot(int slot) {
+    switch (slot) {
+        case 1:
+            return {Channel, 15};
+        case 4:  // an interval in semitones
+            return {Through(-12, 0, 12), 12};
+        case 7:  // a step between velocities
+            return {Through(-64, 0, 64), 48};
+        case 6:  // a velocity
+            return {Through(0, 64, 127), 48};
+        case 8:  // a length in ms: staccato at rest
+            return {Through(20, 250, 2000), 500};
+        case 10:  // a delay in ms: none at rest
+            return {Through(0, 250, 2000), 500};
+        case 12:  // soft-quantize strength
+            return {Through(0, 64, 127), 32};
+        case 14:  // detune in 1/64 semitone, a quarter tone either way
+            return {Through(-32, 0, 32), 32};
+        case 15:  // pitch range in percent
+            return {Through(0, 100, 200), 100};
+        default:  // pitches and table indexes
+            return {Through(0, 64, 127), 12};
+    }
+}
+
+// What filter f (2..11) compares, for its bounds.
+std::function<int(int)> FilterBound(int f) {
+    switch (f) {
+        case 2:
+            return Channel;
+        case 4:  // interval in semitones
+            return Through(-24, 0, 24);
+        case 6:  // step between velocities
+            return Through(-64, 0, 64);
+        case 7:  // length in ms
+            return Through(0, 500, 4000);
+        case 8:  // rest before the note in ticks
+            return Through(0, 100, 800);
+        default:  // pitch, velocity, quantize distance, random number, controller 6
+            return Through(0, 64, 127);
+    }
 }
 
 // The Modifier's tables: "PT_MO P" + slot for the slots that rescale through a table (the
 // identity: a slot's table changes nothing until the user edits it); "PT_MO Rem " + each
-// real-time parameter's name, spreading the controller's 0..127 over the range its name
-// gives (the value itself where it gives none); Active and Mute on from 64.
+// real-time parameter's name, shaped by what its variable means: a shift or a factor leaves
+// the quantity as it is at the middle, lowers it at rest and raises it at the top (plus,
+// minus, multiply and divide alike); a random offset is none at rest; Active and Mute on
+// from 64.
 std::vector<ShippedTable> ModifierTables() {
     std::vector<ShippedTable> tables;
     for (const int slot : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13})
         tables.push_back({"PT_MO P" + std::to_string(slot), [](int v) { return v; }});
-    for (int id = 2; id < 200; ++id) {
+    for (int id = 10; id < 160; ++id) {
         const std::string name = zelvo::Modifier::RemoteParameterName(id);
         if (name.empty()) continue;
-        double lo = 0, hi = 0;
-        if (NamedRange(name, lo, hi))
-            tables.push_back({zelvo::Modifier::RemoteTableName(name), [lo, hi](int v) {
-                                  return static_cast<int>(std::lround(lo + (hi - lo) * v / 127.0));
-                              }});
-        else
-            tables.push_back({zelvo::Modifier::RemoteTableName(name), [](int v) { return v; }});
+        const SlotQuantity q = QuantityOfSlot(id / 10);
+        const std::string table = zelvo::Modifier::RemoteTableName(name);
+        switch (id % 10) {
+            case 1:  // plus
+                tables.push_back({table, Through(-q.span, 0, q.span)});
+                break;
+            case 2:  // minus
+                tables.push_back({table, Through(q.span, 0, -q.span)});
+                break;
+            case 3:    // multiply
+            case 4: {  // divide
+                const auto factor = Ratio(1.0, id % 10 == 3 ? 4.0 : 0.25);
+                tables.push_back({table, [factor](int v) { return static_cast<int>(std::lround(factor(v))); },
+                                  [factor](int v) { return static_cast<float>(factor(v)); }});
+                break;
+            }
+            case 7:  // random offset, lower bound
+                tables.push_back({table, Through(0, -q.span / 2, -q.span)});
+                break;
+            case 8:  // random offset, upper bound
+                tables.push_back({table, Through(0, q.span / 2, q.span)});
+                break;
+            default:  // set, random bounds, reverse centre
+                tables.push_back({table, q.where});
+                break;
+        }
     }
-    tables.push_back({"PT_MO Rem Active", [](int v) { return v >= 64 ? 1 : 0; }});
-    tables.push_back({"PT_MO Rem Mute", [](int v) { return v >= 64 ? 1 : 0; }});
+    for (int id = 160; id < 180; ++id)
+        tables.push_back({zelvo::Modifier::RemoteTableName(zelvo::Modifier::RemoteParameterName(id)),
+                          FilterBound(id % 10 + 2)});
+    tables.push_back({"PT_MO Rem Active", Toggle});
+    tables.push_back({"PT_MO Rem Mute", Toggle});
     return tables;
 }
 #endif
@@ -111,8 +200,8 @@ std::vector<ShippedTable> ModifierTables() {
 // per second for activities); listening and forget on from 64.
 std::vector<ShippedTable> ListenerTables() {
     std::vector<ShippedTable> tables;
-    tables.push_back({zelvo::kListeningTableName, [](int v) { return v >= 64 ? 1 : 0; }});
-    tables.push_back({zelvo::kForgetTableName, [](int v) { return v >= 64 ? 1 : 0; }});
+    tables.push_back({zelvo::kListeningTableName, Toggle});
+    tables.push_back({zelvo::kForgetTableName, Toggle});
     for (const zelvo::ParameterDescriptor& d : zelvo::ParameterCatalogue()) {
         if (!zelvo::HasParameterTable(d)) continue;
         std::string caption = zelvo::ParameterCaption(d);
@@ -135,31 +224,74 @@ std::vector<ShippedTable> ListenerTables() {
 #endif
 
 #ifdef ZELVO_WITH_PLAYER
-// What a Player parameter's controller gives: toggles on from 64; the millisecond fields
-// 100 ms a step; "+ -" fields of a semitone or interval centred on 64; other ranges that
-// reach below 0 or beyond 127 spread over the controller; the rest the value itself.
+// "Play Speed" in percent: the track halts at rest (a speed of 0 crawls and ends its note),
+// plays at 25 % just above, as recorded at the middle and four times as fast at the top.
+int PlaySpeed(int v) {
+    return v == 0 ? 0 : static_cast<int>(std::lround(Ratio(100.0, 4.0)(v)));
+}
+
+// What a Player parameter's controller gives, by name; empty for a name not listed here.
 std::function<int(int)> PlayerValue(const zelvo::PlayerParameterInfo& p) {
-    const int lo = p.minimum, hi = p.maximum;
-    if (p.kind == 2) return [](int v) { return v >= 64 ? 1 : 0; };
-    if (hi == 100000) return [](int v) { return 100 * v; };
-    if (lo == -127 && hi == 127) return [](int v) { return v - 64; };
-    if (lo < 0 || hi == 200)
-        return [lo, hi](int v) {
-            return Clamp(lo, hi, static_cast<int>(std::lround(lo + (hi - lo) * v / 127.0)));
-        };
-    return [lo, hi](int v) { return Clamp(lo, hi, v); };
+    if (p.kind == 2) return Toggle;
+    const std::string name = p.name;
+    if (name == "Play Speed") return PlaySpeed;
+    // Percent of what was played: 100 at the middle.
+    for (const char* percent : {"More Less %", "Veloc. %", "Legato %", "Volume-Velocity %"})
+        if (name == percent) return Through(1, 100, 200);
+    // Either side of none: panning, timing shifts, transpositions of up to an octave.
+    if (name == "Audio Panning" || name == "Move Notes %") return Through(-100, 0, 100);
+    if (name == "Pitch + -" || name == "Transpose") return Through(-12, 0, 12);
+    // Shares whose default is none: half at the middle.
+    for (const char* share : {"Audio Pitch Clean", "Pitch Clean %", "One by One Mute %"})
+        if (name == share) return Through(0, 50, 100);
+    // Pitches and priorities: the value itself.
+    if (name == "Pitch Register" || name.ends_with("Voice Range") || p.kind == 4) return Through(0, 64, 127);
+    const struct {
+        const char* name;
+        int atRest, atMiddle, atTop;
+    } shaped[] = {
+        {"Quick Comment", 0, 50, 200},
+        {"Max Phrs. Length", 0, 4000, 20000},  // ms; 0 = off
+        {"Min Phrs. Length", 0, 1000, 10000},
+        {"Min Rest Betw. Phr", 0, 1000, 10000},
+        {"Max Rest Betw. Phr", 0, 3000, 20000},
+        {"Max. Dissonance", 0, 25, 127},
+        {"Min. Dissonance", 0, 25, 127},
+        {"Number of used Phrs", 1, 3, 30},
+        {"Phrase Repeat Chance %", 0, 30, 100},
+        {"Max. Phr. Length (Notes)", 1, 50, 200},
+        {"Min. Phr. Length (ms.)", 0, 500, 5000},
+        {"Max. Phr. Length (ms.)", 1000, 10000, 30000},
+        {"Max Horiz. Intvl", 0, 2, 12},  // semitones a voice may move
+        {"Min Horiz. Intvl", 0, -2, -12},
+        {"Max Vertical Intvl", 0, 5, 24},  // semitones between neighbouring voices
+        {"Min Vertical Intvl", 0, 5, 24},
+    };
+    for (const auto& s : shaped)
+        if (name == s.name) return Through(s.atRest, s.atMiddle, s.atTop);
+    return nullptr;
 }
 
 // The Player's tables: "PT_Player Global Active", "PT_P-Tr " + each track parameter's name
-// (placeholders have none) and "PT_P-Chord-Tr " + each chord-voice parameter's name.
+// (placeholders have none) and "PT_P-Chord-Tr " + each chord-voice parameter's name. A
+// parameter without a shape above stops the program with a word: no table is guessed.
 std::vector<ShippedTable> PlayerTables() {
     std::vector<ShippedTable> tables;
-    tables.push_back({zelvo::kGlobalActiveTableName, [](int v) { return v >= 64 ? 1 : 0; }});
+    tables.push_back({zelvo::kGlobalActiveTableName, Toggle});
+    const auto add = [&tables](const std::string& prefix, const zelvo::PlayerParameterInfo& p) {
+        std::function<int(int)> value = PlayerValue(p);
+        if (value == nullptr) {
+            std::fprintf(stderr, "make_tables: no shape for the Player parameter \"%s\"\n", p.name);
+            std::exit(1);
+        }
+        tables.push_back({prefix + p.name, [value, lo = p.minimum, hi = p.maximum](int v) {
+                              return Clamp(lo, hi, value(v));
+                          }});
+    };
     for (const zelvo::PlayerParameterInfo& p : zelvo::TrackParameterCatalogue())
-        if (!zelvo::IsPlaceholderParameter(p.name))
-            tables.push_back({zelvo::kTrackTablePrefix + std::string(p.name), PlayerValue(p)});
+        if (!zelvo::IsPlaceholderParameter(p.name)) add(zelvo::kTrackTablePrefix, p);
     for (const zelvo::PlayerParameterInfo& p : zelvo::VoiceParameterCatalogue())
-        tables.push_back({zelvo::kVoiceTablePrefix + std::string(p.name), PlayerValue(p)});
+        add(zelvo::kVoiceTablePrefix, p);
     return tables;
 }
 #endif

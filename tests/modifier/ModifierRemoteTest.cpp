@@ -98,7 +98,8 @@ TEST_F(ModifierRemoteTest, ActiveAndMuteChangeOnlyWhenTheyChange) {
 }
 
 // On a fresh install the shipped tables are there: a new Modifier asks nothing, its slot
-// tables change nothing and a parameter's table spreads the controller over its range.
+// tables change nothing and a parameter's table leaves its quantity as played at the
+// controller's middle.
 TEST_F(ModifierRemoteTest, TheShippedTablesLeaveNothingToAsk) {
     const std::filesystem::path root =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
@@ -111,8 +112,10 @@ TEST_F(ModifierRemoteTest, TheShippedTablesLeaveNothingToAsk) {
     const Table* velPlus = ById(61).table.load();
     ASSERT_NE(velPlus, nullptr);
     EXPECT_EQ(velPlus->name, "PT_MO Rem Vel.Plus");
-    EXPECT_EQ(velPlus->Scaled(0), -127);
-    EXPECT_EQ(velPlus->Scaled(127), 127);
+    EXPECT_EQ(velPlus->Scaled(64), 0);
+    EXPECT_LT(velPlus->Scaled(0), 0);  // softer at rest, louder at the top
+    EXPECT_GT(velPlus->Scaled(0), -127);
+    EXPECT_GT(velPlus->Scaled(127), 0);
     EXPECT_EQ(mod->ParameterTable(0)->Scaled(64), 1);
 }
 
