@@ -21,7 +21,7 @@ struct MusiciansRange {
 
 // The real-time control tables the repository ships for the Player and the Modifier, read
 // as a user's program reads them.
-TEST(ShippedTablesTest, AControllerAtRestIsHarmlessAndItsMiddleIsWhereMusiciansPlay) {
+TEST(ShippedControllerTablesTest, AControllerAtRestIsHarmlessAndItsMiddleIsWhereMusiciansPlay) {
     const MusiciansRange ranges[] = {
         // switches: off at rest, on from the middle
         {"(Active|Mute|Start-Stop|Wait-Continue|Freeze|Mode \\d|Contrary Motion|Rich Chords|"
@@ -62,29 +62,32 @@ TEST(ShippedTablesTest, AControllerAtRestIsHarmlessAndItsMiddleIsWhereMusiciansP
     };
     std::vector<std::regex> patterns;
     for (const MusiciansRange& r : ranges) patterns.emplace_back(r.names);
-    const std::filesystem::path folder =
+    const std::filesystem::path root =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "Tables";
     int read = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().stem().string();
-        if (entry.path().extension() != ".tbl" ||
-            !(name.starts_with("PT_P") || name.starts_with("PT_MO Rem ")))
-            continue;
-        SCOPED_TRACE(name);
-        Table table;
-        ASSERT_EQ(ReadTblFile(entry.path(), table).status, TblReadStatus::Complete);
-        const MusiciansRange* range = nullptr;
-        for (size_t i = 0; i < patterns.size() && range == nullptr; ++i)
-            if (std::regex_search(name, patterns[i])) range = &ranges[i];
-        ASSERT_NE(range, nullptr) << "no musician's range for this table";
-        const auto at = [&](int v) {
-            return range->trueValue ? static_cast<double>(table.TrueValue(v)) : table.Scaled(v);
-        };
-        EXPECT_GE(at(0), range->restLo) << "at rest";
-        EXPECT_LE(at(0), range->restHi) << "at rest";
-        EXPECT_GE(at(64), range->middleLo) << "in the middle";
-        EXPECT_LE(at(64), range->middleHi) << "in the middle";
-        ++read;
+    // The restore copies too: a missing table comes back from there.
+    for (const std::filesystem::path& folder : {root, root / "OriginalTablesProtected"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().stem().string();
+            if (entry.path().extension() != ".tbl" ||
+                !(name.starts_with("PT_P") || name.starts_with("PT_MO Rem ")))
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            Table table;
+            ASSERT_EQ(ReadTblFile(entry.path(), table).status, TblReadStatus::Complete);
+            const MusiciansRange* range = nullptr;
+            for (size_t i = 0; i < patterns.size() && range == nullptr; ++i)
+                if (std::regex_search(name, patterns[i])) range = &ranges[i];
+            ASSERT_NE(range, nullptr) << "no musician's range for this table";
+            const auto at = [&](int v) {
+                return range->trueValue ? static_cast<double>(table.TrueValue(v)) : table.Scaled(v);
+            };
+            EXPECT_GE(at(0), range->restLo) << "at rest";
+            EXPECT_LE(at(0), range->restHi) << "at rest";
+            EXPECT_GE(at(64), range->middleLo) << "in the middle";
+            EXPECT_LE(at(64), range->middleHi) << "in the middle";
+            ++read;
+        }
     }
     EXPECT_GT(read, 0);
 }
