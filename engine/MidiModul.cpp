@@ -1,6 +1,7 @@
 #include "MidiModul.h"
 
 #include <algorithm>
+#include <array>
 
 #include "EineAudioNote.h"
 #include "NumericHelpers.h"
@@ -13,13 +14,25 @@ namespace zelvo {
 namespace {
 
 // Per-thread delivery state: the wire's input of the current delivery, the depth of
-// nested deliveries and how many deliveries one outer event has caused. The last two
-// stop wiring loops, which would otherwise recurse until the stack overflows or, with
-// branching loops, never finish.
+// nested deliveries and how many deliveries one outer event has caused. An event's loop
+// stops where it comes back (below); the last two bound long chains, chains of modules
+// that each send several events for one, and loops of audio.
 thread_local int tlsDeliveryFlag = 0;
 thread_local int tlsDepth = 0;
 thread_local int tlsDeliveries = 0;
 constexpr int kMaxDeliveriesPerEvent = 20000;
+
+// The modules handling the current event on this thread: the one that sent it, then each
+// one it was delivered to, innermost last. An event coming back into one of them is a
+// wiring loop and goes no further: a loop costs one round, however much it branches.
+// Each nested delivery adds one, and the depth limit bounds them.
+thread_local std::array<const MidiModul*, kMaxDeliveryDepth + 1> tlsHandling{};
+thread_local int tlsHandlingCount = 0;
+
+bool Handling(const MidiModul* module) {
+    const auto end = tlsHandling.begin() + tlsHandlingCount;
+    return std::find(tlsHandling.begin(), end, module) != end;
+}
 
 }  // namespace
 
@@ -156,11 +169,16 @@ WireResult MidiModul::DisconnectOutput(MidiModul* source, MidiModul* target, int
 
 void MidiModul::Deliver(const AusgangSystem& wire, MidiChannelMessage* event) {
     if (tlsDepth == 0) tlsDeliveries = 0;
-    if (tlsDepth >= kMaxDeliveryDepth || ++tlsDeliveries > kMaxDeliveriesPerEvent) {
+    const bool outer = tlsHandlingCount == 0;
+    if (outer) tlsHandling[static_cast<size_t>(tlsHandlingCount++)] = this;
+    if (wire.target == this || Handling(wire.target) || tlsDepth >= kMaxDeliveryDepth ||
+        ++tlsDeliveries > kMaxDeliveriesPerEvent) {
+        if (outer) --tlsHandlingCount;
         engine_.ReportWiringLoop();
         return;
     }
     ++tlsDepth;
+    tlsHandling[static_cast<size_t>(tlsHandlingCount++)] = wire.target;
     const int savedFlag = tlsDeliveryFlag;
     tlsDeliveryFlag = wire.input != kInputSignal ? 1 : 0;
     if (wire.input == kInputSignal)
@@ -168,6 +186,7 @@ void MidiModul::Deliver(const AusgangSystem& wire, MidiChannelMessage* event) {
     else
         wire.target->ReceiveControl(event);
     tlsDeliveryFlag = savedFlag;
+    tlsHandlingCount -= outer ? 2 : 1;
     --tlsDepth;
 }
 

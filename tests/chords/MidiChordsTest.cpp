@@ -203,8 +203,8 @@ TEST(MidiChords, RegistersItsTypeWithThePositionImage) {
 namespace zelvo::test {
 namespace {
 
-// The chord is sent after the rule set's lock is released: a chord wired back into the
-// same module comes back on the same thread into a free lock, until the depth guard stops it.
+// The chord is sent after the rule set's lock is released. A chord wired back into the same
+// module goes no further than the delivery guard, and the module still sends and ends it.
 TEST(MidiChords, AChordWiredBackIntoItselfComesBackIntoAFreeLock) {
     MidiChordsFixture f;
     f.chords->Rules->SetVoiceCount(1);

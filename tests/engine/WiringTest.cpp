@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "EngineFixture.h"
 
 namespace zelvo::test {
@@ -186,6 +190,42 @@ TEST_F(WiringTest, WiringLoopDropsTheEventInsteadOfOverflowingTheStack) {
     a->SendToOutput(&e3);
     EXPECT_EQ(loopAlerts(), 1);
 }
+
+struct GuardCase {
+    const char* name;
+    std::vector<std::pair<int, int>> wires;  // between modules 0..3; module 0 sends the event
+    std::vector<size_t> received;            // per module
+    int alerts;
+};
+
+class DeliveryGuardTest : public ::testing::TestWithParam<GuardCase>, public EngineFixture {};
+
+// An event that comes back into a module already handling it (the sender, or a module on
+// the current delivery) goes no further; one that reaches a module twice by two ways does.
+TEST_P(DeliveryGuardTest, AnEventComingBackIntoAModuleHandlingItGoesNoFurther) {
+    const GuardCase& c = GetParam();
+    std::vector<ProbeModule*> m;
+    for (int i = 0; i < 4; ++i) {
+        m.push_back(Add<ProbeModule>());
+        m.back()->passOn = true;
+    }
+    for (const auto& [from, to] : c.wires) Wire(m[static_cast<size_t>(from)], m[static_cast<size_t>(to)]);
+    engine->Settings.DebugAlerts = true;
+    MidiChannelMessage e(clock.EngineTick(), kNoteOn, 1, 60, 100, -1);
+    m[0]->SendToOutput(&e);
+    for (size_t i = 0; i < m.size(); ++i) EXPECT_EQ(m[i]->signal.size(), c.received[i]) << "module " << i;
+    int alerts = 0;
+    notifier.Drain([&](const Notification& n) { alerts += n.code == kAlertWiringLoop; });
+    EXPECT_EQ(alerts, c.alerts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, DeliveryGuardTest,
+    ::testing::Values(GuardCase{"IntoItself", {{0, 1}, {1, 1}, {1, 2}}, {0, 1, 1, 0}, 1},
+                      GuardCase{"BackToTheSender", {{0, 1}, {1, 0}, {1, 2}}, {0, 1, 1, 0}, 1},
+                      GuardCase{"BranchingLoop", {{0, 1}, {1, 2}, {1, 2}, {2, 1}, {2, 3}}, {0, 1, 2, 2}, 1},
+                      GuardCase{"TwoWaysWithoutALoop", {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, {0, 1, 1, 2}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zelvo::test
