@@ -29,10 +29,30 @@ constexpr int kMaxDeliveriesPerEvent = 20000;
 thread_local std::array<const MidiModul*, kMaxDeliveryDepth + 1> tlsHandling{};
 thread_local int tlsHandlingCount = 0;
 
-bool Handling(const MidiModul* module) {
-    const auto end = tlsHandling.begin() + tlsHandlingCount;
-    return std::find(tlsHandling.begin(), end, module) != end;
-}
+// One delivery from `sender` to `target` entered on that list for its duration; Looped()
+// when the target already handles the event, and then it is not entered. Made only below
+// the depth limit, so the list never fills; were it full, the delivery would count as looped.
+class Handover {
+public:
+    Handover(const MidiModul* sender, const MidiModul* target) : outer_(tlsHandlingCount == 0) {
+        if (outer_) Enter(sender);
+        const auto end = tlsHandling.begin() + tlsHandlingCount;
+        looped_ = target == sender || std::find(tlsHandling.begin(), end, target) != end ||
+                  end == tlsHandling.end();
+        if (!looped_) Enter(target);
+    }
+    ~Handover() { tlsHandlingCount -= (outer_ ? 1 : 0) + (looped_ ? 0 : 1); }
+    Handover(const Handover&) = delete;
+    Handover& operator=(const Handover&) = delete;
+    bool Looped() const { return looped_; }
+
+private:
+    static void Enter(const MidiModul* module) {
+        tlsHandling[static_cast<size_t>(tlsHandlingCount++)] = module;
+    }
+    const bool outer_;
+    bool looped_ = false;
+};
 
 }  // namespace
 
@@ -169,16 +189,16 @@ WireResult MidiModul::DisconnectOutput(MidiModul* source, MidiModul* target, int
 
 void MidiModul::Deliver(const AusgangSystem& wire, MidiChannelMessage* event) {
     if (tlsDepth == 0) tlsDeliveries = 0;
-    const bool outer = tlsHandlingCount == 0;
-    if (outer) tlsHandling[static_cast<size_t>(tlsHandlingCount++)] = this;
-    if (wire.target == this || Handling(wire.target) || tlsDepth >= kMaxDeliveryDepth ||
-        ++tlsDeliveries > kMaxDeliveriesPerEvent) {
-        if (outer) --tlsHandlingCount;
+    if (tlsDepth >= kMaxDeliveryDepth) {
+        engine_.ReportWiringLoop();
+        return;
+    }
+    const Handover handover(this, wire.target);
+    if (handover.Looped() || ++tlsDeliveries > kMaxDeliveriesPerEvent) {
         engine_.ReportWiringLoop();
         return;
     }
     ++tlsDepth;
-    tlsHandling[static_cast<size_t>(tlsHandlingCount++)] = wire.target;
     const int savedFlag = tlsDeliveryFlag;
     tlsDeliveryFlag = wire.input != kInputSignal ? 1 : 0;
     if (wire.input == kInputSignal)
@@ -186,7 +206,6 @@ void MidiModul::Deliver(const AusgangSystem& wire, MidiChannelMessage* event) {
     else
         wire.target->ReceiveControl(event);
     tlsDeliveryFlag = savedFlag;
-    tlsHandlingCount -= outer ? 2 : 1;
     --tlsDepth;
 }
 
@@ -295,15 +314,24 @@ void MidiModul::SendAudioNote(EineAudioNote* note) {
 
 namespace {
 
-void SendRequest(const WireList& list, AudioNoteRequest* request) {
+// Below the depth limit.
+void SendRequest(MidiModul& sender, const WireList& list, AudioNoteRequest* request) {
     const size_t n = list.size();
     if (request == nullptr || n == 0) return;
-    // A receiver may change what it gets; each one but the last gets its own copy.
-    for (size_t k = 0; k + 1 < n; ++k) {
-        AudioNoteRequest copy = *request;
-        list[k].target->ReceiveAudioNoteRequest(&copy);
+    for (size_t k = 0; k < n; ++k) {
+        const Handover handover(&sender, list[k].target);
+        if (handover.Looped()) {
+            sender.Engine().ReportWiringLoop();
+            continue;
+        }
+        // A receiver may change what it gets; each one but the last gets its own copy.
+        if (k + 1 < n) {
+            AudioNoteRequest copy = *request;
+            list[k].target->ReceiveAudioNoteRequest(&copy);
+        } else {
+            list[k].target->ReceiveAudioNoteRequest(request);
+        }
     }
-    list[n - 1].target->ReceiveAudioNoteRequest(request);
 }
 
 }  // namespace
@@ -311,14 +339,14 @@ void SendRequest(const WireList& list, AudioNoteRequest* request) {
 void MidiModul::SendAudioNoteRequest(AudioNoteRequest* request) {
     if (mute.load(std::memory_order_relaxed) != 0 || tlsDepth >= kMaxDeliveryDepth) return;
     ++tlsDepth;
-    SendRequest(PublishedWires().audio, request);
+    SendRequest(*this, PublishedWires().audio, request);
     --tlsDepth;
 }
 
 void MidiModul::SendAudioNoteRequestToTrackOutput(AudioNoteRequest* request, int list) {
     if (mute.load(std::memory_order_relaxed) != 0 || tlsDepth >= kMaxDeliveryDepth) return;
     ++tlsDepth;
-    SendRequest(PublishedWires().Individual(list), request);
+    SendRequest(*this, PublishedWires().Individual(list), request);
     --tlsDepth;
 }
 

@@ -215,5 +215,24 @@ TEST(MidiChords, AChordWiredBackIntoItselfComesBackIntoAFreeLock) {
     EXPECT_EQ(f.sink->signal.back().status, kNoteOff);
 }
 
+// A Player's request into MidiChords whose audio output is wired back into itself: each
+// voice's request would come back as a new chord search, one per level of the loop.
+TEST(MidiChords, ARequestWiredBackIntoItselfIsAnsweredOnce) {
+    for (const int32_t voices : {1, 4, 20}) {
+        SCOPED_TRACE(testing::Message() << voices << " voices");
+        MidiChordsFixture f;
+        if (voices != f.chords->Rules->VoiceCount) f.chords->Rules->SetVoiceCount(voices);
+        ASSERT_EQ(MidiModul::ConnectOutput(f.chords, f.chords, kKindAudio, kInputAudio, 0), WireResult::Done);
+        f.engine->Settings.DebugAlerts = true;
+        AudioNoteRequest r = f.Request(60, 90, 12);
+        f.chords->ReceiveAudioNoteRequest(&r);
+        EXPECT_EQ(f.sink->requests.size(), static_cast<size_t>(voices))
+            << "the request and one per other voice";
+        int alerts = 0;
+        f.notifier.Drain([&](const Notification& n) { alerts += n.code == kAlertWiringLoop; });
+        EXPECT_EQ(alerts, 1);
+    }
+}
+
 }  // namespace
 }  // namespace zelvo::test
