@@ -25,34 +25,47 @@ constexpr int kMaxDeliveriesPerEvent = 20000;
 // The modules handling the current event on this thread: the one that sent it, then each
 // one it was delivered to, innermost last. An event coming back into one of them is a
 // wiring loop and goes no further: a loop costs one round, however much it branches.
-// Each nested delivery adds one, and the depth limit bounds them.
+// Each nested delivery adds one, and the depth limit bounds them. Beside each entry, a
+// bit per module id of the entries up to it, so most deliveries need no search.
 thread_local std::array<const MidiModul*, kMaxDeliveryDepth + 1> tlsHandling{};
+thread_local std::array<uint64_t, kMaxDeliveryDepth + 1> tlsHandlingBits{};
 thread_local int tlsHandlingCount = 0;
 
-// One delivery from `sender` to `target` entered on that list for its duration; Looped()
-// when the target already handles the event, and then it is not entered. Made only below
-// the depth limit, so the list never fills; were it full, the delivery would count as looped.
-class Handover {
-public:
-    Handover(const MidiModul* sender, const MidiModul* target) : outer_(tlsHandlingCount == 0) {
-        if (outer_) Enter(sender);
-        const auto end = tlsHandling.begin() + tlsHandlingCount;
-        looped_ = target == sender || std::find(tlsHandling.begin(), end, target) != end ||
-                  end == tlsHandling.end();
-        if (!looped_) Enter(target);
-    }
-    ~Handover() { tlsHandlingCount -= (outer_ ? 1 : 0) + (looped_ ? 0 : 1); }
-    Handover(const Handover&) = delete;
-    Handover& operator=(const Handover&) = delete;
-    bool Looped() const { return looped_; }
+uint64_t BitOf(const MidiModul* module) {
+    return uint64_t{1} << (module->Id() & 63u);
+}
 
-private:
-    static void Enter(const MidiModul* module) {
-        tlsHandling[static_cast<size_t>(tlsHandlingCount++)] = module;
+void Enter(const MidiModul* module) {
+    const auto n = static_cast<size_t>(tlsHandlingCount++);
+    tlsHandling[n] = module;
+    tlsHandlingBits[n] = (n == 0 ? 0 : tlsHandlingBits[n - 1]) | BitOf(module);
+}
+
+// Whether `module` is on the list.
+bool Handling(const MidiModul* module) {
+    const auto top = static_cast<size_t>(tlsHandlingCount - 1);
+    if ((tlsHandlingBits[top] & BitOf(module)) == 0) return false;
+    const auto end = tlsHandling.begin() + tlsHandlingCount;
+    return std::find(tlsHandling.begin(), end, module) != end;
+}
+
+// Enters a delivery from `sender` to `target` on the list; false, with nothing entered,
+// when the target already handles the event. Only below the depth limit, so the list never
+// fills; were it full, the delivery would count as looped.
+bool EnterHandling(const MidiModul* sender, const MidiModul* target) {
+    if (tlsHandlingCount == 0) Enter(sender);
+    if (target == sender || Handling(target) || tlsHandlingCount == static_cast<int>(tlsHandling.size())) {
+        if (tlsHandlingCount == 1) tlsHandlingCount = 0;  // the sender, entered for this one
+        return false;
     }
-    const bool outer_;
-    bool looped_ = false;
-};
+    Enter(target);
+    return true;
+}
+
+// Leaves an entered delivery: its target, and its sender when that began the event.
+void LeaveHandling() {
+    tlsHandlingCount -= tlsHandlingCount == 2 ? 2 : 1;
+}
 
 }  // namespace
 
@@ -189,12 +202,8 @@ WireResult MidiModul::DisconnectOutput(MidiModul* source, MidiModul* target, int
 
 void MidiModul::Deliver(const AusgangSystem& wire, MidiChannelMessage* event) {
     if (tlsDepth == 0) tlsDeliveries = 0;
-    if (tlsDepth >= kMaxDeliveryDepth) {
-        engine_.ReportWiringLoop();
-        return;
-    }
-    const Handover handover(this, wire.target);
-    if (handover.Looped() || ++tlsDeliveries > kMaxDeliveriesPerEvent) {
+    if (tlsDepth >= kMaxDeliveryDepth || ++tlsDeliveries > kMaxDeliveriesPerEvent ||
+        !EnterHandling(this, wire.target)) {
         engine_.ReportWiringLoop();
         return;
     }
@@ -207,6 +216,7 @@ void MidiModul::Deliver(const AusgangSystem& wire, MidiChannelMessage* event) {
         wire.target->ReceiveControl(event);
     tlsDeliveryFlag = savedFlag;
     --tlsDepth;
+    LeaveHandling();
 }
 
 void MidiModul::FanOut(const WireList& list, MidiChannelMessage* event) {
@@ -314,13 +324,12 @@ void MidiModul::SendAudioNote(EineAudioNote* note) {
 
 namespace {
 
-// Below the depth limit.
+// Called below the depth limit.
 void SendRequest(MidiModul& sender, const WireList& list, AudioNoteRequest* request) {
     const size_t n = list.size();
     if (request == nullptr || n == 0) return;
     for (size_t k = 0; k < n; ++k) {
-        const Handover handover(&sender, list[k].target);
-        if (handover.Looped()) {
+        if (!EnterHandling(&sender, list[k].target)) {
             sender.Engine().ReportWiringLoop();
             continue;
         }
@@ -331,6 +340,7 @@ void SendRequest(MidiModul& sender, const WireList& list, AudioNoteRequest* requ
         } else {
             list[k].target->ReceiveAudioNoteRequest(request);
         }
+        LeaveHandling();
     }
 }
 

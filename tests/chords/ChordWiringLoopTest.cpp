@@ -4,6 +4,7 @@
 // that closes the loop, give or take, and the loop is reported once.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "DatHarmony.h"
@@ -35,6 +36,10 @@ struct LoopCase {
     Loop loop;
     int32_t voices;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 struct LoopRoom : EngineFixture {
     LoopRoom(const LoopCase& c, bool closed) {

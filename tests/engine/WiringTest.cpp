@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +198,10 @@ struct GuardCase {
     std::vector<size_t> received;            // per module
     int alerts;
 };
+
+void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeliveryGuardTest : public ::testing::TestWithParam<GuardCase>, public EngineFixture {};
 
