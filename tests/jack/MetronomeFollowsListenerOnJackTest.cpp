@@ -264,8 +264,9 @@ TEST(MetronomeFollowsListenerOnJack,
                      << " while the melody played, and no tempo was heard";
     ASSERT_TRUE(handedOver) << "heard tempo " << e.PerceivedTempo.Load();
     const int32_t heardTempo = metronome->Settings().tempo;
-    if (TimingToCheck(std::abs(heardTempo - 100) <= 2, "the heard tempo", sender.Xruns() + hearer.Xruns()))
+    if (TimingToCheck(std::abs(heardTempo - 100) <= 2, "the heard tempo", sender.Xruns() + hearer.Xruns())) {
         EXPECT_NEAR(heardTempo, 100, 2);
+    }
 
     // Silence: every note has ended, yet the tempo stays perceived and the clock goes on.
     std::this_thread::sleep_for(std::chrono::seconds(3));
