@@ -43,10 +43,16 @@ TEST(IdleWakeStress, EventsScheduledAndMetersQueuedFromManyThreadsWakeTheSleeper
     // The GUI thread: answers refresh requests as the desktop does.
     std::thread gui([&] {
         while (running.load()) {
+            // Meters are taken only when a refresh was asked for: taking them on its own,
+            // the thread could empty the queue before the slow thread ever saw it busy.
+            bool asked = false;
             notifier.Drain([&](const Notification& n) {
-                if (n.code == kRefreshMeters) refreshes.fetch_add(1);
+                if (n.code == kRefreshMeters) {
+                    refreshes.fetch_add(1);
+                    asked = true;
+                }
             });
-            engine.MeterQueue.UpdateMeters([](MeterId) { return true; }, [](MeterId) {});
+            if (asked) engine.MeterQueue.UpdateMeters([](MeterId) { return true; }, [](MeterId) {});
             std::this_thread::sleep_for(2ms);
         }
     });
