@@ -101,6 +101,7 @@ void TrackEmission::EmitTrackNote(PA_Note r, int32_t offset) {
         t.Holding = 1;
         t.WaitState = 0;
         heldEvent_ = r.eventNumber;
+        heldOwner_ = t.EventCounter;
         heldNote_ = 1;
     } else if (r.eventNumber >= 0 && r.eventNumber == heldEvent_) {
         // The other notes of a held event (a chord) are held with it.
@@ -341,7 +342,7 @@ void TrackEmission::SendVoiceAudio(AudioNoteRequest& request, const DatenProStim
         v);
 }
 
-void TrackEmission::Release() {
+void TrackEmission::Release(int32_t event) {
     DatOnePlayerTrack& t = Track;
     ZelvoEngine& engine = t.Player.Engine();
     // Before any note was sent there is nothing to end; an id-less Note-Off could end an
@@ -361,18 +362,21 @@ void TrackEmission::Release() {
         e.held = 0;
     }
     heldEvent_ = -1;
+    heldOwner_ = -1;
     heldNote_ = 0;
     t.WaitState = 2;
-    // The audio voices of the current event end with it.
+    // The audio voices of that event end with it. The event counter has moved on past it
+    // by now: its voices carry the number the event was emitted with.
+    if (event < 0) return;
     if (AudioOutputLink* audio = engine.AudioOutput.load(std::memory_order_acquire))
-        audio->ReleaseOwner(t.EventCounter);
+        audio->ReleaseOwner(event);
 }
 
-void TrackEmission::StopCheck(const PA_Note& /*current*/) {
+void TrackEmission::StopCheck(const PA_Note& current) {
     DatOnePlayerTrack& t = Track;
     const int32_t deadline = t.StopDeadline;
     if (deadline == 0 || t.Player.Engine().Now() <= deadline) return;
-    Release();
+    Release(current.eventNumber);
     t.StopDeadline = 0;
 }
 
@@ -382,7 +386,7 @@ void TrackEmission::SetHold(int32_t /*unused*/, bool hold) {
     if (hold)
         t.WaitState = 1;
     else
-        Release();
+        Release(heldOwner_.Load());
 }
 
 void TrackEmission::ApplyOneByOneMute(int32_t percent, int32_t order) {

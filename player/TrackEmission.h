@@ -92,7 +92,9 @@ private:
     void SendNote(const PA_Note& r, int32_t percent, const NoteOutput& out);
     AudioNoteRequest MakeRequest(const PA_Note& r, int32_t pan, int32_t percent, int32_t hint,
                                  PhraseSource* source) const;
-    void Release();
+    // Ends the sounding note and the held event's notes; the audio voices of `event` (the
+    // number its notes were emitted with; -1: none) fade out.
+    void Release(int32_t event);
     int32_t MidiDelayTicks(int32_t base) const;
     // The slot the memory walk visits after `i`; -1 past the last slot of a ring that
     // never wrapped and had nowhere to go.
@@ -115,6 +117,7 @@ private:
     // The event number of the held event (-1: none) and whether the note being emitted
     // belongs to it.
     Relaxed<int32_t> heldEvent_{-1};
+    Relaxed<int32_t> heldOwner_{-1};  // the owner its audio requests carried
     Relaxed<int32_t> heldNote_{0};
     const StableId id_;
     RecordedNoteCopy copy_;  // the last sample found; its samples stay until the next search

@@ -117,6 +117,60 @@ TEST(EmissionAudio, ARequestPlaysTheRecordedSound) {
     EXPECT_GT(peak, 0.1);
 }
 
+// A held note's recorded sound ends when "Cont." is released, and a slowed-down track's
+// sound when its deadline passes: the voices of the held event go, though the track's event
+// counter has moved on to the next event.
+TEST(EmissionAudio, ReleasingEndsTheSoundOfTheHeldEvent) {
+    struct Case {
+        const char* name;
+        bool slowed;  // else "Cont." is released
+    };
+    for (const Case c : {Case{"Cont. released", false}, Case{"slowed track", true}}) {
+        SCOPED_TRACE(c.name);
+        EmissionAudioRig rig;
+        rig.TrackerNote(64, 300);
+        Memory& memory = *rig.listener->CurrentMemory();
+        std::vector<float> block(static_cast<size_t>(2 * rig.Frames()), 0.0f);
+        for (size_t f = 0; f < block.size(); f += 2) block[f] = 0.5f;
+        for (int b = 0; b < 300; ++b) memory.Audio->StoreBlock(block.data(), static_cast<int>(block.size()));
+        std::fill(block.begin(), block.end(), 0.0f);
+        for (int b = 0; b < 20; ++b) memory.Audio->StoreBlock(block.data(), static_cast<int>(block.size()));
+        ASSERT_TRUE(memory.Audio->Kept());
+        const int32_t slot = memory.WriteIndex;
+        memory.Notes[static_cast<size_t>(slot)].AudioStart = 0;
+        memory.OldestAudioNote = slot;
+
+        if (!c.slowed) rig.track->Emission->SetHold(0, true);
+        // As a LINES pass emits event 7: the counter moves on once its notes are out.
+        rig.track->EventCounter = 7;
+        PA_Note r = rig.Note(64);
+        r.length = 1000;
+        r.eventNumber = 7;
+        rig.track->Emission->EmitTrackNote(r, 0);
+        rig.track->EventCounter = 8;
+        rig.Steps(20, 0.0);
+        const auto peakOf = [&](size_t from) {
+            double peak = 0.0;
+            for (size_t k = from; k < rig.driver->history.size(); ++k)
+                for (const double x : rig.Played(k)) peak = std::max(peak, std::fabs(x));
+            return peak;
+        };
+        ASSERT_GT(peakOf(rig.driver->history.size() - 5), 0.1) << "the recording sounds";
+
+        if (c.slowed) {
+            rig.track->StopDeadline = rig.Now() - 1;
+            rig.track->Emission->StopCheck(r);
+        } else {
+            rig.track->Emission->SetHold(0, false);
+        }
+        EXPECT_EQ(rig.track->WaitState.Load(), 2);
+        rig.Steps(10, 0.0);
+        const size_t after = rig.driver->history.size();
+        rig.Steps(20, 0.0);
+        EXPECT_LT(peakOf(after), 0.01) << "the held note's sound plays on";
+    }
+}
+
 #ifdef ZELVO_WITH_MODIFIER
 // A recorded A (220 Hz, pitch 57) asked for as an E a fifth above: the Out module's own
 // Modifier plays it at 330 Hz, and the note's recorded curves go out with its MIDI note.
