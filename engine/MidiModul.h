@@ -121,6 +121,9 @@ public:
     virtual void ShowActiveState(bool /*down*/) {}
     // GUI thread, after the Mute button stored the flag.
     virtual void ShowMuteState(bool /*down*/) {}
+    // GUI thread: the Listener this module reads (linkedListener) replaced its memory
+    // (forgot it, or took a new size).
+    virtual void LinkedMemoryReplaced() {}
     // GUI thread, after one of the module's parameters was registered or unregistered.
     virtual void RemoteAssignmentChanged(int /*index*/, bool /*added*/, AReceiveParameter* /*p*/) {}
     // A controller value for an own parameter (four setters); the delivering thread, maybe two at once.

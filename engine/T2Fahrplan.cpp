@@ -178,6 +178,20 @@ void T2Fahrplan::EndNoteLocked(int32_t noteId) {
     }
 }
 
+void T2Fahrplan::EndNotes(std::span<const int32_t> sortedIds) {
+    if (sortedIds.empty()) return;
+    std::lock_guard lock(mutex_);
+    const int window = (write_ - read_ + kSize) % kSize + 1;
+    for (int i = read_, n = 0; n < window; ++n, i = NextIndex(i, kSize)) {
+        MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
+        if (slot.dueTick == 0 || slot.status != kNoteOn || slot.noteId < 0 ||
+            !std::binary_search(sortedIds.begin(), sortedIds.end(), slot.noteId))
+            continue;
+        if (slot.length == 0) Send(PackEvent(slot));
+        EmptySlot(slot);
+    }
+}
+
 void T2Fahrplan::ProcessDue() {
     std::lock_guard lock(mutex_);
     ProcessDueLocked();

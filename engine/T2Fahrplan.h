@@ -103,6 +103,8 @@ public:
     // Ends note `noteId` wherever it is still open: a pending note-off is sent now, a
     // waiting Note-On dropped.
     void EndNote(int32_t noteId);
+    // The same for every note whose id is in `sortedIds` (ascending), in one walk.
+    void EndNotes(std::span<const int32_t> sortedIds);
 
     // Where the remembered notes that waiting events name are looked up; set once, before
     // any event names one. Null: their marks are not replayed.

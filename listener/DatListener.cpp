@@ -459,7 +459,7 @@ void DatListener::ResizeMemory(int32_t notes, int32_t samples) {
 
 void DatListener::ReplaceMemory(int32_t notes, int32_t samples) {
     // The slow thread finishes its tick first and skips ticks until the evaluation is reset.
-    std::lock_guard lock(slowWork_);
+    std::unique_lock lock(slowWork_);
     frozen_.store(1, std::memory_order_release);
     const int32_t listening = active.exchange(0, std::memory_order_acq_rel);
     rebuilding_.store(1, std::memory_order_release);
@@ -482,6 +482,11 @@ void DatListener::ReplaceMemory(int32_t notes, int32_t samples) {
     active.store(listening, std::memory_order_release);
     rebuilding_.store(0, std::memory_order_release);
     frozen_.store(0, std::memory_order_release);
+    lock.unlock();
+    // What the modules reading it took from the old memory goes with it.
+    for (MidiModul* m : engine_.Modules)
+        if (m != nullptr && m->linkedListener.load(std::memory_order_acquire) == this)
+            m->LinkedMemoryReplaced();
 }
 
 void DatListener::PrepareAudioStream(const AudioStreamFormat& format) {

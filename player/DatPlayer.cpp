@@ -30,6 +30,9 @@ constexpr char kGlobalActiveName[] = "Global Active";
 constexpr int kLiveCurrentRestMs = 1;
 constexpr int32_t kReplayPeriod = 200;      // ticks: the scheduler runs once a second
 constexpr int32_t kReplayMaxRestMs = 1100;  // a rest below this arms a replay
+// A replayed note is handed to its track this many ticks ahead of its time at most: as far
+// ahead as a track's own pass schedules its events.
+constexpr int32_t kReplayAhead = 4;
 // The replay tempo factor drifts with every note; kept where times and lengths stay sane.
 constexpr float kMinReplayFactor = 0.25f;
 constexpr float kMaxReplayFactor = 4.0f;
@@ -158,17 +161,70 @@ void DatPlayer::SlowTick(int32_t /*tick*/) {
 }
 
 void DatPlayer::TickTracks() {
+    if (dropReplays_.exchange(false)) DropReplays();
     if (active.load(std::memory_order_relaxed) == 0 || TracksEnabled.Load() != 1) return;
     PhraseSource* source = Phrases();
+    if (source == nullptr) DropReplays();
     if (source == nullptr || source->Rebuilding()) return;
     const PassList pass(*this);
     if (pass.get() == nullptr) return;
-    for (DatOnePlayerTrack* track : pass.get()->tracks) track->Tick();
+    const TrackSnapshot& list = *pass.get();
+    // A memory replaced since the last pass (forgotten or resized), or a mute that did not
+    // come through the button: what was taken from before goes.
+    const uint64_t generation = source->Ring().generation;
+    const int32_t muted = mute.load(std::memory_order_relaxed);
+    const bool replaced = seenGeneration_ != 0 && generation != seenGeneration_;
+    if (replaced || (muted != 0 && seenMute_ == 0)) {
+        DropReplays();
+        WithdrawNotes(list.tracks);
+    }
+    if (replaced) {
+        // The armed group and the credit were given for playing that is forgotten.
+        ReplayArmed = 0;
+        ReplayPhase = 0;
+        ReplayCredit.fill(0);
+        ReplayBasis.fill(0);
+    }
+    seenGeneration_ = generation;
+    seenMute_ = muted;
+    if (muted != 0) DropReplays();
+    for (DatOnePlayerTrack* track : list.tracks) track->Tick();
     const int32_t now = engine_.Now();
     if (now > NextReplayTick.Load()) {
         NextReplayTick = now + kReplayPeriod;
         ScheduleMemoryReplay();
     }
+    HandOutReplays(list, now);
+}
+
+void DatPlayer::HandOutReplays(const TrackSnapshot& list, int32_t now) {
+    size_t kept = 0;
+    for (size_t i = 0; i < waitingCount_; ++i) {
+        const WaitingReplay w = waiting_[i];
+        if (w.note.time >= now + kReplayAhead) {
+            waiting_[kept++] = w;
+            continue;
+        }
+        // A track deleted meanwhile gets nothing.
+        for (DatOnePlayerTrack* track : list.tracks)
+            if (track->Id() == w.track) {
+                track->Emission->EmitTrackNote(w.note, 0);
+                break;
+            }
+    }
+    waitingCount_ = kept;
+}
+
+void DatPlayer::DropReplays() {
+    waitingCount_ = 0;
+}
+
+void DatPlayer::WithdrawNotes(std::span<DatOnePlayerTrack* const> tracks) {
+    std::vector<int32_t> ids;
+    for (const DatOnePlayerTrack* track : tracks)
+        if (track != nullptr && track->Emission != nullptr) track->Emission->OpenNoteIds(ids);
+    std::sort(ids.begin(), ids.end());
+    engine_.OutputSchedule.EndNotes(ids);
 }
 
 bool DatPlayer::QuickCommentRemote(const DatOnePlayerTrack& track) const {
@@ -318,7 +374,10 @@ void DatPlayer::ReplayFromMemory(int32_t startTick, int32_t first, int32_t last,
 }
 
 void DatPlayer::EmitReplayedNote(DatOnePlayerTrack& track, const PA_Note& note) {
-    track.Emission->EmitTrackNote(note, 0);
+    // A replay reaches minutes ahead once the credit has grown: its notes wait here, where
+    // a mute or a forgotten memory can still take them back. A full queue takes no more.
+    if (waitingCount_ >= waiting_.size()) return;
+    waiting_[waitingCount_++] = {track.Id(), note};
 }
 
 // --- remote values: the delivering thread ---
@@ -465,6 +524,20 @@ void DatPlayer::Unpublishing() {
     // Its panels point into the tracks, which go with this object.
     if (PlayerEditorView* editor = Editor) editor->PlayerGoing();
     Editor = nullptr;
+    // A pass may still be running and keeps the tracks until it ends; what they handed to
+    // the output schedule would sound on meanwhile.
+    WithdrawNotes({Tracks.data(), static_cast<size_t>(TrackCount.Load())});
+}
+
+void DatPlayer::ShowMuteState(bool down) {
+    if (!down) return;
+    dropReplays_ = true;
+    WithdrawNotes({Tracks.data(), static_cast<size_t>(TrackCount.Load())});
+}
+
+void DatPlayer::LinkedMemoryReplaced() {
+    dropReplays_ = true;
+    WithdrawNotes({Tracks.data(), static_cast<size_t>(TrackCount.Load())});
 }
 
 bool DatPlayer::CanAddTrack() {

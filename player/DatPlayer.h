@@ -76,8 +76,14 @@ public:
     void HandleNotification(int code) override;
     // GUI thread: the panel's Active button changed the active flag; an open editor follows.
     void ShowActiveState(bool down) override;
-    // GUI thread: the module leaves the engine; an open editor closes first.
+    // GUI thread: the module leaves the engine; an open editor closes first, and its notes
+    // still waiting in the output schedule are withdrawn.
     void Unpublishing() override;
+    // GUI thread, after the Mute button stored the flag: muted, its waiting notes are
+    // withdrawn and its sounding ones end.
+    void ShowMuteState(bool down) override;
+    // GUI thread: the linked Listener forgets; the notes taken from its memory are withdrawn.
+    void LinkedMemoryReplaced() override;
     MeterRequest* IndividualMeter(uint32_t index) override {
         return index < outputMeters_.size() ? &outputMeters_[index] : nullptr;
     }
@@ -94,6 +100,7 @@ public:
     void ScheduleMemoryReplay();
     // Replays the melody notes first..last into track `track` (snapshot index) from
     // `startTick` on, transposed and with a drifting tempo, while the track has credit.
+    // The notes wait with the Player and are handed to the track as they fall due.
     void ReplayFromMemory(int32_t startTick, int32_t first, int32_t last, PhraseSource& source,
                           int32_t track);
     // The lowest-indexed track with Quick Comment above 0 and the most credit; -1: none.
@@ -213,7 +220,7 @@ public:
     int32_t OutputNumberCounter = 0;  // GUI thread
 
 protected:
-    // Hands a replayed note to its track's emission; a test watches here. Slow thread.
+    // Queues a replayed note for its track; a test watches here. Slow thread.
     virtual void EmitReplayedNote(DatOnePlayerTrack& track, const PA_Note& note);
 
 private:
@@ -230,6 +237,29 @@ private:
     bool QuickCommentRemote(const DatOnePlayerTrack& track) const;
     void ApplyRegistrations();  // GUI thread
     void AppendOutput(const std::string& caption, int32_t kind, int32_t* number);
+
+    // Slow thread: hands the track the replayed notes that fall due before the next pass.
+    void HandOutReplays(const TrackSnapshot& list, int32_t now);
+    // Ends every note of the tracks still waiting in the output schedule or sounding.
+    // The GUI thread or the slow thread.
+    void WithdrawNotes(std::span<DatOnePlayerTrack* const> tracks);
+    // Slow thread: the waiting replays go unplayed (muted, unlinked, memory replaced).
+    void DropReplays();
+
+    // A replayed note waiting for its track (slow thread), and how many may wait.
+    static constexpr size_t kWaitingReplaysSize = 2000;
+    struct WaitingReplay {
+        StableId track = 0;
+        PA_Note note;
+    };
+    std::array<WaitingReplay, kWaitingReplaysSize> waiting_{};
+    size_t waitingCount_ = 0;
+    // Slow thread: the memory generation the waiting notes come from, and the mute seen last.
+    uint64_t seenGeneration_ = 0;
+    int32_t seenMute_ = 0;
+    // Set on the GUI thread when the Player is muted or its Listener forgets: the slow
+    // thread drops the waiting replays at its next pass.
+    std::atomic<bool> dropReplays_{false};
 
     std::atomic<const TrackSnapshot*> published_{nullptr};
     std::array<MeterRequest, kMaxPlayerOutputs> outputMeters_{};  // see IndividualMeter

@@ -82,6 +82,14 @@ void TrackEmission::EndSoundingNotes() {
     }
 }
 
+void TrackEmission::OpenNoteIds(std::vector<int32_t>& ids) const {
+    const int32_t now = Track.Player.Engine().Now();
+    for (const NoteEnd& e : ends_) {
+        const int32_t id = e.noteId;
+        if (id >= 0 && e.end >= now) ids.push_back(id);
+    }
+}
+
 int32_t TrackEmission::MidiDelayTicks(int32_t base) const {
     const Asio_IO_Info* stream = Track.Player.AudioStreamRecord();
     const int32_t duration = stream != nullptr ? stream->bufferDuration.load(std::memory_order_relaxed) : 0;

@@ -5,6 +5,7 @@
 // the thread that delivers the Player's events, which is the slow thread too).
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "AkkordProduktionsRegeln.h"
 #include "DatOnePlayerTrack.h"
@@ -49,6 +50,9 @@ public:
     void StopCheck(const PA_Note& current);
     // The panel's "Cont."/"Wait" button. GUI thread.
     void SetHold(int32_t unused, bool hold);
+    // Appends the ids of its MIDI notes that may still wait or sound. Any thread: what a
+    // pass adds meanwhile may be missed.
+    void OpenNoteIds(std::vector<int32_t>& ids) const;
     // Mutes the chord voices one by one. The thread that applies the value.
     void ApplyOneByOneMute(int32_t percent, int32_t order);
     // The Out module's look-ups, on the thread that delivers the Player's events, through

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +56,24 @@ private:
     std::vector<EndToEndEntry>& log_;
 };
 
+// A Player that keeps the notes its Quick Comment scheduler computes, with the tick of
+// the run, before they wait for their time.
+class CommentingPlayer : public DatPlayer {
+public:
+    using DatPlayer::DatPlayer;
+    struct Computed {
+        int32_t at = 0;
+        PA_Note note;
+    };
+    std::vector<Computed> computed;
+
+protected:
+    void EmitReplayedNote(DatOnePlayerTrack& track, const PA_Note& note) override {
+        computed.push_back({Engine().Now(), note});
+        DatPlayer::EmitReplayedNote(track, note);
+    }
+};
+
 struct PlayerEndToEndStage : ::testing::Test, EngineFixture {
     static constexpr int32_t kStart = 1'000'000;
     static constexpr int32_t kQuickChannel = 5;
@@ -70,7 +91,7 @@ struct PlayerEndToEndStage : ::testing::Test, EngineFixture {
         Wire(in, listener);
         solo = AddPlayer();
         trio = AddPlayer();
-        quick = AddPlayer();
+        quick = AddPlayer<CommentingPlayer>();
 
         // The second Player: speed 200 with a register and "Pitch + -", speed -100, chord voices.
         DatOnePlayerTrack* fast = trio->Tracks[0];
@@ -101,8 +122,9 @@ struct PlayerEndToEndStage : ::testing::Test, EngineFixture {
     }
     ~PlayerEndToEndStage() override { GracePeriod::Instance().Synchronize(); }
 
-    DatPlayer* AddPlayer() {
-        auto* p = Add<DatPlayer>();
+    template <typename T = DatPlayer>
+    T* AddPlayer() {
+        auto* p = Add<T>();
         p->roomNumber = engine->ActiveRoom();
         Wire(listener, p, kKindListenerToPlayer, kInputListener);
         Wire(p, outModule);
@@ -187,7 +209,8 @@ struct PlayerEndToEndStage : ::testing::Test, EngineFixture {
     DatListener* listener = nullptr;
     MidiOutModul* outModule = nullptr;
     EndToEndProbe* probe = nullptr;
-    DatPlayer *solo = nullptr, *trio = nullptr, *quick = nullptr;
+    DatPlayer *solo = nullptr, *trio = nullptr;
+    CommentingPlayer* quick = nullptr;
     std::vector<DatPlayer*> players{};
     std::vector<EndToEndEntry> log;
     std::set<int32_t> performed;
@@ -246,15 +269,13 @@ std::vector<int32_t> PerformedMelody(const std::vector<PlayedNote>& notes) {
     return melody;
 }
 
-// Each replay (the notes one scheduler run hands out at once) is a stretch of the performed
-// melody moved by -5, -2, 0, 2 or 5, handed out in a rest that began less than 1100 ms
-// before a scheduler run (they come every 200 ticks).
+// Each replay (the notes one scheduler run computes) is a stretch of the performed melody
+// moved by -5, -2, 0, 2 or 5, computed in a rest that began less than 1100 ms before a
+// scheduler run (they come every 200 ticks).
 void PlayerEndToEndStage::QuickCommentAnswersRestsWithTheMelodyJustHeard(
     const std::vector<PlayedNote>& notes) {
     std::map<int32_t, std::vector<int32_t>> replays;
-    for (const EndToEndEntry& e : log)
-        if (!e.emitted && e.event.channel == kQuickChannel && e.event.status == kNoteOn)
-            replays[e.at].push_back(e.event.data1);
+    for (const CommentingPlayer::Computed& c : quick->computed) replays[c.at].push_back(c.note.pitch);
     ASSERT_GE(replays.size(), 3u);
     const std::vector<int32_t> melody = PerformedMelody(notes);
     for (const auto& [at, pitches] : replays) {
@@ -456,6 +477,101 @@ TEST_F(PlayerEndToEndTest, ContinuingAHeldChordEndsEveryNoteOfIt) {
     ASSERT_EQ(held.Holding.Load(), 1) << "the held event's later notes keep it held";
     held.Emission->SetHold(0, false);  // "Cont." off
     ExpectEveryNoteEndedSoon();
+}
+
+// An hour of playing answered by three Players with Quick Comment 50 alone, each on a
+// channel of its own. Their replays are handed to the Out module no further ahead than a
+// track's own notes, in the first minute as after the hour; and once a Player is muted,
+// deleted or its Listener forgets, none of its Note-Ons leaves after the next timer pass.
+TEST_F(PlayerEndToEndTest, QuickCommentStaysNearThePlayingAndStopsWithItsPlayer) {
+    solo->active = 0;
+    trio->active = 0;
+    std::vector<DatPlayer*> commenting{quick, AddPlayer(), AddPlayer()};
+    for (size_t k = 0; k < commenting.size(); ++k) {
+        DatOnePlayerTrack& t = *commenting[k]->Tracks[0];
+        t.StartStop = 0;
+        t.QuickComment = 50;
+        t.MidiChannel = kQuickChannel + static_cast<int32_t>(k);
+    }
+    // The furthest a Note-On handed to the Out module lies ahead, from log entry `from` on.
+    const auto furthestAhead = [this](size_t from) {
+        int32_t ahead = 0;
+        for (size_t i = from; i < log.size(); ++i)
+            if (!log[i].emitted && log[i].event.status == kNoteOn)
+                ahead = std::max(ahead, log[i].event.dueTick - log[i].at);
+        return ahead;
+    };
+    const int32_t minute = 60 * 200;
+    const std::vector<PlayedNote> notes = Performance(21, 1800, kStart + 100);  // 2 s a bar
+    Queue(notes);
+    RunTo(kStart + minute);
+    const int32_t firstMinute = furthestAhead(0);
+    const size_t lastMinute = log.size();
+    RunTo(notes.back().onset + 100);
+    const int32_t afterAnHour = furthestAhead(lastMinute);
+    std::printf("furthest Note-On ahead: %d ticks in the first minute, %d after an hour\n", firstMinute,
+                afterAnHour);
+    // A track's pass schedules 4 ticks ahead; its MIDI waits 26 more.
+    EXPECT_LE(firstMinute, TrackEmission::kMidiDelay + 4);
+    EXPECT_LE(afterAnHour, TrackEmission::kMidiDelay + 4);
+
+    struct Case {
+        const char* name;
+        int32_t channel;
+        std::function<void()> stop;
+    };
+    const Case cases[] = {
+        {"muted", kQuickChannel,
+         [&] {
+             // As the panel's Mute button does.
+             commenting[0]->SetMute(true);
+             commenting[0]->ShowMuteState(true);
+         }},
+        {"deleted", kQuickChannel + 1,
+         [&] {
+             // As the panel's Delete button does, while an engine pass is still inside: the
+             // Player is freed only once that pass has left.
+             std::erase(players, commenting[1]);
+             engine->DeleteModule(engine->NumberOf(commenting[1]));
+         }},
+        {"the Listener forgets", kQuickChannel + 2, [&] { listener->Forget(); }},
+    };
+    // A last phrase, and in the rest after it every Player's scheduler runs once (the rest
+    // stays below 1100 ms); then all three stop at once, between two slow passes.
+    const int32_t phrase = Now() + 200;
+    Queue(EvenNotes(phrase, 48, 40, {60, 64, 67, 72, 67, 64}));
+    RunTo(phrase + 47 * 40 + 20 + 150);
+    std::promise<void> entered, leave;
+    std::thread pass([&entered, left = leave.get_future()] {
+        const GracePeriod::ReadSection section;
+        entered.set_value();
+        left.wait();
+    });
+    entered.get_future().wait();
+    for (const Case& c : cases) c.stop();
+    RunTo(Now() + 1);
+    const size_t from = out.sent.size();
+    RunTo(Now() + 2000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int noteOns = 0;
+        for (size_t i = from; i < out.sent.size(); ++i) {
+            const uint32_t m = out.sent[i];
+            if ((m & 0xF0) == 0x90 && static_cast<int32_t>(m & 0x0F) + 1 == c.channel &&
+                ((m >> 16) & 0x7F) > 0)
+                ++noteOns;
+        }
+        EXPECT_EQ(noteOns, 0) << "Note-Ons after the next timer pass";
+    }
+    leave.set_value();
+    pass.join();
+    GracePeriod::Instance().Synchronize();
+    RunTo(Now() + 2000);
+    SoundingNotes sounding;
+    sounding.Take(out.sent);
+    EXPECT_GT(sounding.noteOns, 1000);
+    EXPECT_EQ(sounding.strayOffs, 0);
+    EXPECT_EQ(sounding.Sounding(), 0);
 }
 
 }  // namespace zelvo::test
