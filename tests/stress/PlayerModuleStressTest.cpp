@@ -1,16 +1,19 @@
 // A Player ticked on the slow thread while the GUI thread adds, copies, deletes and
 // reorders its tracks and refreshes their meters, saves its image and reads track records
-// into it, and the MIDI-in thread sends "Play Speed" and Mode controllers.
+// into it, mutes it or has its Listener forget, and the MIDI-in thread sends "Play Speed"
+// and Mode controllers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DatOnePlayerTrack.h"
@@ -433,6 +436,89 @@ TEST(PlayerModuleStress, ImagesAreSavedAndTracksReadWhileTracksPlay) {
     EXPECT_GT(imagesSaved, 0);
     EXPECT_GT(tracksRead, 0);
     EXPECT_GT(filesOpened, 0);
+}
+
+// The Mute button and the Listener's Forget on the GUI thread while the slow thread replays
+// into three Quick Comment tracks and the timer thread sends what falls due. Once muted,
+// nothing of the Player leaves after one slow and one timer pass, and every Note-On sent
+// was ended once.
+TEST(PlayerModuleStress, MutingAndForgettingWhileReplaysAreHandedOut) {
+    ListenerStage stage(256);
+    auto* player = stage.Add<DatPlayer>();
+    player->roomNumber = stage.engine->ActiveRoom();
+    auto* outModule = stage.Add<MidiOutModul>();
+    outModule->roomNumber = stage.engine->ActiveRoom();
+    stage.Wire(stage.listener, player, kKindListenerToPlayer, kInputListener, 0);
+    stage.Wire(player, outModule);
+    while (player->TrackCount.Load() < 3) player->AddTrack();
+    for (DatOnePlayerTrack* t : player->TickList()) {
+        t->StartStop = 0;
+        t->QuickComment = 50;
+    }
+    stage.Play(EvenNotes(stage.Now() + 10, 120, 30, {60, 64, 67, 72}), 60);
+
+    std::atomic<bool> done{false};
+    std::thread slow([&] {
+        while (!done.load()) {
+            player->NextReplayTick = 0;  // the scheduler on every pass
+            player->SlowTick(stage.Now());
+        }
+    });
+    std::thread timer([&] {
+        while (!done.load()) {
+            stage.engine->TimerCallback();
+            std::this_thread::yield();
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+        // As the panel's Mute button does.
+        if (round % 50 == 0) {
+            const bool down = round % 200 == 0;
+            player->SetMute(down);
+            player->ShowMuteState(down);
+        }
+        if (round == 2000) stage.listener->Forget();
+        // Time passes a tick a round, slowly enough for the slow thread's passes to keep up.
+        stage.clock.Advance(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    done.store(true);
+    slow.join();
+    timer.join();
+
+    player->SetMute(true);
+    player->ShowMuteState(true);
+    player->SlowTick(stage.Now());
+    stage.clock.Advance(1);
+    stage.engine->TimerCallback();
+    const size_t muted = stage.out.sent.size();
+    for (int k = 0; k < 4000; ++k) {
+        stage.clock.Advance(1);
+        stage.engine->TimerCallback();
+        if (k % 4 == 0) player->SlowTick(stage.Now());
+    }
+    std::map<std::pair<int, int>, int> open;
+    int noteOns = 0, strayOffs = 0, late = 0;
+    for (size_t i = 0; i < stage.out.sent.size(); ++i) {
+        const uint32_t m = stage.out.sent[i];
+        const std::pair<int, int> key{static_cast<int>(m & 0x0F), static_cast<int>((m >> 8) & 0x7F)};
+        if ((m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) > 0) {
+            ++open[key];
+            ++noteOns;
+            if (i >= muted) ++late;
+        } else if ((m & 0xF0) == 0x80 || (m & 0xF0) == 0x90) {
+            if (open[key] == 0)
+                ++strayOffs;
+            else
+                --open[key];
+        }
+    }
+    EXPECT_GT(noteOns, 0);
+    EXPECT_EQ(late, 0) << "Note-Ons after the mute";
+    EXPECT_EQ(strayOffs, 0);
+    for (const auto& [key, n] : open) EXPECT_EQ(n, 0) << "channel " << key.first + 1 << " key " << key.second;
+    GracePeriod::Instance().Synchronize();
 }
 
 }  // namespace
