@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"ChordsIntoItselfTwentyVoices", Loop::ChordsIntoItself, 20},
                       LoopCase{"HarmonyIntoItself", Loop::HarmonyIntoItself, 4},
                       LoopCase{"ChordsAndHarmonyIntoEachOther", Loop::ChordsAndHarmonyIntoEachOther, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace zelvo::test

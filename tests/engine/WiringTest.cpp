@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"BackToTheSender", {{0, 1}, {1, 0}, {1, 2}}, {0, 1, 1, 0}, 1},
                       GuardCase{"BranchingLoop", {{0, 1}, {1, 2}, {1, 2}, {2, 1}, {2, 3}}, {0, 1, 2, 2}, 1},
                       GuardCase{"TwoWaysWithoutALoop", {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, {0, 1, 1, 2}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace zelvo::test
