@@ -634,9 +634,12 @@ void DatOnePlayerTrack::RestoreFollowing(int32_t n) {
     const StableId wanted = ModeFollowedIds[static_cast<size_t>(n)];
     if (leader == nullptr || leader == this || (wanted != 0 && leader->Id() != wanted)) return;
     if (WouldFollowInCycle(leader)) return;
+    // A leader already gone from the list is never published; one the editor deletes from
+    // now on is let go below, or by the editor, which unlinks followers only after
+    // publishing the list without it and waits out this call before freeing it.
+    const std::span<DatOnePlayerTrack* const> before = Player.TickList();
+    if (std::find(before.begin(), before.end(), leader) == before.end()) return;
     Followed.store(leader);
-    // The editor may be deleting the leader: it unlinks its followers only after publishing
-    // the list without it, so a leader gone from the list now is let go here.
     const std::span<DatOnePlayerTrack* const> after = Player.TickList();
     if (std::find(after.begin(), after.end(), leader) == after.end()) {
         DatOnePlayerTrack* expected = leader;

@@ -640,6 +640,11 @@ void DatPlayer::DeleteTrack(DatOnePlayerTrack* track) {
         DatOnePlayerTrack* expected = track;
         if (other->Followed.compare_exchange_strong(expected, nullptr)) lostFollowers_.push_back(other->Id());
     }
+    // A Mode recall that read the old list may still link a follower to it for a moment
+    // before it lets go; an engine thread reading that link after the retirement below would
+    // not hold the track back. Waiting out every read section that could see the old list
+    // ends such moments first.
+    GracePeriod::Instance().Synchronize();
     // The slow thread may be inside its pass over the old list.
     GracePeriod::Instance().Retire([track] { delete track; });
     TracksEnabled = 1;
