@@ -590,6 +590,18 @@ PitchTracker::ShapeVerdict PitchTracker::ComparePeriodShapes(int from, int to, i
             unevenness += Abs64(positions[i + 1] - 2 * positions[i] + positions[i - 1]);
         if (unevenness * 25 <= d * inner) return ShapeVerdict::Reject;
     }
+    // A tone with two large extrema a period repeats them unevenly, so a multiple of its
+    // period passes the test above: k repeats show as large extrema at every k-th of d.
+    for (int k = 4; k <= 8 && k - 1 <= inner; ++k) {
+        const int64_t window = (d + 40) * 3 / (50 * k);  // the thirds' window for a k-th of d
+        bool repeats = true;
+        for (int j = 1; j < k && repeats; ++j) {
+            repeats = false;
+            for (int i = 1; i + 1 < between && !repeats; ++i)
+                repeats = Abs64(k * (positions[i] - base) - j * d) <= k * window;
+        }
+        if (repeats) return ShapeVerdict::Reject;
+    }
     return ShapeVerdict::Neutral;
 }
 

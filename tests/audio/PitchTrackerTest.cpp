@@ -2,10 +2,12 @@
 // and system clock: its tables, the notes a steady tone gives at 44.1, 48 and 96 kHz, long and
 // short notes, the threshold, and the resets.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -307,6 +309,41 @@ TEST(PitchTrackerSignals, BrassToneIsNotTakenForItsSubharmonic) {
             for (const auto& e : feed.sink.NoteOns()) notes.push_back(e.data1);
             EXPECT_EQ(notes, std::vector<int>{66}) << rate << " Hz, amplitude " << amplitude;
         }
+    }
+}
+
+// A recorded sound from the test data, as 16-bit samples; empty when it cannot be read.
+std::vector<int16_t> RecordedSound(const char* name, int& rate) {
+    const std::filesystem::path file =
+        std::filesystem::path(ZELVO_SOURCE_DIR) / "tests" / "audio" / "data" / name;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+    if (f == nullptr || info.channels != 1) {
+        if (f != nullptr) sf_close(f);
+        return {};
+    }
+    std::vector<int16_t> samples(static_cast<size_t>(info.frames));
+    const sf_count_t read = sf_readf_short(f, samples.data(), info.frames);
+    sf_close(f);
+    samples.resize(static_cast<size_t>(std::max<sf_count_t>(read, 0)));
+    rate = info.samplerate;
+    return samples;
+}
+
+// A rendered clarinet's G5 has two large troughs a period, unevenly spaced, and a small one:
+// it gives G5, not the note five periods below.
+TEST(PitchTrackerSignals, RecordedClarinetG5GivesItsNote) {
+    int rate = 0;
+    const std::vector<int16_t> sound = RecordedSound("clarinet_note79_cut.wav", rate);
+    ASSERT_FALSE(sound.empty());
+    for (int frames : {64, 256, 1024}) {
+        Feeder feed(rate, frames);
+        feed.Silence(50);
+        feed.Play(sound);
+        feed.Silence(300);
+        std::vector<int> notes;
+        for (const auto& e : feed.sink.NoteOns()) notes.push_back(e.data1);
+        EXPECT_EQ(notes, std::vector<int>{79}) << frames << " frames";
     }
 }
 
