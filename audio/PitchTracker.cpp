@@ -13,6 +13,7 @@ constexpr int kNoteCenter = 4416;              // pitch index of A = 442 Hz, not
 constexpr int32_t kTrackedNoteLength = 32000;  // ticks: a held note ends by its Note-Off
 constexpr int kChannel = 1;
 constexpr int kBreath = 2;
+constexpr int kSamePitch = 15;  // pitch-table steps within which two slots hold one pitch
 
 int64_t Abs64(int64_t v) {
     return v < 0 ? -v : v;
@@ -136,6 +137,7 @@ void PitchTracker::ResetPitchTracker() {
     silentScan_ = 2;
     pitchedTo_ = smoothedTo_ = fixedTo_ = runTo_ = 0;
     inRun_ = false;
+    leftNote_ = 0;
     slotBase_ = 0;
     // The limits hold the same pitches at every rate: 25 .. 1100 samples at 44.1 kHz.
     minPeriod_ =
@@ -869,10 +871,11 @@ void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventS
         const int k = s - onset_;
         runVelocity_ = std::max(runVelocity_, slotAmplitude_[s]);
         // Pitch stability.
-        if (std::abs(slotPitch_[s] - stableReference_) <= 15) {
+        if (std::abs(slotPitch_[s] - stableReference_) <= kSamePitch) {
             if (k > 0 && ++stableCount_ >= 3 && !stable_) {
                 stable_ = true;
-                runNote_ = note;
+                // Once a note is held, steps are counted from the note that sounds.
+                runNote_ = heldNote_ != 0 ? heldNote_ : note;
             }
         } else {
             stableReference_ = slotPitch_[s];
@@ -906,7 +909,9 @@ void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventS
             if (stepSlot_ >= 0) {
                 if (note == stepNote_) {
                     if (++stepHold_ >= 4) {
+                        const int32_t left = runNote_;
                         EndRun(stepSlot_, settings, sink);
+                        leftNote_ = left;
                         continue;
                     }
                 } else {
@@ -919,8 +924,14 @@ void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventS
                     s >= 2 && slotPitch_[s - 2] > 0 ? slotPitch_[s] - slotPitch_[s - 2] : 0;
                 const int extra = k < 10 ? 15 : 0;
                 const bool sharp = change < -(35 + extra) || change > 45 + extra;
-                const bool confirmed =
-                    std::abs(note - runNote_) == 1 && (slotNote_[s + 1] == note || slotNote_[s + 2] == note);
+                // A slot confirms a semitone only from past the border of the two notes by more
+                // than one pitch's width: a slow glide that lingers at the border, wavering across
+                // it, would otherwise step to the new note and back.
+                const int32_t border = kNoteCenter + 64 * (runNote_ - 69) + 32 * (note - runNote_);
+                const auto confirms = [&](int q) {
+                    return slotNote_[q] == note && (slotPitch_[q] - border) * (note - runNote_) > kSamePitch;
+                };
+                const bool confirmed = std::abs(note - runNote_) == 1 && (confirms(s + 1) || confirms(s + 2));
                 if (sharp || confirmed || std::abs(note - runNote_) > 1) {
                     stepSlot_ = s;
                     stepNote_ = note;
@@ -930,7 +941,8 @@ void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventS
         }
         if (heldNote_ != 0) {
             QueueSlotData(s, heldNote_, settings, sink);
-        } else if (s - onset_ + 1 > 20) {
+        } else if (s - onset_ + 1 > 20 && stepSlot_ < 0) {
+            // A step waiting for its slots may still end the run before them.
             QueueLongNote(s, settings, sink);
         }
         ++runTo_;
@@ -949,6 +961,10 @@ int PitchTracker::MostFrequentNote(int onset, int end, int firstSlot) const {
 void PitchTracker::QueueLongNote(int slot, const PitchTrackerSettings& settings, PitchEventSink& sink) {
     int32_t note = MostFrequentNote(onset_, slot + 1, 10);
     if (note == 0) note = slotNote_[slot];
+    // A run that a step began does not go back to the note the step left; later steps are
+    // counted from the note held.
+    if (note == leftNote_) note = runNote_;
+    runNote_ = note;
     const int32_t velocity = std::clamp(runVelocity_, 1, 127);
     onset_ = ExtendOnsetBack(onset_);
     QueueNoteStart(onset_, note, velocity, settings, sink);
@@ -960,6 +976,8 @@ void PitchTracker::QueueLongNote(int slot, const PitchTrackerSettings& settings,
 
 void PitchTracker::EndRun(int endSlot, const PitchTrackerSettings& settings, PitchEventSink& sink) {
     inRun_ = false;
+    const int32_t left = leftNote_;
+    leftNote_ = 0;
     const int onset = onset_;
     if (endSlot < kSlotCapacity) slotNote_[endSlot] = 0;
     if (heldNote_ != 0) {
@@ -969,6 +987,8 @@ void PitchTracker::EndRun(int endSlot, const PitchTrackerSettings& settings, Pit
     } else {
         int32_t note = MostFrequentNote(onset, endSlot, 4);
         if (note == 0 && endSlot > 0) note = slotNote_[endSlot - 1];
+        // A run that a step began does not go back to the note the step left.
+        if (note != 0 && note == left) note = runNote_;
         // A short octave jump right after a note, one empty slot apart, is the same note.
         if (endSlot - onset < 4 && onset >= 2 && slotPeriodSum_[onset - 1] == -1) {
             const int32_t earlier = slotNote_[onset - 2];

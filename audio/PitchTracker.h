@@ -196,6 +196,7 @@ private:
     int stepSlot_ = -1;
     int32_t stepNote_ = 0;
     int stepHold_ = 0;
+    int32_t leftNote_ = 0;  // the note a step left, while the run it began lasts
 
     int32_t heldNote_ = 0;
     int32_t heldOff_ = 0;  // a note left held by a reset, ended with the next block

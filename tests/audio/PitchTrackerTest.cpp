@@ -347,31 +347,56 @@ TEST(PitchTrackerSignals, RecordedClarinetG5GivesItsNote) {
     }
 }
 
-// A tone that slides by some semitones over 100 ms between two held notes: the new note
-// starts with the slide whatever the buffer size.
-TEST(PitchTrackerSignals, SlideGivesTheNewNoteAtEveryBufferSize) {
+// A tone that glides by some semitones, up or down, between two held notes of 300 ms: a plain
+// tone on C4, and a G4 with a flute's vibrato of 20 cents, which wavers across the border of
+// two notes where a slow glide lingers. The new note starts with the glide whatever the buffer
+// size, and no note comes twice. A fast glide gives the old note and the new one; a slower one
+// may give the notes it passes on the way, each once and in order.
+TEST(PitchTrackerSignals, GlideGivesEachNoteOnceAtEveryBufferSize) {
     const int rate = 44100;
-    for (int semitones : {1, 2, 5}) {
-        for (int frames : {64, 128, 256, 512, 1024}) {
-            std::vector<int16_t> slide(rate * 7 / 10);
-            double phase = 0.0;
-            for (size_t i = 0; i < slide.size(); ++i) {
-                const double ms = i * 1000.0 / rate;
-                const double note = 60 + semitones * std::clamp((ms - 300.0) / 100.0, 0.0, 1.0);
-                phase += 2.0 * std::numbers::pi * 442.0 * std::pow(2.0, (note - 69) / 12.0) / rate;
-                const double edge = std::min(1.0, std::min(ms, 700.0 - ms) / 5.0);
-                slide[i] = static_cast<int16_t>(
-                    (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.33 * std::sin(3 * phase)) * edge * 0.4 *
-                    32760.0 / 1.5);
+    const auto tracker = std::make_unique<PitchTracker>();
+    const struct {
+        int from;
+        double vibratoCents;
+    } tones[] = {{60, 0.0}, {67, 20.0}};
+    for (auto tone : tones) {
+        for (double glideMs : {100.0, 300.0, 1000.0, 2500.0}) {
+            for (int semitones : {1, 2, 5, -1, -2, -5}) {
+                const double totalMs = 600.0 + glideMs;
+                std::vector<int16_t> glide(static_cast<size_t>(rate * totalMs / 1000.0));
+                double phase = 0.0;
+                for (size_t i = 0; i < glide.size(); ++i) {
+                    const double ms = i * 1000.0 / rate;
+                    const double note =
+                        tone.from + semitones * std::clamp((ms - 300.0) / glideMs, 0.0, 1.0) +
+                        tone.vibratoCents / 100.0 * std::sin(2.0 * std::numbers::pi * 5.0 * ms / 1000.0);
+                    phase += 2.0 * std::numbers::pi * 442.0 * std::pow(2.0, (note - 69) / 12.0) / rate;
+                    const double edge = std::min(1.0, std::min(ms, totalMs - ms) / 5.0);
+                    glide[i] = static_cast<int16_t>(
+                        (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.33 * std::sin(3 * phase)) * edge *
+                        0.4 * 32760.0 / 1.5);
+                }
+                for (int frames : {64, 128, 256, 512, 1024}) {
+                    Feeder feed(rate, frames, tracker.get());
+                    feed.Silence(50);
+                    feed.Play(glide);
+                    feed.Silence(300);
+                    std::vector<int> notes;
+                    for (const auto& e : feed.sink.NoteOns()) notes.push_back(e.data1);
+                    const auto trace = ::testing::Message()
+                                       << tone.from << " by " << semitones << " semitones in " << glideMs
+                                       << " ms, " << frames << " frames: " << ::testing::PrintToString(notes);
+                    if (glideMs <= 100.0) {
+                        EXPECT_EQ(notes, (std::vector<int>{tone.from, tone.from + semitones})) << trace;
+                        continue;
+                    }
+                    ASSERT_GE(notes.size(), 2u) << trace;
+                    EXPECT_EQ(notes.front(), tone.from) << trace;
+                    EXPECT_EQ(notes.back(), tone.from + semitones) << trace;
+                    for (size_t k = 1; k < notes.size(); ++k)
+                        EXPECT_GT((notes[k] - notes[k - 1]) * semitones, 0) << trace;
+                }
             }
-            Feeder feed(rate, frames);
-            feed.Silence(50);
-            feed.Play(slide);
-            feed.Silence(300);
-            std::vector<int> notes;
-            for (const auto& e : feed.sink.NoteOns()) notes.push_back(e.data1);
-            EXPECT_EQ(notes, (std::vector<int>{60, 60 + semitones}))
-                << semitones << " semitones, " << frames << " frames";
         }
     }
 }
