@@ -228,6 +228,27 @@ void T2Fahrplan::AddRaw(int32_t tick, int32_t status, int32_t channel, int32_t d
     Changed();
 }
 
+void T2Fahrplan::EndNoteAt(int32_t noteId, int32_t tick) {
+    {
+        std::lock_guard lock(mutex_);
+        const int i = FindOpenNoteLocked(noteId);
+        if (i < 0) return;
+        MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
+        if (slot.length != 0) {
+            const int64_t until = std::max<int64_t>(1, int64_t{tick} - slot.dueTick);
+            slot.length = static_cast<int32_t>(std::min<int64_t>(until, slot.length));
+        } else if (tick < slot.dueTick) {
+            if (tick > clock_.EngineTick()) {
+                slot.dueTick = std::max(tick, 1);
+            } else {
+                Send(PackEvent(slot));
+                EmptySlot(slot);
+            }
+        }
+    }
+    Changed();  // an end moved earlier: the timer looks again
+}
+
 void T2Fahrplan::SetOutput(MidiOutPort* out) {
     std::lock_guard lock(mutex_);
     out_ = out;

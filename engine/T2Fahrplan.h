@@ -83,6 +83,10 @@ public:
     // at once and waiting Note-Ons are dropped; then every channel gets its sustain pedal
     // released (CC 64 = 0), All Sound Off (CC 120) and All Notes Off (CC 123).
     void FlushAll();
+    // Ends note `noteId` at `tick` unless it ends sooner by itself: a waiting Note-On keeps
+    // at most the ticks up to then, a sounding note's note-off moves there (now, when that
+    // has passed). Nothing when the note is no longer open, so no end goes out twice.
+    void EndNoteAt(int32_t noteId, int32_t tick);
 
     // Table of sounding notes (parser and pitch trackers). channel is negated for tracker
     // notes. NoteOn returns the new id, or -1 when all entries are taken; NoteOff returns

@@ -366,6 +366,8 @@ bool DatLines::PhraseAcceptable(PhraseSource& listener, int32_t slot) {
 
 bool DatLines::PlaysNote(const RememberedNoteWords& note, int32_t index) {
     DatOnePlayerTrack& t = Track;
+    // An empty or cleared slot (velocity 0) holds no note: its event passes silently.
+    if (note.velocity <= 0) return false;
     if (!IsChordNote(note)) return t.PlayMelodyNotes == 1;
     PhraseSource* listener = Player.Phrases();
     int32_t bass = -1;

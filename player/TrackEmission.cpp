@@ -100,6 +100,8 @@ void TrackEmission::EmitTrackNote(PA_Note r, int32_t offset) {
     DatOnePlayerTrack& t = Track;
     ZelvoEngine& engine = t.Player.Engine();
     if (engine.Now() - r.time > kLateLimit) return;
+    // Velocity 0 is no struck note (an empty memory slot reads so): nothing to play.
+    if (r.velocity <= 0) return;
     t.CachedSample = {};
     t.StopDeadline = 0;
 
@@ -261,6 +263,9 @@ void TrackEmission::SendMidiNote(const PA_Note& r, int32_t percent, bool curves)
 void TrackEmission::SendNote(const PA_Note& r, int32_t percent, const NoteOutput& out) {
     DatPlayer& player = Track.Player;
     if (!out.midi && !out.curves) return;
+    // A Note-On of velocity 0 is a Note-Off at the port: with its own end it would make a
+    // pair of ends for a key no one struck.
+    if (r.velocity <= 0) return;
     const int32_t due = r.time + MidiDelayTicks(out.delay);
     MidiChannelMessage e(due, kNoteOn, out.channel, r.pitch, r.velocity, r.length);
     e.noteId = Track.LastNoteId;
@@ -356,12 +361,9 @@ void TrackEmission::Release(int32_t event) {
     // Before any note was sent there is nothing to end; an id-less Note-Off could end an
     // unrelated note.
     const int32_t id = t.LastNoteId;
-    if (id >= 0) {
-        MidiChannelMessage off(engine.Now(), kNoteOff, IClamp(1, 16, t.MidiChannel), 0, 0, 0);
-        off.noteId = id;
-        off.fromPlayerTrack = 1;
-        engine.OutputSchedule.Add(off);
-    }
+    // Ended by its id, and only while it is open: a Note-Off of its own would go out for
+    // key 0 once the note had ended.
+    if (id >= 0) engine.OutputSchedule.EndNoteAt(id, engine.Now());
     // The held event's other notes and chord voices end with it.
     const int32_t now = engine.Now();
     for (NoteEnd& e : ends_) {

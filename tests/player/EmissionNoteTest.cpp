@@ -32,13 +32,14 @@ TEST(EmissionNote, VelocityPercentScalesAndClampsTheVelocity) {
     struct Case {
         int32_t percent, velocity, expected;
     };
+    // Scaled to 0 the note is not sent: a Note-On of velocity 0 is a Note-Off at the port.
     for (const Case c : {Case{200, 100, 127}, Case{1, 50, 0}, Case{50, 101, 50}, Case{100, 90, 90}}) {
         SCOPED_TRACE(c.percent);
         EmissionStage stage;
         stage.track->VelocityPercent = c.percent;
         stage.emission().EmitTrackNote(stage.Note(60, c.velocity), 0);
-        ASSERT_EQ(stage.main->Midi().size(), 1u);
-        EXPECT_EQ(stage.main->Midi()[0].data2, c.expected);
+        ASSERT_EQ(stage.main->Midi().size(), c.expected > 0 ? 1u : 0u);
+        if (c.expected > 0) EXPECT_EQ(stage.main->Midi()[0].data2, c.expected);
     }
 }
 
