@@ -63,11 +63,20 @@ TrackEmission::~TrackEmission() {
     EndSoundingNotes();
 }
 
-void TrackEmission::RememberEnd(int32_t noteId, int32_t end) {
+void TrackEmission::RememberEnd(int32_t noteId, int32_t channel, int32_t key, int32_t start, int32_t end,
+                                bool own) {
+    // A note that has not ended yet keeps its place while another one has.
+    const int32_t now = Track.Player.Engine().Now();
+    for (size_t n = 0; n < ends_.size() && ends_[nextEnd_].noteId >= 0 && ends_[nextEnd_].end >= now; ++n)
+        nextEnd_ = (nextEnd_ + 1) % ends_.size();
     NoteEnd& e = ends_[nextEnd_];
     e.noteId = noteId;
     e.end = end;
     e.held = heldNote_.Load();
+    e.channel = channel;
+    e.key = key;
+    e.start = start;
+    e.own = own;
     nextEnd_ = (nextEnd_ + 1) % ends_.size();
 }
 
@@ -88,6 +97,41 @@ void TrackEmission::OpenNoteIds(std::vector<int32_t>& ids) const {
         const int32_t id = e.noteId;
         if (id >= 0 && e.end >= now) ids.push_back(id);
     }
+}
+
+int32_t TrackEmission::MakeRoomForKey(int32_t channel, int32_t key, int32_t start, int32_t length) {
+    // A synthesizer releases one voice per Note-Off: a key struck again while it sounds
+    // would hang or end early, and the port's Note-Ons and Note-Offs would not pair up.
+    // The Player's tracks share the channels, so their notes are weighed together.
+    T2Fahrplan& schedule = Track.Player.Engine().OutputSchedule;
+    const auto weigh = [&](std::array<NoteEnd, kRememberedEnds>& ends) {
+        for (NoteEnd& e : ends) {
+            if (e.noteId < 0 || e.key != key || e.channel != channel) continue;
+            // Apart in time. An earlier note may end where this one starts (its end was
+            // handed first, so it goes out first); this one must end before a later one.
+            if (e.start < start ? e.end <= start : e.start > int64_t{start} + length) continue;
+            if (e.start < start) {
+                schedule.EndNoteAt(e.noteId, start);
+                e.end = start;
+            } else if (e.start == start) {
+                schedule.EndNote(e.noteId);
+                e.noteId = -1;
+            } else {
+                // A later note on the key is handed out already: this one ends a tick
+                // before it, as the schedule sends what is due at one tick in the order
+                // it was handed.
+                length = IMin(length, e.start - start - 1);
+            }
+        }
+    };
+    bool listed = false;
+    for (DatOnePlayerTrack* other : Track.Player.TickList()) {
+        if (other == nullptr || other->Emission == nullptr) continue;
+        listed = listed || other == &Track;
+        weigh(other->Emission->ends_);
+    }
+    if (!listed) weigh(ends_);
+    return IMax(0, length);
 }
 
 int32_t TrackEmission::MidiDelayTicks(int32_t base) const {
@@ -260,13 +304,18 @@ void TrackEmission::SendMidiNote(const PA_Note& r, int32_t percent, bool curves)
     SendNote(r, percent, out);
 }
 
-void TrackEmission::SendNote(const PA_Note& r, int32_t percent, const NoteOutput& out) {
+void TrackEmission::SendNote(const PA_Note& note, int32_t percent, const NoteOutput& out) {
     DatPlayer& player = Track.Player;
     if (!out.midi && !out.curves) return;
     // A Note-On of velocity 0 is a Note-Off at the port: with its own end it would make a
     // pair of ends for a key no one struck.
-    if (r.velocity <= 0) return;
+    if (note.velocity <= 0) return;
+    PA_Note r = note;
     const int32_t due = r.time + MidiDelayTicks(out.delay);
+    if (out.midi) {
+        r.length = MakeRoomForKey(out.channel, r.pitch, due, r.length);
+        if (r.length <= 0) return;  // the key's later note sounds instead
+    }
     MidiChannelMessage e(due, kNoteOn, out.channel, r.pitch, r.velocity, r.length);
     e.noteId = Track.LastNoteId;
     e.fromPlayerTrack = 1;
@@ -292,7 +341,7 @@ void TrackEmission::SendNote(const PA_Note& r, int32_t percent, const NoteOutput
         QueuePanelMeter(out.voice, kTrackPbMeter, 64, due + r.length, steps);
     }
 
-    if (out.midi) RememberEnd(e.noteId, due + r.length);
+    if (out.midi) RememberEnd(e.noteId, out.channel, r.pitch, due, due + r.length, out.voice < 0);
     const auto send = [&](MidiChannelMessage& event, const Route& route) {
         if (!route.individual)
             player.SendToOutput(&event);

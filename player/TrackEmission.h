@@ -38,8 +38,9 @@ public:
     static constexpr int32_t kVoiceMidiDelay = 27;
     static constexpr int32_t kAudioLead = 25;
     static constexpr int32_t kLateLimit = 10;
-    // The latest MIDI notes whose end is remembered, to end them when the track goes.
-    static constexpr size_t kRememberedEnds = 64;
+    // The latest MIDI notes whose end is remembered, to end them when the track goes and
+    // to keep a key from being struck twice; a replay hands out dozens at once.
+    static constexpr size_t kRememberedEnds = 256;
 
     // Emits one note of an event; `offset` is the note's pitch offset within its event.
     void EmitTrackNote(PA_Note r, int32_t offset);
@@ -106,8 +107,14 @@ private:
     // The slot of the candidate with audio that fits the event, or -1.
     int32_t FindEventCandidate(PhraseSource& source, const PhraseRing& ring, const MidiChannelMessage& event);
 
-    // Slow thread: a MIDI note went out with this id and ends at `end`.
-    void RememberEnd(int32_t noteId, int32_t end);
+    // Slow thread: a MIDI note went out with this id on `channel` and `key`, due at
+    // `start`, ending at `end`; `own`: the track's own note, not a chord voice's.
+    void RememberEnd(int32_t noteId, int32_t channel, int32_t key, int32_t start, int32_t end, bool own);
+    // Before a new note on `channel` and `key` due at `start`: a note of this Player's
+    // tracks on that key that began earlier ends there; one due at the same tick ends now (one of the two
+    // sounds). Returns the ticks the new note may last before a later one on its key starts
+    // (`length` when none does); 0: none, the later one sounds instead.
+    int32_t MakeRoomForKey(int32_t channel, int32_t key, int32_t start, int32_t length);
     void EndSoundingNotes();
 
     // The slow thread writes them; "Cont." on the GUI thread reads them too.
@@ -115,6 +122,11 @@ private:
         Relaxed<int32_t> noteId{-1};
         Relaxed<int32_t> end{0};
         Relaxed<int32_t> held{0};  // a note of the held event: "Cont." ends it
+        // Slow thread only.
+        int32_t channel = 0;
+        int32_t key = -1;
+        int32_t start = 0;
+        bool own = false;
     };
     std::array<NoteEnd, kRememberedEnds> ends_{};  // a ring
     size_t nextEnd_ = 0;                           // slow thread

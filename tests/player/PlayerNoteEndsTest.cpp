@@ -1,5 +1,6 @@
 // A Player answering a musician through In -> Listener -> Player -> Out on a hand-stepped
-// clock, checked on what leaves the MIDI output: no key goes out that nobody played.
+// clock, checked on what leaves the MIDI output: each Note-On ends once, on its own key,
+// before the key is struck again; and no key goes out that nobody played.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +131,34 @@ private:
     size_t next_ = 0;
     int32_t nextId_ = 1;
 };
+
+struct PlayerNoteEndsSeedTest : PlayerNoteEndsStage, ::testing::TestWithParam<uint32_t> {};
+
+// Three tracks on one channel, one of them with "Quick Comment" 100: a phrase, Forget, then
+// three 4-s phrases with 4-s rests between them.
+TEST_P(PlayerNoteEndsSeedTest, EveryNoteOnAtThePortEndsOnItsOwnKeyBeforeTheKeySoundsAgain) {
+    Random::Seed(GetParam());
+    player->Tracks[0]->QuickComment = 100;
+    player->AddTrack();
+    player->AddTrack();
+    Queue(Phrase(kStart + 100, 4000, GetParam()));
+    RunTo(kStart + 1700 + static_cast<int32_t>(GetParam()) * 137);
+    listener->Forget();
+    int32_t at = Now() + 100;
+    for (uint32_t k = 0; k < 3; ++k, at += 1600) Queue(Phrase(at, 4000, GetParam() + k + 1));
+    RunTo(at + 2000);
+    player->active = 0;
+    RunTo(Now() + 2000);
+
+    const PortNotes port = Port();
+    EXPECT_GT(port.noteOns, 100);
+    EXPECT_EQ(port.restrikes, 0);
+    EXPECT_EQ(port.strayOffs, 0);
+    EXPECT_EQ(port.keyZero, 0);
+    EXPECT_EQ(port.sounding, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PlayerNoteEndsSeedTest, ::testing::Values(1u, 2u, 3u, 4u));
 
 // Nobody struck key 0 or a Note-On of velocity 0, so none of them leaves the port.
 TEST(PlayerNoteEndsTest, NoKeyThatNobodyStruckLeavesThePort) {
