@@ -157,7 +157,19 @@ PhraseSource* DatPlayer::Phrases() const {
 
 void DatPlayer::SlowTick(int32_t /*tick*/) {
     GracePeriod::ReadSection section;
+    EndNotesOnStop();
     TickTracks();
+}
+
+void DatPlayer::EndNotesOnStop() {
+    if (TracksEnabled.Load() != 1) return;
+    const bool on = active.load(std::memory_order_relaxed) != 0 && Phrases() != nullptr;
+    // Switched off or unlinked (a mute and a forgetting Listener are met in TickTracks):
+    // nothing the tracks started sounds on.
+    if (sounding_ && !on) WithdrawNotes(TickList());
+    sounding_ = on;
+    if (on)
+        for (DatOnePlayerTrack* track : TickList()) track->Emission->FollowMute();
 }
 
 void DatPlayer::TickTracks() {

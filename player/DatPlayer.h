@@ -277,6 +277,11 @@ private:
     std::vector<std::pair<std::string, std::string>> outputHints_;  // GUI thread
     // Old number -> new number of the outputs the last RemakeIndividualOutputs made.
     std::map<int32_t, int32_t> renumbered_;  // GUI thread
+    // Slow thread, before the tracks' passes: once the Player is switched off or its
+    // Listener unlinked, the notes its tracks sent end; a track muted since the last pass
+    // ends its own.
+    void EndNotesOnStop();
+    bool sounding_ = false;  // slow thread: the tracks may have notes sounding
     // Slow thread: the list the current pass walks (KeyedList).
     const TrackSnapshot* ticking_ = nullptr;
     const TrackSnapshot* KeyedList();

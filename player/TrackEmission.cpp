@@ -80,12 +80,13 @@ void TrackEmission::RememberEnd(int32_t noteId, int32_t channel, int32_t key, in
     nextEnd_ = (nextEnd_ + 1) % ends_.size();
 }
 
-void TrackEmission::EndSoundingNotes() {
+void TrackEmission::EndSoundingNotes(bool ownOnly) {
     // A held note would sound for a minute after the track is gone, and nothing could
     // release it any more.
     T2Fahrplan& schedule = Track.Player.Engine().OutputSchedule;
     const int32_t now = Track.Player.Engine().Now();
     for (NoteEnd& e : ends_) {
+        if (ownOnly && !e.own) continue;
         if (e.noteId >= 0 && e.end >= now) schedule.EndNote(e.noteId);
         e.noteId = -1;
     }
@@ -97,6 +98,12 @@ void TrackEmission::OpenNoteIds(std::vector<int32_t>& ids) const {
         const int32_t id = e.noteId;
         if (id >= 0 && e.end >= now) ids.push_back(id);
     }
+}
+
+void TrackEmission::FollowMute() {
+    const int32_t mute = Track.Mute.Load();
+    if (mute != 0 && mutedBefore_ == 0) EndSoundingNotes(true);
+    mutedBefore_ = mute;
 }
 
 int32_t TrackEmission::MakeRoomForKey(int32_t channel, int32_t key, int32_t start, int32_t length) {

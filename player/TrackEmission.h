@@ -32,6 +32,14 @@ public:
     TrackEmission(const TrackEmission&) = delete;
     TrackEmission& operator=(const TrackEmission&) = delete;
 
+    // Slow thread (or once no tick can reach the track): every MIDI note the track sent
+    // that still waits or sounds ends now; `ownOnly`: the track's own notes, not its chord
+    // voices'. When the Player is muted, its Listener forgets, the track is muted or goes.
+    void EndSoundingNotes(bool ownOnly = false);
+    // Slow thread, before each pass: once "Mute" is set, the track's own notes end (its
+    // chord voices play on).
+    void FollowMute();
+
     // Ticks between a note's time and its MIDI Note-On (audio requests go 25 ahead; the
     // MIDI waits for them to pass two audio buffers).
     static constexpr int32_t kMidiDelay = 26;
@@ -115,7 +123,6 @@ private:
     // sounds). Returns the ticks the new note may last before a later one on its key starts
     // (`length` when none does); 0: none, the later one sounds instead.
     int32_t MakeRoomForKey(int32_t channel, int32_t key, int32_t start, int32_t length);
-    void EndSoundingNotes();
 
     // The slow thread writes them; "Cont." on the GUI thread reads them too.
     struct NoteEnd {
@@ -132,6 +139,7 @@ private:
     size_t nextEnd_ = 0;                           // slow thread
     // The event number of the held event (-1: none) and whether the note being emitted
     // belongs to it.
+    int32_t mutedBefore_ = 0;  // slow thread: "Mute" at the last pass
     Relaxed<int32_t> heldEvent_{-1};
     Relaxed<int32_t> heldOwner_{-1};  // the owner its audio requests carried
     Relaxed<int32_t> heldNote_{0};

@@ -1,6 +1,7 @@
 // A Player answering a musician through In -> Listener -> Player -> Out on a hand-stepped
 // clock, checked on what leaves the MIDI output: each Note-On ends once, on its own key,
-// before the key is struck again; and no key goes out that nobody played.
+// before the key is struck again; nothing sounds on once the Player stops; and no key goes
+// out that nobody played.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +160,45 @@ TEST_P(PlayerNoteEndsSeedTest, EveryNoteOnAtThePortEndsOnItsOwnKeyBeforeTheKeySo
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PlayerNoteEndsSeedTest, ::testing::Values(1u, 2u, 3u, 4u));
+
+// The Player plays back a phrase of long notes; once one of its notes sounds, the Player
+// stops in one of five ways: what it started ends within a slow pass and nothing new
+// starts.
+TEST(PlayerNoteEndsTest, MutingForgettingOrDeletingEndsEveryNoteThePlayerSounds) {
+    struct Case {
+        const char* name;
+        std::function<void(PlayerNoteEndsStage&)> stop;
+    };
+    const Case cases[] = {
+        {"the Player muted", [](PlayerNoteEndsStage& s) { s.player->mute = 1; }},
+        {"the Player switched off", [](PlayerNoteEndsStage& s) { s.player->active = 0; }},
+        {"the Listener forgets", [](PlayerNoteEndsStage& s) { s.listener->Forget(); }},
+        {"the track muted", [](PlayerNoteEndsStage& s) { s.player->Tracks[0]->Mute = 1; }},
+        {"the track deleted",
+         [](PlayerNoteEndsStage& s) {
+             s.player->DeleteTrack(s.player->Tracks[0]);
+             GracePeriod::Instance().Synchronize();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerNoteEndsStage s;
+        Random::Seed(3);
+        const std::vector<PlayedNote> notes =
+            PlayerNoteEndsStage::Phrase(PlayerNoteEndsStage::kStart + 100, 3000, 2, 300);
+        s.Queue(notes);
+        const int32_t played = notes.back().onset + notes.back().length;
+        s.RunTo(played + 4000, [&] { return s.Now() > played && s.Port().sounding > 0; });
+        ASSERT_GT(s.Port().sounding, 0) << "the Player plays the phrase back";
+        c.stop(s);
+        const int32_t stopped = s.Now();
+        s.RunTo(stopped + 8);
+        EXPECT_EQ(s.Port().sounding, 0) << "a note sounds on after the Player stopped";
+        s.RunTo(stopped + 1000);
+        EXPECT_EQ(s.Port(stopped + 9).noteOnsFrom, 0);
+        EXPECT_EQ(s.Port().strayOffs, 0);
+    }
+}
 
 // Nobody struck key 0 or a Note-On of velocity 0, so none of them leaves the port.
 TEST(PlayerNoteEndsTest, NoKeyThatNobodyStruckLeavesThePort) {
