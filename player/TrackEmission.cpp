@@ -120,7 +120,8 @@ int32_t TrackEmission::MakeRoomForKey(int32_t channel, int32_t key, int32_t star
             if (e.start < start) {
                 schedule.EndNoteAt(e.noteId, start);
                 e.end = start;
-            } else if (e.start == start) {
+            } else if (e.start <= int64_t{start} + 1) {
+                // Struck together: the note handed out last sounds.
                 schedule.EndNote(e.noteId);
                 e.noteId = -1;
             } else {
@@ -138,7 +139,7 @@ int32_t TrackEmission::MakeRoomForKey(int32_t channel, int32_t key, int32_t star
         weigh(other->Emission->ends_);
     }
     if (!listed) weigh(ends_);
-    return IMax(0, length);
+    return IMax(1, length);
 }
 
 int32_t TrackEmission::MidiDelayTicks(int32_t base) const {
@@ -319,10 +320,7 @@ void TrackEmission::SendNote(const PA_Note& note, int32_t percent, const NoteOut
     if (note.velocity <= 0) return;
     PA_Note r = note;
     const int32_t due = r.time + MidiDelayTicks(out.delay);
-    if (out.midi) {
-        r.length = MakeRoomForKey(out.channel, r.pitch, due, r.length);
-        if (r.length <= 0) return;  // the key's later note sounds instead
-    }
+    if (out.midi) r.length = MakeRoomForKey(out.channel, r.pitch, due, r.length);
     MidiChannelMessage e(due, kNoteOn, out.channel, r.pitch, r.velocity, r.length);
     e.noteId = Track.LastNoteId;
     e.fromPlayerTrack = 1;

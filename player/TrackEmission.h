@@ -119,9 +119,9 @@ private:
     // `start`, ending at `end`; `own`: the track's own note, not a chord voice's.
     void RememberEnd(int32_t noteId, int32_t channel, int32_t key, int32_t start, int32_t end, bool own);
     // Before a new note on `channel` and `key` due at `start`: a note of this Player's
-    // tracks on that key that began earlier ends there; one due at the same tick ends now (one of the two
-    // sounds). Returns the ticks the new note may last before a later one on its key starts
-    // (`length` when none does); 0: none, the later one sounds instead.
+    // tracks on that key that began earlier ends there; one due at the same tick or the
+    // next ends now (the new one sounds). Returns the ticks the new note may last before a
+    // later one on its key starts (`length` when none does).
     int32_t MakeRoomForKey(int32_t channel, int32_t key, int32_t start, int32_t length);
 
     // The slow thread writes them; "Cont." on the GUI thread reads them too.

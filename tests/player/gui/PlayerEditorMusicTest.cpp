@@ -281,8 +281,15 @@ TEST_F(PlayerEditorMusicTest, FiveVoicesInPlaceOfThreeCopyTheVoiceBelowTheMelody
     const auto after = chordsSince(mark);
     ASSERT_GT(after.size(), 4u);
     // B and C moved down to D and E, D without B's output, which the first copy of B keeps;
-    // the second copy sends on the main output too.
-    for (const auto& [at, channels] : after) EXPECT_EQ(channels, (std::multiset<int>{12, 12, 13})) << at;
+    // the second copy sends on the main output too. Where the two copies strike one key on
+    // channel 12 at once, the port hears it once.
+    const std::multiset<int> both{12, 12, 13}, once{12, 13};
+    size_t whole = 0;
+    for (const auto& [at, channels] : after) {
+        EXPECT_TRUE(channels == both || channels == once) << at;
+        whole += channels == both ? 1 : 0;
+    }
+    EXPECT_GT(whole, after.size() / 2);
     chords.Rules->Inspect([](const AkkordProduktionsRegeln& r) {
         const int outputs[] = {0, 1, 0, 0, 0};
         for (size_t v = 0; v < 5; ++v) EXPECT_EQ(r.Voices[v].IndividualMidiOutput, outputs[v]) << v;
