@@ -3,7 +3,8 @@
 // hold 999 entries for the 300 periods, and with "Max. Loop Length (sec.):" at 10 s the
 // loop scan over the 4000 ticks of notes reaches lag 1998, scoring nearly every lag, as
 // two alternating pitches keep it near acceptance. The last case goes on playing: every
-// cycle brings new notes, as on stage.
+// cycle brings new notes, as on stage; at the shorter loop lengths (5 s by default) the
+// scan's start then moves on with every update.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,12 +32,14 @@ struct DenseListener {
     bool jitter = false;  // onsets 3 to 5 ticks apart, as played
 
     // `settled`: a pause of 10 ticks after the notes, and the state after it.
-    explicit DenseListener(bool settled = true, bool jittered = false) : jitter(jittered) {
+    // `maxLoopMs`: "Max. Loop Length (sec.):" in ms.
+    explicit DenseListener(bool settled = true, bool jittered = false, int32_t maxLoopMs = 10000)
+        : jitter(jittered) {
         fixture.clock.Set(kSensorsStart);
         listener = fixture.Add<DatListener>(kDefaultMemoryNotes, 20000);
         listener->SetChordDeltaTime(0);
         Evaluation& e = *listener->Analysis();
-        e.MaxLoopLength = 10000;
+        e.MaxLoopLength = maxLoopMs;
         PlayUpTo(kSensorsStart + 10 + (kDefaultMemoryNotes - 2) * kSpacing + 1, 4);
         if (!settled) return;
         now += 10;
@@ -73,9 +76,10 @@ struct DenseListener {
     }
 };
 
-// One evaluation cycle after a new note: both windows, both sensors and the tonality.
+// One evaluation cycle after a new note: both windows, both sensors and the tonality; the
+// argument is "Max. Loop Length (sec.):" in ms.
 void BM_EvaluationCycleWorstCaseSensors(benchmark::State& state) {
-    DenseListener dense;
+    DenseListener dense(true, false, static_cast<int32_t>(state.range(0)));
     Evaluation& e = *dense.listener->Analysis();
     for (auto _ : state) {
         dense.Rearm();
@@ -87,7 +91,12 @@ void BM_EvaluationCycleWorstCaseSensors(benchmark::State& state) {
     state.counters["short_intervals"] = e.ShortIntervals[998] >= 0 ? 999 : 0;
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EvaluationCycleWorstCaseSensors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluationCycleWorstCaseSensors)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(7500)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 // The pulse sensor's update alone.
 void BM_PulseSensorWorstCase(benchmark::State& state) {
@@ -121,11 +130,13 @@ BENCHMARK(BM_LoopSensorWorstCase)->Unit(benchmark::kMicrosecond);
 
 // The slow thread's whole work over one cycle of 25 ticks while notes keep coming 4 ticks
 // apart into the full ring: a slow tick every tick, one evaluation with both sensors. The
-// loop state is rearmed each cycle, so the scan starts from no loop every time. Argument 0
-// walks every lag in full, as if no walk were kept; argument 2 (1) plays the onsets 15 to
-// 25 ms apart, so that the pulse sensor meets many different intervals.
+// loop state is rearmed each cycle, so the scan starts from no loop every time: the
+// sensors' worst case. Argument 1 = 0 walks every lag in full, as if no walk were kept;
+// argument 2 = 1 plays the onsets 15 to 25 ms apart, so that the pulse sensor meets many
+// different intervals; argument 3 is "Max. Loop Length (sec.):" in ms.
 void BM_SlowThreadCyclePlaying(benchmark::State& state) {
-    DenseListener dense(false, state.range(1) != 0);  // no pause: it would start the scan behind it
+    // No pause: it would start the scan behind it.
+    DenseListener dense(false, state.range(1) != 0, static_cast<int32_t>(state.range(2)));
     Evaluation& e = *dense.listener->Analysis();
     e.ReuseLoopWalks = state.range(0) != 0;
     const int32_t before = dense.listener->EvaluationCount();
@@ -145,10 +156,13 @@ void BM_SlowThreadCyclePlaying(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SlowThreadCyclePlaying)
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({0, 1})
+    ->Args({1, 0, 2500})
+    ->Args({1, 0, 5000})
+    ->Args({1, 0, 7500})
+    ->Args({1, 0, 10000})
+    ->Args({0, 0, 10000})
+    ->Args({1, 1, 10000})
+    ->Args({0, 1, 10000})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -316,17 +316,18 @@ void Evaluation::ScoreLoopLag(int32_t lag) {
                 };
                 int32_t upTo = next;
                 while (upTo + 1 < keptCount && kept[upTo + 1].furthest + shift < end) ++upTo;
-                // The states between are not kept: the next update meets this walk near its
-                // start and takes over up to a state near its end.
+                // The states taken over are this walk's too: kept, they leave the next update
+                // a state clear of its end however far the scan's start moves on.
                 keep(w);
+                for (int32_t k = next + 1; k <= upTo; ++k) keep(resumed(kept[k]));
                 w = resumed(kept[upTo]);
-                keep(w);
                 next = keptCount;
                 ++LoopWalksTakenOver;
                 continue;
             }
             keep(w);
         }
+        ++LoopNotesWalked;
         if (melody[w.i] == 0) {
             ++w.i;
             continue;

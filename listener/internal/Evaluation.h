@@ -375,6 +375,7 @@ public:
     // Off: every lag is walked in full (the comparison in the tests).
     bool ReuseLoopWalks = true;
     int64_t LoopWalksTakenOver = 0;  // how often a walk took the previous one's stretch over
+    int64_t LoopNotesWalked = 0;     // the notes the lags' walks stepped over themselves
 
 private:
     // The update count at which each lag's states were kept (-1: none), their number, and

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,11 +107,13 @@ TEST(LoopSensor, DenseNotesWithoutChordsNeverScoreALagBelowOne) {
 TEST(LoopSensor, TakingOverThePreviousWalksGivesTheScoresOfFullWalks) {
     // Row: a seeded performance. Two Listeners hear it, one walking every lag in full; after
     // every tick both hold the same scores at every lag, loops, tempo and meter. The small
-    // ring wraps, and the long loop window keeps hundreds of lags in the scan.
+    // ring wraps, and the long loop window keeps hundreds of lags in the scan; shorter
+    // windows move the scan's start on with every update.
     struct Row {
         const char* name;
         PerformanceShape shape;
         int32_t chordDelta;  // ms
+        int32_t maxLoopMs = 10000;
     };
     const auto shape = [](double bpm, int32_t numerator, int32_t denominator, std::vector<int32_t> ostinato,
                           bool chords, bool rests, uint32_t seed, int32_t split, int32_t bars) {
@@ -136,13 +140,16 @@ TEST(LoopSensor, TakingOverThePreviousWalksGivesTheScoresOfFullWalks) {
          20},
         {"random onsets", random, 20},
         {"even sixteenths 20 ms apart without chords", dense, 0},
+        {"even sixteenths, 2.5-s loops", dense, 0, 2500},
+        {"3/4 ostinato, 5-s loops", shape(110, 3, 4, {60, 64, 67}, false, false, 14, 2, 60), 20, 5000},
+        {"melody with chords and rests, 7.5-s loops", shape(130, 4, 4, {}, true, true, 15, 2, 40), 20, 7500},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ListenerStage reused(300);
         ListenerStage walked(300);
         for (ListenerStage* stage : {&reused, &walked}) {
-            stage->eval().MaxLoopLength = 10000;
+            stage->eval().MaxLoopLength = row.maxLoopMs;
             stage->eval().PulseCanSwitchOn = 0;  // loops may set tempo and meter
             stage->eval().PitchLoopCanSwitchOn = 1;
             stage->eval().RhythmLoopCanSwitchOn = 1;
@@ -175,6 +182,42 @@ TEST(LoopSensor, TakingOverThePreviousWalksGivesTheScoresOfFullWalks) {
         }
         EXPECT_GT(a.LoopWalksTakenOver, 100);
         EXPECT_EQ(b.LoopWalksTakenOver, 0);
+    }
+}
+
+// A steady stream of dense notes with the scan starting from no loop at every update (the
+// loop sensor's worst case), once the scan holds a full window of notes that moves on with
+// every update: each update walks the new notes and a stretch at the scan's end itself and
+// takes the rest over from the last update, so it steps over a small share of what full
+// walks step over, at the default window as at the others.
+TEST(LoopSensor, AStreamIsWalkedAgainOnlyWhereItChanged) {
+    PerformanceShape dense;
+    dense.bpm = 375;  // sixteenths 40 ms apart, 20 s of them
+    dense.notesPerPulse = 4;
+    dense.bars = 32;
+    dense.ostinato = {60, 64, 60, 64};
+    dense.jitterMs = 0;
+    const std::vector<PlayedNote> notes = GeneratePerformance(dense, ListenerStage::kFirstNote);
+    const auto settled = notes.begin() + static_cast<std::ptrdiff_t>(notes.size() * 3 / 4);
+    for (const int32_t window : {2500, 5000, 7500}) {
+        SCOPED_TRACE(window);
+        ListenerStage reused;
+        ListenerStage walked;
+        walked.eval().ReuseLoopWalks = false;
+        int64_t steps[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            ListenerStage& stage = k == 0 ? reused : walked;
+            Evaluation& e = stage.eval();
+            e.MaxLoopLength = window;
+            stage.listener->SetChordDeltaTime(0);
+            stage.afterEvent = [&e](const MidiChannelMessage&) { e.PitchLoopLength = -1; };
+            stage.Play({notes.begin(), settled}, 0);
+            const int64_t before = e.LoopNotesWalked;
+            stage.Play({settled, notes.end()});
+            steps[k] = e.LoopNotesWalked - before;
+        }
+        EXPECT_GT(steps[1], 100000);
+        EXPECT_LT(steps[0] * 4, steps[1]) << steps[0] << " of " << steps[1];
     }
 }
 
