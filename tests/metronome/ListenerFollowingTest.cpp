@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "DatListener.h"
 #include "Evaluation.h"
+#include "ListenerStage.h"
 #include "TempoRig.h"
 
 namespace zelvo::test {
@@ -116,6 +121,39 @@ TEST(ListenerFollowingTest, TheStopRequestStopsTheClock) {
     EXPECT_EQ(rig.metronome->Running.load(), 0);
     EXPECT_EQ(rig.e->StopRequest.Load(), 0);
     EXPECT_EQ(rig.Posted(kTempoShowSettings), 1);
+}
+
+// A musician plays 32 notes at a steady tempo into a Listener wired to the Metronome, each a
+// tick or three after the beat: the Metronome starts on a played note with the tempo played
+// and clicks on every beat of it, a tick at most off the beat's time, while the notes come
+// and in the silence after them.
+TEST(ListenerFollowingTest, ASteadyPlayerIsFollowedBeatForBeat) {
+    for (const int32_t bpm : {100, 128}) {
+        SCOPED_TRACE(bpm);
+        ListenerStage stage;
+        auto* metronome = stage.AddSynced<DatTempo>();
+        auto* probe = stage.Add<ProbeModule>();
+        stage.Wire(metronome, probe, kKindControl, kInputSignal);
+        const double beat = 12000.0 / bpm;  // ticks
+        std::vector<PlayedNote> notes;
+        std::vector<int32_t> onsets;
+        for (int32_t i = 0; i < 32; ++i) {
+            onsets.push_back(ListenerStage::kFirstNote + static_cast<int32_t>(std::lround(i * beat)) + 1 +
+                             i % 3);
+            notes.push_back({onsets.back(), 60 + 2 * (i % 5), 80 + (i * 7) % 23, 20});
+        }
+        stage.Play(notes, 3000);
+
+        ASSERT_EQ(metronome->ListenerStarts.load(), 1);
+        EXPECT_EQ(metronome->Settings().tempo, bpm);
+        const int32_t start = metronome->LastListenerStart.load();
+        EXPECT_NE(std::find(onsets.begin(), onsets.end(), start), onsets.end());
+        ASSERT_GE(probe->signal.size(), 35u);
+        const int32_t first = probe->signal.front().dueTick;
+        EXPECT_EQ(first, start);
+        for (size_t n = 0; n < probe->signal.size(); ++n)
+            EXPECT_NEAR(probe->signal[n].dueTick, first + n * beat, 1.0) << "click " << n;
+    }
 }
 
 }  // namespace
