@@ -140,6 +140,7 @@ void BM_SlowThreadCyclePlaying(benchmark::State& state) {
     Evaluation& e = *dense.listener->Analysis();
     e.ReuseLoopWalks = state.range(0) != 0;
     const int32_t before = dense.listener->EvaluationCount();
+    const int64_t walkedBefore = e.LoopNotesWalked;
     for (auto _ : state) {
         e.PitchLoopLength = -1;
         e.RhythmLoopLength = 0;
@@ -150,6 +151,8 @@ void BM_SlowThreadCyclePlaying(benchmark::State& state) {
     for (int32_t lag = 1; lag < 1999; ++lag)
         scored += e.PitchLoopScores[static_cast<size_t>(lag)] != -888888 ? 1 : 0;
     state.counters["scored_lags"] = static_cast<double>(scored);
+    state.counters["notes_walked_per_cycle"] =
+        static_cast<double>(e.LoopNotesWalked - walkedBefore) / static_cast<double>(state.iterations());
     state.counters["evaluations_per_cycle"] =
         static_cast<double>(dense.listener->EvaluationCount() - before) /
         static_cast<double>(state.iterations());

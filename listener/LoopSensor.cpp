@@ -316,10 +316,13 @@ void Evaluation::ScoreLoopLag(int32_t lag) {
                 };
                 int32_t upTo = next;
                 while (upTo + 1 < keptCount && kept[upTo + 1].furthest + shift < end) ++upTo;
-                // The states taken over are this walk's too: kept, they leave the next update
-                // a state clear of its end however far the scan's start moves on.
+                // The first and the last states taken over are this walk's too: kept, they
+                // let the next update meet this walk near its start and still find a state
+                // clear of its end when the scan's start has moved on by a few checkpoints.
+                constexpr int32_t kLastTakenOver = 6;
                 keep(w);
-                for (int32_t k = next + 1; k <= upTo; ++k) keep(resumed(kept[k]));
+                for (int32_t k = next + 1; k <= upTo; ++k)
+                    if (k < next + kLoopFrontStates || k > upTo - kLastTakenOver) keep(resumed(kept[k]));
                 w = resumed(kept[upTo]);
                 next = keptCount;
                 ++LoopWalksTakenOver;
