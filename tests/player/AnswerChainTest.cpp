@@ -87,7 +87,7 @@ std::vector<Played> Playing(int32_t first, int32_t seconds, uint32_t seed, int32
 // first in first out.
 struct PortNotes {
     std::map<uint32_t, std::deque<int32_t>> open;  // key -> start ticks
-    int32_t noteOns = 0, strayEnds = 0, restrikes = 0, keyZero = 0;
+    int32_t noteOns = 0, strayEnds = 0, keyZero = 0;
     int32_t longest = 0;  // ticks
 
     void Take(uint32_t packed, int32_t tick) {
@@ -97,7 +97,6 @@ struct PortNotes {
         std::deque<int32_t>& starts = open[NoteKey(packed) & 0xFF0F];  // a Note-Off pairs as an end
         if (StartsNote(packed)) {
             ++noteOns;
-            if (!starts.empty()) ++restrikes;
             starts.push_back(tick);
             return;
         }
@@ -115,21 +114,13 @@ struct PortNotes {
     }
 };
 
-// The Player's own notes, which carry their length: the longest, and how often a track
-// struck a key it was still sounding on that channel.
-struct PlayerNotes {
-    int32_t longest = 0, restrikes = 0;
-    explicit PlayerNotes(const std::vector<MidiChannelMessage>& sent) {
-        std::map<std::pair<int32_t, int32_t>, int32_t> soundsUntil;  // channel, key -> end tick
-        for (const MidiChannelMessage& e : sent) {
-            if (e.status != kNoteOn || e.data2 == 0 || e.length < 0) continue;
-            longest = std::max(longest, e.length);
-            int32_t& until = soundsUntil[{e.channel, e.data1}];
-            if (e.dueTick < until) ++restrikes;
-            until = std::max(until, e.dueTick + e.length);
-        }
-    }
-};
+// The longest note the Player handed on (its notes carry their length).
+int32_t LongestLength(const std::vector<MidiChannelMessage>& sent) {
+    int32_t longest = 0;
+    for (const MidiChannelMessage& e : sent)
+        if (e.status == kNoteOn && e.data2 > 0) longest = std::max(longest, e.length);
+    return longest;
+}
 
 struct AnswerChainTest : ::testing::Test, EngineFixture {
     static constexpr int32_t kStart = 1'000'000;
@@ -157,7 +148,7 @@ struct AnswerChainTest : ::testing::Test, EngineFixture {
         Wire(player, chords);
         Wire(chords, harmony);
         Wire(harmony, outModule);
-        // What the Player hands on, for the lengths and re-strikes of its own notes.
+        // What the Player hands on, for the lengths of its own notes.
         answers = Add<ProbeModule>();
         answers->roomNumber = engine->ActiveRoom();
         Wire(player, answers);
@@ -222,20 +213,16 @@ private:
 
 TEST_F(AnswerChainTest, TenMinutesOfPlayingEndEveryNoteAndStopsLeaveNothingSounding) {
     Play(600);
-    const int32_t played = Now() - kStart;
-    const PlayerNotes answered(answers->signal);
-    const double minutes = played / (60.0 * kTicksPerSecond);
+    const int32_t answeredLongest = LongestLength(answers->signal);
     std::printf(
-        "ten minutes: the Player's longest note %d ms (longest played %d ms), %.1f re-strikes a "
-        "minute; at the port %d Note-Ons, longest %d ms; slowest MIDI input %.2f ms, "
-        "%d of them over a timer period\n",
-        answered.longest * 5, longestPlayed * 5, answered.restrikes / minutes, port.noteOns, port.longest * 5,
+        "ten minutes: the Player's longest note %d ms (longest played %d ms); at the port %d Note-Ons, "
+        "longest %d ms; slowest MIDI input %.2f ms, %d of them over a timer period\n",
+        answeredLongest * 5, longestPlayed * 5, port.noteOns, port.longest * 5,
         std::chrono::duration<double, std::milli>(longestInput).count(), inputsOverATick);
     EXPECT_GT(port.noteOns, 1000);
     EXPECT_EQ(port.keyZero, 0) << "a note on key 0, which nobody played";
     EXPECT_EQ(port.strayEnds, 0);
-    RecordProperty("player_longest_note_ms", answered.longest * 5);
-    RecordProperty("player_restrikes", answered.restrikes);
+    RecordProperty("player_longest_note_ms", answeredLongest * 5);
 
     // Each way of stopping the Player, after more playing: a second later nothing sounds, and
     // no Note-On leaves from then on.
