@@ -94,11 +94,23 @@ AkkordProduktionsRegeln::AkkordProduktionsRegeln(MidiModul* owner_, int32_t kind
       track(track_),
       Pairs(4),
       Voices(4),
-      SoundingChordTable(kSoundingSlots),
-      Candidates(kCandidateRows) {
+      SoundingChordTable(kind_ == kChordRulesMidiChords ? kSoundingSlots : 0) {
     PreviousChord.fill(kNoPreviousChord);
     CreateVoiceParameters();
     PrepareCandidateSearch();
+    if (kind == kChordRulesMidiChords) KeepCandidateTable(true);
+}
+
+void AkkordProduktionsRegeln::KeepCandidateTable(bool keep) {
+    if (HasCandidateTable() == keep) return;
+    std::vector<CandidateRow> table;
+    if (keep) table.resize(kCandidateRows);
+    {
+        std::lock_guard guard(lock_);
+        if (Candidates.empty() == keep) Candidates.swap(table);
+        hasTable_.store(!Candidates.empty(), std::memory_order_relaxed);
+    }
+    // `table` holds the old table, or a new one another caller made needless; freed here.
 }
 
 void AkkordProduktionsRegeln::CreateVoiceParameters() {
@@ -455,6 +467,7 @@ void AkkordProduktionsRegeln::Score(CandidateRow& row, bool hasPrevious) const {
 }
 
 int AkkordProduktionsRegeln::ChooseLocked(const MidiChannelMessage& event) {
+    if (Candidates.empty()) return -1;
     const int32_t melody = IClamp(0, 127, event.data1);
     const int32_t now = owner != nullptr ? owner->Engine().Now() : 0;
     if (now - LastNoteTick > RestLimitMs / 5) PreviousChord[0] = kNoPreviousChord;
@@ -542,7 +555,13 @@ CandidateRow AkkordProduktionsRegeln::Harmonize(const MidiChannelMessage* event)
     const bool sends = kind == kChordRulesMidiChords && event->status != kAudioNoteStatus;
     {
         std::lock_guard guard(lock_);
-        const CandidateRow& row = Candidates[static_cast<size_t>(ChooseLocked(*event))];
+        const int chosen = ChooseLocked(*event);
+        if (chosen < 0) {
+            // No table yet: no chord this time, and no chord memory from it.
+            result[0] = kRowEndMark;
+            return result;
+        }
+        const CandidateRow& row = Candidates[static_cast<size_t>(chosen)];
         const int n = VoiceCount;
         for (int v = 0; v < n; ++v) {
             PreviousChord[static_cast<size_t>(v)] = row[v];

@@ -10,6 +10,7 @@
 // own that the audio thread never takes. A chord is chosen under it and sent after it is
 // released, so a chord wired back into the same module comes back into a free lock.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -189,6 +190,15 @@ public:
         std::lock_guard guard(lock_);
         look(static_cast<const AkkordProduktionsRegeln&>(*this));
     }
+    // Builds the candidate table (`keep`) or frees it. A MidiChords rule set has it from the
+    // start; a track's is kept only while the track plays chords, so a track that plays none
+    // costs kilobytes. Any thread but the audio thread (a track's follows its chords switch
+    // on the slow thread). The table is made and freed outside the lock and changes hands
+    // under it, so a search in progress finishes on the table it began with.
+    void KeepCandidateTable(bool keep);
+    // Whether the table is there; until it is, a search is skipped: Harmonize returns a row
+    // ended before its first voice and changes nothing. Any thread.
+    bool HasCandidateTable() const { return hasTable_.load(std::memory_order_relaxed); }
     // A new voice count (1..20), the voices carried over by `rule`. GUI thread.
     // `rebind` runs after the new records are in place and before the old ones are retired,
     // so whatever points into them (a track's voice parameters) can move over first.
@@ -222,9 +232,10 @@ public:
     int32_t ContraryMotionCarry = 0;  // the contrary-motion value of the last chosen chord
     std::array<int32_t, kMaxChordVoices> PreviousChord{};
     int32_t LastNoteTick = 0;
+    // Empty in a track's rule set: its chords carry their lengths and are never recorded.
     std::vector<SoundingChord> SoundingChordTable;
 
-    // The search (under the lock); tests read it.
+    // The search (under the lock); tests read it. Empty while the table is not kept.
     std::vector<CandidateRow> Candidates;
     CandidateSearchState Search;
     int32_t LastRow = 0;  // the last row scored by the last search
@@ -238,7 +249,7 @@ private:
     // Sets every pair to 5..5 and every voice to its default windows.
     void CreateVoiceParameters();
     void PrepareCandidateSearchLocked();
-    // Fills the table and returns the chosen row; lock held.
+    // Fills the table and returns the chosen row, -1 when there is no table; lock held.
     int ChooseLocked(const MidiChannelMessage& event);
     void FillRowFromMelody(CandidateRow& row, int32_t melody) const;
     void FillRowFromPreviousChord(CandidateRow& row, int32_t melody) const;
@@ -251,6 +262,7 @@ private:
     void Score(CandidateRow& row, bool hasPrevious) const;
 
     std::mutex lock_;
+    std::atomic<bool> hasTable_{false};  // !Candidates.empty(), read without the lock
 };
 
 }  // namespace zelvo

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "ByteIO.h"
 #include "DatOnePlayerTrack.h"
@@ -100,6 +101,20 @@ void ReadGlobalParameter(const SavedSubRecord& r, DatPlayer& player) {
     if (r.Has(kParameterOn)) on = r.I32(kParameterOn) != 0;
     if (r.Has(kParameterName, kSaveTextBytes)) p->name = r.Text(kParameterName);
     if (on) player.SetRemoteRegistration(p, true);
+}
+
+// Names the tracks made with their defaults because the image ended before their records;
+// empty when every counted track had one.
+std::string FilledTracksMessage(int32_t tracks, int32_t records) {
+    if (records >= tracks) return {};
+    const auto count = [](int32_t n) { return std::to_string(n) + (n == 1 ? " track" : " tracks"); };
+    const int32_t filled = tracks - records;
+    return "This Player's image counts " + count(tracks) + " but holds records for " +
+           std::to_string(records) + ": " +
+           (filled == 1 ? "track " + std::to_string(tracks) + " was"
+                        : count(filled) + " (" + std::to_string(records + 1) + " to " +
+                              std::to_string(tracks) + ") were") +
+           " filled with default settings.";
 }
 
 }  // namespace
@@ -225,10 +240,12 @@ PlayerPanelImage ReadPlayerImage(std::span<const uint8_t> image, DatPlayer& play
     }
 
     const int32_t tracks = std::min(count, player.TrackCount.Load());
-    for (int32_t t = 0; t < tracks && !in.AtEnd(); ++t) {
+    int32_t records = 0;
+    for (; records < tracks && !in.AtEnd(); ++records) {
         in.Skip(4);  // the track record's size word
-        ReadTrackRecord(in, *player.Tracks[static_cast<size_t>(t)], TrackRecordSource::SaveImage);
+        ReadTrackRecord(in, *player.Tracks[static_cast<size_t>(records)], TrackRecordSource::SaveImage);
     }
+    panel.openMessage = FilledTracksMessage(tracks, records);
     if (player.OutputNumberCounter != 0) player.RemakeIndividualOutputs(player.OutputNumberCounter, 0);
     player.TracksEnabled = 1;
     return panel;

@@ -78,6 +78,9 @@ struct PlayerPanelImage {
     int32_t groupState = 0;
     std::string groupName;
     int32_t groupLabelWanted = 0;
+    // Said when the Player opens (tracks its image counts but holds no records of); empty
+    // when there is nothing to say. Never written.
+    std::string openMessage;
 };
 
 // The whole image of `player` with the panel's fields.
@@ -86,7 +89,8 @@ std::vector<uint8_t> WritePlayerImage(const DatPlayer& player, const PlayerPanel
 // Reads an image into a Player fresh from its constructor (one default track): the general
 // part, the global table and parameter, the note text, the tracks, then the individual
 // outputs remade in the order of their saved numbers. Returns the panel's fields; the
-// module's active flag is applied here. Tolerant and bounded on any bytes.
+// module's active flag is applied here. Tracks the count names beyond the records the image
+// holds keep their defaults, and the open message says so. Tolerant and bounded on any bytes.
 PlayerPanelImage ReadPlayerImage(std::span<const uint8_t> image, DatPlayer& player);
 
 // What is wrong with an image, checked before any module is built; empty when nothing.

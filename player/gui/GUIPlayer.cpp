@@ -317,6 +317,7 @@ void GUIPlayer::LoadFromSpiegel(std::span<const uint8_t> image) {
     TakeGroupFields(*this, p);
     if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();
     UpdateHintInRoomAnsicht(player);
+    if (!p.openMessage.empty()) Desktop().Dialogs().MessageBox(p.openMessage, "Player", DialogButtons::Ok);
 }
 
 }  // namespace zelvo

@@ -27,6 +27,8 @@ struct ChordsFixture : EngineFixture {
         sink = Add<ChordSink>();
         Wire(owner, sink);
         rules = std::make_unique<AkkordProduktionsRegeln>(owner, kind, nullptr);
+        // A track's rule set searches only with its table, as while its chords are on.
+        if (kind == kChordRulesPlayerTrack) rules->KeepCandidateTable(true);
     }
     MidiChannelMessage Note(int data1, int data2 = 100, int noteId = 1, int status = kNoteOn) {
         MidiChannelMessage e(clock.EngineTick(), status, 1, data1, data2, -1);

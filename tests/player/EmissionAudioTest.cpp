@@ -72,7 +72,7 @@ TEST(EmissionAudio, MidiNotesWaitTwoAudioBuffersVoicesOneTickMore) {
     EmissionAudioRig rig;
     const int32_t buffers = 2 * (rig.audio->Stream.bufferDuration.load() / 5);
     ASSERT_GT(buffers, 0);
-    rig.track->ChordsOn = 1;
+    SwitchChordsOn(*rig.track);
     const PA_Note r = rig.Note(72);
     rig.track->Emission->EmitTrackNote(r, 0);
     int own = 0, voices = 0;

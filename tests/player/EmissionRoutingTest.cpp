@@ -148,7 +148,7 @@ TEST(EmissionMeters, ANoteLightsTheMetersOfItsTrackAndItsVoices) {
         DatOnePlayerTrack& t = *stage.track;
         stage.player->EditorOpen = open;
         t.PbOn = 1;
-        t.ChordsOn = 1;
+        SwitchChordsOn(t);
         t.Rules->Edit([](AkkordProduktionsRegeln& rules) {
             for (DatenProStimme& v : rules.Voices) {
                 v.VolumePercent = 50;
@@ -205,7 +205,7 @@ TEST(EmissionVoices, AMutedTracksVoicesStillSound) {
     for (const int32_t mute : {0, 1}) {
         SCOPED_TRACE(mute);
         EmissionStage stage;
-        stage.track->ChordsOn = 1;
+        SwitchChordsOn(*stage.track);
         stage.track->Mute = mute;
         const PA_Note r = stage.Note(72);
         stage.emission().EmitTrackNote(r, 0);
@@ -237,7 +237,7 @@ TEST(EmissionVoices, AReplayedNoteMakesNoVoicesAndAsksForSampleZero) {
 TEST(EmissionVoices, VoiceSettingsShapeTheirNotes) {
     EmissionStage stage;
     stage.RecordSound();
-    stage.track->ChordsOn = 1;
+    SwitchChordsOn(*stage.track);
     stage.track->Rules->Edit([](AkkordProduktionsRegeln& rules) {
         for (DatenProStimme& v : rules.Voices) {
             v.Transpose = 127;  // every voice pitch above the range: clamped

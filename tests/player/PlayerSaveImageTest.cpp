@@ -18,6 +18,19 @@
 #include "RoomImage.h"
 #include "Table.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZELVO_TEST_SANITIZER_HEAP 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZELVO_TEST_SANITIZER_HEAP 1
+#endif
+#ifdef ZELVO_TEST_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 namespace zelvo::test {
 
 // Stored sizes and texts of a hand-made global part, as the layout tables give them.
@@ -436,6 +449,63 @@ TEST_F(PlayerSaveImageFixture, CutAndDamagedImagesReadSafely) {
             ReadPlayerImage(damaged, *player);
             EXPECT_LE(player->NoteText.size(), kMaxSavedNoteBytes - 1);
         }
+    }
+}
+
+// The bytes the heap holds now: the sanitizer allocator's count where one runs, glibc's
+// otherwise. Counted, not timed: the sizes come from the code alone.
+size_t HeapBytesInUse() {
+#ifdef ZELVO_TEST_SANITIZER_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+// One damaged count word in a three-track image passes the rules, as an image cut at a track
+// boundary does: the tracks it lacks are made with their defaults, the Player says which,
+// and a default track holds no chord search it never runs.
+TEST_F(PlayerSaveImageFixture, ACountBeyondTheRecordsFillsCheapDefaultTracksAndSaysWhich) {
+    DatPlayer* player = SaveImageFilledPlayer(FreshPlayer());
+    player->Tracks[1]->ChordsOn = 1;
+    const std::vector<uint8_t> intact = WritePlayerImage(*player, PlayerPanelImage{});
+    const auto read = [this](std::span<const uint8_t> image, size_t& bytes) {
+        const size_t before = HeapBytesInUse();
+        DatPlayer* copy = FreshPlayer();
+        const PlayerPanelImage panel = ReadPlayerImage(image, *copy);
+        bytes = HeapBytesInUse() - before;
+        return std::pair(copy, panel);
+    };
+    size_t intactBytes = 0;
+    EXPECT_EQ(read(intact, intactBytes).second.openMessage, "");
+
+    struct Case {
+        int32_t count;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{4,
+               "This Player's image counts 4 tracks but holds records for 3: track 4 was filled with "
+               "default settings."},
+          Case{200,
+               "This Player's image counts 200 tracks but holds records for 3: 197 tracks (4 to 200) "
+               "were filled with default settings."}}) {
+        std::vector<uint8_t> damaged = intact;
+        PutSaveImageWord(damaged, player_image::kTrackCount, c.count);
+        ASSERT_EQ(PlayerImageProblem(damaged), "") << c.count;
+        size_t bytes = 0;
+        const auto [copy, panel] = read(damaged, bytes);
+        ASSERT_EQ(copy->TrackCount.Load(), c.count);
+        EXPECT_EQ(panel.openMessage, c.message);
+        for (int32_t t = 3; t < c.count; ++t)
+            EXPECT_FALSE(copy->Tracks[static_cast<size_t>(t)]->Rules->HasCandidateTable()) << t;
+        const size_t more = bytes > intactBytes ? bytes - intactBytes : 0;
+        const size_t perTrack = more / static_cast<size_t>(c.count - 3);
+        RecordProperty("bytesPerDefaultTrack" + std::to_string(c.count), std::to_string(perTrack));
+        // Its own records and the value tables of its parameters; a chord search's table alone
+        // would be 1.76 MB.
+        EXPECT_LT(perTrack, size_t{512} << 10) << c.count;
     }
 }
 
