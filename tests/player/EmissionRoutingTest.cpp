@@ -234,6 +234,30 @@ TEST(EmissionVoices, AReplayedNoteMakesNoVoicesAndAsksForSampleZero) {
     EXPECT_EQ(stage.main->requests[0].memoryIndex, 0);
 }
 
+// The chord search's table follows the chords switch at the track's tick, before the tick
+// plays: a track without chords holds none, and one switched on plays its voices at once.
+TEST(EmissionVoices, TheChordTableFollowsTheChordsSwitchAtTheTracksTick) {
+    EmissionStage stage;
+    DatOnePlayerTrack& t = *stage.track;
+    EXPECT_FALSE(t.Rules->HasCandidateTable());
+    struct Step {
+        int32_t chordsOn;
+        bool table;
+    };
+    for (const Step& s : {Step{0, false}, Step{1, true}, Step{1, true}, Step{0, false}, Step{1, true}}) {
+        t.ChordsOn = s.chordsOn;
+        t.Tick();
+        EXPECT_EQ(t.Rules->HasCandidateTable(), s.table) << s.chordsOn;
+    }
+    const PA_Note r = stage.Note(72);
+    stage.emission().EmitTrackNote(r, 0);
+    const std::vector<MidiChannelMessage> midi = stage.main->Midi();
+    const auto voices = std::count_if(midi.begin(), midi.end(), [&](const MidiChannelMessage& e) {
+        return e.dueTick == r.time + TrackEmission::kVoiceMidiDelay;
+    });
+    EXPECT_EQ(voices, 3);
+}
+
 TEST(EmissionVoices, VoiceSettingsShapeTheirNotes) {
     EmissionStage stage;
     stage.RecordSound();

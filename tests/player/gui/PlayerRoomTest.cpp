@@ -201,6 +201,33 @@ TEST_F(PlayerRoomTest, ARoomWithAPlayerOpensInANewRoomWithEverythingAndSavesTheS
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
 }
 
+// A room whose Player image counts more tracks than it holds (one damaged word) opens, and
+// the Player says which tracks it filled with default settings.
+TEST_F(PlayerRoomTest, APlayerWhoseCountExceedsItsTracksOpensWithAWordNamingTheFilledOnes) {
+    BuildRoom();
+    const std::vector<uint8_t> image = player->SaveToSpiegel().image;
+    const std::string file = RoomPath("Damaged.room");
+    SaveAs(file);
+    std::vector<uint8_t> bytes = FileBytes(file);
+    const auto at = std::search(bytes.begin(), bytes.end(), image.begin(), image.end());
+    ASSERT_NE(at, bytes.end());
+    const int32_t count = 200;
+    std::memcpy(&*(at + player_image::kTrackCount), &count, 4);  // little-endian, as the machine
+    WriteBytes(file, bytes);
+
+    Choose("New Room (Ctr+N)");
+    Open(file);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "This Player's image counts 200 tracks but holds records for 3: 197 tracks (4 to 200) were "
+              "filled with default settings.");
+    const std::vector<GUIPlayer*> players = PanelsHere<GUIPlayer>();
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0]->Engine()->TrackCount.Load(), 200);
+    EXPECT_EQ(players[0]->Engine()->Tracks[1]->Name, "Bass");
+}
+
 // Output 2 switched off leaves outputs 1, 3 and 4: the pasted Player has them as 1, 2 and 3,
 // each with its own wire, and the Listener's wire to it.
 TEST_F(PlayerRoomTest, APlayerCopiedWithItsListenerIsPastedWithEveryWireAndItsOutputsCloseUp) {
