@@ -1,7 +1,9 @@
 #include "NumericHelpers.h"
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace zelvo {
 
@@ -11,6 +13,16 @@ void ProbeMemory(size_t n) {
     // Keep the zero-fill from being optimised away: the pages must really be touched.
     volatile unsigned char sink = n > 0 ? block[n - 1] : 0;
     (void)sink;
+}
+
+uint64_t AvailableMemoryBytes() {
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    uint64_t kib = 0;
+    std::string unit;
+    while (info >> key >> kib >> unit)
+        if (key == "MemAvailable:") return kib * 1024;
+    return 0;
 }
 
 }  // namespace zelvo

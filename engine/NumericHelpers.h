@@ -39,4 +39,8 @@ inline float FClamp(float a, float b, float c) {
 // memory shows here, before the real object is half built. GUI thread.
 void ProbeMemory(size_t n);
 
+// What the machine can still give without swapping, in bytes; 0 where it cannot tell.
+// Reads a file: GUI thread.
+uint64_t AvailableMemoryBytes();
+
 }  // namespace zelvo

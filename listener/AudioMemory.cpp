@@ -10,16 +10,18 @@
 
 namespace zelvo {
 
-namespace {
-AudioMemory::Samples AllocateSamples(int32_t n) {
-    return AudioMemory::Samples(new (std::nothrow) std::atomic<float>[static_cast<size_t>(n)]);
+AudioMemory::SampleAllocator AudioMemory::WithinFreeMemory(uint64_t availableBytes) {
+    return [availableBytes](int32_t n) {
+        const uint64_t bytes = static_cast<uint64_t>(n) * sizeof(std::atomic<float>);
+        if (availableBytes != 0 && bytes > availableBytes) return Samples();
+        return Samples(new (std::nothrow) std::atomic<float>[static_cast<size_t>(n)]);
+    };
 }
-}  // namespace
 
 AudioMemory::AudioMemory(ListenerOwner* owner, int32_t samples, const Asio_IO_Info* stream,
                          UserDialogs* dialogs, const SampleAllocator& allocate)
     : owner_(owner), segments_(std::make_unique<AudioSegment[]>(kAudioSegments)), stream_(stream) {
-    const SampleAllocator& alloc = allocate ? allocate : SampleAllocator(AllocateSamples);
+    const SampleAllocator& alloc = allocate ? allocate : WithinFreeMemory(AvailableMemoryBytes());
     int32_t n = IMax(samples, kAudioMinimumSamples);
     for (;;) {
         buffer_ = alloc(n);

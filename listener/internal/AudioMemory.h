@@ -49,6 +49,10 @@ public:
     using Samples = std::unique_ptr<std::atomic<float>[]>;
     // Allocates a ring of n samples; null when that much memory cannot be had.
     using SampleAllocator = std::function<Samples(int32_t)>;
+    // Refuses a ring larger than `availableBytes` (0: no bound), as a failed allocation
+    // would: on a machine that promises memory it does not have, a ring past what is free
+    // would otherwise be taken and zeroed whole. The default takes what the machine has free.
+    static SampleAllocator WithinFreeMemory(uint64_t availableBytes);
 
     // GUI thread. Halves the capacity, with a message each time, until the ring can be
     // allocated, down to kAudioMinimumSamples (below that: no ring). `stream` and

@@ -6,6 +6,7 @@
 #include "AudioThreadCounters.h"
 #include "ListenerRig.h"
 #include "Memory.h"
+#include "NumericHelpers.h"
 
 namespace zelvo::test {
 namespace {
@@ -234,6 +235,27 @@ TEST(AudioMemory, FailedAllocationHalvesTheRingDownToItsMinimum) {
             EXPECT_EQ(shown.title, "Message");
         }
     }
+}
+
+// A ring larger than what the machine has free is refused as a failed allocation is, so a
+// damaged sample count halves down to what fits, with the same message, instead of being
+// taken and zeroed whole.
+TEST(AudioMemory, ARingLargerThanTheFreeMemoryHalvesDownToWhatFits) {
+    const std::vector<AllocationCase> cases = {
+        {"free memory unknown", 0, 20000, 0},
+        {"room for 20000 samples", 20000, 20000, 0},
+        {"room for 6000 samples", 6000, 5000, 2},
+    };
+    for (const AllocationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFixture fixture;
+        const uint64_t free = static_cast<uint64_t>(c.largestThatFits) * sizeof(std::atomic<float>);
+        TestListener listener(*fixture.engine, 100, 20000, nullptr, &fixture.dialogs,
+                              AudioMemory::WithinFreeMemory(free));
+        EXPECT_EQ(listener.memory->Audio->Capacity(), c.capacity);
+        EXPECT_EQ(fixture.dialogs.shown.size(), c.messages);
+    }
+    EXPECT_GT(AvailableMemoryBytes(), 0u) << "this machine tells what it has free";
 }
 
 }  // namespace
