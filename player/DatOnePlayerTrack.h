@@ -169,6 +169,7 @@ public:
     TrackWord LastNoteId{-1};  // -1 until a note was sent
     TrackWord LastSampleIndex{-1};
     TrackWord WaitState{0}, EventCounter{0}, Holding{0}, StopDeadline{0}, LegatoLength{0};
+    TrackWord PendingRelease{0};  // "Cont." released: the slow tick ends the hold
     TrackWord ChordsOn{0};
     std::unique_ptr<AkkordProduktionsRegeln> Rules;
     CandidateRow ChordPitches;  // slow thread

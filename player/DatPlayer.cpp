@@ -157,8 +157,14 @@ PhraseSource* DatPlayer::Phrases() const {
 
 void DatPlayer::SlowTick(int32_t /*tick*/) {
     GracePeriod::ReadSection section;
+    AdoptRequests();
     EndNotesOnStop();
     TickTracks();
+}
+
+void DatPlayer::AdoptRequests() {
+    if (TracksEnabled.Load() != 1) return;
+    for (DatOnePlayerTrack* track : TickList()) track->Emission->AdoptPendingRelease();
 }
 
 void DatPlayer::EndNotesOnStop() {

@@ -277,6 +277,8 @@ private:
     std::vector<std::pair<std::string, std::string>> outputHints_;  // GUI thread
     // Old number -> new number of the outputs the last RemakeIndividualOutputs made.
     std::map<int32_t, int32_t> renumbered_;  // GUI thread
+    // Slow thread, first in its tick: what the GUI asked for since (a released hold).
+    void AdoptRequests();
     // Slow thread, before the tracks' passes: once the Player is switched off or its
     // Listener unlinked, the notes its tracks sent end; a track muted since the last pass
     // ends its own.

@@ -450,7 +450,11 @@ void TrackEmission::SetHold(int32_t /*unused*/, bool hold) {
     if (hold)
         t.WaitState = 1;
     else
-        Release(heldOwner_.Load());
+        t.PendingRelease = 1;  // the notes go out from the slow thread, never from the GUI
+}
+
+void TrackEmission::AdoptPendingRelease() {
+    if (Track.PendingRelease.Exchange(0) != 0) Release(heldOwner_.Load());
 }
 
 void TrackEmission::ApplyOneByOneMute(int32_t percent, int32_t order) {

@@ -57,8 +57,11 @@ public:
     void CorrectPitchRegister();
     // First step of every algorithm pass: a pending release falls due.
     void StopCheck(const PA_Note& current);
-    // The panel's "Cont."/"Wait" button. GUI thread.
+    // The panel's "Cont."/"Wait" button. GUI thread: a release is only asked for here; the
+    // slow tick ends the held notes.
     void SetHold(int32_t unused, bool hold);
+    // Slow thread, at the start of its tick: a release asked for meanwhile ends the hold.
+    void AdoptPendingRelease();
     // Appends the ids of its MIDI notes that may still wait or sound. Any thread: what a
     // pass adds meanwhile may be missed.
     void OpenNoteIds(std::vector<int32_t>& ids) const;

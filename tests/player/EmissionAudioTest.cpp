@@ -162,6 +162,8 @@ TEST(EmissionAudio, ReleasingEndsTheSoundOfTheHeldEvent) {
             rig.track->Emission->StopCheck(r);
         } else {
             rig.track->Emission->SetHold(0, false);
+            rig.player->active = 0;  // the tick takes the release up, and no pass resumes the walk
+            rig.player->SlowTick(rig.Now());
         }
         EXPECT_EQ(rig.track->WaitState.Load(), 2);
         rig.Steps(10, 0.0);

@@ -1,6 +1,8 @@
 // A track's own note: late notes, velocity, register, clamping, delays and the hold.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "EmissionStage.h"
 
 namespace zelvo::test {
@@ -145,6 +147,8 @@ TEST(EmissionNote, ReleasingAHoldBeforeAnyNoteSendsNothing) {
     stage.engine->OutputSchedule.Add(other);
     stage.track->Holding = 1;
     stage.emission().SetHold(0, false);
+    stage.player->active = 0;  // the tick takes the release up, and no pass resumes the walk
+    stage.player->SlowTick(0);
     EXPECT_EQ(stage.track->WaitState.Load(), 2);
     EXPECT_EQ(stage.Waiting(0).length, 40);
 }
@@ -164,9 +168,34 @@ TEST(EmissionNote, HoldingAndReleasingANote) {
     EXPECT_EQ(stage.Waiting(60).length, 40);
 
     stage.emission().SetHold(0, false);
+    stage.player->active = 0;  // the tick takes the release up, and no pass resumes the walk
+    stage.player->SlowTick(0);
     EXPECT_EQ(stage.track->WaitState.Load(), 2);
     // The waiting note is cut to one tick.
     EXPECT_EQ(stage.Waiting(60).length, 1);
+}
+
+// "Cont." released on the GUI thread only asks for the release: the held note ends at the
+// Player's next slow tick, from that thread, and once.
+TEST(EmissionNote, AReleasedHoldEndsItsNoteAtTheNextSlowTick) {
+    EmissionStage stage;
+    stage.emission().SetHold(0, true);
+    stage.emission().EmitTrackNote(stage.Note(60), 0);
+    ASSERT_EQ(stage.track->Holding.Load(), 1);
+
+    std::thread gui([&] { stage.emission().SetHold(0, false); });
+    gui.join();
+    EXPECT_EQ(stage.Waiting(60).length, 40) << "the caller ended the note";
+    EXPECT_EQ(stage.track->WaitState.Load(), 0);
+
+    stage.player->active = 0;  // the tick takes the release up, and no pass resumes the walk
+    stage.player->SlowTick(0);
+    EXPECT_EQ(stage.Waiting(60).length, 1);
+    EXPECT_EQ(stage.track->WaitState.Load(), 2);
+    // Taken up once: the next tick finds nothing asked for.
+    stage.track->WaitState = 0;
+    stage.player->SlowTick(0);
+    EXPECT_EQ(stage.track->WaitState.Load(), 0);
 }
 
 TEST(EmissionNote, ASlowedDownTrackReleasesOnceItsDeadlinePassed) {
