@@ -439,19 +439,26 @@ void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceivePa
         if (id == 1) track->Emission->ApplyOneByOneMute(value, track->OneByOneMuteOrder.Load());
         if (p->name == "Play Speed") track->PlaySpeedChanged(value);
     }
-    if (EditorOpen.Load() != 0) {
-        PostNotification(kPlayerRefreshEditor);  // the partner rule is the editor's then
-        return;
-    }
-    if (RemoteEditorsOpen.Load() != 0) PostNotification(kPlayerRefreshEditor);  // their input displays
-    Relaxed<int32_t>* partner = p->Partner.load(std::memory_order_acquire);
+    // The pair holds whether a window is open or not; the editor then shows what it holds.
+    KeepPairRule(*p, value);
+    if (EditorOpen.Load() != 0 || RemoteEditorsOpen.Load() != 0)
+        PostNotification(kPlayerRefreshEditor);  // the fields and the input displays
+}
+
+void DatPlayer::TypeParameterValue(PlayerReceiveParameter& p, int32_t value) {
+    if (Relaxed<int32_t>* word = p.Word.load(std::memory_order_acquire)) word->Store(value);
+    KeepPairRule(p, value);
+}
+
+void DatPlayer::KeepPairRule(const PlayerReceiveParameter& p, int32_t value) {
+    Relaxed<int32_t>* partner = p.Partner.load(std::memory_order_acquire);
     if (partner == nullptr) return;
-    const Relaxed<int32_t>* lock = p->Lock.load(std::memory_order_acquire);
+    const Relaxed<int32_t>* lock = p.Lock.load(std::memory_order_acquire);
     if (lock != nullptr && lock->Load() != 0)
         partner->Store(value);
-    else if (p->Role == 0 && partner->Load() > value)
+    else if (p.Role == 0 && partner->Load() > value)
         partner->Store(value);  // the minimum comes down to the new maximum
-    else if (p->Role == 1 && partner->Load() < value)
+    else if (p.Role == 1 && partner->Load() < value)
         partner->Store(value);  // the maximum goes up to the new minimum
 }
 

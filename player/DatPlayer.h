@@ -72,6 +72,11 @@ public:
     void SlowTick(int32_t tick) override;
     // The delivering thread (MIDI-in): a controller value for one of the Player's parameters.
     void SetRemoteParameterByTable(int value, int id, int raw, AReceiveParameter* p) override;
+    // GUI thread: a value typed into an editor's field of `p`, kept by the same pair rule.
+    void TypeParameterValue(PlayerReceiveParameter& p, int32_t value);
+    // A min/max pair after `p` took `value`: locked, the partner takes it too; else the
+    // partner moves so that the minimum stays <= the maximum. Any thread that sets `p`.
+    static void KeepPairRule(const PlayerReceiveParameter& p, int32_t value);
     // GUI thread: a code the Player posted (PlayerNotification).
     void HandleNotification(int code) override;
     // GUI thread: the panel's Active button changed the active flag; an open editor follows.

@@ -209,9 +209,15 @@ void EinSpurFeld::BuildChordSettings(int top) {
         TrackParameter(t, kMaxDissonanceParameter + 1), dialogs);
     maxDissonance->Partner = minDissonance;
     minDissonance->Partner = maxDissonance;
-    for (PlayerEditorTEdit* f : {maxDissonance, minDissonance}) {
+    for (int k = 0; k < 2; ++k) {
+        PlayerEditorTEdit* f = k == 0 ? maxDissonance : minDissonance;
         f->Lock = &rules->MinMaxLock;
         f->Rules = rules;
+        // The pair's rule is the Player's: a typed value goes to it as a controller's would.
+        if (PlayerReceiveParameter* p = TrackParameter(t, kMaxDissonanceParameter + k))
+            f->AfterApply = [&t, p] {
+                if (!ShowingEngineValues::Active()) t.Player.TypeParameterValue(*p, p->Word.load()->Load());
+            };
         EditFields.push_back(f);
     }
     remote(kMaxDissonanceParameter, 285, 28);

@@ -296,6 +296,8 @@ TEST_F(PlayerModuleRemoteTest, PriorityBarsTakeTheInvertedValue) {
     EXPECT_EQ(Bound(bar), 0);
 }
 
+// The pair holds the same from a controller or a typed value, with the editor open or
+// closed: the editor only shows what the Player holds.
 TEST_F(PlayerModuleRemoteTest, TheDissonancePairKeepsMinimumBelowMaximumOrMovesTogetherWhenLocked) {
     PlayerReceiveParameter* maximum = Param(30, "Max. Dissonance");
     PlayerReceiveParameter* minimum = Param(31, "Min. Dissonance");
@@ -312,27 +314,33 @@ TEST_F(PlayerModuleRemoteTest, TheDissonancePairKeepsMinimumBelowMaximumOrMovesT
     Relaxed<int32_t>& lock = *maximum->Lock.load();
     struct Case {
         const char* name;
-        int lock, editorOpen;
-        AReceiveParameter* sent;
+        int lock;
+        PlayerReceiveParameter* sent;
         int value, maxAfter, minAfter;
     };
     const Case cases[] = {
-        {"max below min lowers min", 0, 0, maximum, 30, 30, 30},
-        {"min above max raises max", 0, 0, minimum, 70, 70, 70},
-        {"inside the pair moves alone", 0, 0, minimum, 45, 50, 45},
-        {"locked: both move", 1, 0, minimum, 60, 60, 60},
-        {"editor open: the editor's business", 0, 1, maximum, 30, 30, 40},
+        {"max below min lowers min", 0, maximum, 30, 30, 30},
+        {"min above max raises max", 0, minimum, 70, 70, 70},
+        {"inside the pair moves alone", 0, minimum, 45, 50, 45},
+        {"locked: both move", 1, minimum, 60, 60, 60},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        maximum->Word.load()->Store(50);
-        minimum->Word.load()->Store(40);
-        lock = c.lock;
-        player->EditorOpen = c.editorOpen;
-        Send(c.sent, c.value);
-        EXPECT_EQ(Bound(maximum), c.maxAfter);
-        EXPECT_EQ(Bound(minimum), c.minAfter);
-    }
+    for (const Case& c : cases)
+        for (const int editorOpen : {0, 1})
+            for (const bool typed : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (editorOpen != 0 ? ", editor open" : ", editor closed")
+                             << (typed ? ", typed" : ", controller"));
+                maximum->Word.load()->Store(50);
+                minimum->Word.load()->Store(40);
+                lock = c.lock;
+                player->EditorOpen = editorOpen;
+                if (typed)
+                    player->TypeParameterValue(*c.sent, c.value);
+                else
+                    Send(c.sent, c.value);
+                EXPECT_EQ(Bound(maximum), c.maxAfter);
+                EXPECT_EQ(Bound(minimum), c.minAfter);
+            }
 }
 
 TEST_F(PlayerModuleRemoteTest, SlowPlaySpeedSetsTheStopDeadlineAndGlobalActiveSwitchesThePlayer) {

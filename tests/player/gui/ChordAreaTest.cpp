@@ -239,5 +239,42 @@ TEST_F(ChordAreaTest, TheChordSettingsEditTheTracksRulesAndOneByOneMute) {
     for (const DatenProStimme& d : track->Rules->Voices) EXPECT_EQ(d.Mute.Load(), 1);
 }
 
+// A controller sets "Max. Dissonance" below "Min. Dissonance": the Player lowers the minimum
+// with the editor open as with it closed, and the open editor shows the values it holds.
+TEST_F(ChordAreaTest, TheDissonancePairHoldsTheSameWithTheEditorOpenOrClosed) {
+    EinSpurFeld* p = AreaOf(2, 0);
+    const auto fieldAt = [&](QPoint place) {
+        auto f = Find<PlayerEditorTEdit>(p->ChordSettings,
+                                         [&](const PlayerEditorTEdit& e) { return e.pos() == place; });
+        return f.size() == 1 ? f.front() : nullptr;
+    };
+    PlayerEditorTEdit* maxField = fieldAt({245, 28});
+    PlayerEditorTEdit* minField = fieldAt({245, 49});
+    ASSERT_NE(maxField, nullptr);
+    ASSERT_NE(minField, nullptr);
+    AkkordProduktionsRegeln& rules = *track->Rules;
+    PlayerReceiveParameter* maximum = track->Parameters[30].get();
+    const auto controllerSetsMaximumTo30 = [&] {
+        rules.MaxDissonance = 50;
+        rules.MinDissonance = 40;
+        rules.MinMaxLock = 0;
+        player->SetRemoteParameterByTable(30, 0, 30, maximum);
+        QCoreApplication::processEvents();
+        return std::pair{rules.MaxDissonance.Load(), rules.MinDissonance.Load()};
+    };
+
+    ASSERT_EQ(player->EditorOpen.Load(), 1);
+    maxField->setText(QStringLiteral("50"));
+    minField->setText(QStringLiteral("40"));
+    const auto open = controllerSetsMaximumTo30();
+    EXPECT_EQ(open, (std::pair{30, 30}));
+    EXPECT_EQ(maxField->text(), QStringLiteral("30"));
+    EXPECT_EQ(minField->text(), QStringLiteral("30"));
+
+    delete editor;
+    ASSERT_EQ(player->EditorOpen.Load(), 0);
+    EXPECT_EQ(controllerSetsMaximumTo30(), open);
+}
+
 }  // namespace
 }  // namespace zelvo::test
