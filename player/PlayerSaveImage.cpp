@@ -66,7 +66,12 @@ void ReadGeneral(const SavedSubRecord& r, DatPlayer& player, PlayerPanelImage& p
         panel.active = r.I32(kGeneralActive) != 0 ? 1 : 0;
         player.SetActive(panel.active != 0);
     }
-    if (r.Has(kGeneralTrackCount)) count = IClamp(1, kMaxPlayerTracks, r.I32(kGeneralTrackCount));
+    // A count the image rules refuse builds nothing: the Player keeps its one track rather
+    // than 200 defaults.
+    if (r.Has(kGeneralTrackCount)) {
+        const int32_t stored = r.I32(kGeneralTrackCount);
+        if (stored >= 1 && stored <= kMaxPlayerTracks) count = stored;
+    }
     if (r.Has(kGeneralName, kSaveTextBytes)) panel.name = r.Text(kGeneralName);
     if (r.Has(kGeneralOutputCount)) {
         panel.outputCount = IClamp(0, kMaxPlayerOutputs, r.I32(kGeneralOutputCount));

@@ -245,7 +245,8 @@ TEST_F(PlayerSaveImageFixture, StoredValuesOutOfRangeAreHeldToTheirRanges) {
     g.on = 0;
     DatPlayer* player = FreshPlayer();
     const PlayerPanelImage panel = ReadPlayerImage(g.Bytes(), *player);
-    EXPECT_EQ(player->TrackCount.Load(), kMaxPlayerTracks);
+    // A count the rules refuse builds no defaults: the Player keeps its one track.
+    EXPECT_EQ(player->TrackCount.Load(), 1);
     EXPECT_EQ(panel.outputCount, kMaxPlayerOutputs);
     EXPECT_EQ(player->OutputNumberCounter, kMaxPlayerOutputs);
     EXPECT_EQ(panel.groupState, 0);
