@@ -1,7 +1,8 @@
 // The Player's save image on arbitrary bytes, as a room file or the clipboard hands it
 // over: the image rules first and, only when they pass, the panel's reading into a fresh
-// Player, whose image then passes the rules and reads back to the same bytes. The reader
-// itself must be safe on any bytes too, so every image the rules refuse is read as well.
+// Player, whose image then passes the rules and reads back to the same bytes; the Player
+// read from it then plays a few seconds from a Listener. The reader itself must be safe on
+// any bytes too, so every image the rules refuse is read as well.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -57,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
     std::vector<uint8_t> saved;
     const bool passes = zelvo::PlayerImageProblem(bytes).empty();
-    host->WithFreshPlayer([&](zelvo::DatPlayer& player) { saved = ReadAndSave(bytes, player); });
+    host->WithFreshPlayer([&](zelvo::DatPlayer& player) {
+        saved = ReadAndSave(bytes, player);
+        if (passes) host->Play(player);
+    });
     if (!passes) return 0;
     if (!zelvo::PlayerImageProblem(saved).empty()) __builtin_trap();
     host->WithFreshPlayer([&](zelvo::DatPlayer& player) {
