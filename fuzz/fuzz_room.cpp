@@ -2,8 +2,9 @@
 // rules that limit parameters and ask for extra data. Whatever it takes is written again
 // and must read back the same, and each panel image it takes goes through its type's image
 // check: read as its panel reads it, onto a real engine of its type where the type has one
-// (a Listener, a Modifier, a Metronome), with every position in reach; what the engine then
-// saves reads back to the same bytes.
+// (a Listener, a Modifier, a Metronome, a Player), with every position in reach; what the
+// engine then saves reads back to the same bytes. A Player the room holds then plays a few
+// seconds from a Listener, as read from its image.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,17 +18,19 @@
 #include "GuiNotifier.h"
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
+#include "PlayerHost.h"
+#include "PlayerSaveImage.h"
 #include "ProgramModuleTypes.h"
 #include "RoomImage.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
 
 // A room file may hold up to kMaxRoomFileBytes, far more than a fuzzer can grow into. The
-// largest room of the corpus, one of every module type, saves to about 420 KB (a Listener's
-// image alone is 164 KB, a Modifier's 204 KB); the bound covers it whole with room to grow.
-// The size limits themselves are reached by size fields, which small inputs can state, and
-// the replay tries inputs of megabytes.
-const size_t zelvo::fuzz::kMaxLen = 512 * 1024;
+// largest room of the corpus, one of every module type, saves to about 920 KB (a Listener's
+// image alone is 164 KB, a Modifier's 204 KB, a Player's of three tracks 495 KB); the bound
+// covers it whole with room to grow. The size limits themselves are reached by size fields,
+// which small inputs can state, and the replay tries inputs of megabytes.
+const size_t zelvo::fuzz::kMaxLen = 1024 * 1024;
 
 namespace {
 
@@ -48,7 +51,8 @@ struct Reader {
     }
 };
 
-void Check(std::span<const uint8_t> bytes, Reader& reader) {
+// Reads the room under the reader's rules; `players`, when given, plays each Player it holds.
+void Check(std::span<const uint8_t> bytes, Reader& reader, zelvo::fuzz::PlayerHost* players) {
     const zelvo::RoomImageResult read = zelvo::ParseRoomImage(bytes, reader.rules);
     if (!read.image) {
         if (read.problem.empty()) __builtin_trap();
@@ -57,6 +61,11 @@ void Check(std::span<const uint8_t> bytes, Reader& reader) {
     for (const zelvo::RoomModuleImage& m : read.image->modules) {
         const auto check = reader.checks.find(m.type);
         if (check != reader.checks.end() && !check->second(m).empty()) __builtin_trap();
+        if (players != nullptr && m.type == zelvo::kTypePlayer)
+            players->WithFreshPlayer([&](zelvo::DatPlayer& player) {
+                zelvo::ReadPlayerImage(m.image, player);
+                players->Play(player);
+            });
     }
     const std::vector<uint8_t> again = zelvo::RoomImageBytes(*read.image);
     const zelvo::RoomImageResult back = zelvo::ParseRoomImage(again, reader.rules);
@@ -100,9 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Never destroyed: the engines outlive every input.
     static Reader* const all = new Reader(ProgramTypes());
     static Reader* const strict = new Reader(StrictTypes());
+    static zelvo::fuzz::PlayerHost* const players = new zelvo::fuzz::PlayerHost;
     const std::span<const uint8_t> bytes(data, size);
-    Check(bytes, *all);
-    Check(bytes, *strict);
+    // The strict rules read the same Player images: playing them once is enough.
+    Check(bytes, *all, players);
+    Check(bytes, *strict, nullptr);
     // What opening the room retired is freed with it, as the program frees it.
     zelvo::GracePeriod::Instance().Synchronize();
     return 0;

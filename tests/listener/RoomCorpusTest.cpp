@@ -120,9 +120,10 @@ TEST(RoomCorpusTest, TheLargestRoomsAreMadeOfTheSavedOnes) {
     } rooms[] = {
         {"two_listeners.room", {}, {kTypeIn, kTypeListener, kTypeOut}},
         {"every_module_type.room",
-         {"in_listener_out.room", "in_modifier_out.room", "in_metronome_out.room",
-          "in_audio_to_midi_out.room", "thru_chain.room"},
-         {kTypeIn, kTypeOut, kTypeThru, kTypeTempo, kTypeModifier, kTypeListener, kTypePitchToMidi}},
+         {"in_listener_player_out.room", "in_modifier_out.room", "in_metronome_out.room",
+          "in_audio_to_midi_out.room", "thru_chain.room", "in_midichords_harmony_out.room"},
+         {kTypeIn, kTypeOut, kTypeThru, kTypeTempo, kTypeModifier, kTypeListener, kTypePitchToMidi,
+          kTypePlayer, kTypeMidiChords, kTypeHarmony}},
     };
     for (const auto& r : rooms) {
         SCOPED_TRACE(r.file);
