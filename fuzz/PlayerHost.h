@@ -1,9 +1,10 @@
 #pragma once
 // A headless engine for the Player's fuzz targets, kept for the whole run, and a fresh
 // Player on it for each input: the readers expect one just built, and a Player is cheap
-// beside the images it reads. A Listener on the same engine heard a short performance once,
-// so a Player read from an image can be played from it for a few seconds on the stepped clock:
-// its tracks walk the phrases, emit notes and voice chords as the image set them up.
+// beside the images it reads. A Listener on the same engine hears a short performance once,
+// when a Player is first played, so a Player read from an image can be played from it for a
+// few seconds on the stepped clock: its tracks walk the phrases, emit notes and voice chords
+// as the image set them up.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -33,16 +34,9 @@ struct PlayerHost {
     QueueNotifier notifier;
     ScriptedDialogs dialogs;
     ZelvoEngine engine{clock, notifier, dialogs};
-    DatListener* listener = nullptr;
+    DatListener* listener = nullptr;  // made by the first Play
 
-    PlayerHost() {
-        clock.Set(kStart);
-        // A small memory: the performance fills a fraction of it.
-        listener = new DatListener(engine, 1000, 20000);
-        listener->roomNumber = engine.ActiveRoom();
-        engine.AddModule(listener);
-        Perform();
-    }
+    PlayerHost() { clock.Set(kStart); }
 
     // Runs `use` on a Player fresh from its constructor, then deletes it as a room does.
     template <class F>
@@ -61,6 +55,7 @@ struct PlayerHost {
     // Player's slow tick every fourth, as the engine's threads run them. The same notes each
     // time, so an input that fails fails again.
     void Play(DatPlayer& player) {
+        if (listener == nullptr) Perform();
         if (MidiModul::ConnectOutput(listener, &player, kKindListenerToPlayer, kInputListener, 0) !=
             WireResult::Done)
             __builtin_trap();
@@ -77,8 +72,12 @@ private:
     // Four phrases of single notes and three-note chords, each closed by a rest, so the
     // Listener keeps groups to choose from and chords to voice.
     void Perform() {
+        // A small memory: the performance fills a fraction of it.
+        listener = new DatListener(engine, 1000, 20000);
+        listener->roomNumber = engine.ActiveRoom();
+        engine.AddModule(listener);
         std::vector<MidiChannelMessage> events;
-        int32_t at = kStart + 100;
+        int32_t at = clock.EngineTick() + 100;
         int32_t id = 1;
         for (int32_t phrase = 0; phrase < 4; ++phrase) {
             for (int32_t n = 0; n < 8; ++n) {
