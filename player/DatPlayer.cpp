@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "AkkordProduktionsRegeln.h"
 #include "DatOnePlayerTrack.h"
@@ -706,6 +707,91 @@ std::string DatPlayer::FollowLinkText(const DatOnePlayerTrack& track) {
     if (std::find(lostFollowers_.begin(), lostFollowers_.end(), track.Id()) != lostFollowers_.end())
         return kFollowedTrackDeleted;
     return kIndependentTrack;
+}
+
+// --- solo (GUI thread) ---
+
+namespace {
+
+bool SoloHasChords(const DatOnePlayerTrack& t) {
+    return t.ChordsOn.Load() != 0 && t.Rules != nullptr;
+}
+
+}  // namespace
+
+void DatPlayer::Solo(DatOnePlayerTrack& track, int32_t voice, bool on) {
+    const int count = std::clamp(TrackCount.Load(), 0, kMaxPlayerTracks);
+    auto restore = [&] {
+        for (int i = 0; i < count; ++i) {
+            DatOnePlayerTrack* t = Tracks[static_cast<size_t>(i)];
+            if (t == nullptr) continue;
+            const auto& row = SoloSavedMutes[static_cast<size_t>(i)];
+            t->Mute = row[0] != 0 ? 1 : 0;
+            if (!SoloHasChords(*t)) continue;
+            // The main-track voice follows the track's own Mute.
+            t->Rules->Edit([&](AkkordProduktionsRegeln& r) {
+                const int32_t n = std::min({r.VoiceCount, static_cast<int32_t>(r.Voices.size()), 20});
+                for (int32_t v = 0; v < n; ++v)
+                    if (v != r.MelodyVoice)
+                        r.Voices[static_cast<size_t>(v)].Mute = row[static_cast<size_t>(1 + v)] != 0 ? 1 : 0;
+            });
+        }
+    };
+    if (!on) {
+        if (voice < 0) {
+            track.Solo = 0;
+        } else if (track.Rules != nullptr) {
+            track.Rules->Edit([&](AkkordProduktionsRegeln& r) {
+                if (static_cast<size_t>(voice) < r.Voices.size())
+                    r.Voices[static_cast<size_t>(voice)].Solo = 0;
+            });
+        }
+        restore();
+        return;
+    }
+    // One solo at a time: the one on now is released and gives back the mutes it saved.
+    bool released = false;
+    for (int i = 0; i < count; ++i) {
+        DatOnePlayerTrack* t = Tracks[static_cast<size_t>(i)];
+        if (t == nullptr) continue;
+        if (t->Solo.Exchange(0) != 0) released = true;
+        if (!SoloHasChords(*t)) continue;
+        t->Rules->Edit([&](AkkordProduktionsRegeln& r) {
+            const int32_t n = std::min(r.VoiceCount, static_cast<int32_t>(r.Voices.size()));
+            for (int32_t v = 0; v < n; ++v)
+                if (std::exchange(r.Voices[static_cast<size_t>(v)].Solo, 0) != 0) released = true;
+        });
+    }
+    if (released) restore();
+    for (auto& row : SoloSavedMutes) std::fill(row.begin() + 1, row.end(), 0);
+    for (int i = 0; i < count; ++i) {
+        DatOnePlayerTrack* t = Tracks[static_cast<size_t>(i)];
+        if (t == nullptr) continue;
+        auto& row = SoloSavedMutes[static_cast<size_t>(i)];
+        row[0] = t->Mute.Load() != 0 ? 1 : 0;
+        if (!SoloHasChords(*t)) continue;
+        t->Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
+            const int32_t n = std::min({r.VoiceCount, static_cast<int32_t>(r.Voices.size()), 20});
+            for (int32_t v = 0; v < n; ++v)
+                if (r.Voices[static_cast<size_t>(v)].Mute.Load() != 0) row[static_cast<size_t>(1 + v)] = 1;
+        });
+    }
+    for (int i = 0; i < count; ++i) {
+        DatOnePlayerTrack* t = Tracks[static_cast<size_t>(i)];
+        if (t == nullptr) continue;
+        t->Mute = 1;
+        if (SoloHasChords(*t) && t->Emission != nullptr) t->Emission->ApplyOneByOneMute(100, 0);
+    }
+    if (voice < 0) {
+        track.Solo = 1;
+        track.Mute = 0;
+    } else if (track.Rules != nullptr) {
+        track.Rules->Edit([&](AkkordProduktionsRegeln& r) {
+            if (static_cast<size_t>(voice) >= r.Voices.size()) return;
+            r.Voices[static_cast<size_t>(voice)].Mute = 0;
+            r.Voices[static_cast<size_t>(voice)].Solo = 1;
+        });
+    }
 }
 
 // --- individual outputs (GUI thread) ---

@@ -210,6 +210,10 @@ public:
     // GUI thread: the tracks in display order, TrackCount of them.
     std::array<DatOnePlayerTrack*, kMaxPlayerTracks> Tracks{};
     std::array<std::array<int32_t, 21>, kMaxPlayerTracks> SoloSavedMutes{};  // GUI thread
+    // GUI thread: the Solo of a track (voice -1) or of one of its chord voices. On mutes every
+    // other track and voice after saving the mutes it found; one solo is on at a time, so one
+    // already on is released first and gives its mutes back. Off gives them back.
+    void Solo(DatOnePlayerTrack& track, int32_t voice, bool on);
     Relaxed<int32_t> TrackCount{0};
     Relaxed<int32_t> TracksEnabled{0};
     PlayerReceiveParameter* GlobalActive = nullptr;

@@ -89,38 +89,12 @@ bool StoreKeyHeld() {
     return (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0;
 }
 
-// A voice's words, read and written under the rule set's lock.
-int32_t VoiceCountOf(DatOnePlayerTrack& t) {
-    int32_t n = 0;
-    t.Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
-        n = std::min(r.VoiceCount, static_cast<int32_t>(r.Voices.size()));
-    });
-    return n;
-}
-int32_t MelodyVoiceOf(DatOnePlayerTrack& t) {
-    int32_t m = 0;
-    t.Rules->Inspect([&](const AkkordProduktionsRegeln& r) { m = r.MelodyVoice; });
-    return m;
-}
-bool VoiceMuted(DatOnePlayerTrack& t, int v) {
-    bool muted = false;
-    t.Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
-        if (static_cast<size_t>(v) < r.Voices.size())
-            muted = r.Voices[static_cast<size_t>(v)].Mute.Load() != 0;
-    });
-    return muted;
-}
-void SetVoiceMute(DatOnePlayerTrack& t, int v, bool on) {
-    t.Rules->Edit([&](AkkordProduktionsRegeln& r) {
-        if (static_cast<size_t>(v) < r.Voices.size()) r.Voices[static_cast<size_t>(v)].Mute = on ? 1 : 0;
-    });
-}
-
-// Sets a button's state from outside and runs its click operation.
-void ClickTo(PlayerEditButton* b, bool down) {
+// Shows a flag the Player set, and its copy in an open real-time control editor follows.
+void ShowFlag(PlayerEditButton* b, bool down) {
     if (b == nullptr) return;
     b->setChecked(down);
-    b->StateButtonClick();
+    b->ShowState();
+    if (b->Parameter != nullptr) SyncBoundControls(b->Parameter, b);
 }
 
 }  // namespace
@@ -557,89 +531,28 @@ void PlayerEditButton::ApplySolo(PlayerEditButton& button, bool on) {
     DatOnePlayerTrack* own = button.Track();
     if (own == nullptr) return;
     DatPlayer& player = own->Player;
+    player.Solo(*own, button.VoiceSolo == 1 ? button.VoiceIndex : -1, on);
+    // The panels show what the Player now holds.
     const int count = std::clamp(player.TrackCount.Load(), 0, kMaxPlayerTracks);
-    auto& saved = player.SoloSavedMutes;
-    auto hasChords = [](DatOnePlayerTrack& t) { return t.ChordsOn.Load() != 0 && t.Rules != nullptr; };
-    auto voiceRow = [](EinSpurFeld* p, int v) -> EinPlayerAkkordSpurFeld* {
-        if (p == nullptr || p->ChordAreaBuilt == 0 || v < 0 || v >= static_cast<int>(p->VoicePanels.size()))
-            return nullptr;
-        return p->VoicePanels[static_cast<size_t>(v)];
-    };
-    if (on) {
-        // One solo at a time: releasing another one restores the mutes it saved.
-        for (int i = 0; i < count; ++i) {
-            DatOnePlayerTrack* t = player.Tracks[static_cast<size_t>(i)];
-            if (t == nullptr) continue;
-            EinSpurFeld* p = PanelOfTrack(t);
-            if (t->Solo.Load() != 0) {
-                t->Solo = 0;
-                if (p != nullptr) ClickTo(p->SoloButton, false);
-            }
-            if (!hasChords(*t)) continue;
-            const int voices = VoiceCountOf(*t);
-            for (int v = 0; v < voices; ++v) {
-                if (player.Editor == nullptr || t->PanelExpanded.Load() != 1) continue;
-                bool solo = false;
-                t->Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
-                    solo = r.Voices[static_cast<size_t>(v)].Solo != 0;
-                });
-                if (!solo) continue;
-                t->Rules->Edit(
-                    [&](AkkordProduktionsRegeln& r) { r.Voices[static_cast<size_t>(v)].Solo = 0; });
-                if (EinPlayerAkkordSpurFeld* row = voiceRow(p, v)) ClickTo(row->SoloButton, false);
-            }
-        }
-        for (auto& row : saved) std::fill(row.begin() + 1, row.end(), 0);
-        for (int i = 0; i < count; ++i) {
-            DatOnePlayerTrack* t = player.Tracks[static_cast<size_t>(i)];
-            if (t == nullptr) continue;
-            auto& row = saved[static_cast<size_t>(i)];
-            row[0] = t->Mute.Load() != 0 ? 1 : 0;
-            if (!hasChords(*t)) continue;
-            const int voices = std::min(VoiceCountOf(*t), 20);
-            for (int v = 0; v < voices; ++v)
-                if (VoiceMuted(*t, v)) row[static_cast<size_t>(1 + v)] = 1;
-        }
-        for (int i = 0; i < count; ++i) {
-            DatOnePlayerTrack* t = player.Tracks[static_cast<size_t>(i)];
-            if (t == nullptr) continue;
-            t->Mute = 1;
-            if (EinSpurFeld* p = PanelOfTrack(t)) ClickTo(p->MuteButton, true);
-            if (hasChords(*t) && VoiceCountOf(*t) >= 2 && t->Emission != nullptr)
-                t->Emission->ApplyOneByOneMute(100, 0);
-        }
-        EinSpurFeld* p = PanelOfTrack(own);
-        if (button.VoiceSolo == 1 && own->Rules != nullptr) {
-            const int k = button.VoiceIndex;
-            SetVoiceMute(*own, k, false);
-            own->Rules->Edit([&](AkkordProduktionsRegeln& r) {
-                if (static_cast<size_t>(k) < r.Voices.size()) r.Voices[static_cast<size_t>(k)].Solo = 1;
-            });
-            if (EinPlayerAkkordSpurFeld* row = voiceRow(p, k)) ClickTo(row->MuteButton, false);
-        } else {
-            own->Solo = 1;
-            own->Mute = 0;
-            if (p != nullptr) ClickTo(p->MuteButton, false);
-        }
-        return;
-    }
     for (int i = 0; i < count; ++i) {
         DatOnePlayerTrack* t = player.Tracks[static_cast<size_t>(i)];
-        if (t == nullptr) continue;
-        const auto& row = saved[static_cast<size_t>(i)];
         EinSpurFeld* p = PanelOfTrack(t);
-        const bool muted = row[0] != 0;
-        t->Mute = muted ? 1 : 0;
-        if (p != nullptr) ClickTo(p->MuteButton, muted);
-        if (!hasChords(*t)) continue;
-        const int voices = std::min(VoiceCountOf(*t), 20);
-        const int melody = MelodyVoiceOf(*t);
-        for (int v = 0; v < voices; ++v) {
-            if (v == melody) continue;
-            const bool voiceMuted = row[static_cast<size_t>(1 + v)] != 0;
-            SetVoiceMute(*t, v, voiceMuted);
-            if (player.Editor != nullptr && t->PanelExpanded.Load() == 1)
-                if (EinPlayerAkkordSpurFeld* r = voiceRow(p, v)) ClickTo(r->MuteButton, voiceMuted);
+        if (p == nullptr) continue;
+        ShowFlag(p->SoloButton, t->Solo.Load() != 0);
+        ShowFlag(p->MuteButton, t->Mute.Load() != 0);
+        if (p->ChordAreaBuilt == 0 || t->Rules == nullptr) continue;
+        for (size_t v = 0; v < p->VoicePanels.size(); ++v) {
+            EinPlayerAkkordSpurFeld* row = p->VoicePanels[v];
+            if (row == nullptr) continue;
+            bool solo = false;
+            bool muted = false;
+            t->Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
+                if (v >= r.Voices.size()) return;
+                solo = r.Voices[v].Solo != 0;
+                muted = r.Voices[v].Mute.Load() != 0;
+            });
+            ShowFlag(row->SoloButton, solo);
+            ShowFlag(row->MuteButton, muted);
         }
     }
 }

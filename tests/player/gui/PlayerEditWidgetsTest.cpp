@@ -251,6 +251,32 @@ TEST_F(PlayerEditWidgetsTest, AVoiceSoloUnmutesOnlyThatVoice) {
     EXPECT_EQ(TrackOf(1).Mute.Load(), 0);
 }
 
+// A track's Solo releases a voice's Solo whether or not that track's panel is expanded.
+TEST_F(PlayerEditWidgetsTest, ATrackSoloReleasesAVoiceSoloOfACollapsedTrack) {
+    TracksWithPanels(2);
+    ASSERT_NE(panels[1], nullptr);
+    EinSpurFeld* p = panels[0];
+    DatOnePlayerTrack& t = *p->Track();
+    t.ChordsOn = 1;
+    t.SetVoiceCount(3);
+    t.PanelExpanded = 0;
+    auto* row = new EinPlayerAkkordSpurFeld(p, 2, 60);
+    p->VoicePanels[2] = row;
+    p->ChordAreaBuilt = 1;
+
+    QTest::mouseClick(row->SoloButton, Qt::LeftButton);
+    QTest::mouseClick(panels[1]->SoloButton, Qt::LeftButton);
+    EXPECT_FALSE(row->SoloButton->isChecked());
+    t.Rules->Inspect([&](const AkkordProduktionsRegeln& r) { EXPECT_EQ(r.Voices[2].Solo, 0); });
+    QTest::mouseClick(panels[1]->SoloButton, Qt::LeftButton);
+    EXPECT_EQ(t.Mute.Load(), 0);
+    t.Rules->Inspect([&](const AkkordProduktionsRegeln& r) {
+        EXPECT_EQ(r.Voices[1].Mute.Load(), 0);
+        EXPECT_EQ(r.Voices[2].Mute.Load(), 0);
+    });
+    EXPECT_FALSE(row->MuteButton->isChecked());
+}
+
 // Five bars of a track; each step moves one bar, and may leave it.
 TEST_F(PlayerEditWidgetsTest, ABarLeftAboveTheMiddleHoldsItsPriority) {
     EinSpurFeld* p = NewPanel();
