@@ -5,22 +5,18 @@
 #include "GuiNotifier.h"
 #include "MidiInOut.h"
 #include "MidiMessages.h"
+#include "NullMidiOutput.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
 namespace {
 
-class NullOutput final : public MidiOutPort {
-public:
-    void SendShortMessage(uint32_t packed) override { benchmark::DoNotOptimize(packed); }
-};
-
 void BM_EventThroughChain(benchmark::State& state) {
     ManualClock clock;
     QueueNotifier notifier;
     ScriptedDialogs dialogs;
-    NullOutput out;
+    NullMidiOutput out;
     ZelvoEngine engine(clock, notifier, dialogs);
     engine.OutputSchedule.SetOutput(&out);
     MidiModul* prev = new MidiInModul(engine);

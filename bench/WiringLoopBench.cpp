@@ -9,17 +9,13 @@
 #include "GuiNotifier.h"
 #include "MidiInOut.h"
 #include "MidiMessages.h"
+#include "NullMidiOutput.h"
 #include "Random.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
 namespace {
-
-class NullOutput final : public MidiOutPort {
-public:
-    void SendShortMessage(uint32_t packed) override { benchmark::DoNotOptimize(packed); }
-};
 
 class CountedChords final : public DatPlayMidiChords {
 public:
@@ -36,7 +32,7 @@ void BM_NoteIntoChordsLoop(benchmark::State& state) {
     ManualClock clock;
     QueueNotifier notifier;
     ScriptedDialogs dialogs;
-    NullOutput out;
+    NullMidiOutput out;
     ZelvoEngine engine(clock, notifier, dialogs);
     engine.OutputSchedule.SetOutput(&out);
     auto* in = new MidiInModul(engine);
