@@ -8,6 +8,7 @@
 
 namespace zelvo {
 
+// A MIDI port that sends nothing anywhere.
 class NullMidiOutput final : public MidiOutPort {
 public:
     void SendShortMessage(uint32_t packed) override { benchmark::DoNotOptimize(packed); }
