@@ -170,9 +170,12 @@ void DatPlayer::AdoptRequests() {
 
 void DatPlayer::EndNotesOnStop() {
     if (TracksEnabled.Load() != 1) return;
-    const bool on = active.load(std::memory_order_relaxed) != 0 && Phrases() != nullptr;
-    // Switched off or unlinked (a mute and a forgetting Listener are met in TickTracks):
-    // nothing the tracks started sounds on.
+    const bool on = active.load(std::memory_order_relaxed) != 0 &&
+                    mute.load(std::memory_order_relaxed) == 0 && Phrases() != nullptr;
+    // Switched off, muted (the button withdraws at once, a controller's mute here) or
+    // unlinked: nothing the tracks started sounds on, and no replay waits for later. A
+    // forgetting Listener is met in TickTracks.
+    if (!on) DropReplays();
     if (sounding_ && !on) WithdrawNotes(TickList());
     sounding_ = on;
     if (on)
@@ -183,30 +186,22 @@ void DatPlayer::TickTracks() {
     if (dropReplays_.exchange(false)) DropReplays();
     if (active.load(std::memory_order_relaxed) == 0 || TracksEnabled.Load() != 1) return;
     PhraseSource* source = Phrases();
-    if (source == nullptr) DropReplays();
     if (source == nullptr || source->Rebuilding()) return;
     const PassList pass(*this);
     if (pass.get() == nullptr) return;
     const TrackSnapshot& list = *pass.get();
-    // A memory replaced since the last pass (forgotten or resized), or a mute that did not
-    // come through the button: what was taken from before goes.
+    // A memory replaced since the last pass (forgotten or resized): what was taken from it
+    // goes, and the armed group and the credit, given for playing that is forgotten.
     const uint64_t generation = source->Ring().generation;
-    const int32_t muted = mute.load(std::memory_order_relaxed);
-    const bool replaced = seenGeneration_ != 0 && generation != seenGeneration_;
-    if (replaced || (muted != 0 && seenMute_ == 0)) {
+    if (seenGeneration_ != 0 && generation != seenGeneration_) {
         DropReplays();
         WithdrawNotes(list.tracks);
-    }
-    if (replaced) {
-        // The armed group and the credit were given for playing that is forgotten.
         ReplayArmed = 0;
         ReplayPhase = 0;
         ReplayCredit.fill(0);
         ReplayBasis.fill(0);
     }
     seenGeneration_ = generation;
-    seenMute_ = muted;
-    if (muted != 0) DropReplays();
     for (DatOnePlayerTrack* track : list.tracks) track->Tick();
     const int32_t now = engine_.Now();
     if (now > NextReplayTick.Load()) {

@@ -255,17 +255,17 @@ private:
     // Slow thread: the waiting replays go unplayed (muted, unlinked, memory replaced).
     void DropReplays();
 
-    // A replayed note waiting for its track (slow thread), and how many may wait.
+    // How many replayed notes may wait for their tracks (slow thread).
     static constexpr size_t kWaitingReplaysSize = 2000;
+    // One replayed note, kept until it falls due, with the track it goes to.
     struct WaitingReplay {
         StableId track = 0;
         PA_Note note;
     };
     std::array<WaitingReplay, kWaitingReplaysSize> waiting_{};
     size_t waitingCount_ = 0;
-    // Slow thread: the memory generation the waiting notes come from, and the mute seen last.
+    // Slow thread: the memory generation the waiting notes come from.
     uint64_t seenGeneration_ = 0;
-    int32_t seenMute_ = 0;
     // Set on the GUI thread when the Player is muted or its Listener forgets: the slow
     // thread drops the waiting replays at its next pass.
     std::atomic<bool> dropReplays_{false};
@@ -288,7 +288,7 @@ private:
     std::map<int32_t, int32_t> renumbered_;  // GUI thread
     // Slow thread, first in its tick: what the GUI asked for since (a released hold).
     void AdoptRequests();
-    // Slow thread, before the tracks' passes: once the Player is switched off or its
+    // Slow thread, before the tracks' passes: once the Player is switched off, muted or its
     // Listener unlinked, the notes its tracks sent end; a track muted since the last pass
     // ends its own.
     void EndNotesOnStop();
