@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QPaintEvent>
+#include <algorithm>
 
 #include "GUIModul.h"
 #include "Meter.h"
@@ -53,6 +54,13 @@ TSchnappschuss* TZelvoDesktop::NewRoom() {
     auto* room = new TSchnappschuss(*this);
     area_->addSubWindow(room);
     Rooms.push_back(room);
+    // Cascaded from the top left so that every room keeps a strip of itself in view, and
+    // kept inside the frame (the area's own placement hid rooms entirely under later ones).
+    const QSize frame = room->frameGeometry().size();
+    const QSize area = area_->viewport()->size();
+    const int step = 25 * (room->Tag() - 1);
+    room->move(std::clamp(step, 0, std::max(0, area.width() - frame.width())),
+               std::clamp(step, 0, std::max(0, area.height() - frame.height())));
     room->show();
     area_->setActiveSubWindow(room);
     return room;

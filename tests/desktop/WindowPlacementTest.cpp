@@ -216,5 +216,38 @@ TEST_F(PanelPlacementTest, ARoomReadFromAFileKeepsTheStoredPlaces) {
     EXPECT_EQ(panels[1]->pos(), stored);
 }
 
+// New rooms cascaded past the main window's right edge, and a click on the part of a room
+// that showed under a later one did not always bring that room forward.
+TEST_F(PanelPlacementTest, NewRoomsOpenInsideTheFrameAndAClickOnAnyVisiblePartActivatesIt) {
+    for (int i = 0; i < 5; ++i) Choose("New Room (Ctr+N)");
+    QWidget* viewport = desk->Area()->viewport();
+    const QRect inside(QPoint(0, 0), viewport->size());
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_TRUE(inside.contains(Room(n)->frameGeometry()))
+            << "ROOM " << n << ": " << Room(n)->frameGeometry().right() << ","
+            << Room(n)->frameGeometry().bottom();
+    // Each room below the newest shows at least a strip of itself; a click there (on the
+    // widget the point shows) makes it the active room.
+    for (int n = 5; n >= 1; --n) {
+        const QRect own = Room(n)->frameGeometry();
+        QPoint spot(-1, -1);
+        for (int y = own.top() + 2; y < own.bottom() && spot.x() < 0; y += 7)
+            for (int x = own.left() + 2; x < own.right(); x += 7) {
+                QWidget* hit = viewport->childAt(QPoint(x, y));
+                while (hit != nullptr && dynamic_cast<TSchnappschuss*>(hit) == nullptr)
+                    hit = hit->parentWidget();
+                if (hit == Room(n)) {
+                    spot = QPoint(x, y);
+                    break;
+                }
+            }
+        ASSERT_GE(spot.x(), 0) << "ROOM " << n << " shows nothing";
+        QWidget* target = viewport->childAt(spot);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(viewport, spot));
+        EXPECT_EQ(desk->Area()->activeSubWindow(), Room(n)) << "ROOM " << n;
+        EXPECT_EQ(desk->ActiveRoom, Room(n)) << "ROOM " << n;
+    }
+}
+
 }  // namespace
 }  // namespace zelvo::test
