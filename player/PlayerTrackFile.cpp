@@ -10,6 +10,7 @@
 #include "DatPlayer.h"
 #include "PlayerSaveRecords.h"
 #include "UserDialogs.h"
+#include "ZelvoEngine.h"
 
 namespace zelvo {
 
@@ -126,6 +127,8 @@ DatOnePlayerTrack* OpenTrackFileAsNewTrack(DatPlayer& player, UserDialogs& dialo
     // The slow thread leaves the list alone while the new track is rebuilt.
     player.TracksEnabled = 0;
     OpenPlayerTrackFile(player, dialogs, folder);
+    // The track starts when it is read, not when the file dialog opened.
+    track->NextEventTick = player.Engine().Now();
     player.TracksEnabled = 1;
     return track;
 }

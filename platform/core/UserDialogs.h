@@ -87,10 +87,13 @@ public:
     std::vector<FileDialogRequest> fileRequests;
     // Runs while each message box is up, so a test can look at the program then.
     std::function<void(const Shown&)> onMessage;
+    // Runs while each file dialog is up.
+    std::function<void(const FileDialogRequest&)> onFile;
 
 private:
     FileDialogResult NextFile(const FileDialogRequest& request) {
         fileRequests.push_back(request);
+        if (onFile) onFile(request);
         if (files.empty()) return {request.StartName(), true};
         FileDialogResult f = std::move(files.front());
         files.pop_front();

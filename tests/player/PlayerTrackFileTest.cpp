@@ -127,6 +127,8 @@ TEST_F(PlayerTrackFileTest, AChangedTrackOpensIntoANewTrackOfAnotherPlayer) {
     auto* other = Add<DatPlayer>();
     other->AddTrack();
     dialogs.files = {path.string()};
+    // The user takes a while to choose the file: the track starts once it is read.
+    dialogs.onFile = [this](const FileDialogRequest&) { clock.Advance(2000); };
     DatOnePlayerTrack* opened = OpenTrackFileAsNewTrack(*other, dialogs, folder.Path());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(other->TrackCount.Load(), 3);
@@ -136,6 +138,7 @@ TEST_F(PlayerTrackFileTest, AChangedTrackOpensIntoANewTrackOfAnotherPlayer) {
     EXPECT_EQ(dialogs.shown[0].text, "New track will appear at the end of the tracklist");
 
     EXPECT_EQ(opened->Name, "Lead line");
+    EXPECT_EQ(opened->NextEventTick.Load(), engine->Now());
     EXPECT_EQ(opened->Index.Load(), 2);
     EXPECT_EQ(opened->Number.Load(), 3);
     EXPECT_EQ(opened->Followed.load(), nullptr);
