@@ -28,18 +28,13 @@ std::string TrackRuleCopy(SaveImageCursor& at, const std::string& what, size_t e
 }
 
 // The track record walked as its reader walks it, from the settings sub-record on.
-std::string TrackRuleWalk(SaveImageCursor& at, int32_t trackCount) {
+std::string TrackRuleWalk(SaveImageCursor& at) {
     using Track = S_SavePlayerSpurGesamtRahmen;
     using Voice = S_SaveChordSpuren;
     SavedSubRecord r;
     size_t start = at.Position();
+    // A followed-track number that names no track reads as no followed track: no rule here.
     if (auto p = TrackRuleCopy(at, "settings", TrackSettingsSave::kSize, r); !p.empty()) return p;
-    if (r.Has(TrackSettingsSave::kFollowed)) {
-        const int32_t followed = r.I32(TrackSettingsSave::kFollowed);
-        if (followed < 0 || followed > trackCount)
-            return "its followed track " + std::to_string(followed) + " is not 0 or 1.." +
-                   std::to_string(trackCount);
-    }
     at.MoveTo(start + static_cast<size_t>(r.storedSize));
 
     const int32_t arrayBytes = at.PeekI32();
@@ -94,8 +89,8 @@ std::string TrackRuleWalk(SaveImageCursor& at, int32_t trackCount) {
 
 }  // namespace
 
-std::string TrackRecordProblem(SaveImageCursor& cursor, int32_t trackCount) {
-    return TrackRuleWalk(cursor, trackCount);
+std::string TrackRecordProblem(SaveImageCursor& cursor) {
+    return TrackRuleWalk(cursor);
 }
 
 namespace {
@@ -157,7 +152,7 @@ std::string PlayerImageProblem(std::span<const uint8_t> image) {
         if (cursor.PeekI32() < 4)
             return track + "its size word " + std::to_string(cursor.PeekI32()) + " is below 4";
         cursor.Skip(4);
-        problem = TrackRecordProblem(cursor, count);
+        problem = TrackRecordProblem(cursor);
         if (!problem.empty()) return track + problem;
     }
     return {};

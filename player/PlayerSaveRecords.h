@@ -215,9 +215,8 @@ void CopyVoiceDataFromSave(const SavedSubRecord& r, DatOnePlayerTrack& track, in
 // The bytes behind a voice's parameter array size word: its 11 parameters with their tables.
 void CopyVoiceParametersFromSave(std::span<const uint8_t> array, DatOnePlayerTrack& track, int v);
 
-// What is wrong with the track record at `cursor` (from its settings sub-record on), for a
-// Player of `trackCount` tracks; empty when nothing. The cursor moves past the record,
-// its voices and its text.
-std::string TrackRecordProblem(SaveImageCursor& cursor, int32_t trackCount);
+// What is wrong with the track record at `cursor` (from its settings sub-record on); empty
+// when nothing. The cursor moves past the record, its voices and its text.
+std::string TrackRecordProblem(SaveImageCursor& cursor);
 
 }  // namespace zelvo

@@ -62,10 +62,9 @@ std::string ReadPlayerTrackFileImage(std::span<const uint8_t> file, DatPlayer& p
         return "The file names a track of " + std::to_string(total) + " bytes but holds only " +
                std::to_string(afterMagic.size()) + ".";
     const std::span<const uint8_t> record = afterMagic.subspan(4, static_cast<size_t>(total) - 4);
-    // Checked whole before the track changes, so a refused file leaves it as it was. The
-    // followed-track number is not taken from a file, so any Player's count passes.
+    // Checked whole before the track changes, so a refused file leaves it as it was.
     SaveImageCursor check(record);
-    if (std::string problem = TrackRecordProblem(check, kMaxPlayerTracks); !problem.empty())
+    if (std::string problem = TrackRecordProblem(check); !problem.empty())
         return "The track in the file is damaged: " + problem + ".";
 
     DatOnePlayerTrack& track = *player.Tracks[static_cast<size_t>(count - 1)];

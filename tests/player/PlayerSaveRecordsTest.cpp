@@ -235,8 +235,9 @@ TEST_F(PlayerSaveRecordsTest, TrackRecordRulesRefuseEachBadCountOrSize) {
         {"settings size", word(4, 3), "its settings size 3 is below 4"},
         {"settings beyond", word(4, 1 << 30),
          "its settings size 1073741824 reaches past the end of the image"},
-        {"followed past the count", word(4 + 288, 3), "its followed track 3 is not 0 or 1..2"},
-        {"followed negative", word(4 + 288, -1), "its followed track -1 is not 0 or 1..2"},
+        // A number that names no track is read as no followed track.
+        {"followed past the count", word(4 + 288, 3), ""},
+        {"followed negative", word(4 + 288, -1), ""},
         {"parameter array size", word(536, 0), "its parameter array size 0 is below 4"},
         {"parameter array beyond", word(536, 1 << 24),
          "its parameter array size 16777216 reaches past the end of the image"},
@@ -265,7 +266,7 @@ TEST_F(PlayerSaveRecordsTest, TrackRecordRulesRefuseEachBadCountOrSize) {
         if (c.problem.empty()) b.insert(b.end(), {0x0c, 0x68, 0x01, 0x00});  // the next track's size word
         SaveImageCursor cursor(b);
         cursor.Skip(4);
-        EXPECT_EQ(TrackRecordProblem(cursor, 2), c.problem);
+        EXPECT_EQ(TrackRecordProblem(cursor), c.problem);
         if (c.problem.empty()) {
             EXPECT_EQ(cursor.Position(), recordEnd);
         }

@@ -232,6 +232,13 @@ TEST_F(PlayerTrackFileTest, ARefusedFileIsReportedAndTheNewTrackKeepsItsDefaults
         EXPECT_TRUE(other->Receivers().ListOf(4).empty());
     }
     EXPECT_TRUE(ReadPlayerTrackFileImage(good, *other).empty()) << "the unchanged file opens";
+    // A followed-track number that names no track is read as none, not refused.
+    for (const int32_t followed : {250, -1}) {
+        std::vector<uint8_t> b = good;
+        SetTrackFileWord(b, kTrackFileSettings + TrackSettingsSave::kFollowed, followed);
+        EXPECT_EQ(ReadPlayerTrackFileImage(b, *other), "") << followed;
+        EXPECT_EQ(other->Tracks[1]->Followed.load(), nullptr);
+    }
 }
 
 // The open dialog as the Part gives it; cancelling it, or the question before it, changes
