@@ -171,6 +171,18 @@ void GUIPlayer::UpdateHintInRoomAnsicht(DatPlayer* player) {
                          "  Value: " + std::to_string(r.value.Load());
             }
         }
+        // The chord voices' parameters under real-time control, after every track's own.
+        for (int32_t t = 0; t < count; ++t) {
+            const DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
+            if (track == nullptr) continue;
+            for (size_t v = 0; v < track->VoiceParameters.size(); ++v)
+                for (const auto& p : track->VoiceParameters[v]->Parameters)
+                    if (p != nullptr && p->on.load(std::memory_order_relaxed) == 1)
+                        remote += "\n" + track->Name + "  Chord Track " + VoiceLetter(static_cast<int>(v)) +
+                                  "  " + p->name +
+                                  ChanContr(p->channel.load(std::memory_order_relaxed),
+                                            p->controller.load(std::memory_order_relaxed));
+        }
         if (const PlayerReceiveParameter* g = player->GlobalActive;
             g != nullptr && g->on.load(std::memory_order_relaxed) == 1)
             remote += "\n" + g->name +

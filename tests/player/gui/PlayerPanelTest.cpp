@@ -125,10 +125,18 @@ TEST_F(PlayerPanelTest, TheHintsListAssignmentsCurveSendersAndInfoSendsAndFollow
     track->AlgorithmInfo[1].channel = 5;
     track->AlgorithmInfo[1].controller = 20;
     track->AlgorithmInfo[1].value = 99;
+    // A chord voice's parameter under control is listed after the tracks' own.
+    PlayerReceiveParameter& transpose = *track->VoiceParameters[1]->Parameters[4];
+    ASSERT_EQ(transpose.name, "Transpose");
+    transpose.channel = 6;
+    transpose.controller = 22;
+    transpose.on = 1;
     p->UpdateHintInRoomAnsicht(player);
     EXPECT_EQ(p->ControlInput->toolTip().toStdString(),
-              "REAL TIME CONTROLABLE PARAMETERS: \n\nBass  Play Speed       Chan: All  Contr. Nr.: 7");
+              "REAL TIME CONTROLABLE PARAMETERS: \n\nBass  Play Speed       Chan: All  Contr. Nr.: 7"
+              "\nBass  Chord Track B  Transpose       Chan: 6  Contr. Nr.: 22");
     EXPECT_EQ(player->RoomHint, p->ControlInput->toolTip().toStdString());
+    transpose.on = 0;
     EXPECT_EQ(p->MainOutput->toolTip().toStdString(),
               "TRACKS SENDING CONTINOUS CONTROLLERS (VOL/PITCHBEND) WITH NOTES: \n"
               "\nBass  Maintrack Continous Controller:        Chan: 3  Contr. Nr.: 11"
