@@ -81,7 +81,11 @@ GUIPlayer::GUIPlayer(TSchnappschuss* owner) : GUIModul(owner) {
     ControlInput->installEventFilter(this);
     // Where the control input stood, right-aligned under the main output, as wide as its caption.
     AudioOutput = new AudioAusgang(this);
-    AudioOutput->move(AudioOutput->x(), controlTop);
+    // Under the main output and ending where it ends, one pixel narrower, unless the
+    // caption needs more in this font: then it grows to the left.
+    const int audioWidth = std::max(MainOutput->width() - 1, AudioOutput->width());
+    AudioOutput->setGeometry(MainOutput->x() + MainOutput->width() - audioWidth, controlTop, audioWidth,
+                             AudioOutput->height());
     ListenerInput = new Listener_PlayerEingang(this);
     ListenerInput->resize(ListenerInput->width(),
                           std::max(ListenerInput->height() - 5, ListenerInput->fontMetrics().height()));

@@ -71,6 +71,11 @@ TEST_F(PlayerPanelTest, TheMenuItemMakesANumberedPanelWithItsConnectorsButtonsAn
     EXPECT_EQ(p->ControlOutput->OutputKind(), kKindControl);
     EXPECT_EQ(p->ControlOutput->LevelMeter()->Caption(), QStringLiteral("PA.Info>"));
     EXPECT_EQ(p->AudioOutput->text(), QStringLiteral("Audio   >"));
+    // Under the main output, ending where it ends, at the control input's first height, one
+    // pixel narrower unless its caption needs more.
+    EXPECT_EQ(p->AudioOutput->geometry().right(), p->MainOutput->geometry().right());
+    EXPECT_EQ(p->AudioOutput->y(), p->ControlInput->y() - 19);
+    EXPECT_GE(p->AudioOutput->width(), p->MainOutput->width() - 1);
     EXPECT_EQ(p->ControlInput->InputNumber(), kInputControl);
     EXPECT_EQ(p->ListenerInput->InputNumber(), kInputListener);
     EXPECT_EQ(p->ListenerInput->text(), QStringLiteral(">Listr."));
