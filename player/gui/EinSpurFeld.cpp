@@ -56,10 +56,15 @@ class FollowComboBox : public QComboBox {
 public:
     explicit FollowComboBox(QWidget* owner) : QComboBox(owner) {}
     std::function<void()> BeforePopup;
+    std::function<void()> AfterPopup;  // queued, so a choice is handled first
 
     void showPopup() override {
         if (BeforePopup) BeforePopup();
         QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (AfterPopup) QMetaObject::invokeMethod(this, AfterPopup, Qt::QueuedConnection);
     }
 };
 
@@ -249,6 +254,8 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     follow->setFont(PanelFont(8));
     follow->setAutoFillBackground(true);
     follow->BeforePopup = [this] { FillFollowList(); };
+    // Closed with or without a choice, the list shows the link in effect.
+    follow->AfterPopup = [this] { ShowCurrentLink(); };
     FollowCombo = follow;
     connect(follow, &QComboBox::activated, this, [this](int item) { FollowChange(item); });
     FollowOptionButtons[0] =
@@ -436,7 +443,6 @@ void EinSpurFeld::PanelMouseUp() {
 
 void EinSpurFeld::FillFollowList() {
     Follow = zelvo::FillFollowList(track_->Player, *track_);
-    ShowFollowState(false);
     FollowCombo->clear();
     for (const std::string& item : Follow.Items) FollowCombo->addItem(Latin1(item));
 }
@@ -455,6 +461,17 @@ void EinSpurFeld::FollowChange(int item) {
     if (t < 0 || t >= player.TrackCount.Load()) return;
     track_->Followed.store(player.Tracks[static_cast<size_t>(t)], std::memory_order_release);
     ShowFollowState(true);
+}
+
+// The list shows the link in effect alone until it drops down again.
+void EinSpurFeld::ShowCurrentLink() {
+    if (FollowCombo->view()->isVisible()) return;  // the user is choosing
+    const QString link = LinkText(track_->Player.FollowLinkText(*track_));
+    if (FollowCombo->count() != 1 || FollowCombo->currentIndex() != 0 || FollowCombo->itemText(0) != link) {
+        FollowCombo->clear();
+        FollowCombo->addItem(link);
+    }
+    ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
 }
 
 void EinSpurFeld::ShowFollowState(bool follows) {
@@ -710,13 +727,8 @@ void EinSpurFeld::RefreshFromTrack() {
             const QSignalBlocker quiet(PriorityBars[k]);
             PriorityBars[k]->setValue(track_->ChordPriorities[k].Load());
         }
-    // A recall may have changed the link: the list shows it alone until it drops down again.
-    const QString link = LinkText(track_->Player.FollowLinkText(*track_));
-    if (FollowCombo->count() != 1 || FollowCombo->currentIndex() != 0 || FollowCombo->itemText(0) != link) {
-        FollowCombo->clear();
-        FollowCombo->addItem(link);
-    }
-    ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
+    // A recall may have changed the link.
+    ShowCurrentLink();
     if (AlgorithmArea != nullptr) AlgorithmArea->RefreshFromTrack();
 }
 

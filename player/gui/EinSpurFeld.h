@@ -159,6 +159,7 @@ private:
     // The row's controls that ShiftMainRow moves.
     std::vector<QWidget*> MainRowControls() const;
     std::array<EinChordSettingsFeld*, 6> Boxes() const;
+    void ShowCurrentLink();
     void ShowFollowState(bool follows);
     // Expand/Collapse and the constructor: compact rows when the chords have more than one
     // voice, else the plain row; returns the height the rows take (0 for the plain row).

@@ -145,6 +145,32 @@ TEST_F(TrackPanelTest, FollowingDisablesTheRestLimitsAndEnablesTheFollowOptionsA
     expectFollowing(false);
 }
 
+// Opened and closed without a choice, the list made an independent track read "Follows
+// Track 1" and showed a following track as independent, its rest fields open.
+TEST_F(TrackPanelTest, TheLinkListClosedWithoutAChoiceShowsTheLinkInEffect) {
+    AddTracks(3);
+    player->Tracks[2]->Followed = player->Tracks[0];
+    OpenEditor();
+    for (const int panel : {1, 2}) {
+        SCOPED_TRACE(panel);
+        EinSpurFeld* p = Panel(panel);
+        const bool follows = panel == 2;
+        const QString link =
+            follows ? QStringLiteral("Follows Track 1") : QString::fromLatin1(kIndependentTrack);
+        p->FollowCombo->showPopup();
+        EXPECT_EQ(p->RestFields[0]->isEnabled(), !follows) << "dropping the list down changes nothing";
+        QTest::keyClick(p->FollowCombo->view(), Qt::Key_Escape);
+        p->FollowCombo->hidePopup();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p->FollowCombo->currentText(), link);
+        EXPECT_EQ(p->FollowCombo->count(), 1);
+        EXPECT_EQ(p->RestFields[0]->isEnabled(), !follows);
+        EXPECT_EQ(p->FollowCombo->font().bold(), follows);
+        EXPECT_EQ(player->Tracks[static_cast<size_t>(panel)]->Followed.load(),
+                  follows ? player->Tracks[0] : nullptr);
+    }
+}
+
 TEST_F(TrackPanelTest, AFollowerOfADeletedTrackReadsThatItsLeaderIsGone) {
     AddTracks(2);
     player->Tracks[1]->Followed = player->Tracks[0];
