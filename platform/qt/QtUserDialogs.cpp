@@ -73,6 +73,11 @@ QString QtUserDialogs::QtFilter(const std::string& filter) {
 
 QWidget* QtUserDialogs::Owner() const {
     QWidget* owner = parent_;
+    // Asked from another window of ours (an editor), the box belongs to it, so that the
+    // answer gives the user back that window rather than bringing the main one forward.
+    if (QWidget* active = QApplication::activeWindow();
+        active != nullptr && active->isVisible() && qobject_cast<QDialog*>(active) == nullptr)
+        owner = active;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
             qobject_cast<QDialog*>(w) == nullptr)

@@ -136,6 +136,23 @@ TEST_F(MessageBoxTest, ABoxShowsItsWholeTitleInFrontOfTheSettingsWindow) {
     QCoreApplication::processEvents();
 }
 
+// A question asked from an editor belonged to the main window: answered, it left the main
+// window active, in front of the editor the user was working in.
+TEST_F(MessageBoxTest, ABoxAskedFromAnotherWindowBelongsToIt) {
+    QWidget editor;
+    editor.resize(300, 200);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    const ModalRun run =
+        WhileModal([this] { desk->Dialogs().MessageBox("Save?", "Message", DialogButtons::OkCancel); },
+                   [&editor](QDialog& box) {
+                       EXPECT_EQ(box.parentWidget(), &editor);
+                       box.accept();
+                   });
+    EXPECT_FALSE(run.timedOut);
+}
+
 using PanelPlacementTest = RoomFixture;
 
 // The panels of a room that overlap another panel of it, named by their numbers.
