@@ -67,6 +67,7 @@ void Meter::Set(int value) {
         const QFontMetrics fm(font());
         p.drawText(QPoint(x, fm.ascent()), text);
     }
+    levelShown_ = true;
     current_ = value;
     lastBar_ = x;
     lastPen_ = ToQColor(pen).rgb();
@@ -119,6 +120,14 @@ int Meter::CheckMe(int32_t now, MeterRequest& request) {
 
 void Meter::paintEvent(QPaintEvent* /*e*/) {
     QPainter p(this);
+    if (!levelShown_ && hasCaption_) {
+        // An idle meter names its row from the start, as it does once a level came and went.
+        p.setPen(Qt::black);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(Qt::white);
+        p.drawText(QPoint(0, fontMetrics().ascent()), caption_);
+        return;
+    }
     p.drawImage(0, 0, canvas_);
 }
 

@@ -55,6 +55,7 @@ private:
     bool clip_ = false;
     bool falling_ = false;
     bool needsClear_ = true;
+    bool levelShown_ = false;  // until the first level, only the caption is drawn
     int stepSize_ = 0;
     bool bright_ = false;
     int lastBar_ = 0;

@@ -50,6 +50,23 @@ TEST_F(MeterDrawTest, ZeroMaximumOrWidthDrawsNoBar) {
     EXPECT_EQ(noWidth.BarLength(), 2);
 }
 
+// The dark pixels of what a widget shows.
+int DarkPixels(QWidget& w) {
+    const QImage shown = w.grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) dark += shown.pixelColor(x, y).lightness() < 80 ? 1 : 0;
+    return dark;
+}
+
+// The rows' captions ("Midi", "Pb/Ct.", "Audio") showed only once a level had come.
+TEST_F(MeterDrawTest, AMeterShowsItsCaptionBeforeAnyLevel) {
+    Meter captioned(&owner, 128, 0, 0, 64, 16, QStringLiteral("Midi"), false, false);
+    EXPECT_GT(DarkPixels(captioned), 5);
+    Meter plain(&owner, 128, 0, 0, 64, 16, QString(), false, false);
+    EXPECT_EQ(DarkPixels(plain), 0);
+}
+
 class MeterQueueTest : public DesktopFixture {
 protected:
     void SetUp() override {
