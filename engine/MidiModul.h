@@ -55,7 +55,7 @@ enum MeterSlot : uint32_t {
     // Individual output n (from 1) has the slot kMeterIndividualFirst + n - 1.
     kMeterIndividualFirst = 4,
     // The meters a Player's tracks queue for their editor panels: from here on, a block of
-    // kTrackMeterBlock per track (DatOnePlayerTrack::MeterSlot).
+    // kTrackMeterBlock per track, a track's own meters and its voices' in it.
     kMeterTrackFirst = 1u << 31
 };
 inline constexpr uint32_t kTrackMeterBlock = 64;

@@ -72,27 +72,6 @@ void AReceiveParameter::ReceiveFloat(int raw, float value, int minimum_, int max
     }
 }
 
-namespace {
-// The owner applies a player parameter's values; the base needs a non-null target to hand
-// them on.
-int gOwnerAppliesMarker = 0;
-}  // namespace
-
-PlayerReceiveParameter::PlayerReceiveParameter() = default;
-
-PlayerReceiveParameter::PlayerReceiveParameter(Relaxed<int32_t>* word, ReceiveParameterSettings settings,
-                                               int32_t kind, DatPlayer* player, int32_t trackNumber,
-                                               std::string extraText)
-    : AReceiveParameter(&gOwnerAppliesMarker, std::move(settings)),
-      Word(word),
-      TrackNumber(trackNumber),
-      ExtraText(std::move(extraText)),
-      Player(player) {
-    controlKind = kind;
-}
-
-PlayerReceiveParameter::~PlayerReceiveParameter() = default;
-
 // --- RemoteReceiverTable ---
 
 RemoteReceiverTable::RemoteReceiverTable() : published_(new Snapshot{}) {}
@@ -248,7 +227,7 @@ void WriteReceiverRecord(ByteWriter& w, const AReceiveParameter& p) {
         0,  // owner (second copy)
         0,
         0,  // hint control
-        p.controlKind,
+        static_cast<int32_t>(p.controlKind),
         0,  // panel control
         0,  // editor control
         0,

@@ -20,8 +20,6 @@ namespace zelvo {
 
 class MidiModul;
 class Table;
-class DatPlayer;
-class DatOnePlayerTrack;
 
 inline constexpr int kReceiverLists = 17;  // 0 = any channel, 1..16 one per channel
 
@@ -37,6 +35,30 @@ struct ReceiveParameterSettings {
     int maximum = 0;
     int parameterId = 0;
     MidiModul* owner = nullptr;
+};
+
+// How a parameter's two controls (on the panel and in its editor) show it. The number is
+// stored in the room file's receiver records.
+enum class ControlKind : int32_t {
+    None = 0,
+    NumberField = 1,
+    Toggle = 2,  // a state button
+    LongNumberField = 3,
+    PriorityBar = 4,   // a bar; its controller value arrives reversed (127 - value)
+    ActiveToggle = 5,  // the module's active (or mute) switch
+    FloatField = 6,
+    FilterValueField = 7,  // a limit of a Modifier's filter
+};
+
+// Which end of a min/max pair a parameter is.
+enum class PairRole : int32_t { Maximum = 0, Minimum = 1 };
+
+// A min/max pair: the partner's word, the pair's lock word and this one's role. No partner,
+// no pair. The words move when their records are replaced, so they are read atomically.
+struct ParameterPair {
+    std::atomic<Relaxed<int32_t>*> partner{nullptr};
+    std::atomic<Relaxed<int32_t>*> lock{nullptr};  // while it holds 1 the pair moves together
+    PairRole role = PairRole::Maximum;
 };
 
 // A module parameter that a MIDI controller drives in real time, through a value table.
@@ -72,13 +94,14 @@ public:
     // Null = none. A table replaced here is freed only after a grace period.
     std::atomic<Table*> table{nullptr};
     std::atomic<int32_t> on{0};  // 1 while registered for real-time control
+    ParameterPair pair;
 
     // GUI thread only.
     std::string label;
     int32_t listIndex = 0;  // position in the receiver list of its channel while registered
     std::string text1;
     std::string text2;
-    int32_t controlKind = 0;  // kind of the two bound controls; 0 = none
+    ControlKind controlKind = ControlKind::None;
 
     // Names the parameter to the desktop, which keeps the controls that show it. Any thread.
     StableId Id() const { return id_; }
@@ -87,34 +110,6 @@ private:
     friend class RemoteReceiverTable;
     const StableId id_ = NewStableId();
     int registeredList_ = -1;  // the list it is really in, whatever `channel` says now
-};
-
-// The real-time parameter of a Player, its tracks and their chord voices. Its owner applies
-// every value (`intTarget` is only a marker then) and writes `Word`. Threads as its base:
-// the GUI thread builds and edits it; the dispatching thread reads the words and marks.
-class PlayerReceiveParameter : public AReceiveParameter {
-public:
-    PlayerReceiveParameter();  // for the arrays of save records
-    using AReceiveParameter::AReceiveParameter;
-    // `word` is the bound word; `kind` the control kind (1 number field, 2 toggle, 3 long
-    // number field, 4 priority bar, 5 the module's active toggle).
-    PlayerReceiveParameter(Relaxed<int32_t>* word, ReceiveParameterSettings settings, int32_t kind,
-                           DatPlayer* player, int32_t trackNumber, std::string extraText);
-    ~PlayerReceiveParameter() override;
-
-    // The bound word; moves when a voice array is replaced, so it is read atomically.
-    std::atomic<Relaxed<int32_t>*> Word{nullptr};
-    DatOnePlayerTrack* Track = nullptr;  // the owning track; none for "Global Active"
-    Relaxed<int32_t> TrackNumber{-1};    // -1 for "Global Active"
-    std::string ExtraText;               // the track's name, "Copy of ..." after a copy; GUI thread
-    DatPlayer* Player = nullptr;
-    Relaxed<int32_t> Changed{0};  // 1 = changed by a controller, not shown yet
-    Relaxed<int32_t> LastRaw{0};  // the controller value last received
-    // A min/max pair: the partner's word, the pair's lock word and this one's role.
-    std::atomic<Relaxed<int32_t>*> Partner{nullptr};
-    std::atomic<Relaxed<int32_t>*> Lock{nullptr};
-    int32_t Role = 0;            // 0 = the maximum of its pair, 1 = the minimum
-    int32_t PriorityIndex = -1;  // 0..4 for the five priority bars
 };
 
 class RemoteReceiverTable {

@@ -8,7 +8,7 @@
 #include "GracePeriod.h"
 #include "NumericHelpers.h"
 #include "PlayerEditorRules.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "Table.h"
 #include "TableStore.h"
 #include "TrackEmission.h"
@@ -223,17 +223,17 @@ void DatOnePlayerTrack::CreateRemoteParameters() {
                                      .maximum = info.maximum,
                                      .parameterId = i == 41 ? kOneByOneMuteParameterId : 0,
                                      .owner = &Player},
-            info.kind, &Player, Number, Name);
+            static_cast<ControlKind>(info.kind), &Player, Number, Name);
         p->Track = this;
-        if (info.kind == 4) p->PriorityIndex = i - kFirstPriorityParameter;
+        if (p->controlKind == ControlKind::PriorityBar) p->PriorityIndex = i - kFirstPriorityParameter;
         Parameters.push_back(std::move(p));
     }
     // "Max. Dissonance" and "Min. Dissonance" keep min <= max, or move together while locked.
-    Parameters[30]->Partner = &Rules->MinDissonance;
-    Parameters[31]->Partner = &Rules->MaxDissonance;
-    Parameters[30]->Lock = Parameters[31]->Lock = &Rules->MinMaxLock;
-    Parameters[30]->Role = 0;
-    Parameters[31]->Role = 1;
+    Parameters[30]->pair.partner = &Rules->MinDissonance;
+    Parameters[31]->pair.partner = &Rules->MaxDissonance;
+    Parameters[30]->pair.lock = Parameters[31]->pair.lock = &Rules->MinMaxLock;
+    Parameters[30]->pair.role = PairRole::Maximum;
+    Parameters[31]->pair.role = PairRole::Minimum;
     BindParameterTables();
 }
 
@@ -252,18 +252,18 @@ std::unique_ptr<TrackVoiceParameters> DatOnePlayerTrack::MakeVoiceParameters(siz
     const auto& catalogue = VoiceParameterCatalogue();
     for (size_t i = 0; i < catalogue.size(); ++i) {
         const PlayerParameterInfo& info = catalogue[i];
-        auto p =
-            std::make_unique<PlayerReceiveParameter>(nullptr,
-                                                     ReceiveParameterSettings{.name = info.name,
-                                                                              .ownIndex = static_cast<int>(i),
-                                                                              .channel = 1,
-                                                                              .controller = 1,
-                                                                              .minimum = info.minimum,
-                                                                              .maximum = info.maximum,
-                                                                              .owner = &Player},
-                                                     info.kind, &Player, Number, Name);
+        auto p = std::make_unique<PlayerReceiveParameter>(
+            nullptr,
+            ReceiveParameterSettings{.name = info.name,
+                                     .ownIndex = static_cast<int>(i),
+                                     .channel = 1,
+                                     .controller = 1,
+                                     .minimum = info.minimum,
+                                     .maximum = info.maximum,
+                                     .owner = &Player},
+            static_cast<ControlKind>(info.kind), &Player, Number, Name);
         p->Track = this;
-        p->Role = (i == 1 || i == 3 || i == 10) ? 1 : 0;
+        p->pair.role = (i == 1 || i == 3 || i == 10) ? PairRole::Minimum : PairRole::Maximum;
         // The voice's tables: the first whose name begins with the prefix and the name.
         const std::string prefix = kVoiceTablePrefix + p->name;
         block->Tables[i] =
@@ -287,8 +287,8 @@ void DatOnePlayerTrack::BindVoiceWords() {
         for (size_t i = 0; i < ps.size(); ++i) ps[i]->Word = words[i];
         // Each maximum and minimum keeps to its partner.
         for (const auto& [max, min] : {std::pair{0, 1}, {2, 3}, {9, 10}}) {
-            ps[static_cast<size_t>(max)]->Partner = words[min];
-            ps[static_cast<size_t>(min)]->Partner = words[max];
+            ps[static_cast<size_t>(max)]->pair.partner = words[min];
+            ps[static_cast<size_t>(min)]->pair.partner = words[max];
         }
     }
 }

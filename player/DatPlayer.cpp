@@ -12,10 +12,10 @@
 #include "NumericHelpers.h"
 #include "PhraseSource.h"
 #include "PhraseWalk.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerTrackFile.h"
 #include "PlayerView.h"
 #include "Random.h"
-#include "ReceiveParameter.h"
 #include "Table.h"
 #include "TableStore.h"
 #include "TrackEmission.h"
@@ -93,7 +93,7 @@ void DatPlayer::CreateGlobalActiveParameter() {
                                                                                .maximum = 1,
                                                                                .parameterId = 0,
                                                                                .owner = this},
-                                                      5, this, -1, "0");
+                                                      ControlKind::ActiveToggle, this, -1, "0");
     auto table = std::make_unique<Table>();
     // A missing table is no error: the parameter keeps the identity.
     if (const TableStore* store = engine_.Tables.get())
@@ -413,7 +413,7 @@ void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceivePa
     if (track != nullptr && track->Freeze.Load() != 0 && p->name != "Freeze") return;
     p->Changed = 1;
     p->LastRaw = raw;
-    if (p->controlKind == 4) value = 127 - value;
+    if (p->controlKind == ControlKind::PriorityBar) value = 127 - value;
 
     const int32_t mode = ModeOfName(p->name);
     if (mode >= 0) {
@@ -430,7 +430,8 @@ void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceivePa
 
     if (Relaxed<int32_t>* word = p->Word.load(std::memory_order_acquire)) word->Store(value);
     if (track != nullptr) {
-        if (p->controlKind == 4 && p->PriorityIndex >= 0 && p->PriorityIndex < kPriorityCount)
+        if (p->controlKind == ControlKind::PriorityBar && p->PriorityIndex >= 0 &&
+            p->PriorityIndex < kPriorityCount)
             track->SetChordPriority(p->PriorityIndex, value);
         if (id == 1) track->Emission->ApplyOneByOneMute(value, track->OneByOneMuteOrder.Load());
         if (p->name == "Play Speed") track->PlaySpeedChanged(value);
@@ -447,14 +448,14 @@ void DatPlayer::TypeParameterValue(PlayerReceiveParameter& p, int32_t value) {
 }
 
 void DatPlayer::KeepPairRule(const PlayerReceiveParameter& p, int32_t value) {
-    Relaxed<int32_t>* partner = p.Partner.load(std::memory_order_acquire);
+    Relaxed<int32_t>* partner = p.pair.partner.load(std::memory_order_acquire);
     if (partner == nullptr) return;
-    const Relaxed<int32_t>* lock = p.Lock.load(std::memory_order_acquire);
+    const Relaxed<int32_t>* lock = p.pair.lock.load(std::memory_order_acquire);
     if (lock != nullptr && lock->Load() != 0)
         partner->Store(value);
-    else if (p.Role == 0 && partner->Load() > value)
+    else if (p.pair.role == PairRole::Maximum && partner->Load() > value)
         partner->Store(value);  // the minimum comes down to the new maximum
-    else if (p.Role == 1 && partner->Load() < value)
+    else if (p.pair.role == PairRole::Minimum && partner->Load() < value)
         partner->Store(value);  // the maximum goes up to the new minimum
 }
 

@@ -10,7 +10,7 @@
 #include "DatPlayer.h"
 #include "InOutSaveImage.h"
 #include "NumericHelpers.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "RoomImage.h"
 #include "Table.h"
 #include "TrackParameters.h"

@@ -8,8 +8,8 @@
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "NumericHelpers.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerSaveRecords.h"
-#include "ReceiveParameter.h"
 #include "Table.h"
 
 namespace zelvo {

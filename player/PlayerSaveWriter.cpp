@@ -8,8 +8,8 @@
 #include "ByteIO.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerSaveRecords.h"
-#include "ReceiveParameter.h"
 #include "Table.h"
 #include "TrackParameters.h"
 

@@ -8,6 +8,7 @@
 #include "GUIModifier.h"
 #include "Knoepfe.h"
 #include "Modifier.h"
+#include "ModifierRemoteEditor.h"
 #include "NumberFormat.h"
 #include "PanelLook.h"
 #include "PlayerEditRemoteButton.h"
@@ -324,8 +325,8 @@ void ModParameter::BuildOperationCombo(ModifyNachFilter* group, int left, int to
     BuildValueFields(group, 290, top, slot, OperationOfItem(slot, OperationCombo->currentIndex()));
 }
 
-void ModParameter::BindField(ModifyNachFilter* group, QWidget* field, int var, int kind, int buttonLeft,
-                             int top, PlayerEditRemoteButton*& button) {
+void ModParameter::BindField(ModifyNachFilter* group, QWidget* field, int var, ControlKind kind,
+                             int buttonLeft, int top, PlayerEditRemoteButton*& button) {
     int position = -1;
     AReceiveParameter* p = var < 0 ? nullptr : group->ParameterOfId(10 * Slot + var, &position);
     if (p == nullptr) return;  // no real-time parameter for this value
@@ -334,7 +335,7 @@ void ModParameter::BindField(ModifyNachFilter* group, QWidget* field, int var, i
     if (auto* z = dynamic_cast<ZahlEingabe*>(field)) z->Parameter = p;
     if (auto* f = dynamic_cast<FloatEingabe*>(field)) f->Parameter = p;
     // The button places itself one pixel below the top it is given: the field's top.
-    button = PlayerEditRemoteButton::CreateForModifierParameter(group, buttonLeft, top, position, p);
+    button = ModifierRemoteEditor::ButtonFor(group, buttonLeft, top, position, *p);
     button->show();
 }
 
@@ -380,15 +381,16 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
     switch (a.fields) {
         case ValueArea::Fields::Int: {
             auto* f = intField(a.remoteVar < 0 ? 9 : a.remoteVar, a.left, bl);
-            BindField(group, f, a.remoteVar, kBoundText, a.left - 15, top, RemoteButton1);
+            BindField(group, f, a.remoteVar, ControlKind::NumberField, a.left - 15, top, RemoteButton1);
             break;
         }
         case ValueArea::Fields::IntPair: {
             auto* f1 = intField(a.remoteVar, a.left, bl);
             auto* f2 = intField(a.remoteVar2, a.secondLeft, bl);
             RangeBetweenLabel = MakeLabel(group, QStringLiteral("<Range>"), 412, top + 4);
-            BindField(group, f1, a.remoteVar, kBoundText, a.left - 15, top, RemoteButton1);
-            BindField(group, f2, a.remoteVar2, kBoundText, a.secondLeft + a.width, top, RemoteButton2);
+            BindField(group, f1, a.remoteVar, ControlKind::NumberField, a.left - 15, top, RemoteButton1);
+            BindField(group, f2, a.remoteVar2, ControlKind::NumberField, a.secondLeft + a.width, top,
+                      RemoteButton2);
             break;
         }
         case ValueArea::Fields::Float: {
@@ -398,7 +400,7 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
             f->MinValue = a.floatLo;
             f->setGeometry(a.left, top, a.width, 21);
             FloatFields[static_cast<size_t>(a.remoteVar)] = f;
-            BindField(group, f, a.remoteVar, kBoundTextField6, a.left - 15, top, RemoteButton1);
+            BindField(group, f, a.remoteVar, ControlKind::FloatField, a.left - 15, top, RemoteButton1);
             break;
         }
         case ValueArea::Fields::TableButton:
@@ -499,9 +501,9 @@ ModifyNachFilter::ModifyNachFilter(QWidget* owner, GUIModifier* panel, Modifier&
             AReceiveParameter* p = mod.Parameters()[position].get();
             if (BoundControlsOf(*p).panel == nullptr) SetPanelControl(*p, k);
             k->Remote = p;
-            p->controlKind = kBoundTwoStateButton;
-            *sw.remote = PlayerEditRemoteButton::CreateForModifierParameter(this, k->x() + k->width() + 1,
-                                                                            k->y() - 1, sw.kind, p);
+            p->controlKind = ControlKind::ActiveToggle;
+            *sw.remote =
+                ModifierRemoteEditor::ButtonFor(this, k->x() + k->width() + 1, k->y() - 1, sw.kind, *p);
             (*sw.remote)->show();
         }
     }

@@ -12,6 +12,7 @@
 #include "AktivKnopf.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "ModificationRowRules.h"
+#include "ReceiveParameter.h"
 #include "ZahlEingabeFeld.h"
 
 class QLabel;
@@ -165,8 +166,8 @@ public:
     PlayerEditRemoteButton* RemoteButton2 = nullptr;
 
 private:
-    void BindField(ModifyNachFilter* group, QWidget* field, int var, int kind, int buttonLeft, int top,
-                   PlayerEditRemoteButton*& button);
+    void BindField(ModifyNachFilter* group, QWidget* field, int var, ControlKind kind, int buttonLeft,
+                   int top, PlayerEditRemoteButton*& button);
 };
 
 // The modification group (Modify nach Filter = modify after filtering), captioned

@@ -2,13 +2,11 @@
 
 #include "GUIModifier.h"
 #include "MidiModul.h"
-#include "ModifierRemoteEditor.h"
 #include "ModuleTypeRegistry.h"
 
 namespace zelvo {
 
 void RegisterModifierPanels(ModuleTypeRegistry& registry) {
-    ModifierRemoteEditor::InstallEditorHooks();
     if (ModuleTypeInfo* t = registry.Find(kTypeModifier))
         t->makePanel = [](TSchnappschuss& room) -> GUIModul* { return new GUIModifier(&room); };
 }

@@ -23,6 +23,14 @@ RealTimeControlEditor::Look ModifierLook() {
                                        .trackName = QString()};
 }
 
+// The Modifier's side of the real-time control buttons of its values.
+class ModifierControls final : public RealTimeControlOwner {
+public:
+    RealTimeControlEditor* MakeEditor(QWidget* window, TZelvoDesktop& desktop) override {
+        return new ModifierRemoteEditor(window, desktop);
+    }
+};
+
 // The open Modifier editors, for the Modifier's notice. GUI thread only.
 std::vector<QPointer<ModifierRemoteEditor>>& OpenModifierEditors() {
     static std::vector<QPointer<ModifierRemoteEditor>> editors;
@@ -31,7 +39,7 @@ std::vector<QPointer<ModifierRemoteEditor>>& OpenModifierEditors() {
 }  // namespace
 
 ModifierRemoteEditor::ModifierRemoteEditor(QWidget* owner, TZelvoDesktop& desktop)
-    : RealTimeControlEditor(owner, desktop, ModifierLook()) {
+    : RealTimeControlEditor(owner, desktop, Controls(), ModifierLook()) {
     if (Parameter == nullptr) return;
     Owner = dynamic_cast<Modifier*>(Parameter->owner);
     OpenModifierEditors().emplace_back(this);
@@ -54,9 +62,9 @@ ModifierRemoteEditor::~ModifierRemoteEditor() {
 void ModifierRemoteEditor::BuildResultControl() {
     AReceiveParameter* p = Parameter;
     switch (p->controlKind) {
-        case kBoundText:
-        case kBoundTextField6:
-        case kBoundTextField7: {
+        case ControlKind::NumberField:
+        case ControlKind::FloatField:
+        case ControlKind::FilterValueField: {
             // A plus-signed copy of the parameter's own number field, bound to the same value.
             QWidget* panel = BoundControlsOf(*p).panel.data();
             Desktop().RemoteEditorBuilding = 1;
@@ -77,23 +85,23 @@ void ModifierRemoteEditor::BuildResultControl() {
             Desktop().RemoteEditorBuilding = 0;  // the field is bound as the editor control
             break;
         }
-        case kBoundStateButton:
-        case kBoundTwoStateButton: {
+        case ControlKind::Toggle:
+        case ControlKind::ActiveToggle: {
             // A copy of the parameter's switch with its captions; the module's own one is narrower.
             auto* twin = dynamic_cast<AktivKnopf*>(BoundControlsOf(*p).panel.data());
             if (twin == nullptr) break;
-            const int width = twin->width() - (p->controlKind == kBoundTwoStateButton ? 20 : 0);
+            const int width = twin->width() - (p->controlKind == ControlKind::ActiveToggle ? 20 : 0);
             ResultSwitch =
                 new AktivKnopf(ResultBox, twin->Bound(), 90, 10, width, twin->CaptionDown, twin->CaptionUp);
             ResultSwitch->GroupIndex = twin->GroupIndex;
             ResultSwitch->Remote = p;
             // The module's own switch acts on the module, its panel and this copy.
-            ResultSwitch->ModifierToggle = p->controlKind == kBoundTwoStateButton ? 1 : 0;
+            ResultSwitch->ModifierToggle = p->controlKind == ControlKind::ActiveToggle ? 1 : 0;
             TakeResultControl(ResultSwitch);
             break;
         }
-        case kBoundTextField3:
-        case kBoundTrackBar:
+        case ControlKind::LongNumberField:
+        case ControlKind::PriorityBar:
             // No Modifier value is shown in a long-number field or a bar: the Player's copies
             // of those (MTLoopDefine, PriorityBar) stay with the Player's editor.
             break;
@@ -115,11 +123,19 @@ void ModifierRemoteEditor::RefreshInputsOf(const Modifier* module) {
             editor->ShowLastRaw();
 }
 
-void ModifierRemoteEditor::InstallEditorHooks() {
-    PlayerEditRemoteButton::Modifier().makeEditor = [](QWidget* owner,
-                                                       TZelvoDesktop& desktop) -> RealTimeControlEditor* {
-        return new ModifierRemoteEditor(owner, desktop);
-    };
+RealTimeControlOwner& ModifierRemoteEditor::Controls() {
+    static ModifierControls controls;
+    return controls;
+}
+
+PlayerEditRemoteButton* ModifierRemoteEditor::ButtonFor(QWidget* owner, int left, int top, int index,
+                                                        AReceiveParameter& p) {
+    auto* b = PlayerEditRemoteButton::Create(owner, left, top, index, p, Controls());
+    if (QWidget* panel = BoundControlsOf(p).panel) {
+        b->setEnabled(panel->isEnabled());
+        b->setVisible(panel->isVisibleTo(panel->parentWidget()));
+    }
+    return b;
 }
 
 }  // namespace zelvo

@@ -17,8 +17,11 @@ public:
     ModifierRemoteEditor(QWidget* owner, TZelvoDesktop& desktop);
     ~ModifierRemoteEditor() override;
 
-    // Lets the real-time control buttons of Modifier values build this editor.
-    static void InstallEditorHooks();
+    // The Modifier's side of its values' real-time control buttons: they build this editor.
+    static RealTimeControlOwner& Controls();
+    // The button beside a Modifier value; it shows and hides with the value's panel control.
+    static PlayerEditRemoteButton* ButtonFor(QWidget* owner, int left, int top, int index,
+                                             AReceiveParameter& parameter);
     // Shows the raw controller values the Modifier received last in every open editor of
     // its parameters (the Modifier's notice 1, on the GUI thread).
     static void RefreshInputsOf(const Modifier* module);

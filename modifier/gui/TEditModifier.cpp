@@ -7,6 +7,7 @@
 #include "GUIModifier.h"
 #include "ModificationRows.h"
 #include "Modifier.h"
+#include "ModifierRemoteEditor.h"
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
@@ -63,10 +64,10 @@ void BindLimit(EinEditFeldIntero* f, Modifier* m, int position) {
     AReceiveParameter* p = m->Parameters()[position].get();
     if (BoundControlsOf(*p).panel.isNull()) SetPanelControl(*p, f);
     f->Parameter = p;
-    p->controlKind = kBoundTextField7;
+    p->controlKind = ControlKind::FilterValueField;
     // The button places itself one pixel below the top it is given: the field's top.
-    f->RemoteButton = PlayerEditRemoteButton::CreateForModifierParameter(
-        f->parentWidget(), f->x() + f->width(), f->y(), position, p);
+    f->RemoteButton =
+        ModifierRemoteEditor::ButtonFor(f->parentWidget(), f->x() + f->width(), f->y(), position, *p);
 }
 
 // Switches real-time control of a limit off and closes its editor.
@@ -354,7 +355,7 @@ TEditModifier::~TEditModifier() = default;
 void TEditModifier::ForgetEngine() {
     // These classes carry no meta-object: found by their C++ type.
     for (QWidget* w : findChildren<QWidget*>()) {
-        if (auto* b = dynamic_cast<PlayerEditRemoteButton*>(w)) b->ModifierParameter = nullptr;
+        if (auto* b = dynamic_cast<PlayerEditRemoteButton*>(w)) b->ForgetParameter();
         if (auto* e = dynamic_cast<RealTimeControlEditor*>(w)) e->Parameter = nullptr;
         if (auto* f = dynamic_cast<EinEditFeldIntero*>(w)) f->Parameter = nullptr;
     }

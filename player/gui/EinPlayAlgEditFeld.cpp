@@ -13,6 +13,8 @@
 #include "PanelLook.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
+#include "PlayerReceiveParameter.h"
+#include "PlayerRemoteEditor.h"
 #include "ReceiveParameter.h"
 #include "TPlayerEdit.h"
 #include "TZelvoDesktop.h"
@@ -55,7 +57,7 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
         return t.Parameters[static_cast<size_t>(kFirstLinesParameter + k)].get();
     };
     const auto remoteButton = [this, &parameter](QWidget* group, int x, int y, int k) {
-        PlayerEditRemoteButton::CreateForPlayerParameter(group, x, y, NextGroupIndex(this), parameter(k));
+        PlayerRemoteEditor::ButtonFor(group, x, y, NextGroupIndex(this), parameter(k));
     };
     const auto numberField = [&](QWidget* group, Relaxed<int32_t>* bound, int min, int max, int x, int y,
                                  int k) {

@@ -17,7 +17,8 @@
 #include "PanelMeters.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerNotePads.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
+#include "PlayerRemoteEditor.h"
 #include "TPlayerEdit.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
@@ -383,8 +384,8 @@ PlayerReceiveParameter* EinSpurFeld::Parameter(int n) const {
 }
 
 PlayerEditRemoteButton* EinSpurFeld::RemoteBeside(QWidget* control, int top, int n) {
-    return PlayerEditRemoteButton::CreateForPlayerParameter(
-        control->parentWidget(), control->x() + control->width(), top, n, Parameter(n));
+    return PlayerRemoteEditor::ButtonFor(control->parentWidget(), control->x() + control->width(), top, n,
+                                         Parameter(n));
 }
 
 std::array<EinChordSettingsFeld*, 6> EinSpurFeld::Boxes() const {

@@ -9,7 +9,8 @@
 #include "EinSpurFeld.h"
 #include "PanelLook.h"
 #include "PlayerEditRemoteButton.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
+#include "PlayerRemoteEditor.h"
 #include "TPlayerEdit.h"
 #include "TrackEmission.h"
 #include "TrackParameters.h"
@@ -76,12 +77,10 @@ GrafikVertikaleWuensche::GrafikVertikaleWuensche(EinSpurFeld* panel, int top, in
     MaxLabel = ChordCaption(panel, QStringLiteral("Max:"), 416, top + 4);
     MaxField = PlayerEditorTEdit::CreateIntForParameter(
         panel, &p.MaxVertical, 0, 127, ChordsTEdit::kUpperField, 0, 446, top + 1, maxParameter, dialogs);
-    MaxButton = PlayerEditRemoteButton::CreateForPlayerParameter(panel, 486, top + 2, panel->AreaGroupIndex++,
-                                                                 maxParameter);
+    MaxButton = PlayerRemoteEditor::ButtonFor(panel, 486, top + 2, panel->AreaGroupIndex++, maxParameter);
     MinField = PlayerEditorTEdit::CreateIntForParameter(
         panel, &p.MinVertical, 0, 127, ChordsTEdit::kLowerField, 0, 336, top + 1, minParameter, dialogs);
-    MinButton = PlayerEditRemoteButton::CreateForPlayerParameter(panel, 376, top + 2, panel->AreaGroupIndex++,
-                                                                 minParameter);
+    MinButton = PlayerRemoteEditor::ButtonFor(panel, 376, top + 2, panel->AreaGroupIndex++, minParameter);
     MaxField->Partner = MinField;
     MinField->Partner = MaxField;
     // The fields stand in the track panel itself: a change prepares the track's next search.
@@ -163,7 +162,7 @@ void EinSpurFeld::BuildChordSettings(int top) {
     ChordSettings = g;
     // The real-time control buttons of the group, by their parameter's index.
     auto remote = [&](int index, int left, int y) {
-        PlayerEditRemoteButton::CreateForPlayerParameter(g, left, y, index, TrackParameter(t, index));
+        PlayerRemoteEditor::ButtonFor(g, left, y, index, TrackParameter(t, index));
     };
     // A "Yes"/"No" switch with its parameter and the real-time control button beside it.
     auto yesNo = [&](Relaxed<int32_t>* flag, int group, int index, int left, int y, int buttonLeft,

@@ -18,7 +18,8 @@
 #include "PanelMeters.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditorRules.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
+#include "PlayerRemoteEditor.h"
 #include "TPlayerEdit.h"
 #include "TZelvoDesktop.h"
 #include "TrackEmission.h"
@@ -613,8 +614,8 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
                                                               parameter(n), dialogs)
                    : PlayerEditorTEdit::CreateInt(this, bound, min, max, kind, plus, left, top2, dialogs);
         if (n >= 0)
-            PlayerEditRemoteButton::CreateForPlayerParameter(this, left + f->width() + 1, top2,
-                                                             owner->AreaGroupIndex++, parameter(n));
+            PlayerRemoteEditor::ButtonFor(this, left + f->width() + 1, top2, owner->AreaGroupIndex++,
+                                          parameter(n));
         return f;
     };
     auto label = [&](const char* caption, int left, int top2) {
@@ -676,7 +677,7 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
     SoloButton->VoiceIndex = voice;
     MuteButton = new PlayerEditButton(this, 796, 27, &record->Mute, owner->AreaGroupIndex++, 40,
                                       QStringLiteral("Mute"), QStringLiteral("Mute"), parameter(8));
-    PlayerEditRemoteButton::CreateForPlayerParameter(this, 837, 27, owner->AreaGroupIndex++, parameter(8));
+    PlayerRemoteEditor::ButtonFor(this, 837, 27, owner->AreaGroupIndex++, parameter(8));
     MuteButton->VoiceIndex = voice;
     label("Indiv.Out", 854, -5);
     label("Aud.Mid.Ctr.", 852, 8);

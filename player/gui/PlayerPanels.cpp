@@ -4,7 +4,6 @@
 #include "GUIPlayer.h"
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
-#include "PlayerRemoteEditor.h"
 #include "SyncBoundControls.h"
 
 namespace zelvo {
@@ -16,8 +15,6 @@ void RegisterPlayerPanels(ModuleTypeRegistry& registry) {
     InstallLinkedFieldBinding();
     // A Mode recall shows the track's values on its editor panel.
     EinSpurFeld::InstallPanelRefresh();
-    // The real-time control buttons of its parameters open its real-time control editors.
-    PlayerRemoteEditor::InstallEditorHooks();
 }
 
 }  // namespace zelvo

@@ -5,7 +5,7 @@
 #include "EinSpurFeld.h"
 #include "MTLoopDefine.h"
 #include "PlayerEditWidgets.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "SyncBoundControls.h"
 #include "TPlayerEdit.h"
 #include "TZelvoDesktop.h"
@@ -19,15 +19,53 @@ PlayerReceiveParameter* RequestedParameter(TZelvoDesktop& desktop) {
 
 RealTimeControlEditor::Look PlayerLook(TZelvoDesktop& desktop) {
     RealTimeControlEditor::Look look;
+    const PlayerReceiveParameter* p = RequestedParameter(desktop);
+    look.trackLine = p != nullptr && p->TrackNumber.Load() >= 0;
+    if (!look.trackLine) return look;
     // The track's name as it stands now (its parameters keep the name it had when made).
-    if (const PlayerReceiveParameter* p = RequestedParameter(desktop); p != nullptr && p->Track != nullptr)
-        look.trackName = QString::fromStdString(p->Track->Name);
+    look.trackName = QString::fromStdString(p->Track != nullptr ? p->Track->Name : p->ExtraText);
     return look;
 }
+
+// The Player's side of the real-time control buttons of its parameters.
+class PlayerControls final : public RealTimeControlOwner {
+public:
+    RealTimeControlEditor* MakeEditor(QWidget* window, TZelvoDesktop& desktop) override {
+        return new PlayerRemoteEditor(window, desktop);
+    }
+    // A track's editor belongs to the player editor, which closes it when it closes.
+    QWidget* EditorWindow(PlayerEditRemoteButton& button) override {
+        const auto* p = dynamic_cast<const PlayerReceiveParameter*>(button.Parameter());
+        if (p != nullptr && p->Track != nullptr) {
+            if (auto* panel = static_cast<EinSpurFeld*>(p->Track->Panel))
+                if (auto* window = dynamic_cast<TPlayerEdit*>(panel->window())) return window;
+            if (auto* window = dynamic_cast<TPlayerEdit*>(button.window())) return window;
+        }
+        return button.parentWidget();
+    }
+    std::optional<Input> LastInput(const AReceiveParameter& base) const override {
+        const auto* p = dynamic_cast<const PlayerReceiveParameter*>(&base);
+        if (p == nullptr) return std::nullopt;
+        return Input{.raw = p->LastRaw.Load(), .fresh = p->Changed.Load() != 0};
+    }
+    // The Player panel's hint lists the assignments of its tracks.
+    bool HintListsAssignments() const override { return true; }
+};
 }  // namespace
 
+RealTimeControlOwner& PlayerRemoteEditor::Controls() {
+    static PlayerControls controls;
+    return controls;
+}
+
+PlayerEditRemoteButton* PlayerRemoteEditor::ButtonFor(QWidget* owner, int left, int top, int index,
+                                                      PlayerReceiveParameter* parameter) {
+    if (parameter == nullptr) return PlayerEditRemoteButton::CreateUnbound(owner, left, top, index);
+    return PlayerEditRemoteButton::Create(owner, left, top, index, *parameter, Controls());
+}
+
 PlayerRemoteEditor::PlayerRemoteEditor(QWidget* owner, TZelvoDesktop& desktop)
-    : RealTimeControlEditor(owner, desktop, PlayerLook(desktop)) {
+    : RealTimeControlEditor(owner, desktop, Controls(), PlayerLook(desktop)) {
     PlayerParameter = dynamic_cast<PlayerReceiveParameter*>(Parameter);
     if (PlayerParameter == nullptr) return;
     if (DatPlayer* player = PlayerParameter->Player) {
@@ -55,7 +93,7 @@ void PlayerRemoteEditor::BuildResultControl() {
     const int minimum = p->minimum.load(std::memory_order_relaxed);
     const int maximum = p->maximum.load(std::memory_order_relaxed);
     switch (p->controlKind) {
-        case kBoundText: {
+        case ControlKind::NumberField: {
             auto* twin = dynamic_cast<ChordsTEdit*>(panel);
             ResultField = twin != nullptr ? PlayerEditorTEdit::CreateIntForParameter(
                                                 ResultBox, twin->BoundInt(), twin->Min(), twin->Max(),
@@ -70,9 +108,9 @@ void PlayerRemoteEditor::BuildResultControl() {
             TakeResultControl(ResultField);
             break;
         }
-        case kBoundStateButton:
-        case kBoundTwoStateButton: {
-            const bool active = p->controlKind == kBoundTwoStateButton;
+        case ControlKind::Toggle:
+        case ControlKind::ActiveToggle: {
+            const bool active = p->controlKind == ControlKind::ActiveToggle;
             auto* twin = dynamic_cast<PlayerEditButton*>(panel);
             ChordsBoundInt flag = twin != nullptr ? twin->Bound : ChordsBoundInt(word);
             if (!flag.IsSet()) {
@@ -92,7 +130,7 @@ void PlayerRemoteEditor::BuildResultControl() {
             TakeResultControl(ResultSwitch);
             break;
         }
-        case kBoundTextField3: {
+        case ControlKind::LongNumberField: {
             auto* twin = dynamic_cast<MTLoopDefine*>(panel);
             if (word == nullptr) break;
             ResultLongField =
@@ -101,7 +139,7 @@ void PlayerRemoteEditor::BuildResultControl() {
             TakeResultControl(ResultLongField);
             break;
         }
-        case kBoundTrackBar:
+        case ControlKind::PriorityBar:
             ResultBar = PriorityBar::CreateForRemoteEditor(ResultBox, p, word, p->PriorityIndex, 90, 2);
             ResultBar->RemoteCopy = true;
             TakeResultControl(ResultBar);
@@ -109,23 +147,6 @@ void PlayerRemoteEditor::BuildResultControl() {
         default:
             break;  // no result control for this kind
     }
-}
-
-void PlayerRemoteEditor::InstallEditorHooks() {
-    PlayerEditRemoteButton::EditorHooks& hooks = PlayerEditRemoteButton::Player();
-    hooks.makeEditor = [](QWidget* owner, TZelvoDesktop& desktop) -> RealTimeControlEditor* {
-        return new PlayerRemoteEditor(owner, desktop);
-    };
-    // A track's editor belongs to the player editor, which closes it when it closes.
-    hooks.editorOwner = [](PlayerEditRemoteButton& button) -> QWidget* {
-        const PlayerReceiveParameter* p = button.PlayerParameter;
-        if (p != nullptr && p->Track != nullptr) {
-            if (auto* panel = static_cast<EinSpurFeld*>(p->Track->Panel))
-                if (auto* window = dynamic_cast<TPlayerEdit*>(panel->window())) return window;
-            if (auto* window = dynamic_cast<TPlayerEdit*>(button.window())) return window;
-        }
-        return button.parentWidget();
-    };
 }
 
 }  // namespace zelvo

@@ -20,9 +20,12 @@ public:
     PlayerRemoteEditor(QWidget* owner, TZelvoDesktop& desktop);
     ~PlayerRemoteEditor() override;
 
-    // Lets the real-time control buttons build this editor and place it in the player
-    // editor's window.
-    static void InstallEditorHooks();
+    // The Player's side of its parameters' real-time control buttons: they build this
+    // editor and place it in the player editor's window.
+    static RealTimeControlOwner& Controls();
+    // The button beside a Player parameter; an unbound one without a parameter.
+    static PlayerEditRemoteButton* ButtonFor(QWidget* owner, int left, int top, int index,
+                                             PlayerReceiveParameter* parameter);
 
     PlayerEditorTEdit* ResultField = nullptr;
     PlayerEditButton* ResultSwitch = nullptr;

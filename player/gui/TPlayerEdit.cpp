@@ -16,8 +16,9 @@
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
 #include "PlayerNotePads.h"
+#include "PlayerReceiveParameter.h"
+#include "PlayerRemoteEditor.h"
 #include "PlayerTrackFile.h"
-#include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
@@ -117,8 +118,8 @@ TPlayerEdit::TPlayerEdit(GUIPlayer* owner, TZelvoDesktop& desktop)
         Player->EditorOpen = 1;
     }
 
-    GlobalActiveButton = PlayerEditRemoteButton::CreateForPlayerParameter(
-        this, 78, kButtonsTop, NextGroupIndex(this), Player != nullptr ? Player->GlobalActive : nullptr);
+    GlobalActiveButton = PlayerRemoteEditor::ButtonFor(this, 78, kButtonsTop, NextGroupIndex(this),
+                                                       Player != nullptr ? Player->GlobalActive : nullptr);
     GlobalActiveButton->resize(GlobalActiveButton->width(), kButtonsHeight);
 
     static std::atomic<int32_t> noFlag{0};  // a Player gone before its editor

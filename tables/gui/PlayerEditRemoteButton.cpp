@@ -116,25 +116,12 @@ PlayerEditRemoteButton* PlayerEditRemoteButton::CreateUnbound(QWidget* owner, in
     return new PlayerEditRemoteButton(owner, left, top, index);
 }
 
-PlayerEditRemoteButton* PlayerEditRemoteButton::CreateForPlayerParameter(QWidget* owner, int left, int top,
-                                                                         int index,
-                                                                         PlayerReceiveParameter* p) {
+PlayerEditRemoteButton* PlayerEditRemoteButton::Create(QWidget* owner, int left, int top, int index,
+                                                       AReceiveParameter& p, RealTimeControlOwner& controls) {
     auto* b = new PlayerEditRemoteButton(owner, left, top, index);
-    b->PlayerParameter = p;
-    b->Bind(p);
-    return b;
-}
-
-PlayerEditRemoteButton* PlayerEditRemoteButton::CreateForModifierParameter(QWidget* owner, int left, int top,
-                                                                           int index, AReceiveParameter* p) {
-    auto* b = new PlayerEditRemoteButton(owner, left, top, index);
-    b->ModifierParameter = p;
-    if (p != nullptr)
-        if (QWidget* panel = BoundControlsOf(*p).panel) {
-            b->setEnabled(panel->isEnabled());
-            b->setVisible(panel->isVisibleTo(panel->parentWidget()));
-        }
-    b->Bind(p);
+    b->parameter_ = &p;
+    b->controls_ = &controls;
+    b->Bind(&p);
     return b;
 }
 
@@ -161,23 +148,17 @@ PlayerEditRemoteButton::~PlayerEditRemoteButton() {
     SetPanelControl(*p, nullptr);
 }
 
-AReceiveParameter* PlayerEditRemoteButton::Parameter() const {
-    if (PlayerParameter != nullptr) return PlayerParameter;
-    return ModifierParameter;
-}
-
 TZelvoDesktop* PlayerEditRemoteButton::Desktop() const {
     return DesktopAbove(this);
 }
 
-PlayerEditRemoteButton::EditorHooks& PlayerEditRemoteButton::Player() {
-    static EditorHooks hooks;
-    return hooks;
+QWidget* RealTimeControlOwner::EditorWindow(PlayerEditRemoteButton& button) {
+    return button.parentWidget();
 }
 
-PlayerEditRemoteButton::EditorHooks& PlayerEditRemoteButton::Modifier() {
-    static EditorHooks hooks;
-    return hooks;
+std::optional<RealTimeControlOwner::Input> RealTimeControlOwner::LastInput(
+    const AReceiveParameter& /*p*/) const {
+    return std::nullopt;
 }
 
 QString PlayerEditRemoteButton::HintOf(const AReceiveParameter& p) {
@@ -200,27 +181,18 @@ void PlayerEditRemoteButton::RemoteButtonClick() {
         request->FloatDisplay = 0;
     }
     AReceiveParameter* p = Parameter();
-    if (p == nullptr) return;  // the MidiChords editor's button only shows its state
-    const bool player = PlayerParameter != nullptr;
+    if (p == nullptr || controls_ == nullptr) return;  // the MidiChords editor's button only shows its state
+    RealTimeControlOwner& controls = *controls_;
     EditedTable = p->table.load(std::memory_order_relaxed);
 
     if (isChecked() && request != nullptr && EditedTable != nullptr) {
         request->Table = EditedTable;
         request->RemoteParameter = p;
-        EditorHooks& hooks = player ? Player() : Modifier();
-        if (!player && p->floatTarget != nullptr) request->FloatDisplay = 1;
-        QWidget* owner = hooks.editorOwner ? hooks.editorOwner(*this) : parentWidget();
-        const RealTimeControlEditor::Look look = player ? RealTimeControlEditor::Look{}
-                                                        : RealTimeControlEditor::Look{.colour = 0x94DAF8,
-                                                                                      .inputBoxOffset = -45,
-                                                                                      .resultBoxOffset = 25,
-                                                                                      .trackLine = false,
-                                                                                      .modifier = true,
-                                                                                      .trackName = QString()};
+        if (p->floatTarget != nullptr) request->FloatDisplay = 1;
+        QWidget* owner = controls.EditorWindow(*this);
         const auto build = [&](QWidget* o, TZelvoDesktop& d) -> TTableEditor* {
             request->RemoteLayout = 1;
-            RealTimeControlEditor* e =
-                hooks.makeEditor ? hooks.makeEditor(o, d) : new RealTimeControlEditor(o, d, look);
+            RealTimeControlEditor* e = controls.MakeEditor(o, d);
             request->RemoteLayout = 0;
             return e;
         };
@@ -239,7 +211,8 @@ void PlayerEditRemoteButton::RemoteButtonClick() {
         SetRealTimeControl(*p, isChecked());
     }
     RebuildHint();
-    if (player && desktop != nullptr) UpdateRoomHintOf(desktop->PanelOfModule(p->owner));
+    if (controls.HintListsAssignments() && desktop != nullptr)
+        UpdateRoomHintOf(desktop->PanelOfModule(p->owner));
 }
 
 // --- PlayRemAssignOnKnopf ---
@@ -281,11 +254,9 @@ void PlayRemAssignOnKnopf::OnOffClick() {
 
 // --- RealTimeControlEditor ---
 
-RealTimeControlEditor::RealTimeControlEditor(QWidget* owner, TZelvoDesktop& desktop)
-    : RealTimeControlEditor(owner, desktop, Look{}) {}
-
-RealTimeControlEditor::RealTimeControlEditor(QWidget* owner, TZelvoDesktop& desktop, const Look& look)
-    : TTableEditor(owner, desktop) {
+RealTimeControlEditor::RealTimeControlEditor(QWidget* owner, TZelvoDesktop& desktop,
+                                             RealTimeControlOwner& controls, const Look& look)
+    : TTableEditor(owner, desktop), controls_(controls) {
     AReceiveParameter* p = desktop.Engine().TableEditRequest.RemoteParameter;
     FillBackground(this, look.colour);
     InfoBox = WhiteBox(62, 260);
@@ -337,11 +308,9 @@ void RealTimeControlEditor::BuildInfoBox(const Look& look) {
     AReceiveParameter* p = Parameter;
     const GUIModul* panel = p != nullptr ? desktop.PanelOfModule(p->owner) : nullptr;
     BoxLabel(InfoBox, panel != nullptr ? panel->ModuleName : QString(), 5, 75, 50, 140, 10);
-    const auto* pp = dynamic_cast<const PlayerReceiveParameter*>(p);
-    if (look.trackLine && pp != nullptr && pp->TrackNumber.Load() >= 0) {
-        const QString name = look.trackName.isNull() ? QString::fromStdString(pp->ExtraText) : look.trackName;
-        TrackLabel = BoxLabel(InfoBox, QStringLiteral("'") + name + QStringLiteral("'"), 5, 110, 60, 140, 10);
-    }
+    if (look.trackLine && p != nullptr)
+        TrackLabel = BoxLabel(InfoBox, QStringLiteral("'") + look.trackName + QStringLiteral("'"), 5, 110, 60,
+                              140, 10);
     BoxLabel(InfoBox, p != nullptr ? QString::fromStdString(p->name) : QString(), 5, 145, 60, 140, 10);
 
     BoxLabel(InfoBox, QStringLiteral("R-Contr. On/Off:"), 5, 180, 20, 100, 8);
@@ -391,11 +360,12 @@ QLabel* RealTimeControlEditor::InputDisplayOf(const AReceiveParameter& p) {
 }
 
 void RealTimeControlEditor::RefreshInput() {
-    const auto* p = dynamic_cast<const PlayerReceiveParameter*>(Parameter);
-    if (p == nullptr || InputDisplay == nullptr) return;
+    if (Parameter == nullptr || InputDisplay == nullptr) return;
+    const std::optional<RealTimeControlOwner::Input> input = controls_.LastInput(*Parameter);
+    if (!input) return;
     // "---" stays until the first value; afterwards the last one shows.
-    if (p->Changed.Load() == 0 && InputDisplay->text() == QStringLiteral("---")) return;
-    InputDisplay->setText(QString::number(p->LastRaw.Load()));
+    if (!input->fresh && InputDisplay->text() == QStringLiteral("---")) return;
+    InputDisplay->setText(QString::number(input->raw));
 }
 
 void RealTimeControlEditor::RefreshInputsOf(const MidiModul* module) {

@@ -5,7 +5,7 @@
 // switch; and the editor's common part (the boxes beside its table editor). GUI thread only.
 #include <QLabel>
 #include <QToolButton>
-#include <functional>
+#include <optional>
 
 #include "StableId.h"
 #include "TColor.h"
@@ -17,19 +17,40 @@ class AReceiveParameter;
 class ContrInContrNrAssign;
 class ContrInKanalAssign;
 class MidiModul;
-class PlayerReceiveParameter;
+class PlayerEditRemoteButton;
 class RealTimeControlEditor;
 class Table;
 class TZelvoDesktop;
+
+// What the module family whose parameters a real-time control button shows (the Player's,
+// the Modifier's) does for the button and its editor: this library sits below their
+// windows. Handed to each button when it is made; it outlives every button and editor.
+class RealTimeControlOwner {
+public:
+    virtual ~RealTimeControlOwner() = default;
+    // Builds the editor of the desktop's table-edit request, whose real-time parameter is
+    // the button's.
+    virtual RealTimeControlEditor* MakeEditor(QWidget* window, TZelvoDesktop& desktop) = 0;
+    // The window the editor opened from `button` belongs to.
+    virtual QWidget* EditorWindow(PlayerEditRemoteButton& button);
+    // The controller value `p` received last, and whether it is new since it was last
+    // shown; nullopt for an owner that does not keep it.
+    struct Input {
+        int raw = 0;
+        bool fresh = false;
+    };
+    virtual std::optional<Input> LastInput(const AReceiveParameter& p) const;
+    // True when the room's hint of the parameter's module lists its assignments, so
+    // switching real-time control renews it.
+    virtual bool HintListsAssignments() const { return false; }
+};
 
 // The real-time control button (15 x 20, four glyphs) beside a controllable value.
 class PlayerEditRemoteButton : public QToolButton {
 public:
     static PlayerEditRemoteButton* CreateUnbound(QWidget* owner, int left, int top, int index);
-    static PlayerEditRemoteButton* CreateForPlayerParameter(QWidget* owner, int left, int top, int index,
-                                                            PlayerReceiveParameter* parameter);
-    static PlayerEditRemoteButton* CreateForModifierParameter(QWidget* owner, int left, int top, int index,
-                                                              AReceiveParameter* parameter);
+    static PlayerEditRemoteButton* Create(QWidget* owner, int left, int top, int index,
+                                          AReceiveParameter& parameter, RealTimeControlOwner& controls);
     // Destroys the parameter's open editor and lets go of the parameter's controls; real-time
     // control itself stays as it is.
     ~PlayerEditRemoteButton() override;
@@ -38,28 +59,21 @@ public:
     // Parameter name, then "Realt.Ctr. ON"/"Off", "Channel: " and "Controller: " ("All" for 0).
     static QString HintOf(const AReceiveParameter& p);
     void RebuildHint();
-    // The bound parameter, whichever variant; null for an unbound button.
-    AReceiveParameter* Parameter() const;
+    // The bound parameter; null for an unbound button or once forgotten.
+    AReceiveParameter* Parameter() const { return parameter_; }
+    // The parameter's module goes before the button: the button only toggles from now on.
+    void ForgetParameter() { parameter_ = nullptr; }
 
-    AReceiveParameter* ModifierParameter = nullptr;
-    PlayerReceiveParameter* PlayerParameter = nullptr;
     Table* EditedTable = nullptr;
     int GroupIndex = 0;
-
-    // How a variant's editor is made and whom it belongs to; the Player and the Modifier
-    // install theirs (this library sits below their windows). Without makeEditor the
-    // common editor is made; without editorOwner it belongs to the button's owner.
-    struct EditorHooks {
-        std::function<RealTimeControlEditor*(QWidget* owner, TZelvoDesktop& desktop)> makeEditor;
-        std::function<QWidget*(PlayerEditRemoteButton& button)> editorOwner;
-    };
-    static EditorHooks& Player();
-    static EditorHooks& Modifier();
 
 private:
     PlayerEditRemoteButton(QWidget* owner, int left, int top, int index);
     void Bind(AReceiveParameter* p);
     TZelvoDesktop* Desktop() const;
+
+    AReceiveParameter* parameter_ = nullptr;
+    RealTimeControlOwner* controls_ = nullptr;
 };
 
 // Registers a parameter with its module (remote-on 1) or takes it out (remote-on 0), each
@@ -95,20 +109,21 @@ public:
         TColor colour = 0x95FFFF;
         int inputBoxOffset = -30;  // from half the window's height
         int resultBoxOffset = 40;
-        bool trackLine = true;  // the track's name, for parameters of a track
-        bool modifier = false;  // registers by index, fields leave the Player's hint alone
-        QString trackName;      // null: the parameter's extra text
+        bool trackLine = false;  // the track's name, for parameters of a track
+        bool modifier = false;   // registers by index, fields leave the Player's hint alone
+        QString trackName;
     };
     // Builds the window from the desktop's table-edit request (its real-time parameter
     // is the edited one); the result control is the subclass's.
-    RealTimeControlEditor(QWidget* owner, TZelvoDesktop& desktop);
-    RealTimeControlEditor(QWidget* owner, TZelvoDesktop& desktop, const Look& look);
+    RealTimeControlEditor(QWidget* owner, TZelvoDesktop& desktop, RealTimeControlOwner& controls,
+                          const Look& look);
     ~RealTimeControlEditor() override;
 
     // The editor open for a parameter, and its input display; null when none.
     static RealTimeControlEditor* OfParameter(const AReceiveParameter& p);
     static QLabel* InputDisplayOf(const AReceiveParameter& p);
-    // Shows the raw controller value the parameter received last, once it has received one.
+    // Shows the raw controller value the parameter received last, once it has received one
+    // (as far as its owner keeps it).
     void RefreshInput();
     // RefreshInput of every open editor of the module's parameters (after its remote changes).
     static void RefreshInputsOf(const MidiModul* module);
@@ -139,6 +154,7 @@ private:
     void BuildInfoBox(const Look& look);
 
     StableId parameterId_ = 0;
+    RealTimeControlOwner& controls_;
 };
 
 }  // namespace zelvo

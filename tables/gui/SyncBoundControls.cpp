@@ -126,19 +126,19 @@ void SyncBoundControls(AReceiveParameter* p, QWidget* changed) {
     QWidget* editor = controls.editor;
     if (panel == nullptr || editor == nullptr) return;
     switch (p->controlKind) {
-        case kBoundText:
-        case kBoundTextField3:
-        case kBoundTextField6:
-        case kBoundTextField7:
+        case ControlKind::NumberField:
+        case ControlKind::LongNumberField:
+        case ControlKind::FloatField:
+        case ControlKind::FilterValueField:
             SyncTexts(panel, editor, changed);
             break;
-        case kBoundStateButton:
+        case ControlKind::Toggle:
             SyncButtons(panel, editor, changed, true);
             break;
-        case kBoundTwoStateButton:
+        case ControlKind::ActiveToggle:
             SyncButtons(panel, editor, changed, false);
             break;
-        case kBoundTrackBar:
+        case ControlKind::PriorityBar:
             SyncTrackBars(panel, editor, changed);
             break;
         default:

@@ -11,18 +11,6 @@ namespace zelvo {
 
 class AReceiveParameter;
 
-// Control kinds of AReceiveParameter::controlKind.
-enum BoundControlKind : int {
-    kBoundNone = 0,
-    kBoundText = 1,         // also 3, 6 and 7: text fields
-    kBoundStateButton = 2,  // the player editor's state buttons
-    kBoundTextField3 = 3,
-    kBoundTrackBar = 4,
-    kBoundTwoStateButton = 5,
-    kBoundTextField6 = 6,
-    kBoundTextField7 = 7,
-};
-
 // A two-state button bound to a parameter (the player editor's state buttons, the
 // Listener's AktivKnopf) implements this, so the panel's button can apply a state it
 // was given.
@@ -57,8 +45,9 @@ bool BindControl(const AReceiveParameter& p, QWidget* control);
 // BindControl and SyncBoundControls.
 void InstallLinkedFieldBinding();
 
-// The panel and editor controls are a QLineEdit for the text kinds, a QAbstractSlider for
-// track bars and a QAbstractButton for the button kinds.
+// The panel and editor controls are a QLineEdit for the number field kinds, a
+// QAbstractSlider for priority bars and a QAbstractButton for the toggles (by the
+// parameter's ControlKind).
 void SyncBoundControls(AReceiveParameter* p, QWidget* changed);
 
 }  // namespace zelvo

@@ -375,7 +375,7 @@ TEST_F(NumberFieldTest, LinkedLengthFieldsSwitchOffAndOnTogether) {
 TEST_F(NumberFieldTest, ALinkedFieldBindsAsPanelThenEditorControlAndKeepsThemInStep) {
     InstallLinkedFieldBinding();
     AReceiveParameter p;
-    p.controlKind = kBoundText;
+    p.controlKind = ControlKind::NumberField;
     int value = 20;
     auto* panel = MTLoopDefine::CreateLinkedIntEdit(&owner, &p, 127, 0, &value, 10, 10);
     auto* editor = MTLoopDefine::CreateLinkedIntEdit(&owner, &p, 127, 0, &value, 40, 10);

@@ -177,22 +177,22 @@ TEST_F(ReceiveParameterTest, PlayerAndModifierGetTheRawValueOthersOnlyTheTableVa
         auto m = Module(c.type);
         int marker = 1;
         float floatMarker = 1.0f;
-        PlayerReceiveParameter ip(&marker, {.name = "i",
-                                            .ownIndex = 0,
+        AReceiveParameter ip(&marker, {.name = "i",
+                                       .ownIndex = 0,
+                                       .channel = 2,
+                                       .controller = 0,
+                                       .minimum = 0,
+                                       .maximum = 127,
+                                       .parameterId = 7,
+                                       .owner = m.get()});
+        AReceiveParameter fp(&floatMarker, {.name = "f",
+                                            .ownIndex = 1,
                                             .channel = 2,
                                             .controller = 0,
                                             .minimum = 0,
                                             .maximum = 127,
-                                            .parameterId = 7,
+                                            .parameterId = 8,
                                             .owner = m.get()});
-        PlayerReceiveParameter fp(&floatMarker, {.name = "f",
-                                                 .ownIndex = 1,
-                                                 .channel = 2,
-                                                 .controller = 0,
-                                                 .minimum = 0,
-                                                 .maximum = 127,
-                                                 .parameterId = 8,
-                                                 .owner = m.get()});
         ip.table = &doubled;
         fp.table = &doubled;
         m->AddReceiver(&ip);
@@ -288,6 +288,7 @@ TEST(ReceiverRecordTest, WrittenRecordsReadBackAndBadOnesAreSkipped) {
                                   .parameterId = 5,
                                   .owner = nullptr});
     p.on = 1;
+    p.controlKind = ControlKind::PriorityBar;
     AReceiveParameter outOfRange(&marker, {.name = "X",
                                            .ownIndex = 0,
                                            .channel = 0,
@@ -304,6 +305,7 @@ TEST(ReceiverRecordTest, WrittenRecordsReadBackAndBadOnesAreSkipped) {
     EXPECT_EQ(w.Data()[16], 11);
     EXPECT_EQ(w.Data()[20], 74);
     EXPECT_EQ(w.Data()[60], 1);
+    EXPECT_EQ(w.Data()[104], 4);  // the control kind keeps the number the room files hold
 
     ByteReader r(w.Data());
     const auto first = ReadReceiverRecord(r);

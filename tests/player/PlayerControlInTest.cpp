@@ -9,7 +9,7 @@
 #include "EngineFixture.h"
 #include "MidiInOut.h"
 #include "MidiMessages.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "Table.h"
 #include "TableStore.h"
 

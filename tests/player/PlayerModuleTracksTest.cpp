@@ -10,8 +10,8 @@
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EngineFixture.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerView.h"
-#include "ReceiveParameter.h"
 #include "Table.h"
 #include "TableStore.h"
 
@@ -62,7 +62,7 @@ TEST_F(PlayerModuleTracksTest, ANewPlayerHasOneTrackAndAGlobalActiveParameter) {
     EXPECT_EQ(player->GlobalActive->name, "Global Active");
     EXPECT_EQ(player->GlobalActive->channel.load(), 1);
     EXPECT_EQ(player->GlobalActive->controller.load(), 1);
-    EXPECT_EQ(player->GlobalActive->controlKind, 5);
+    EXPECT_EQ(player->GlobalActive->controlKind, ControlKind::ActiveToggle);
     // No "PT_Player Global Active" table here: the identity serves.
     ASSERT_NE(player->GlobalActiveTable, nullptr);
     EXPECT_EQ(player->GlobalActive->table.load(), player->GlobalActiveTable);
@@ -94,15 +94,16 @@ TEST_F(PlayerModuleTracksTest, DeletingTrack2Of3RenumbersTrack3AndTellsItsFollow
     ASSERT_NE(third, nullptr);
     if (third->Parameters.empty())  // a stand-in where the track makes none
         third->Parameters.push_back(std::make_unique<PlayerReceiveParameter>(
-            nullptr, ReceiveParameterSettings{.name = "Legato", .owner = player}, 1, player, 3, "Track 3"));
+            nullptr, ReceiveParameterSettings{.name = "Legato", .owner = player}, ControlKind::NumberField,
+            player, 3, "Track 3"));
     first->Followed = second;
     third->Followed = second;
     EXPECT_EQ(player->FollowLinkText(*third), "Follows Track 2");
 
     // A registered parameter of the deleted track, as a chord voice's is.
     auto voiceParameter = std::make_unique<PlayerReceiveParameter>(
-        nullptr, ReceiveParameterSettings{.name = "Voice Range", .channel = 5, .owner = player}, 1, player, 2,
-        "Track 2");
+        nullptr, ReceiveParameterSettings{.name = "Voice Range", .channel = 5, .owner = player},
+        ControlKind::NumberField, player, 2, "Track 2");
     voiceParameter->Track = second;
     player->SetRemoteRegistration(voiceParameter.get(), true);
     ASSERT_EQ(player->Receivers().ListOf(5).size(), 1u);
@@ -232,9 +233,9 @@ struct PlayerRemoteFixture : PlayerTracksFixture {
             &words[static_cast<size_t>(index)],
             ReceiveParameterSettings{
                 .name = name, .ownIndex = index, .minimum = minimum, .maximum = maximum, .owner = player},
-            kind, player, track->Number, track->Name);
+            static_cast<ControlKind>(kind), player, track->Number, track->Name);
         p->Track = track;
-        if (kind == 4) p->PriorityIndex = index - 36;
+        if (p->controlKind == ControlKind::PriorityBar) p->PriorityIndex = index - 36;
         return p;
     }
     static int Bound(const PlayerReceiveParameter* p) { return p->Word.load()->Load(); }
@@ -303,15 +304,15 @@ TEST_F(PlayerModuleRemoteTest, TheDissonancePairKeepsMinimumBelowMaximumOrMovesT
     PlayerReceiveParameter* minimum = Param(31, "Min. Dissonance");
     // A stand-in pair gets the links the track gives its own.
     Relaxed<int32_t> standInLock{0};
-    if (maximum->Partner.load() == nullptr) {
-        maximum->Partner = minimum->Word.load();
-        minimum->Partner = maximum->Word.load();
-        maximum->Lock = &standInLock;
-        minimum->Lock = &standInLock;
-        maximum->Role = 0;
-        minimum->Role = 1;
+    if (maximum->pair.partner.load() == nullptr) {
+        maximum->pair.partner = minimum->Word.load();
+        minimum->pair.partner = maximum->Word.load();
+        maximum->pair.lock = &standInLock;
+        minimum->pair.lock = &standInLock;
+        maximum->pair.role = PairRole::Maximum;
+        minimum->pair.role = PairRole::Minimum;
     }
-    Relaxed<int32_t>& lock = *maximum->Lock.load();
+    Relaxed<int32_t>& lock = *maximum->pair.lock.load();
     struct Case {
         const char* name;
         int lock;

@@ -12,8 +12,8 @@
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EngineFixture.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerSaveRecords.h"
-#include "ReceiveParameter.h"
 #include "Table.h"
 
 namespace zelvo::test {

@@ -15,9 +15,9 @@
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EngineFixture.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerSaveRecords.h"
 #include "PlayerTrackFile.h"
-#include "ReceiveParameter.h"
 #include "Table.h"
 #include "TempBaseFolder.h"
 

@@ -7,7 +7,7 @@
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EngineFixture.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "Table.h"
 
 namespace zelvo::test {

@@ -12,7 +12,7 @@
 #include "DatPlayer.h"
 #include "EngineFixture.h"
 #include "GracePeriod.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "Table.h"
 #include "TableStore.h"
 
@@ -98,7 +98,7 @@ TEST_F(PlayerTrackParametersTest, TheFiftyNineParametersStandInTheirOrder) {
         SCOPED_TRACE(i);
         const PlayerReceiveParameter& p = *track().Parameters[i];
         EXPECT_EQ(p.name, rows[i].name);
-        EXPECT_EQ(p.controlKind, rows[i].kind);
+        EXPECT_EQ(static_cast<int>(p.controlKind), rows[i].kind);
         EXPECT_EQ(p.minimum.load(), rows[i].lo);
         EXPECT_EQ(p.maximum.load(), rows[i].hi);
         EXPECT_EQ(p.ownIndex, static_cast<int>(i));
@@ -125,11 +125,11 @@ TEST_F(PlayerTrackParametersTest, TheFiftyNineParametersStandInTheirOrder) {
     EXPECT_EQ(t.Parameters[58]->Word.load(), &t.PlayChordBass);
     // The dissonance pair.
     EXPECT_EQ(t.Parameters[30]->Word.load(), &t.Rules->MaxDissonance);
-    EXPECT_EQ(t.Parameters[30]->Partner.load(), &t.Rules->MinDissonance);
-    EXPECT_EQ(t.Parameters[31]->Partner.load(), &t.Rules->MaxDissonance);
-    EXPECT_EQ(t.Parameters[30]->Lock.load(), &t.Rules->MinMaxLock);
-    EXPECT_EQ(t.Parameters[30]->Role, 0);
-    EXPECT_EQ(t.Parameters[31]->Role, 1);
+    EXPECT_EQ(t.Parameters[30]->pair.partner.load(), &t.Rules->MinDissonance);
+    EXPECT_EQ(t.Parameters[31]->pair.partner.load(), &t.Rules->MaxDissonance);
+    EXPECT_EQ(t.Parameters[30]->pair.lock.load(), &t.Rules->MinMaxLock);
+    EXPECT_EQ(t.Parameters[30]->pair.role, PairRole::Maximum);
+    EXPECT_EQ(t.Parameters[31]->pair.role, PairRole::Minimum);
 }
 
 TEST_F(PlayerTrackParametersTest, StoreTablesShapeNewTracksAndVoices) {
@@ -191,13 +191,13 @@ TEST_F(PlayerTrackParametersTest, EachVoiceHasElevenParametersOnItsWords) {
         for (size_t i = 0; i < ps.size(); ++i) {
             EXPECT_EQ(ps[i]->name, names[i]);
             EXPECT_EQ(ps[i]->Track, &t);
-            EXPECT_EQ(ps[i]->controlKind, i == 8 ? 2 : 1);
+            EXPECT_EQ(ps[i]->controlKind, i == 8 ? ControlKind::Toggle : ControlKind::NumberField);
         }
         EXPECT_EQ(ps[0]->Word.load(), &t.Rules->Voices[v].MaxHorizontal);
-        EXPECT_EQ(ps[1]->Partner.load(), &t.Rules->Voices[v].MaxHorizontal);
+        EXPECT_EQ(ps[1]->pair.partner.load(), &t.Rules->Voices[v].MaxHorizontal);
         EXPECT_EQ(ps[8]->Word.load(), &t.Rules->Voices[v].Mute);
         EXPECT_EQ(ps[10]->Word.load(), &t.Rules->Pairs[v].MinVertical);
-        EXPECT_EQ(ps[10]->Role, 1);
+        EXPECT_EQ(ps[10]->pair.role, PairRole::Minimum);
     }
 }
 

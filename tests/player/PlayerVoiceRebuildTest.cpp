@@ -11,8 +11,8 @@
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EngineFixture.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerView.h"
-#include "ReceiveParameter.h"
 
 namespace zelvo::test {
 namespace {

@@ -22,10 +22,10 @@
 #include "ListenerStage.h"
 #include "MidiInOut.h"
 #include "PhraseSource.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerSaveImage.h"
 #include "PlayerSaveRecords.h"
 #include "PlayerTrackFile.h"
-#include "ReceiveParameter.h"
 
 namespace zelvo::test {
 namespace {
@@ -52,7 +52,8 @@ void AddPlayerStressParameter(DatPlayer& player, DatOnePlayerTrack& track, const
                                      .minimum = name == "Play Speed" ? -1000 : 0,
                                      .maximum = name == "Play Speed" ? 1000 : 1,
                                      .owner = &player},
-            name == "Play Speed" ? 3 : 2, &player, track.Number, track.Name);
+            name == "Play Speed" ? ControlKind::LongNumberField : ControlKind::Toggle, &player, track.Number,
+            track.Name);
         p->Track = &track;
         track.Parameters.push_back(std::move(p));
     }

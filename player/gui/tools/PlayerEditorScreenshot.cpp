@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     if (trackPanel != nullptr)
         for (QWidget* w : trackPanel->findChildren<QWidget*>())
             if (auto* b = dynamic_cast<zelvo::PlayerEditRemoteButton*>(w);
-                b != nullptr && b->PlayerParameter != nullptr && b->PlayerParameter->name == "Play Speed")
+                b != nullptr && b->Parameter() != nullptr && b->Parameter()->name == "Play Speed")
                 speed = b;
     if (speed != nullptr) QTest::mouseClick(speed, Qt::LeftButton);
     // Below the player editor, so that both show.

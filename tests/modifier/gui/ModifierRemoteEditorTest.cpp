@@ -55,8 +55,7 @@ protected:
     void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
 
     PlayerEditRemoteButton* Button() {
-        if (button == nullptr)
-            button = PlayerEditRemoteButton::CreateForModifierParameter(window.get(), 60, 10, 0, velPlus);
+        if (button == nullptr) button = ModifierRemoteEditor::ButtonFor(window.get(), 60, 10, 0, *velPlus);
         return button;
     }
     ModifierRemoteEditor* Open() {
@@ -203,8 +202,8 @@ TEST_F(ModifierRemoteEditorTest, TheInputDisplayStartsEmptyAndFollowsFieldChange
 // A switch beside the value gets its copy with the same captions and flag; the module's own
 // switch is copied 20 pixels narrower.
 TEST_F(ModifierRemoteEditorTest, ASwitchIsCopiedIntoTheResultBox) {
-    for (const int kind : {kBoundStateButton, kBoundTwoStateButton}) {
-        SCOPED_TRACE(kind);
+    for (const ControlKind kind : {ControlKind::Toggle, ControlKind::ActiveToggle}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         std::atomic<int32_t> flag{1};
         velPlus->controlKind = kind;
         auto* twin = new AktivKnopf(window.get(), &flag, 10, 40, 78, QStringLiteral("Active"),
@@ -215,7 +214,7 @@ TEST_F(ModifierRemoteEditorTest, ASwitchIsCopiedIntoTheResultBox) {
         ASSERT_NE(e, nullptr);
         ASSERT_NE(e->ResultSwitch, nullptr);
         EXPECT_EQ(e->ResultSwitch->geometry().topLeft(), QPoint(90, 10));
-        EXPECT_EQ(e->ResultSwitch->width(), kind == kBoundTwoStateButton ? 58 : 78);
+        EXPECT_EQ(e->ResultSwitch->width(), kind == ControlKind::ActiveToggle ? 58 : 78);
         EXPECT_EQ(e->ResultSwitch->text(), QStringLiteral("Active"));
         EXPECT_EQ(e->ResultSwitch->GroupIndex, twin->GroupIndex);
         EXPECT_EQ(BoundControlsOf(*velPlus).editor, e->ResultSwitch);

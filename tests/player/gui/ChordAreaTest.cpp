@@ -15,7 +15,7 @@
 #include "MidiChannelMessage.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "RoomFixture.h"
 #include "TPlayerEdit.h"
 
@@ -94,8 +94,8 @@ TEST_F(ChordAreaTest, VoicePanelsStandAroundTheTracksOwnRowWithIntervalRowsBetwe
     const GrafikVertikaleWuensche& row = *p->IntervalRows[1];
     EXPECT_EQ(row.MaxField->geometry().topLeft(), QPoint(446, 8 + 52 + 22 + main - 1 + 1));
     EXPECT_EQ(row.MinField->Partner, row.MaxField);
-    EXPECT_EQ(row.MaxButton->PlayerParameter, track->VoiceParameters[1]->Parameters[9].get());
-    EXPECT_EQ(row.MinButton->PlayerParameter, track->VoiceParameters[1]->Parameters[10].get());
+    EXPECT_EQ(row.MaxButton->Parameter(), track->VoiceParameters[1]->Parameters[9].get());
+    EXPECT_EQ(row.MinButton->Parameter(), track->VoiceParameters[1]->Parameters[10].get());
     row.MaxField->TypeText(QStringLiteral("9"));
     EXPECT_EQ(track->Rules->Pairs[1].MaxVertical.Load(), 9);
     row.MinField->TypeText(QStringLiteral("12"));  // above its maximum: refused
@@ -214,8 +214,7 @@ TEST_F(ChordAreaTest, TheChordSettingsEditTheTracksRulesAndOneByOneMute) {
     for (int i = 30; i <= 41; ++i)
         EXPECT_EQ(std::count_if(buttons.begin(), buttons.end(),
                                 [&](const PlayerEditRemoteButton* b) {
-                                    return b->PlayerParameter ==
-                                           track->Parameters[static_cast<size_t>(i)].get();
+                                    return b->Parameter() == track->Parameters[static_cast<size_t>(i)].get();
                                 }),
                   1)
             << i;

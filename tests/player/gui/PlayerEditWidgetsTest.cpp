@@ -16,7 +16,7 @@
 #include "GracePeriod.h"
 #include "Meter.h"
 #include "PlayerEditWidgets.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "RoomFixture.h"
 #include "TPlayerEdit.h"
 #include "TrackParameters.h"

@@ -24,9 +24,9 @@
 #include "Performance.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerRemoteEditor.h"
 #include "Random.h"
-#include "ReceiveParameter.h"
 #include "RoomFixture.h"
 #include "SteppedMidi.h"
 #include "TPlayerEdit.h"
@@ -199,7 +199,7 @@ protected:
     static PlayerEditRemoteButton* RemoteButtonOf(EinSpurFeld* panel, int n) {
         const PlayerReceiveParameter* p = panel->Track()->Parameters.at(static_cast<size_t>(n)).get();
         for (PlayerEditRemoteButton* b : Inside<PlayerEditRemoteButton>(panel))
-            if (b->PlayerParameter == p) return b;
+            if (b->Parameter() == p) return b;
         ADD_FAILURE() << "no real-time control button of parameter " << n;
         return nullptr;
     }

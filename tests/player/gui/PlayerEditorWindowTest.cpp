@@ -22,6 +22,7 @@
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
 #include "PlayerNotePads.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerTrackFile.h"
 #include "RoomFixture.h"
 #include "TPlayerEdit.h"
@@ -120,7 +121,7 @@ TEST_F(PlayerEditorWindowTest, TheEditButtonOpensOneWindowWithItsCaptionSizeAndC
     EXPECT_EQ(e->ActiveButton->geometry(), QRect(1, 6, 78, 22));
     EXPECT_EQ(e->ActiveButton->text(), QStringLiteral("Active"));
     EXPECT_EQ(e->GlobalActiveButton->geometry(), QRect(78, 7, 15, 22));
-    EXPECT_EQ(e->GlobalActiveButton->PlayerParameter, player->GlobalActive);
+    EXPECT_EQ(e->GlobalActiveButton->Parameter(), player->GlobalActive);
     EXPECT_EQ(BoundControlsOf(*player->GlobalActive).panel, e->ActiveButton);
     const EditPAKnopf* buttons[] = {e->NewTrackButton, e->OpenTrackfileButton, e->PlayerInfoButton};
     const char* captions[] = {"New Track", "Open Trackfile", "Player Info"};
@@ -230,7 +231,7 @@ TEST_F(PlayerEditorWindowTest, TheAlgorithmAreaHoldsItsGroupsAndARealTimeButtonB
         PlayerReceiveParameter* p = t.Parameters[static_cast<size_t>(50 + k)].get();
         PlayerEditRemoteButton* found = nullptr;
         for (QWidget* w : area->findChildren<QWidget*>())
-            if (auto* b = dynamic_cast<PlayerEditRemoteButton*>(w); b != nullptr && b->PlayerParameter == p)
+            if (auto* b = dynamic_cast<PlayerEditRemoteButton*>(w); b != nullptr && b->Parameter() == p)
                 found = b;
         ASSERT_NE(found, nullptr) << p->name;
         EXPECT_EQ(found->parentWidget(), Group(*area, buttons[k].group)) << p->name;

@@ -17,7 +17,7 @@
 #include "MidiMessages.h"
 #include "ModulNameMemo.h"
 #include "PlayerModuleTypes.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "RoomFixture.h"
 #include "RoomImage.h"
 #include "StandardLabel.h"

@@ -16,8 +16,8 @@
 #include "MidiMessages.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerRemoteEditor.h"
-#include "ReceiveParameter.h"
 #include "RoomFixture.h"
 #include "SyncBoundControls.h"
 #include "TColor.h"
@@ -61,7 +61,7 @@ protected:
     void RegisterTypes(ModuleTypeRegistry& /*types*/) override {}
 
     PlayerRemoteEditor* Open(PlayerReceiveParameter* p, int left = 60) {
-        auto* b = PlayerEditRemoteButton::CreateForPlayerParameter(window.get(), left, 10, 0, p);
+        auto* b = PlayerRemoteEditor::ButtonFor(window.get(), left, 10, 0, p);
         QTest::mouseClick(b, Qt::LeftButton);
         return dynamic_cast<PlayerRemoteEditor*>(RealTimeControlEditor::OfParameter(*p));
     }
@@ -128,13 +128,13 @@ TEST_F(PlayerRemoteEditorTest, GlobalActiveShowsNoTrackLineAndASwitchAsItsResult
 TEST_F(PlayerRemoteEditorTest, EachControlKindGetsItsResultControl) {
     struct Case {
         const char* name;
-        int kind;
+        ControlKind kind;
         QPoint place;
     };
     const Case cases[] = {
-        {"Mute", kBoundStateButton, {90, 10}},
-        {"Max Phrs. Length", kBoundTextField3, {90, 10}},
-        {"Prio. Dissonance", kBoundTrackBar, {90, 2}},
+        {"Mute", ControlKind::Toggle, {90, 10}},
+        {"Max Phrs. Length", ControlKind::LongNumberField, {90, 10}},
+        {"Prio. Dissonance", ControlKind::PriorityBar, {90, 2}},
     };
     int left = 60;
     for (const Case& c : cases) {
@@ -149,9 +149,9 @@ TEST_F(PlayerRemoteEditorTest, EachControlKindGetsItsResultControl) {
         ASSERT_NE(e->ResultControl, nullptr);
         EXPECT_EQ(e->ResultControl->parentWidget(), e->ResultBox);
         EXPECT_EQ(BoundControlsOf(*p).editor, e->ResultControl);
-        EXPECT_EQ(e->ResultSwitch != nullptr, c.kind == kBoundStateButton);
-        EXPECT_EQ(e->ResultLongField != nullptr, c.kind == kBoundTextField3);
-        EXPECT_EQ(e->ResultBar != nullptr, c.kind == kBoundTrackBar);
+        EXPECT_EQ(e->ResultSwitch != nullptr, c.kind == ControlKind::Toggle);
+        EXPECT_EQ(e->ResultLongField != nullptr, c.kind == ControlKind::LongNumberField);
+        EXPECT_EQ(e->ResultBar != nullptr, c.kind == ControlKind::PriorityBar);
         EXPECT_EQ(e->ResultField, nullptr);
         if (e->ResultSwitch != nullptr) {
             EXPECT_EQ(e->ResultSwitch->EditorCopy, 1);
@@ -217,7 +217,7 @@ TEST_F(PlayerRemoteEditorTest, ClosingTheEditorKeepsWhatItsSwitchLastSaid) {
         bool switchedOff;
     };
     for (const Case c : {Case{true}, Case{false}}) {
-        auto* b = PlayerEditRemoteButton::CreateForPlayerParameter(window.get(), 60, 10, 0, speed);
+        auto* b = PlayerRemoteEditor::ButtonFor(window.get(), 60, 10, 0, speed);
         QTest::mouseClick(b, Qt::LeftButton);
         RealTimeControlEditor* e = RealTimeControlEditor::OfParameter(*speed);
         ASSERT_NE(e, nullptr);
@@ -238,7 +238,7 @@ TEST_F(PlayerRemoteEditorTest, ClosingTheEditorKeepsWhatItsSwitchLastSaid) {
 TEST_F(PlayerRemoteEditorTest, ATracksEditorGoesWithThePlayerEditorAndOpensAnew) {
     auto* playerEditor = new TPlayerEdit(panel, *desk);
     playerEditor->setWindowTitle(QStringLiteral("Player Editor"));
-    auto* b = PlayerEditRemoteButton::CreateForPlayerParameter(playerEditor, 60, 10, 0, speed);
+    auto* b = PlayerRemoteEditor::ButtonFor(playerEditor, 60, 10, 0, speed);
     QTest::mouseClick(b, Qt::LeftButton);
     QPointer<RealTimeControlEditor> e = RealTimeControlEditor::OfParameter(*speed);
     ASSERT_FALSE(e.isNull());
@@ -252,7 +252,7 @@ TEST_F(PlayerRemoteEditorTest, ATracksEditorGoesWithThePlayerEditorAndOpensAnew)
     SetPanelControl(*speed, field);
     field->setText(QStringLiteral("120"));  // nothing left to follow it
     // The next button starts down, as real-time control is on: released, then pressed.
-    auto* next = PlayerEditRemoteButton::CreateForPlayerParameter(window.get(), 60, 10, 0, speed);
+    auto* next = PlayerRemoteEditor::ButtonFor(window.get(), 60, 10, 0, speed);
     EXPECT_TRUE(next->isChecked());
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(RealTimeControlEditor::OfParameter(*speed), nullptr);
@@ -295,7 +295,7 @@ TEST_F(PlayerRemoteEditorTest, TheModeSwitchChoosesItsModeAndCannotBeReleased) {
                 caption, caption, track->Parameters[kFirstModeParameter + i].get());
         }
     PlayerReceiveParameter* mode2 = track->Parameters[kFirstModeParameter + 1].get();
-    auto* b = PlayerEditRemoteButton::CreateForPlayerParameter(box, 200, 2, 0, mode2);
+    auto* b = PlayerRemoteEditor::ButtonFor(box, 200, 2, 0, mode2);
     QTest::mouseClick(b, Qt::LeftButton);
     auto* e = dynamic_cast<PlayerRemoteEditor*>(RealTimeControlEditor::OfParameter(*mode2));
     ASSERT_NE(e, nullptr);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,21 +23,33 @@
 namespace zelvo::test {
 namespace {
 
-// A module with one player-like parameter, logging its registrations.
+// A module with one parameter, logging its registrations.
 class SpeedModule : public MidiModul {
 public:
     explicit SpeedModule(ZelvoEngine& engine) : MidiModul(engine) {
         type = kTypeListener;
-        Parameters().push_back(std::make_unique<PlayerReceiveParameter>(
-            &word, ReceiveParameterSettings{.name = "Play Speed", .maximum = 400, .owner = this}, 1, nullptr,
-            0, "Bass"));
+        Parameters().push_back(std::make_unique<AReceiveParameter>(
+            &value, ReceiveParameterSettings{.name = "Play Speed", .maximum = 400, .owner = this}));
+        Speed().controlKind = ControlKind::NumberField;
     }
     void RemoteAssignmentChanged(int index, bool added, AReceiveParameter*) override {
         changes.emplace_back(index, added);
     }
-    PlayerReceiveParameter& Speed() { return *static_cast<PlayerReceiveParameter*>(Parameters()[0].get()); }
-    Relaxed<int32_t> word{100};
+    AReceiveParameter& Speed() { return *Parameters()[0]; }
+    int value = 100;
     std::vector<std::pair<int, bool>> changes;
+};
+
+// The owner of the parameter, as the Player is: the common editor, the controller value it
+// keeps, and a room hint that lists the assignments.
+class SpeedControls : public RealTimeControlOwner {
+public:
+    RealTimeControlEditor* MakeEditor(QWidget* window, TZelvoDesktop& desktop) override {
+        return new RealTimeControlEditor(window, desktop, *this, RealTimeControlEditor::Look{});
+    }
+    std::optional<Input> LastInput(const AReceiveParameter& /*p*/) const override { return input; }
+    bool HintListsAssignments() const override { return true; }
+    Input input;
 };
 
 // Its panel, counting the renewals of its room hint.
@@ -54,20 +67,17 @@ class RemoteButtonTest : public TableEditorFixture {
 protected:
     void SetUp() override {
         TableEditorFixture::SetUp();
-        // The common editor, whatever the Player installed.
-        savedHooks = std::exchange(PlayerEditRemoteButton::Player(), {});
         panel = new SpeedPanel(desk->ActiveRoom);
         p = &panel->Speed().Speed();
         table.name = "PT_P-Tr Play Speed";
         p->table.store(&table);
         window = std::make_unique<QWidget>();
         window->resize(300, 200);
-        button = PlayerEditRemoteButton::CreateForPlayerParameter(window.get(), 10, 20, 0, p);
+        button = PlayerEditRemoteButton::Create(window.get(), 10, 20, 0, *p, controls);
         window->show();
     }
     void TearDown() override {
         window.reset();
-        PlayerEditRemoteButton::Player() = savedHooks;
         TableEditorFixture::TearDown();
     }
     RealTimeControlEditor* Editor() const { return RealTimeControlEditor::OfParameter(*p); }
@@ -77,9 +87,9 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    PlayerEditRemoteButton::EditorHooks savedHooks;
+    SpeedControls controls;
     SpeedPanel* panel = nullptr;
-    PlayerReceiveParameter* p = nullptr;
+    AReceiveParameter* p = nullptr;
     std::unique_ptr<QWidget> window;
     PlayerEditRemoteButton* button = nullptr;
 };
@@ -103,7 +113,7 @@ TEST_F(RemoteButtonTest, TheHintNamesTheAssignmentWithAllForAnyChannelOrControll
         button->RebuildHint();
         EXPECT_EQ(button->toolTip(), QString::fromLatin1(c.hint));
         // A new button starts in the parameter's state.
-        auto* fresh = PlayerEditRemoteButton::CreateForPlayerParameter(window.get(), 40, 20, 1, p);
+        auto* fresh = PlayerEditRemoteButton::Create(window.get(), 40, 20, 1, *p, controls);
         EXPECT_EQ(fresh->toolTip(), QString::fromLatin1(c.hint));
         EXPECT_EQ(fresh->isChecked(), c.on == 1);
         delete fresh;
@@ -216,12 +226,10 @@ TEST_F(RemoteButtonTest, TheInputDisplayShowsTheLastRawValueOnceOneArrived) {
     ASSERT_NE(editor, nullptr);
     RealTimeControlEditor::RefreshInputsOf(&panel->Speed());
     EXPECT_EQ(editor->InputDisplay->text(), QStringLiteral("---"));
-    p->LastRaw = 42;
-    p->Changed = 1;
+    controls.input = {.raw = 42, .fresh = true};
     RealTimeControlEditor::RefreshInputsOf(&panel->Speed());
     EXPECT_EQ(editor->InputDisplay->text(), QStringLiteral("42"));
-    p->Changed = 0;  // shown elsewhere meanwhile; a later value still shows
-    p->LastRaw = 0;
+    controls.input = {.raw = 0, .fresh = false};  // shown elsewhere meanwhile; a later value still shows
     RealTimeControlEditor::RefreshInputsOf(&panel->Speed());
     EXPECT_EQ(editor->InputDisplay->text(), QStringLiteral("0"));
 }

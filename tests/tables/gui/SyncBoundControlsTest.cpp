@@ -34,7 +34,7 @@ private:
 
 class SyncBoundControlsTest : public ::testing::Test {
 protected:
-    void Bind(int kind, QWidget* panel, QWidget* editor) {
+    void Bind(ControlKind kind, QWidget* panel, QWidget* editor) {
         p.controlKind = kind;
         SetPanelControl(p, panel);
         SetEditorControl(p, editor);
@@ -43,21 +43,22 @@ protected:
 };
 
 TEST_F(SyncBoundControlsTest, TextFieldsTakeTheChangedText) {
-    for (int kind : {kBoundText, kBoundTextField3, kBoundTextField6, kBoundTextField7}) {
+    for (ControlKind kind : {ControlKind::NumberField, ControlKind::LongNumberField, ControlKind::FloatField,
+                             ControlKind::FilterValueField}) {
         QLineEdit panel, editor;
         Bind(kind, &panel, &editor);
         editor.setText(QStringLiteral("12"));
         SyncBoundControls(&p, &editor);
-        EXPECT_EQ(panel.text(), QStringLiteral("12")) << kind;
+        EXPECT_EQ(panel.text(), QStringLiteral("12")) << static_cast<int>(kind);
         panel.setText(QStringLiteral("7"));
         SyncBoundControls(&p, &panel);
-        EXPECT_EQ(editor.text(), QStringLiteral("7")) << kind;
+        EXPECT_EQ(editor.text(), QStringLiteral("7")) << static_cast<int>(kind);
     }
 }
 
 TEST_F(SyncBoundControlsTest, TrackBarsTakeTheChangedPosition) {
     QSlider panel, editor;
-    Bind(kBoundTrackBar, &panel, &editor);
+    Bind(ControlKind::PriorityBar, &panel, &editor);
     editor.setValue(40);
     SyncBoundControls(&p, &editor);
     EXPECT_EQ(panel.value(), 40);
@@ -68,7 +69,7 @@ TEST_F(SyncBoundControlsTest, TrackBarsTakeTheChangedPosition) {
 
 TEST_F(SyncBoundControlsTest, StateButtonsApplyThroughThePanelButton) {
     StateButton panel, editor;
-    Bind(kBoundTwoStateButton, &panel, &editor);
+    Bind(ControlKind::ActiveToggle, &panel, &editor);
     editor.setChecked(true);  // pressed in the editor: the panel applies it, the editor looks like it
     SyncBoundControls(&p, &editor);
     EXPECT_TRUE(panel.isChecked());
@@ -91,14 +92,14 @@ TEST_F(SyncBoundControlsTest, AModeCannotBeReleasedFromTheEditor) {
     StateButton panel(3), editor;
     panel.setChecked(true);
     editor.setChecked(true);
-    Bind(kBoundStateButton, &panel, &editor);
+    Bind(ControlKind::Toggle, &panel, &editor);
     editor.setChecked(false);
     SyncBoundControls(&p, &editor);
     EXPECT_TRUE(editor.isChecked());
     EXPECT_TRUE(panel.isChecked());
     EXPECT_EQ(panel.applied, 0);
 
-    Bind(kBoundTwoStateButton, &panel, &editor);  // without the mode rule it is released
+    Bind(ControlKind::ActiveToggle, &panel, &editor);  // without the mode rule it is released
     editor.setChecked(false);
     SyncBoundControls(&p, &editor);
     EXPECT_FALSE(panel.isChecked());
@@ -107,7 +108,7 @@ TEST_F(SyncBoundControlsTest, AModeCannotBeReleasedFromTheEditor) {
 
 TEST_F(SyncBoundControlsTest, NothingWithoutBothControls) {
     QLineEdit panel;
-    Bind(kBoundText, &panel, nullptr);
+    Bind(ControlKind::NumberField, &panel, nullptr);
     SyncBoundControls(&p, &panel);
     SyncBoundControls(nullptr, &panel);
     EXPECT_EQ(panel.text(), QString());
@@ -116,9 +117,9 @@ TEST_F(SyncBoundControlsTest, NothingWithoutBothControls) {
 TEST_F(SyncBoundControlsTest, AClosedControlCountsAsNoneAndEachParameterKeepsItsOwn) {
     QLineEdit panel, otherPanel, otherEditor;
     auto* editor = new QLineEdit;
-    Bind(kBoundText, &panel, editor);
+    Bind(ControlKind::NumberField, &panel, editor);
     AReceiveParameter other;
-    other.controlKind = kBoundText;
+    other.controlKind = ControlKind::NumberField;
     SetPanelControl(other, &otherPanel);
     SetEditorControl(other, &otherEditor);
     delete editor;  // its editor window closed
