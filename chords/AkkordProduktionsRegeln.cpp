@@ -88,10 +88,10 @@ int32_t Truncated(float x) {
 
 }  // namespace
 
-AkkordProduktionsRegeln::AkkordProduktionsRegeln(MidiModul* owner_, int32_t kind_, DatOnePlayerTrack* track_)
+AkkordProduktionsRegeln::AkkordProduktionsRegeln(MidiModul* owner_, int32_t kind_, VoiceCountKeeper* keeper_)
     : owner(owner_),
       kind(kind_),
-      track(track_),
+      keeper(keeper_),
       Pairs(4),
       Voices(4),
       SoundingChordTable(kind_ == kChordRulesMidiChords ? kSoundingSlots : 0) {

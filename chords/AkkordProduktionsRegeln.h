@@ -22,7 +22,6 @@
 namespace zelvo {
 
 class MidiModul;
-class DatOnePlayerTrack;
 
 inline constexpr int kMaxChordVoices = 20;
 inline constexpr int kCandidateLimit = 9999;  // the highest candidate row a search fills
@@ -155,11 +154,20 @@ enum VoiceCarryRule : int32_t {
     kCarryPlayerEditor = 1,
 };
 
+// Whoever keeps words that point into a rule set's voice records (a Player track's voice
+// parameters): an editor changes the voice count through it, so those words move over.
+class VoiceCountKeeper {
+public:
+    virtual ~VoiceCountKeeper() = default;
+    // As AkkordProduktionsRegeln::SetVoiceCount, rebinding the keeper's words. GUI thread.
+    virtual void SetVoiceCount(int32_t count, VoiceCarryRule rule) = 0;
+};
+
 // The chord rule set (Akkord-Produktions-Regeln = chord production rules).
 class AkkordProduktionsRegeln {
 public:
-    // GUI thread: the owner builds it. `track` is null for a MidiChords module.
-    AkkordProduktionsRegeln(MidiModul* owner, int32_t kind, DatOnePlayerTrack* track);
+    // GUI thread: the owner builds it. `keeper` is null for a MidiChords module.
+    AkkordProduktionsRegeln(MidiModul* owner, int32_t kind, VoiceCountKeeper* keeper);
     AkkordProduktionsRegeln(const AkkordProduktionsRegeln&) = delete;
     AkkordProduktionsRegeln& operator=(const AkkordProduktionsRegeln&) = delete;
 
@@ -210,7 +218,7 @@ public:
     // Settings; change them through Edit. The owner and kind never change.
     MidiModul* const owner;
     const int32_t kind;
-    DatOnePlayerTrack* const track;
+    VoiceCountKeeper* const keeper;
     int32_t VoiceCount = 4;
     int32_t PairCount = 3;  // always VoiceCount - 1
     // A Player track's controllers write these (relaxed atomics) while a search may run.

@@ -72,11 +72,11 @@ struct ModeRemoteValue {
 };
 
 // A Player's track (Dat = engine object, One Player Track).
-class DatOnePlayerTrack {
+class DatOnePlayerTrack : public VoiceCountKeeper {
 public:
     // GUI thread. `source`: the track to copy, or null for a new one.
     DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* source);
-    ~DatOnePlayerTrack();
+    ~DatOnePlayerTrack() override;
     DatOnePlayerTrack(const DatOnePlayerTrack&) = delete;
     DatOnePlayerTrack& operator=(const DatOnePlayerTrack&) = delete;
 
@@ -108,7 +108,7 @@ public:
     // A new chord voice count (1..20); the voices carried over keep their parameters. GUI
     // thread. The player editor's rule also deletes the individual outputs that no voice
     // keeps and captions the kept ones anew for their voices' letters.
-    void SetVoiceCount(int32_t count, VoiceCarryRule rule = kCarryKeepWindows);
+    void SetVoiceCount(int32_t count, VoiceCarryRule rule = kCarryKeepWindows) override;
     // Each individual output of a chord voice captioned with the voice's letter, "-", the
     // track's name and what it carries. GUI thread.
     void RecaptionVoiceOutputs();

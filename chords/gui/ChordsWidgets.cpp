@@ -6,17 +6,14 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "ContrAssignFields.h"
-#include "DatOnePlayerTrack.h"
 #include "DatPlayMidiChords.h"
-#include "DatPlayer.h"
 #include "FloatTEdit.h"
 #include "GUIModul.h"
 #include "Knoepfe.h"
 #include "NumberFormat.h"
 #include "PanelLook.h"
-#include "PlayerView.h"
 #include "SyncBoundControls.h"
 #include "UserDialogs.h"
 
@@ -51,8 +48,8 @@ void ChordsBoundInt::Store(int32_t v) const {
     if (rules_ == nullptr) return;
     if (ruleWord_ == &AkkordProduktionsRegeln::VoiceCount) {
         // A track's voice parameters point into its voice records: the track moves them over.
-        if (rules_->track != nullptr)
-            rules_->track->SetVoiceCount(v, kCarryPlayerEditor);
+        if (rules_->keeper != nullptr)
+            rules_->keeper->SetVoiceCount(v, kCarryPlayerEditor);
         else
             rules_->SetVoiceCount(v);
         return;
@@ -334,15 +331,13 @@ ChordsSetbutton::ChordsSetbutton(QWidget* owner, int size, int groupIndex, Chord
 }
 
 ChordsSetbutton::ChordsSetbutton(QWidget* owner, int size, int groupIndex, ChordsBoundInt bound, int top,
-                                 int left, DatPlayer* player, DatOnePlayerTrack* track, int voice,
-                                 int outputKind, UserDialogs& dialogs)
+                                 int left, std::unique_ptr<OutputRole> output, UserDialogs& dialogs)
     : ChordsSetbutton(owner, size, groupIndex, bound, top, left) {
-    OutputKind = outputKind;
-    Player = player;
-    Track = track;
-    Voice = voice;
+    output_ = std::move(output);
     dialogs_ = &dialogs;
 }
+
+ChordsSetbutton::~ChordsSetbutton() = default;
 
 void ChordsSetbutton::ShowLook(bool down) {
     if (down)
@@ -351,86 +346,31 @@ void ChordsSetbutton::ShowLook(bool down) {
         ShowButtonLook(this, QStringLiteral("NO"), kBlack, 6, false);
 }
 
-namespace {
-int32_t DatenProStimme::*ConnectorWord(int outputKind) {
-    switch (outputKind) {
-        case 1:
-            return &DatenProStimme::IndividualMidiConnector;
-        case 2:
-            return &DatenProStimme::IndividualControllerConnector;
-        default:
-            return &DatenProStimme::IndividualAudioConnector;
-    }
-}
-IndivOutput& TrackOutput(DatOnePlayerTrack& track, int outputKind) {
-    switch (outputKind) {
-        case 1:
-            return track.IndivMidi;
-        case 2:
-            return track.IndivPb;
-        default:
-            return track.IndivAudio;
-    }
-}
-}  // namespace
-
 int32_t ChordsSetbutton::StoredOutput() const {
-    if (Track == nullptr || OutputKind == 0) return 0;
-    if (Voice < 0) return TrackOutput(*Track, OutputKind).number.Load();
-    return ChordsBoundInt(Track->Rules.get(), Voice, ConnectorWord(OutputKind)).Load();
-}
-
-void ChordsSetbutton::StoreOutput(int32_t number) const {
-    if (Track == nullptr || OutputKind == 0) return;
-    if (Voice < 0)
-        TrackOutput(*Track, OutputKind).number.Store(number);
-    else
-        ChordsBoundInt(Track->Rules.get(), Voice, ConnectorWord(OutputKind)).Store(number);
+    return output_ != nullptr ? output_->StoredOutput() : 0;
 }
 
 void ChordsSetbutton::SetbuttonClick() {
     const bool down = isChecked();
     ShowLook(down);
     Bound.Store(down ? 1 : 0);
-    if (OutputKind != 0 && Player != nullptr && Track != nullptr) {
-        const int32_t n = StoredOutput();
+    if (output_ != nullptr) {
+        const int32_t n = output_->StoredOutput();
         if (!down) {
-            if (n != 0 && Player->Wires().Individual(n - 1).empty() && dialogs_ != nullptr &&
+            if (n != 0 && output_->Unwired(n) && dialogs_ != nullptr &&
                 dialogs_->MessageBox("Individual Output is not connected to any other module.\n\n"
                                      "Delete it completely (Yes) or just deactivate (No)?",
                                      "Delete Individual Output?",
                                      DialogButtons::YesNo) == DialogAnswer::Yes) {
-                DeleteIndividualOutput(*Player, n);
-                StoreOutput(0);
+                output_->DeleteOutput(n);
+                output_->StoreOutput(0);
             }
         } else if (n == 0) {
-            int32_t channel = Track->MidiChannel.Load();
-            int32_t controller = Track->CurveController.Load();
-            std::string name = Track->Name;
-            if (Voice >= 0) {
-                channel = ChordsBoundInt(Track->Rules.get(), Voice, &DatenProStimme::MidiChannel).Load();
-                controller =
-                    ChordsBoundInt(Track->Rules.get(), Voice, &DatenProStimme::ControllerNumber).Load();
-                name += '-';
-                name += VoiceLetter(Voice);
-            }
-            if (OutputKind == 1) controller = -1;
-            if (OutputKind == 3) channel = controller = -1;
-            int32_t made = 0;
-            if (Voice >= 0)
-                Player->CreateVoiceOutputs(name, channel, controller, Voice, &made);
-            else
-                Player->CreateTrackOutputs(name, channel, controller, &made);
-            StoreOutput(made);
+            output_->StoreOutput(output_->MakeOutput());
         }
     }
-    if (RefreshRoomHint && Player != nullptr)
-        if (auto* owner = dynamic_cast<RoomHintOwner*>(Player->View)) owner->UpdateHintInRoomAnsicht();
+    if (RefreshRoomHint && output_ != nullptr) output_->RenewRoomHint();
     SyncBoundControls(Remote, this);
-}
-
-void ChordsSetbutton::DeleteIndividualOutput(DatPlayer& player, int32_t number) {
-    player.DeleteIndividualOutput(number);
 }
 
 // --- ChordsAktivMuteKnopf ---

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "AkkordProduktionsRegeln.h"
 #include "JK_TEdit_MausFunktion.h"
@@ -21,8 +22,6 @@
 namespace zelvo {
 
 class AReceiveParameter;
-class DatOnePlayerTrack;
-class DatPlayer;
 class DatPlayMidiChords;
 class GUIModul;
 class UserDialogs;
@@ -145,38 +144,47 @@ private:
     EinChordSettingsFeld* Group() const;
 };
 
-// A square YES/NO switch bound to an int flag; with the individual-output role it makes a
-// Player's individual output when switched on and offers to delete an unwired one when
-// switched off.
+// The individual output a YES/NO switch makes and deletes, as its owner (a track of a
+// Player or one of its chord voices) keeps it. GUI thread.
+class OutputRole {
+public:
+    virtual ~OutputRole() = default;
+    // The number of the output; 0 = none.
+    virtual int32_t StoredOutput() const = 0;
+    virtual void StoreOutput(int32_t number) = 0;
+    // True when no wire leaves output `number` (from 1).
+    virtual bool Unwired(int32_t number) const = 0;
+    // Makes the output; its number.
+    virtual int32_t MakeOutput() = 0;
+    // Removes output `number`: the later ones move down one number, on the panel, in the
+    // wires and in the owners that keep them.
+    virtual void DeleteOutput(int32_t number) = 0;
+    // Renews the room's hint of the outputs' module.
+    virtual void RenewRoomHint() = 0;
+};
+
+// A square YES/NO switch bound to an int flag; with an output role it makes the output when
+// switched on and offers to delete an unwired one when switched off.
 class ChordsSetbutton : public QToolButton {
 public:
     ChordsSetbutton(QWidget* owner, int size, int groupIndex, ChordsBoundInt bound, int top, int left);
-    // The individual-output role: output kind 1 MIDI notes, 2 pitch bend and controllers, 3
-    // audio, of `track`, or of its chord voice `voice` (-1: the track's own).
     ChordsSetbutton(QWidget* owner, int size, int groupIndex, ChordsBoundInt bound, int top, int left,
-                    DatPlayer* player, DatOnePlayerTrack* track, int voice, int outputKind,
-                    UserDialogs& dialogs);
+                    std::unique_ptr<OutputRole> output, UserDialogs& dialogs);
+    ~ChordsSetbutton() override;
 
     void SetbuttonClick();
-    // Removes individual output `number` of the Player: the later ones move down one
-    // number, on the panel, in the wires and in the tracks and voices that own them.
-    static void DeleteIndividualOutput(DatPlayer& player, int32_t number);
 
     // The output number stored for this button's output; 0 = none.
     int32_t StoredOutput() const;
 
     int GroupIndex;
     ChordsBoundInt Bound;
-    int OutputKind = 0;  // 0: no individual-output role
-    DatPlayer* Player = nullptr;
-    DatOnePlayerTrack* Track = nullptr;
-    int Voice = -1;
     bool RefreshRoomHint = false;
     AReceiveParameter* Remote = nullptr;
 
 private:
     void ShowLook(bool down);
-    void StoreOutput(int32_t number) const;
+    std::unique_ptr<OutputRole> output_;  // none: a plain switch
     UserDialogs* dialogs_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <algorithm>
+#include <memory>
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
@@ -20,6 +21,7 @@
 #include "PlayerReceiveParameter.h"
 #include "PlayerRemoteEditor.h"
 #include "TPlayerEdit.h"
+#include "TrackOutputRole.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
 
@@ -176,8 +178,9 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
         Meters[r] =
             new Meter(OutBox, 128, 2, row.top - 2, 30, 20, QString::fromLatin1(row.name), false, false);
         OutputToggles[r] = toggle(OutBox, 34, row.top, row.on);
-        IndivOutputToggles[r] = new ChordsSetbutton(OutBox, 20, ++group, &row.indiv->on, row.top, 126,
-                                                    &player, track_, -1, row.kind, dialogs);
+        IndivOutputToggles[r] =
+            new ChordsSetbutton(OutBox, 20, ++group, &row.indiv->on, row.top, 126,
+                                std::make_unique<TrackOutputRole>(*track_, -1, row.kind), dialogs);
         if (!row.hint.isEmpty()) {
             Meters[r]->setToolTip(row.hint);
             OutputToggles[r]->setToolTip(row.hint);

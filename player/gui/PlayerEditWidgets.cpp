@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "Connectors.h"
@@ -23,6 +24,7 @@
 #include "TPlayerEdit.h"
 #include "TZelvoDesktop.h"
 #include "TrackEmission.h"
+#include "TrackOutputRole.h"
 #include "UserDialogs.h"
 #include "WireKinds.h"
 
@@ -688,7 +690,7 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
     int left = 854;
     for (const auto& [word, kind] : outputs) {
         new ChordsSetbutton(this, 20, owner->AreaGroupIndex++, ChordsBoundInt(rules, voice, word), 29, left,
-                            &t->Player, t, voice, kind, dialogs);
+                            std::make_unique<TrackOutputRole>(*t, voice, kind), dialogs);
         left += 21;
     }
 }
