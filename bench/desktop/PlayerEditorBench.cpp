@@ -19,7 +19,7 @@
 #include "GracePeriod.h"
 #include "Knoepfe.h"
 #include "MidiDevices.h"
-#include "ReceiveParameter.h"
+#include "PlayerReceiveParameter.h"
 #include "TPlayerEdit.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
