@@ -5,6 +5,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ChordsWidgets.h"
 #include "DatPlayMidiChords.h"
@@ -291,6 +294,56 @@ TEST(ChordWidgetsTest, TheSwitchTogglesItsFlagAndTheActiveButtonItsModulesFlag) 
     a.click();
     EXPECT_EQ(active.load(), 0);
     EXPECT_EQ(a.text(), QStringLiteral("Thru"));
+}
+
+// An output kept by a test: one wire or none, and a log of what the switch asked for.
+class LoggedOutput : public OutputRole {
+public:
+    explicit LoggedOutput(std::vector<std::string>& log) : log_(log) {}
+    int32_t StoredOutput() const override { return number; }
+    void StoreOutput(int32_t n) override { number = n; }
+    bool Unwired(int32_t /*n*/) const override { return !wired; }
+    int32_t MakeOutput() override {
+        log_.push_back("make");
+        return 5;
+    }
+    void DeleteOutput(int32_t n) override { log_.push_back("delete " + std::to_string(n)); }
+    void RenewRoomHint() override { log_.push_back("hint"); }
+    int32_t number = 0;
+    bool wired = false;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// Switched on, the switch makes its output once; switched off, it asks before deleting an
+// unwired one and leaves a wired one alone.
+TEST(ChordWidgetsTest, AnOutputSwitchMakesItsOutputOnceAndDeletesOnlyAnUnwiredOneOnYes) {
+    QWidget window;
+    ScriptedDialogs dialogs;
+    std::vector<std::string> log;
+    Relaxed<int32_t> flag{0};
+    auto owned = std::make_unique<LoggedOutput>(log);
+    LoggedOutput& output = *owned;
+    ChordsSetbutton b(&window, 20, 1, &flag, 0, 0, std::move(owned), dialogs);
+    b.RefreshRoomHint = true;
+    b.click();  // on: made
+    EXPECT_EQ(b.StoredOutput(), 5);
+    output.wired = true;
+    b.click();  // off, wired: kept without a question
+    b.click();  // on again: it has its output
+    output.wired = false;
+    dialogs.answers.push_back(DialogAnswer::No);
+    b.click();  // off, unwired, "No": kept
+    EXPECT_EQ(b.StoredOutput(), 5);
+    b.click();
+    dialogs.answers.push_back(DialogAnswer::Yes);
+    b.click();  // off, unwired, "Yes": deleted
+    EXPECT_EQ(b.StoredOutput(), 0);
+    EXPECT_EQ(flag.Load(), 0);
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"make", "hint", "hint", "hint", "hint", "hint", "delete 5", "hint"}));
 }
 
 TEST(ChordWidgetsTest, TheScrollerScrollsOneStepPerWheelNotch) {
