@@ -676,7 +676,26 @@ void DatOnePlayerTrack::RecallValues(int32_t n) {
 void DatOnePlayerTrack::RecallMode(int32_t n) {
     if (n < 0 || n >= kModePresets) return;
     RecallValues(n);
-    RefreshPanel();
+}
+
+void DatOnePlayerTrack::AskMode(int32_t n) {
+    if (n >= 0 && n < kModePresets) PendingMode = n;
+}
+
+int32_t DatOnePlayerTrack::ChosenMode() const {
+    const int32_t asked = PendingMode.Load();
+    return asked >= 0 ? asked : CurrentMode.Load();
+}
+
+bool DatOnePlayerTrack::AdoptPendingMode() {
+    const int32_t n = PendingMode.Exchange(-1);
+    if (n < 0 || n >= kModePresets) return false;
+    RecallMode(n);
+    CurrentMode = n;
+    // The refresh after remote changes shows the panels whose parameters changed.
+    const auto mode = static_cast<size_t>(kFirstModeParameter + n);
+    if (mode < Parameters.size() && Parameters[mode] != nullptr) Parameters[mode]->Changed = 1;
+    return true;
 }
 
 void DatOnePlayerTrack::ApplyModeFully(int32_t n) {

@@ -86,13 +86,24 @@ public:
     // One pass of the track's algorithm (limit -1). Slow thread.
     void Tick();
 
-    // Parameters, copying, presets and chord priorities. GUI thread, except RecallMode
-    // and SetChordPriority, which a controller also runs on the thread that delivers it.
+    // Parameters, copying, presets and chord priorities. GUI thread, except AskMode, which
+    // a controller also runs on the thread that delivers it, RecallMode (the slow thread) and
+    // SetChordPriority (also a controller's).
     void CreateRemoteParameters();
     void BindParameterTables();
     void CopySettings(const DatOnePlayerTrack& source);
     void CopyRemoteParameters(const DatOnePlayerTrack& source);
     void StoreMode(int32_t n);
+    // A Mode button or controller only asks for preset n: the Player's next slow tick
+    // recalls it (AdoptPendingMode), so no other thread writes the words a recall writes.
+    void AskMode(int32_t n);
+    // The Mode shown chosen: the one asked for until it is recalled, else the current one.
+    int32_t ChosenMode() const;
+    // Slow thread, first in its tick: the Mode asked for is recalled and becomes current,
+    // and its parameter is marked changed for the refresh. True when one was.
+    bool AdoptPendingMode();
+    // The values and assignments of preset n (registrations made on an engine thread are
+    // posted). The slow thread, or the GUI thread while no tick runs.
     void RecallMode(int32_t n);
     void ApplyModeFully(int32_t n);
     static void RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t unused, int32_t n);
@@ -196,6 +207,7 @@ public:
     std::array<std::array<TrackWord, kModePresetWords>, kModePresets> ModePresets{};
     std::array<std::array<ModeRemoteValue, kModeRemoteSlots>, kModePresets> ModeRemoteValues{};
     TrackWord CurrentMode{0};
+    TrackWord PendingMode{-1};  // a Mode asked for: the slow tick recalls it
     // The followed track of each preset, so a recall finds it moved (not in the saved words).
     // A controller's recall reads them while the editor stores a preset.
     std::array<Relaxed<StableId>, kModePresets> ModeFollowedIds{};

@@ -39,8 +39,9 @@ constexpr float kMinReplayFactor = 0.25f;
 constexpr float kMaxReplayFactor = 4.0f;
 constexpr int32_t kPriorityCount = 5;  // the priority bars
 
-// Set while a controller's value is applied on this thread: registration changes asked
-// for meanwhile are posted, as the dispatch is walking the lists they would change.
+// Set while an engine thread applies values (a controller's, an adopted recall):
+// registration changes asked for meanwhile are posted, as the dispatch walks the lists
+// they would change.
 thread_local int tlsApplyingRemote = 0;
 
 int32_t SaturateToInt(int64_t v) {
@@ -165,7 +166,15 @@ void DatPlayer::SlowTick(int32_t /*tick*/) {
 
 void DatPlayer::AdoptRequests() {
     if (TracksEnabled.Load() != 1) return;
-    for (DatOnePlayerTrack* track : TickList()) track->Emission->AdoptPendingRelease();
+    bool recalled = false;
+    {
+        const ApplyingRemote posting;  // a recall's assignments are the GUI thread's to switch
+        for (DatOnePlayerTrack* track : TickList()) {
+            track->Emission->AdoptPendingRelease();
+            if (track->AdoptPendingMode()) recalled = true;
+        }
+    }
+    if (recalled) PostNotification(kPlayerRefreshEditor);  // the panels show the recalled values
 }
 
 void DatPlayer::EndNotesOnStop() {
@@ -417,14 +426,11 @@ void DatPlayer::SetRemoteParameterByTable(int value, int id, int raw, AReceivePa
 
     const int32_t mode = ModeOfName(p->name);
     if (mode >= 0) {
-        if (track == nullptr || value == 0 || track->CurrentMode.Load() == mode) {
+        if (track == nullptr || value == 0 || track->ChosenMode() == mode) {
             p->Changed = 0;
             return;
         }
-        // The values apply at once; the assignments the preset switches are posted.
-        track->RecallMode(mode);
-        track->CurrentMode = mode;
-        PostNotification(kPlayerRefreshEditor);
+        track->AskMode(mode);  // the slow tick recalls it and has the editor refreshed
         return;
     }
 

@@ -137,10 +137,12 @@ public:
     DatOnePlayerTrack* MarkedTrack = nullptr;
 
     // Real-time assignments: registers or unregisters a parameter. Inside a controller's
-    // dispatch (a Mode recall) the change is posted to the GUI thread, as the dispatch
-    // walks the lists it would change; elsewhere (GUI thread) it happens at once.
+    // dispatch or a Mode recall the slow tick adopts, the change is posted to the GUI
+    // thread, as engine threads walk the lists it would change; elsewhere (GUI thread) it
+    // happens at once.
     void SetRemoteRegistration(AReceiveParameter* p, bool on);
-    // Marks the calling thread as applying a controller's value while it lives.
+    // Marks the calling engine thread as applying values (a controller's, an adopted
+    // recall) while it lives: the registrations it asks for are posted.
     class ApplyingRemote {
     public:
         ApplyingRemote();
@@ -286,7 +288,8 @@ private:
     std::vector<std::pair<std::string, std::string>> outputHints_;  // GUI thread
     // Old number -> new number of the outputs the last RemakeIndividualOutputs made.
     std::map<int32_t, int32_t> renumbered_;  // GUI thread
-    // Slow thread, first in its tick: what the GUI asked for since (a released hold).
+    // Slow thread, first in its tick: what the GUI or a controller asked for since (a
+    // released hold, a Mode recall).
     void AdoptRequests();
     // Slow thread, before the tracks' passes: once the Player is switched off, muted or its
     // Listener unlinked, the notes its tracks sent end; a track muted since the last pass

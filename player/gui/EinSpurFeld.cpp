@@ -716,9 +716,9 @@ void EinSpurFeld::RefreshFromTrack() {
         if (b == nullptr || !b->Bound.IsSet()) continue;
         const bool down = b->Bound.Load() == 1;
         if (auto* state = dynamic_cast<PlayerEditButton*>(b)) {
-            // The Mode down is the track's current one, whatever the flags say.
+            // The Mode down is the track's chosen one, whatever the flags say.
             const int mode = state->ModeOfCaption();
-            state->setChecked(mode != 0 ? mode - 1 == track_->CurrentMode.Load() : down);
+            state->setChecked(mode != 0 ? mode - 1 == track_->ChosenMode() : down);
             state->ShowState();
         } else if (b->isChecked() != down) {
             b->setChecked(down);

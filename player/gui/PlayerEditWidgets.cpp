@@ -424,7 +424,7 @@ void PlayerEditButton::Setup(int width, AReceiveParameter* parameter, bool withP
             if (auto* twin = qobject_cast<QAbstractButton*>(panelControl)) setChecked(twin->isChecked());
         } else {
             ModeNum = ModeOfCaption();
-            if (ModeNum != 0 && Track() != nullptr) setChecked(ModeNum - 1 == Track()->CurrentMode.Load());
+            if (ModeNum != 0 && Track() != nullptr) setChecked(ModeNum - 1 == Track()->ChosenMode());
         }
     }
     ShowState();
@@ -507,10 +507,9 @@ void PlayerEditButton::StateButtonClick() {
         } else if (acts && DownCaption == QStringLiteral("Cont.") && t->Emission != nullptr) {
             t->Emission->SetHold(0, true);
         } else if (acts && downMode != 0) {
-            t->CurrentMode = downMode - 1;
-            t->RecallMode(downMode - 1);
-            // The recall's refresh shows the flags, and the other Modes keep theirs: the group
-            // shows the current Mode after it.
+            // The Player's slow tick recalls it, and the refresh after shows its values; the
+            // group shows the Mode chosen now.
+            t->AskMode(downMode - 1);
             setChecked(true);
             ShowButtonLook(this, DownCaption, kRed, 8, true);
             if (panel != nullptr)

@@ -284,6 +284,7 @@ TEST_F(PlayerModuleRemoteTest, ModeControllersSwitchOnlyToAnotherModeAndOnlyThen
         mode2->Changed = 0;
         track->CurrentMode = c.current;
         Send(mode2, c.value);
+        player->SlowTick(0);  // which recalls the Mode asked for
         EXPECT_EQ(track->CurrentMode.Load(), c.modeAfter);
         EXPECT_EQ(mode2->Changed.Load(), c.marked ? 1 : 0);
     }

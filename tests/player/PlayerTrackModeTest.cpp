@@ -3,12 +3,14 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EngineFixture.h"
 #include "PlayerReceiveParameter.h"
 #include "Table.h"
+#include "TrackParameters.h"
 
 namespace zelvo::test {
 namespace {
@@ -132,6 +134,63 @@ TEST_F(PlayerTrackModeTest, AControllersRecallLeavesRegistrationToTheGuiThread) 
     player->HandleNotification(kPlayerApplyRegistrations);
     EXPECT_EQ(speed.on.load(), 1);
     EXPECT_TRUE(player->ChannelHasReceivers(&speed));
+}
+
+// A Mode asked for from the panel or by a controller is recalled by the Player's next slow
+// tick, never on the asking thread, with the editor open or closed: its values and current
+// Mode change there, the assignments it switches are posted, and the editor is told.
+TEST_F(PlayerTrackModeTest, ARecallAskedForAppliesAtTheNextSlowTick) {
+    DatOnePlayerTrack& t = first();
+    PlayerReceiveParameter& speed = *t.Parameters[9];
+    PlayerReceiveParameter& mode2 = *t.Parameters[kFirstModeParameter + 1];
+    speed.channel = 3;
+    for (const bool controller : {false, true})
+        for (const int editorOpen : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << (controller ? "a controller" : "the panel")
+                                              << (editorOpen != 0 ? ", editor open" : ", editor closed"));
+            player->EditorOpen = editorOpen;
+            speed.on = 1;
+            player->AddReceiver(&speed);
+            t.Legato = 80;
+            t.StoreMode(1);
+            player->RemoveReceiver(&speed);
+            speed.on = 0;
+            t.Legato = 150;
+            t.CurrentMode = 0;
+            mode2.Changed = 0;
+
+            if (controller)
+                mode2.ReceiveInt(1, 1, 0, 1);
+            else
+                t.AskMode(1);
+            EXPECT_EQ(t.Legato.Load(), 150) << "recalled on the asking thread";
+            EXPECT_EQ(t.CurrentMode.Load(), 0);
+            EXPECT_EQ(t.ChosenMode(), 1);
+            std::vector<int> codes;
+            notifier.Drain([&](const Notification& n) { codes.push_back(n.code); });
+            EXPECT_TRUE(codes.empty());
+
+            player->SlowTick(engine->Now());
+            EXPECT_EQ(t.Legato.Load(), 80);
+            EXPECT_EQ(t.CurrentMode.Load(), 1);
+            EXPECT_EQ(t.PendingMode.Load(), -1);
+            EXPECT_EQ(mode2.Changed.Load(), 1) << "the refresh shows the panel";
+            EXPECT_FALSE(player->ChannelHasReceivers(&speed)) << "registered on the slow thread";
+            notifier.Drain([&](const Notification& n) {
+                codes.push_back(n.code);
+                engine->DeliverNotification(n);
+            });
+            EXPECT_EQ(codes, (std::vector<int>{kPlayerApplyRegistrations, kPlayerRefreshEditor}));
+            EXPECT_EQ(speed.on.load(), 1);
+            EXPECT_TRUE(player->ChannelHasReceivers(&speed));
+
+            // Taken up once: the next tick recalls nothing.
+            t.Legato = 99;
+            player->SlowTick(engine->Now());
+            EXPECT_EQ(t.Legato.Load(), 99);
+            player->RemoveReceiver(&speed);
+            speed.on = 0;
+        }
 }
 
 TEST_F(PlayerTrackModeTest, BadPresetWordsAreClampedToTheirRanges) {

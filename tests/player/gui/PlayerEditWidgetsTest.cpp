@@ -77,6 +77,11 @@ protected:
             }
         return panel;
     }
+    // The Player's slow pass (which recalls a Mode asked for), then what it posted.
+    void SlowPass() {
+        player->SlowTick(0);
+        QApplication::processEvents();
+    }
     // New tracks with panels (a track made with the Player has none).
     void TracksWithPanels(int n) {
         for (int i = 0; i < n; ++i) panels.push_back(NewPanel());
@@ -131,6 +136,9 @@ TEST_F(PlayerEditWidgetsTest, ModeButtonsStoreWithCtrlOrAltAndRecallWithAPlainCl
         dialogs.answers = {c.answer};
         QTest::mouseClick(p->ModeButtons[static_cast<size_t>(c.button)], Qt::LeftButton, c.keys);
         dialogs.answers.clear();
+        EXPECT_EQ(t.PlaySpeed.Load(), 150) << "recalled on the GUI thread";
+        EXPECT_EQ(DownModes(*p), c.down);
+        SlowPass();
         if (c.asked) {
             ASSERT_EQ(dialogs.shown.size(), 1u);
             EXPECT_EQ(dialogs.shown[0].text, "Save Current Track Settings as 'Mode 2'?");
@@ -415,12 +423,14 @@ TEST_F(PlayerEditWidgetsTest, AnEditorCopyActsThroughItsTwinOnThePanel) {
     EXPECT_EQ(mute.text(), QStringLiteral("Mute"));
 
     QTest::mouseClick(modes[2], Qt::LeftButton);
+    SlowPass();
     EXPECT_EQ(t.CurrentMode.Load(), 2);
     EXPECT_EQ(DownModes(*p), (std::array<bool, 3>{false, false, true}));
     EXPECT_FALSE(modes[0]->isChecked());
     QTest::mouseClick(modes[2], Qt::LeftButton);
     EXPECT_TRUE(modes[2]->isChecked());
     EXPECT_TRUE(p->ModeButtons[2]->isChecked());
+    SlowPass();
     EXPECT_EQ(t.CurrentMode.Load(), 2);
 }
 

@@ -217,6 +217,7 @@ TEST_F(PlayerEditorMusicTest, ModeTwoIsStoredWithCtrlAndRecalledWithAPlainClick)
     EXPECT_EQ(dialogs.shown.size(), 1u) << "a plain click asks nothing";
     EXPECT_TRUE(two->isChecked());
     EXPECT_FALSE(one->isChecked());
+    Step(4);  // the slow pass recalls it and the panel shows its values
     EXPECT_EQ(Track(0).CurrentMode.Load(), 1);
     EXPECT_EQ(Track(0).PlaySpeed.Load(), 200);
     EXPECT_EQ(speed->text(), QStringLiteral("+200"));
@@ -419,6 +420,7 @@ TEST_F(PlayerEditorMusicTest, TheResultSwitchOfModeTwoCannotBeReleased) {
     for (int press = 0; press < 2; ++press) {
         SCOPED_TRACE(press);
         Click(copy);
+        Step(4);
         EXPECT_TRUE(copy->isChecked());
         EXPECT_TRUE(StateButton(panel, "Mode 2")->isChecked());
         EXPECT_FALSE(StateButton(panel, "Mode 1")->isChecked());

@@ -305,12 +305,14 @@ TEST_F(PlayerRemoteEditorTest, TheModeSwitchChoosesItsModeAndCannotBeReleased) {
     EXPECT_FALSE(e->ResultSwitch->isChecked());
 
     QTest::mouseClick(e->ResultSwitch, Qt::LeftButton);
+    track->Player.SlowTick(0);  // which recalls the Mode asked for
     EXPECT_EQ(track->CurrentMode.Load(), 1);
     EXPECT_TRUE(trackPanel->ModeButtons[1]->isChecked());
     EXPECT_FALSE(trackPanel->ModeButtons[0]->isChecked());
     QTest::mouseClick(e->ResultSwitch, Qt::LeftButton);  // no release
     EXPECT_TRUE(e->ResultSwitch->isChecked());
     EXPECT_TRUE(trackPanel->ModeButtons[1]->isChecked());
+    track->Player.SlowTick(0);
     EXPECT_EQ(track->CurrentMode.Load(), 1);
     delete playerEditor;
 }

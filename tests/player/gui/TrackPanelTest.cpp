@@ -434,6 +434,7 @@ TEST_F(TrackPanelTest, OpeningTheAlgorithmAreaGrowsThePanelBelowTheVariationBox)
     EXPECT_EQ(player->Tracks[0]->AlgorithmEditorOpen.Load(), 1);
 }
 
+// The Player's slow pass recalls the Mode asked for; its notification has the panel show it.
 TEST_F(TrackPanelTest, AModeRecallShowsTheTracksValuesOnItsPanel) {
     AddTracks(2);
     OpenEditor();
@@ -442,8 +443,14 @@ TEST_F(TrackPanelTest, AModeRecallShowsTheTracksValuesOnItsPanel) {
     track->MaxRest = 5000;
     track->Mute = 1;
     track->Followed = player->Tracks[0];
-    track->CurrentMode = 2;
-    track->RefreshPanel();
+    track->StoreMode(2);
+    track->PlaySpeed = 100;
+    track->MaxRest = 3000;
+    track->Mute = 0;
+    track->Followed = nullptr;
+    track->AskMode(2);
+    player->SlowTick(0);
+    QCoreApplication::processEvents();
     EinSpurFeld* p = Panel(1);
     QStringList texts;
     for (auto* f : p->VariationBox->findChildren<QLineEdit*>()) texts << f->text();
