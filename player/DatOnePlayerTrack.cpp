@@ -719,10 +719,6 @@ void DatOnePlayerTrack::RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t
     track.ModeRemoteValues[static_cast<size_t>(n)] = temporary.ModeRemoteValues[static_cast<size_t>(n)];
 }
 
-void DatOnePlayerTrack::RefreshPanel() {
-    if (PanelRefresh) PanelRefresh(*this);
-}
-
 void DatOnePlayerTrack::PlaySpeedChanged(int32_t speed) {
     if (IAbs(speed) < 20) StopDeadline = Player.Engine().Now() + 200;
 }

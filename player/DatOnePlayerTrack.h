@@ -10,7 +10,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -35,6 +34,7 @@ class TrackEmission;
 class TrackPhrasing;
 class PlayerReceiveParameter;
 class Table;
+class TrackPanelView;
 
 using TrackWord = Relaxed<int32_t>;
 
@@ -107,10 +107,6 @@ public:
     void RecallMode(int32_t n);
     void ApplyModeFully(int32_t n);
     static void RestoreModesFromMirror(DatOnePlayerTrack& track, int32_t unused, int32_t n);
-    // Shows the track anew on its editor panel, through PanelRefresh.
-    void RefreshPanel();
-    // Set once at start by the player editor; it shows nothing when called off the GUI thread.
-    static inline std::function<void(DatOnePlayerTrack&)> PanelRefresh;
     void SetChordPriority(int32_t k, int32_t value);
     // After "Play Speed" became `speed`, from the editor or a controller: below 20 % either
     // way the walk all but stops, so the sounding note ends one second later unless the track
@@ -139,10 +135,10 @@ public:
     const uint32_t MeterKey;
 
     // --- the record (defaults as the constructor writes them) ---
-    void* Panel = nullptr;  // the editor's track panel; GUI thread
-    std::string Name;       // GUI thread
-    TrackWord Number;       // 1-based
-    TrackWord Index;        // position in the player's list
+    TrackPanelView* Panel = nullptr;  // the editor's track panel; GUI thread
+    std::string Name;                 // GUI thread
+    TrackWord Number;                 // 1-based
+    TrackWord Index;                  // position in the player's list
     TrackWord PitchRegister{0};
     std::string InfoText;            // GUI thread
     RememberedNoteRef CachedSample;  // slow thread

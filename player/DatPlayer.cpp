@@ -531,9 +531,10 @@ void DatPlayer::HandleNotification(int code) {
             MarkedTrack = nullptr;
             break;
         case kPlayerRefreshEditor:
-            if (View != nullptr) View->RemoteStateChanged();
-            if (RemoteEditorsRefresh) RemoteEditorsRefresh();
-            if (EditorOpen.Load() != 0 && EditorRefresh) EditorRefresh();
+            if (View != nullptr) {
+                View->RemoteStateChanged();
+                View->RemoteValuesChanged();
+            }
             if (Editor != nullptr) Editor->RefreshAfterRemote();
             break;
         case kPlayerApplyRegistrations:

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -150,16 +149,13 @@ public:
         ApplyingRemote(const ApplyingRemote&) = delete;
         ApplyingRemote& operator=(const ApplyingRemote&) = delete;
     };
-    // 1 while the player editor is open (the editor sets it): remote changes then leave the
-    // partner rule to it. Any thread reads.
+    // 1 while the player editor is open (the editor sets it): remote changes are then
+    // posted for it to show. Any thread reads.
     Relaxed<int32_t> EditorOpen{0};
-    // The editor's refresh after remote changes (notification 3); GUI thread.
-    std::function<void()> EditorRefresh;
     // Real-time control editors open on this Player's parameters (GUI thread counts, any
     // thread reads): remote changes are then posted even while the player editor is closed,
-    // and RemoteEditorsRefresh shows them there (notification 3; GUI thread).
+    // and the panel has them shown there (notification 3, PlayerView::RemoteValuesChanged).
     Relaxed<int32_t> RemoteEditorsOpen{0};
-    std::function<void()> RemoteEditorsRefresh;
 
     // Individual outputs made on the panel so far (the next output's number - 1); GUI thread.
     int32_t IndividualOutputCount = 0;

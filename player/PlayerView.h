@@ -21,9 +21,21 @@ public:
     virtual void OutputCaptionChanged(int32_t /*number*/, const std::string& /*caption*/) {}
     // "Global Active" or a real-time assignment changed: the Active button and the hints.
     virtual void RemoteStateChanged() = 0;
+    // Controllers or a Mode recall changed values: the open real-time control editors of
+    // the Player's parameters show their inputs.
+    virtual void RemoteValuesChanged() {}
 };
 
 class DatOnePlayerTrack;
+
+// A track's panel in the open player editor, as its track names it. GUI thread only.
+class TrackPanelView {
+public:
+    virtual ~TrackPanelView() = default;
+    // The track's values changed from elsewhere (a controller, a Mode recall): the panel
+    // shows what the track holds.
+    virtual void RefreshFromTrack() = 0;
+};
 
 // The player editor's side of a Player, while it is open. GUI thread only.
 class PlayerEditorView {

@@ -1,10 +1,8 @@
 #include "EinSpurFeld.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
-#include <QThread>
 #include <algorithm>
 #include <memory>
 
@@ -734,14 +732,6 @@ void EinSpurFeld::RefreshFromTrack() {
     // A recall may have changed the link.
     ShowCurrentLink();
     if (AlgorithmArea != nullptr) AlgorithmArea->RefreshFromTrack();
-}
-
-void EinSpurFeld::InstallPanelRefresh() {
-    DatOnePlayerTrack::PanelRefresh = [](DatOnePlayerTrack& track) {
-        // A controller's recall reaches the panel later, through the Player's notification.
-        if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
-        if (track.Panel != nullptr) static_cast<EinSpurFeld*>(track.Panel)->RefreshFromTrack();
-    };
 }
 
 // --- the panel's mouse ---

@@ -14,6 +14,7 @@
 
 #include "PlayerEditWidgets.h"
 #include "PlayerEditorRules.h"
+#include "PlayerView.h"
 #include "TNotizBlock.h"
 
 namespace zelvo {
@@ -50,7 +51,7 @@ public:
 };
 
 // The panel of one Player track in the player editor (Spur = track, Feld = field).
-class EinSpurFeld : public QLabel {
+class EinSpurFeld : public QLabel, public TrackPanelView {
 public:
     EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track, int top);
     ~EinSpurFeld() override;
@@ -90,9 +91,7 @@ public:
     void Collapse();
 
     // Everything a Mode recall or a remote change may have moved, shown anew.
-    void RefreshFromTrack();
-    // Lets the engine's DatOnePlayerTrack::RefreshPanel reach the panels (on the GUI thread).
-    static void InstallPanelRefresh();
+    void RefreshFromTrack() override;
 
     static inline const QString VoiceLetters = QStringLiteral("ABCDEFGHIKLMNOPQRSTUVWXYZ");
 

@@ -12,6 +12,7 @@
 #include "Meter.h"
 #include "ModulNameMemo.h"
 #include "NumericHelpers.h"
+#include "PlayerEditRemoteButton.h"
 #include "PlayerReceiveParameter.h"
 #include "PlayerSaveImage.h"
 #include "StandardLabel.h"
@@ -293,6 +294,10 @@ void GUIPlayer::OutputDeleted(int32_t number) {
 void GUIPlayer::RemoteStateChanged() {
     if (ActiveButton != nullptr) ActiveButton->ActiveKnopfUpdate();
     UpdateHintInRoomAnsicht();
+}
+
+void GUIPlayer::RemoteValuesChanged() {
+    RealTimeControlEditor::RefreshInputsOf(Engine());
 }
 
 SpiegelDescriptor GUIPlayer::SaveToSpiegel() {

@@ -56,6 +56,7 @@ public:
     void OutputCaptionChanged(int32_t number, const std::string& caption) override;
     void OutputDeleted(int32_t number) override;
     void RemoteStateChanged() override;
+    void RemoteValuesChanged() override;
 
     StandardLabel* IndivOutputsLabel = nullptr;
     // Where the column of individual outputs starts: the panel's bottom until the first

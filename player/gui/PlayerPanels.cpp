@@ -1,6 +1,5 @@
 #include "PlayerPanels.h"
 
-#include "EinSpurFeld.h"
 #include "GUIPlayer.h"
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
@@ -13,8 +12,6 @@ void RegisterPlayerPanels(ModuleTypeRegistry& registry) {
         t->makePanel = [](TSchnappschuss& room) -> GUIModul* { return new GUIPlayer(&room); };
     // The editor's long-number fields bind to the tracks' parameters.
     InstallLinkedFieldBinding();
-    // A Mode recall shows the track's values on its editor panel.
-    EinSpurFeld::InstallPanelRefresh();
 }
 
 }  // namespace zelvo

@@ -68,11 +68,9 @@ PlayerRemoteEditor::PlayerRemoteEditor(QWidget* owner, TZelvoDesktop& desktop)
     : RealTimeControlEditor(owner, desktop, Controls(), PlayerLook(desktop)) {
     PlayerParameter = dynamic_cast<PlayerReceiveParameter*>(Parameter);
     if (PlayerParameter == nullptr) return;
-    if (DatPlayer* player = PlayerParameter->Player) {
-        // Remote changes are posted to the GUI thread while an editor shows them.
+    // Remote changes are posted to the GUI thread while an editor shows them.
+    if (DatPlayer* player = PlayerParameter->Player)
         player->RemoteEditorsOpen = player->RemoteEditorsOpen.Load() + 1;
-        player->RemoteEditorsRefresh = [player] { RealTimeControlEditor::RefreshInputsOf(player); };
-    }
     BuildResultControl();
 }
 
