@@ -9,10 +9,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "AkkordProduktionsRegeln.h"
+#include "MidiChordsView.h"
 #include "MidiModul.h"
 
 namespace zelvo {
@@ -38,13 +38,13 @@ public:
     // The delivering thread.
     void Receive(MidiChannelMessage* event) override;
     void ReceiveAudioNoteRequest(AudioNoteRequest* request) override;
-    // GUI thread: the open chords editor follows these through its hooks.
+    // GUI thread: the open chords editor follows these.
     void ShowActiveState(bool down) override {
-        if (EditorShowActive) EditorShowActive(down);
+        if (Editor != nullptr) Editor->ShowActive(down);
     }
     void ShowMuteState(bool /*down*/) override {}
     void HandleNotification(int code) override {
-        if (code == kMidiChordsMutesChanged && EditorRecolour) EditorRecolour();
+        if (code == kMidiChordsMutesChanged && Editor != nullptr) Editor->RecolourVoiceRows();
     }
 
     // Mutes the voices one by one as `value` (0..127) rises, in `order`. GUI thread.
@@ -55,9 +55,8 @@ public:
     // Owned; made with the module, never replaced.
     const std::unique_ptr<AkkordProduktionsRegeln> Rules;
     std::atomic<int32_t> OneByOneOrder{kInnerFirstTopLast};  // set by the editor
-    // Set by the open chords editor, cleared when it closes. GUI thread.
-    std::function<void()> EditorRecolour;
-    std::function<void(bool)> EditorShowActive;
+    // The open chords editor, set by it and cleared when it closes. GUI thread.
+    MidiChordsEditorView* Editor = nullptr;
 };
 
 }  // namespace zelvo

@@ -91,17 +91,17 @@ TGUIChordsEdit::TGUIChordsEdit(GUIPlayMidiChords* owner, UserDialogs& dialogs)
     BuildAttributesGroup();
     BuildPrioritiesGroup();
     BuildActiveGroup(owner);
-    MidiChords->EditorRecolour = [this] { RecolourVoiceRows(); };
-    MidiChords->EditorShowActive = [this](bool down) {
-        ActiveButton->setChecked(down);
-        ActiveButton->Refresh();
-    };
+    MidiChords->Editor = this;
     RebuildVoiceRows();
 }
 
 TGUIChordsEdit::~TGUIChordsEdit() {
-    MidiChords->EditorRecolour = nullptr;
-    MidiChords->EditorShowActive = nullptr;
+    if (MidiChords->Editor == this) MidiChords->Editor = nullptr;
+}
+
+void TGUIChordsEdit::ShowActive(bool down) {
+    ActiveButton->setChecked(down);
+    ActiveButton->Refresh();
 }
 
 void TGUIChordsEdit::BuildBasicGroup() {

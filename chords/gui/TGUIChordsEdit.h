@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChordsWidgets.h"
+#include "MidiChordsView.h"
 
 class QComboBox;
 
@@ -34,7 +35,7 @@ public:
 };
 
 // The chords editor window (TGUI = a window, Chords Edit = the chords editor).
-class TGUIChordsEdit : public QWidget {
+class TGUIChordsEdit : public QWidget, public MidiChordsEditorView {
 public:
     TGUIChordsEdit(GUIPlayMidiChords* owner, UserDialogs& dialogs);
     ~TGUIChordsEdit() override;
@@ -44,7 +45,9 @@ public:
     // OneByOneOrder := the order combo box's item.
     void OrderChange();
     // Greys the rows of muted voices (notification 2).
-    void RecolourVoiceRows();
+    void RecolourVoiceRows() override;
+    // The Active button shows the module's flag.
+    void ShowActive(bool down) override;
 
     AkkordProduktionsRegeln* Rules;
     DatPlayMidiChords* MidiChords;

@@ -92,7 +92,7 @@ TEST_F(ChordsEditorTest, EditOpensOneWindowWithAVoiceRowPerVoice) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(panel->Editor, nullptr);
-    EXPECT_FALSE(static_cast<bool>(chords->EditorRecolour));
+    EXPECT_EQ(chords->Editor, nullptr);
 }
 
 TEST_F(ChordsEditorTest, TheVoiceCountCarriesVoicesOverAndBoundsTheMelodyVoice) {
