@@ -117,11 +117,11 @@ Modifier::Modifier(ZelvoEngine& engine, bool withPanel)
 Modifier::~Modifier() = default;
 
 void Modifier::ShowActiveState(bool down) {
-    if (onShowSwitch) onShowSwitch(0, down);
+    if (Switches != nullptr) Switches->ShowSwitch(0, down);
 }
 
 void Modifier::ShowMuteState(bool down) {
-    if (onShowSwitch) onShowSwitch(1, down);
+    if (Switches != nullptr) Switches->ShowSwitch(1, down);
 }
 
 void Modifier::PrepareAudioStream(const AudioStreamFormat& format) {

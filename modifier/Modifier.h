@@ -14,7 +14,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -23,6 +22,7 @@
 
 #include "EineAudioNote.h"
 #include "MidiModul.h"
+#include "ModifierView.h"
 
 namespace zelvo {
 
@@ -164,18 +164,16 @@ public:
     // Finds its tables in the desktop's store by name, restoring what is missing.
     void BindTables();
     void RestoreParameterTable(int slot);
-    // Called after the tables were bound (the panel copies its image's tables in).
-    std::function<void()> onTablesBound;
-    // Called for every code but kNoticeBindTables (the panel shows the alerts and updates
-    // its buttons); set by the panel. GUI thread.
-    std::function<void(int code)> onNotification;
+    // The panel, told after the tables were bound and of every other code; set by the
+    // panel while it exists. GUI thread.
+    ModifierView* View = nullptr;
     // The editor's Active and Mute switches show the flag the panel's buttons or a
     // notification set.
     void ShowActiveState(bool down) override;
     void ShowMuteState(bool down) override;
-    // Shows `down` on the editor's Active (kind 0) or Mute (kind 1) switch; set by the
-    // editor's rows, doing nothing once they are gone. GUI thread.
-    std::function<void(int kind, bool down)> onShowSwitch;
+    // The open editor's Active and Mute switches; set by the editor's rows while they
+    // exist. GUI thread.
+    ModifierSwitchesView* Switches = nullptr;
     bool HasPanel() const { return withPanel_; }
     // The controller value a parameter (by its index) received last; -1 before the first.
     // Written by the dispatching thread, read by the GUI thread after notice 1.

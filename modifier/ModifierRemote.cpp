@@ -340,12 +340,12 @@ void Modifier::HandleNotification(int code) {
     if (!withPanel_) return;
     if (code == kNoticeBindTables) {
         BindTables();
-        if (onTablesBound) onTablesBound();
+        if (View != nullptr) View->TablesBound();
         return;
     }
     if (code == kNoticeActiveChanged) ShowActiveState(active.load(std::memory_order_relaxed) != 0);
     if (code == kNoticeMuteChanged) ShowMuteState(mute.load(std::memory_order_relaxed) != 0);
-    if (onNotification) onNotification(code);
+    if (View != nullptr) View->Notice(code);
 }
 
 namespace {

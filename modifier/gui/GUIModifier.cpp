@@ -26,10 +26,7 @@ constexpr int kButtonsLower = 33;
 GUIModifier::GUIModifier(TSchnappschuss* owner) : GUIModul(owner) {
     ProbeMemory(sizeof(Modifier));
     MidiModul* m = AddNewModule(kTypeModifier);
-    if (auto* engine = dynamic_cast<Modifier*>(m)) {
-        engine->onTablesBound = [this] { SnapTablesEinsortieren(); };
-        engine->onNotification = [this](int code) { Notice(code); };
-    }
+    if (auto* engine = dynamic_cast<Modifier*>(m)) engine->View = this;
     SignalInput = new Eingang(this);
     SignalInput->installEventFilter(this);
     MainOutput = new Ausgang(this);
@@ -62,6 +59,7 @@ GUIModifier::GUIModifier(TSchnappschuss* owner) : GUIModul(owner) {
 
 GUIModifier::~GUIModifier() {
     // A deleted module's engine goes before its panel.
+    if (Modifier* m = Engine(); m != nullptr && m->View == this) m->View = nullptr;
     if (!Editor.isNull() && Engine() == nullptr) Editor->ForgetEngine();
     delete Editor.data();
 }

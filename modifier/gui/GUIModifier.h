@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "GUIModul.h"
+#include "ModifierView.h"
 
 namespace zelvo {
 
@@ -14,7 +15,7 @@ struct ModifierSaveImage;
 class TEditModifier;
 
 // The Modifier panel (GUI + Modifier).
-class GUIModifier : public GUIModul {
+class GUIModifier : public GUIModul, public ModifierView {
 public:
     explicit GUIModifier(TSchnappschuss* owner);
     ~GUIModifier() override;
@@ -24,6 +25,7 @@ public:
     // Copies the tables of the loaded image into the engine's bound tables, so a room's own
     // tables win over the store's (einsortieren = sort in).
     void SnapTablesEinsortieren();
+    void TablesBound() override { SnapTablesEinsortieren(); }
     // The engine; null once it is gone.
     Modifier* Engine() const;
     // "Last In:" and the last event received, for the input's hint.
@@ -37,7 +39,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void Notice(int code);
+    void Notice(int code) override;
     std::unique_ptr<ModifierSaveImage> loaded_;  // the last image read, until its tables are applied
 };
 

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QLocale>
-#include <QPointer>
 #include <cmath>
 
 #include "GUIModifier.h"
@@ -508,14 +507,14 @@ ModifyNachFilter::ModifyNachFilter(QWidget* owner, GUIModifier* panel, Modifier&
         }
     }
     // The module's buttons reach the switches through the Modifier while they exist.
-    Mod.onShowSwitch = [group = QPointer<ModifyNachFilter>(this)](int kind, bool down) {
-        if (!group.isNull()) group->ShowSwitch(kind, down);
-    };
+    Mod.Switches = this;
 }
 
 // Closing the window leaves real-time control as it is: the fields go with the group, and
 // the parameters' references to them read as none.
-ModifyNachFilter::~ModifyNachFilter() = default;
+ModifyNachFilter::~ModifyNachFilter() {
+    if (!engineGone_ && Mod.Switches == this) Mod.Switches = nullptr;
+}
 
 AReceiveParameter* ModifyNachFilter::ParameterOfId(int id, int* position) const {
     const auto& ps = Mod.Parameters();
@@ -565,6 +564,7 @@ void ModifyNachFilter::ShowSwitch(int kind, bool down) {
 }
 
 void ModifyNachFilter::ForgetEngine() {
+    engineGone_ = true;
     // The copies in open real-time control editors stand below the group as well.
     for (QWidget* w : findChildren<QWidget*>()) {
         if (auto* z = dynamic_cast<ZahlEingabe*>(w)) z->Parameter = nullptr;

@@ -12,6 +12,7 @@
 #include "AktivKnopf.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "ModificationRowRules.h"
+#include "ModifierView.h"
 #include "ReceiveParameter.h"
 #include "ZahlEingabeFeld.h"
 
@@ -172,7 +173,7 @@ private:
 
 // The modification group (Modify nach Filter = modify after filtering), captioned
 // "...THEN MODIFY/TRANSFORM:". Built with its window as owner; `panel` may be null in tests.
-class ModifyNachFilter : public QGroupBox {
+class ModifyNachFilter : public QGroupBox, public ModifierSwitchesView {
 public:
     ModifyNachFilter(QWidget* owner, GUIModifier* panel, Modifier& mod, TZelvoDesktop& desktop, int top = 10,
                      int left = 460);
@@ -205,7 +206,7 @@ public:
     // Brings the Active and Mute switches in line with the module's flags.
     void ShowSwitchStates();
     // The module's Active (kind 0) or Mute (kind 1) flag changed to `down` elsewhere.
-    void ShowSwitch(int kind, bool down);
+    void ShowSwitch(int kind, bool down) override;
     // The group index the next switch takes: each switch toggles alone.
     int SwitchGroups = 0;
     // The restart of the interval references after a slot-4 edit.
@@ -215,6 +216,7 @@ public:
 
 private:
     std::array<std::unique_ptr<ModParameter>, 16> rows_;
+    bool engineGone_ = false;  // ForgetEngine: Mod is no longer there to tell
 };
 
 }  // namespace zelvo
