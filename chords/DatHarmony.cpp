@@ -345,7 +345,7 @@ HarmonyStatusLine DatHarmony::StatusLine() const {
 }
 
 void DatHarmony::HandleNotification(int code) {
-    if (code == kHarmonyShowStatus && onStatusLine) onStatusLine(StatusLine());
+    if (code == kHarmonyShowStatus && View != nullptr) View->ShowStatusLine(StatusLine());
 }
 
 std::string HarmonyChordName(const DatHarmony& module, int32_t seventh) {

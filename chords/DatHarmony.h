@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "HarmonyView.h"
 #include "MidiModul.h"
 #include "PriorityInheritanceMutex.h"
 
@@ -69,7 +70,7 @@ public:
     // chords no key stands for; Harmony has no Thru, so it stops here. A Note-On that
     // carries its length (a Player's) gets a chord of that length, which ends by itself.
     void Receive(MidiChannelMessage* event) override;
-    // GUI thread: code kHarmonyShowStatus hands the latest status line to onStatusLine.
+    // GUI thread: code kHarmonyShowStatus hands the latest status line to the panel.
     void HandleNotification(int code) override;
 
     // Formats the line (bounded by the status text's size) and posts it to the GUI. Engine
@@ -79,9 +80,8 @@ public:
     // The latest status line, copied. Any thread.
     HarmonyStatusLine StatusLine() const;
 
-    // Where the GUI draws the status line; set by the panel on the GUI thread before the
-    // module is reached by any engine thread.
-    std::function<void(const HarmonyStatusLine&)> onStatusLine;
+    // The panel, which draws the status line; set by it while it exists. GUI thread.
+    HarmonyView* View = nullptr;
     // The random draw 0..n-1 (Random(0) = 0); the program's one generator unless a test
     // scripts the draws. Set before the module is reached; called under HarmonyLock().
     std::function<uint32_t(uint32_t n)> draw;

@@ -30,12 +30,17 @@ GUIHarmony::GUIHarmony(TSchnappschuss* owner) : GUIModul(owner) {
     ModuleName = QStringLiteral("Harmony");
     SetColor(kHarmonyColour);
     NormalColour = kHarmonyColour;
-    if (auto* h = dynamic_cast<DatHarmony*>(m)) {
-        // The desktop delivers the notification, so it is there when the line arrives.
-        TZelvoDesktop* desktop = &Desktop();
-        h->onStatusLine = [desktop](const HarmonyStatusLine& line) { ShowHarmonyStatus(*desktop, line); };
-    }
+    if (auto* h = dynamic_cast<DatHarmony*>(m)) h->View = this;
     AttachMeters();
+}
+
+GUIHarmony::~GUIHarmony() {
+    // A deleted module's engine goes before its panel.
+    if (DatHarmony* h = Engine(); h != nullptr && h->View == this) h->View = nullptr;
+}
+
+void GUIHarmony::ShowStatusLine(const HarmonyStatusLine& line) {
+    ShowHarmonyStatus(Desktop(), line);
 }
 
 DatHarmony* GUIHarmony::Engine() const {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "GUIModul.h"
+#include "HarmonyView.h"
 
 namespace zelvo {
 
@@ -11,10 +12,13 @@ class DatHarmony;
 struct HarmonyStatusLine;
 
 // The Harmony module's panel (GUI = the panel half of a module).
-class GUIHarmony : public GUIModul {
+class GUIHarmony : public GUIModul, public HarmonyView {
 public:
     explicit GUIHarmony(TSchnappschuss* owner);
+    ~GUIHarmony() override;
     DatHarmony* Engine() const;
+    // Draws the module's line on its room (the desktop delivered the notification).
+    void ShowStatusLine(const HarmonyStatusLine& line) override;
 
     // 8 bytes: int32 top, int32 left.
     SpiegelDescriptor SaveToSpiegel() override;

@@ -34,12 +34,16 @@ TEST(HarmonyStress, TwoModulesFromTwoThreadsEndEveryChordTheyStart) {
     EngineFixture f;
     DatHarmony* modules[2] = {f.Add<DatHarmony>(), f.Add<DatHarmony>()};
     auto* sink = f.Add<CountingSink>();
-    std::atomic<int> linesShown{0};
+    // Counts the lines shown that end within their text.
+    struct LineCounter : HarmonyView {
+        std::atomic<int> shown{0};
+        void ShowStatusLine(const HarmonyStatusLine& line) override {
+            if (std::memchr(line.text.data(), '\0', line.text.size()) != nullptr) ++shown;
+        }
+    } lines;
     for (DatHarmony* h : modules) {
         f.Wire(h, sink);
-        h->onStatusLine = [&linesShown](const HarmonyStatusLine& line) {
-            if (std::memchr(line.text.data(), '\0', line.text.size()) != nullptr) ++linesShown;
-        };
+        h->View = &lines;
     }
 
     constexpr int kNotes = 4000;
@@ -77,7 +81,7 @@ TEST(HarmonyStress, TwoModulesFromTwoThreadsEndEveryChordTheyStart) {
         EXPECT_EQ(sink->ends[id], 5) << id;
     }
     EXPECT_EQ(sink->outOfRange, 0);
-    EXPECT_GT(linesShown.load(), 0);
+    EXPECT_GT(lines.shown.load(), 0);
     std::lock_guard progression(HarmonyLock());
     EXPECT_GE(HarmonyScaleRoot, 0);
     EXPECT_LT(HarmonyScaleRoot, 12);
