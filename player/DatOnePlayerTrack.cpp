@@ -126,102 +126,24 @@ void DatOnePlayerTrack::Tick() {
 }
 
 Relaxed<int32_t>* DatOnePlayerTrack::BoundWord(int i) {
-    switch (i) {
-        case 0:
-            return &AudioPanning;
-        case 1:
-            return &AudioPitchClean;
-        case 2:
-            return &Mute;
-        case 3:
-            return &StartStop;
-        case 4:
-            return &WaitContinue;
-        case 5:
-            return &Freeze;
-        case 6:
-        case 7:
-        case 8:
-            return &ModeButtons[static_cast<size_t>(i - 6)];
-        case 9:
-            return &PlaySpeed;
-        case 10:
-            return &PitchRegister;
-        case 11:
-            return &MoreLess;
-        case 12:
-            return &MoveNotes;
-        case 13:
-            return &Transpose;
-        case 14:
-            return &VelocityPercent;
-        case 15:
-            return &Legato;
-        case 16:
-            return &QuickComment;
-        case 17:
-            return &MaxPhraseLength;
-        case 18:
-            return &MinPhraseLength;
-        case 19:
-            return &MinRest;
-        case 30:
-            return &Rules->MaxDissonance;
-        case 31:
-            return &Rules->MinDissonance;
-        case 32:
-            return &Rules->ContraryMotion;
-        case 33:
-            return &Rules->RichChords;
-        case 34:
-            return &Rules->ParallelsAllowed;
-        case 35:
-            return &Rules->RepetitionsAllowed;
-        case 36:
-        case 37:
-        case 38:
-        case 39:
-        case 40:
-            return &ChordPriorities[static_cast<size_t>(i - 36)];
-        case 41:
-            return &OneByOneMute;
-        case 50:
-            return &NumberOfUsedPhrases;
-        case 51:
-            return &PhraseRepeatChance;
-        case 52:
-            return &MaxPhraseNotes;
-        case 53:
-            return &MinPhraseTime;
-        case 54:
-            return &MaxPhraseTime;
-        case 55:
-            return &PlayMelodyNotes;
-        case 56:
-            return &PlayChordTop;
-        case 57:
-            return &PlayChordMiddle;
-        case 58:
-            return &PlayChordBass;
-        default:
-            return &MaxRest;  // 20 and the placeholders
-    }
+    const TrackWordRow& row = TrackParameterTable()[static_cast<size_t>(i)];
+    return row.word != nullptr ? &row.word(*this) : &MaxRest;  // a placeholder
 }
 
 void DatOnePlayerTrack::CreateRemoteParameters() {
-    const auto& catalogue = TrackParameterCatalogue();
+    const auto& catalogue = TrackParameterTable();
     Parameters.clear();
     for (int i = 0; i < kTrackParameterCount; ++i) {
-        const PlayerParameterInfo& info = catalogue[static_cast<size_t>(i)];
+        const TrackWordRow& info = catalogue[static_cast<size_t>(i)];
         auto p = std::make_unique<PlayerReceiveParameter>(
             BoundWord(i),
             ReceiveParameterSettings{.name = info.name,
                                      .ownIndex = i,
                                      .channel = 1,
-                                     .controller = i == 5 ? 64 : 1,
+                                     .controller = i == kParamFreeze ? 64 : 1,
                                      .minimum = info.minimum,
                                      .maximum = info.maximum,
-                                     .parameterId = i == 41 ? kOneByOneMuteParameterId : 0,
+                                     .parameterId = i == kParamOneByOneMute ? kOneByOneMuteParameterId : 0,
                                      .owner = &Player},
             static_cast<ControlKind>(info.kind), &Player, Number, Name);
         p->Track = this;
@@ -229,11 +151,13 @@ void DatOnePlayerTrack::CreateRemoteParameters() {
         Parameters.push_back(std::move(p));
     }
     // "Max. Dissonance" and "Min. Dissonance" keep min <= max, or move together while locked.
-    Parameters[30]->pair.partner = &Rules->MinDissonance;
-    Parameters[31]->pair.partner = &Rules->MaxDissonance;
-    Parameters[30]->pair.lock = Parameters[31]->pair.lock = &Rules->MinMaxLock;
-    Parameters[30]->pair.role = PairRole::Maximum;
-    Parameters[31]->pair.role = PairRole::Minimum;
+    PlayerReceiveParameter& max = *Parameters[kParamMaxDissonance];
+    PlayerReceiveParameter& min = *Parameters[kParamMinDissonance];
+    max.pair.partner = &Rules->MinDissonance;
+    min.pair.partner = &Rules->MaxDissonance;
+    max.pair.lock = min.pair.lock = &Rules->MinMaxLock;
+    max.pair.role = PairRole::Maximum;
+    min.pair.role = PairRole::Minimum;
     BindParameterTables();
 }
 
@@ -460,124 +384,11 @@ void DatOnePlayerTrack::CopyRemoteParameters(const DatOnePlayerTrack& s) {
 }
 
 TrackWord* DatOnePlayerTrack::PresetField(int w, int32_t& lo, int32_t& hi) {
-    const auto& catalogue = TrackParameterCatalogue();
-    // The range of the parameter bound to the field.
-    auto ranged = [&](TrackWord* field, int parameter) {
-        lo = catalogue[static_cast<size_t>(parameter)].minimum;
-        hi = catalogue[static_cast<size_t>(parameter)].maximum;
-        return field;
-    };
-    auto within = [&](TrackWord* field, int32_t l, int32_t h) {
-        lo = l;
-        hi = h;
-        return field;
-    };
-    if (w >= 49 && w <= 60) {
-        AlgorithmInfoRecord& r = AlgorithmInfo[static_cast<size_t>((w - 49) / 4)];
-        switch ((w - 49) % 4) {
-            case 0:
-                return within(&r.on, 0, 1);
-            case 1:
-                return within(&r.channel, 1, 16);
-            case 2:
-                return within(&r.controller, 0, 127);
-            default:
-                return within(&r.value, 0, 127);
-        }
-    }
-    switch (w) {
-        case 1:
-            return within(&LastSampleIndex, -1, kAnyInt);
-        case 2:
-            return within(&Resting, 0, 1);
-        case 3:
-            return ranged(&QuickComment, 16);
-        case 4:
-            return ranged(&MinRest, 19);
-        case 5:
-            return ranged(&MaxRest, 20);
-        case 6:
-            return ranged(&MaxPhraseLength, 17);
-        case 7:
-            return ranged(&MinPhraseLength, 18);
-        case 8:
-            return within(&ParallelRests, 0, 1);
-        case 9:
-            return within(&CutoffPhrase, 0, 1);
-        case 12:
-            return ranged(&MoreLess, 11);
-        case 13:
-            return within(&KeepOrnamentVelocity, 0, 1);
-        case 14:
-            return within(&KeepOrnamentPitch, 0, 1);
-        case 15:
-            return within(&EvenOrnaments, 0, 1);
-        case 16:
-            return ranged(&MoveNotes, 12);
-        case 17:
-            return ranged(&Legato, 15);
-        case 18:
-            return ranged(&PlaySpeed, 9);
-        case 19:
-        case 20:
-            return within(&UnreadWords[static_cast<size_t>(w - 19)], -kAnyInt, kAnyInt);
-        case 21:
-            return ranged(&VelocityPercent, 14);
-        case 22:
-            return within(&MidiOn, 0, 1);
-        case 23:
-            return within(&MidiChannel, 1, 16);
-        case 24:
-            return within(&CurveController, 0, 127);
-        case 25:
-            return within(&PbOn, 0, 1);
-        case 26:
-            return ranged(&AudioPanning, 0);
-        case 27:
-            return within(&AudioOn, 0, 1);
-        case 28:
-            return ranged(&AudioPitchClean, 1);
-        case 29:
-            return within(&SampleIndex, -1, kAnyInt);
-        case 30:
-            return within(&UseOriginalSample, 0, 1);
-        case 31:
-            return ranged(&Transpose, 13);
-        case 32:
-            return within(&RecentPitchIndex, 0, kRecentPitches - 1);
-        case 34:
-            return ranged(&PitchRegister, 10);
-        case 35:
-            return ranged(&StartStop, 3);
-        case 36:
-            return ranged(&Freeze, 5);
-        case 37:
-            return ranged(&WaitContinue, 4);
-        case 38:
-            return ranged(&Mute, 2);
-        case 39:
-            return ranged(&PlayMelodyNotes, 55);
-        case 40:
-            return ranged(&PlayChordTop, 56);
-        case 41:
-            return ranged(&PlayChordMiddle, 57);
-        case 42:
-            return ranged(&PlayChordBass, 58);
-        case 43:
-            return ranged(&NumberOfUsedPhrases, 50);
-        case 44:
-            return ranged(&PhraseRepeatChance, 51);
-        case 45:
-            return ranged(&MaxPhraseNotes, 52);
-        case 46:
-            return ranged(&MaxPhraseTime, 54);
-        case 47:
-            return ranged(&MinPhraseTime, 53);
-        case 48:
-            return within(&PhraseChords, 0, 2);
-        default:
-            return nullptr;  // 0, 10, 11 (the following) and 33
-    }
+    const TrackWordRow* row = PresetWordRow(w);
+    if (row == nullptr) return nullptr;  // 0, 10, 11 (the following) and 33
+    lo = row->minimum;
+    hi = row->maximum;
+    return &row->word(*this);
 }
 
 void DatOnePlayerTrack::ClampModePreset(int32_t n) {

@@ -36,9 +36,6 @@ class PlayerReceiveParameter;
 class Table;
 class TrackPanelView;
 
-using TrackWord = Relaxed<int32_t>;
-
-inline constexpr int kTrackParameters = 59;
 inline constexpr int kTrackParameterTables = 70;
 inline constexpr int kModePresets = 3;
 inline constexpr int kModePresetWords = 61;

@@ -11,6 +11,7 @@
 #include "PlayerReceiveParameter.h"
 #include "PlayerSaveRecords.h"
 #include "Table.h"
+#include "TrackParameters.h"
 
 namespace zelvo {
 
@@ -74,8 +75,9 @@ void SetInRangeOf(Field& field, const SavedSubRecord& r, size_t offset, const Pl
     SetClamped(field, r, offset, info.minimum, info.maximum);
 }
 
-const PlayerParameterInfo& TrackInfo(int parameter) {
-    return TrackParameterCatalogue()[static_cast<size_t>(parameter)];
+// A row's word from its place in the sub-record.
+void SetRow(DatOnePlayerTrack& t, const TrackWordRow& row, const SavedSubRecord& r) {
+    SetInRangeOf(row.word(t), r, row.imageOffset, row);
 }
 
 const PlayerParameterInfo& VoiceInfo(int parameter) {
@@ -166,7 +168,7 @@ void CopyRemoteWordsFromSave(SaveImageCursor& in, DatOnePlayerTrack& track) {
             const size_t at = 4 + Word(static_cast<int>(n * kRemoteWordsPerMode + i * 2));
             // A placeholder mirrors the word it is bound to, "Max Rest Betw. Phr".
             const bool placeholder = IsPlaceholderParameter(track.Parameters[i]->name);
-            const PlayerParameterInfo& info = TrackInfo(placeholder ? 20 : static_cast<int>(i));
+            const TrackWordRow& info = TrackParameterTable()[placeholder ? kParamMaxRest : i];
             ModeRemoteValue& slot = track.ModeRemoteValues[n][i];
             SetInRangeOf(slot.value, r, at, info);
             SetFlag(slot.remote, r, at + 4);
@@ -179,22 +181,10 @@ void CopyTrackSettingsFromSave(const SavedSubRecord& r, DatOnePlayerTrack& t, Tr
     using S = TrackSettingsSave;
     if (auto name = CoveredText(r, S::kName)) t.Name = *name;
     // Number (204) and Index (208) stay those of the track's place.
-    SetFlag(t.PanelExpanded, r, 212);
-    SetFlag(t.ChordAreaShown, r, 216);
-    for (int k = 0; k < 5; ++k)
-        SetInRangeOf(t.ChordPriorities[static_cast<size_t>(k)], r, 224 + Word(k),
-                     TrackInfo(kFirstPriorityParameter + k));
-    SetClamped(t.OneByOneMuteOrder, r, 244, 0, 3);
-    SetInRangeOf(t.OneByOneMute, r, 248, TrackInfo(41));
-    SetInRangeOf(t.QuickComment, r, 252, TrackInfo(16));
-    SetClamped(t.LastSampleIndex, r, 256, -1, kAnyInt);
-    SetInRangeOf(t.MinRest, r, 260, TrackInfo(19));
-    SetInRangeOf(t.MaxRest, r, 264, TrackInfo(20));
-    SetInRangeOf(t.MaxPhraseLength, r, 268, TrackInfo(17));
-    SetInRangeOf(t.MinPhraseLength, r, 272, TrackInfo(18));
-    SetFlag(t.ParallelRests, r, 276);
-    SetFlag(t.CutoffPhrase, r, 280);
-    SetInRangeOf(t.MoreLess, r, 284, TrackInfo(11));
+    for (const TrackWordRow& row : TrackParameterTable())
+        if (row.record == TrackImageRecord::Settings) SetRow(t, row, r);
+    for (const TrackWordRow& row : TrackSettingTable())
+        if (row.record == TrackImageRecord::Settings) SetRow(t, row, r);
     if (source == TrackRecordSource::TrackFile) {
         // Its number counts the saving Player's tracks.
         t.Followed.store(nullptr);
@@ -206,62 +196,7 @@ void CopyTrackSettingsFromSave(const SavedSubRecord& r, DatOnePlayerTrack& t, Tr
         if (leader == &t || (leader != nullptr && t.WouldFollowInCycle(leader))) leader = nullptr;
         t.Followed.store(leader);
     }
-    SetFlag(t.KeepOrnamentVelocity, r, S::kKeepOrnamentVelocity);
-    SetFlag(t.KeepOrnamentPitch, r, 296);
-    SetFlag(t.EvenOrnaments, r, 300);
-    SetInRangeOf(t.MoveNotes, r, 304, TrackInfo(12));
-    SetInRangeOf(t.Legato, r, 308, TrackInfo(15));
-    SetInRangeOf(t.PlaySpeed, r, 312, TrackInfo(9));
-    SetClamped(t.UnreadWords[0], r, 316, -kAnyInt, kAnyInt);
-    SetClamped(t.UnreadWords[1], r, 320, -kAnyInt, kAnyInt);
-    SetInRangeOf(t.VelocityPercent, r, 324, TrackInfo(14));
-    SetFlag(t.MidiOn, r, 328);
-    SetClamped(t.MidiChannel, r, 332, 1, 16);
-    SetClamped(t.CurveController, r, 336, 0, 127);
-    SetFlag(t.PbOn, r, 340);
-    SetInRangeOf(t.AudioPanning, r, 344, TrackInfo(0));
-    SetFlag(t.AudioOn, r, 348);
-    SetInRangeOf(t.Transpose, r, 352, TrackInfo(13));
-    if (r.Has(356)) t.UnreadWord = r.I32(356);
-    SetInRangeOf(t.PitchRegister, r, 368, TrackInfo(10));
-    SetInRangeOf(t.StartStop, r, 372, TrackInfo(3));
-    SetInRangeOf(t.Freeze, r, 376, TrackInfo(5));
-    SetInRangeOf(t.WaitContinue, r, 380, TrackInfo(4));
-    SetClamped(t.CurrentMode, r, 384, 0, kModePresets - 1);
-    for (int k = 0; k < 3; ++k)
-        SetInRangeOf(t.ModeButtons[static_cast<size_t>(k)], r, 388 + Word(k),
-                     TrackInfo(kFirstModeParameter + k));
-    SetInRangeOf(t.AudioPitchClean, r, 400, TrackInfo(1));
-    SetClamped(t.SampleIndex, r, 404, -1, kAnyInt);
-    SetFlag(t.UseOriginalSample, r, 408);
-    SetInRangeOf(t.Mute, r, 412, TrackInfo(2));
-    SetFlag(t.ChordsOn, r, 416);
-    const size_t lines = S::kLines;
-    SetInRangeOf(t.PlayMelodyNotes, r, lines, TrackInfo(55));
-    SetInRangeOf(t.PlayChordTop, r, lines + 4, TrackInfo(56));
-    SetInRangeOf(t.PlayChordMiddle, r, lines + 8, TrackInfo(57));
-    SetInRangeOf(t.PlayChordBass, r, lines + 12, TrackInfo(58));
-    SetInRangeOf(t.NumberOfUsedPhrases, r, lines + 16, TrackInfo(50));
-    SetInRangeOf(t.PhraseRepeatChance, r, lines + 20, TrackInfo(51));
-    SetInRangeOf(t.MaxPhraseNotes, r, lines + 24, TrackInfo(52));
-    SetInRangeOf(t.MaxPhraseTime, r, lines + 28, TrackInfo(54));
-    SetInRangeOf(t.MinPhraseTime, r, lines + 32, TrackInfo(53));
-    SetClamped(t.PhraseChords, r, lines + 36, 0, 2);
-    for (size_t k = 0; k < t.AlgorithmInfo.size(); ++k) {
-        AlgorithmInfoRecord& info = t.AlgorithmInfo[k];
-        const size_t at = lines + 40 + 16 * k;
-        SetFlag(info.on, r, at);
-        SetClamped(info.channel, r, at + 4, 1, 16);
-        SetClamped(info.controller, r, at + 8, 0, 127);
-        SetClamped(info.value, r, at + 12, 0, 127);
-    }
-    IndivOutput* outputs[] = {&t.IndivMidi, &t.IndivPb, &t.IndivAudio};
-    for (size_t k = 0; k < 3; ++k) {
-        SetFlag(outputs[k]->on, r, S::kIndivMidiOn + Word(static_cast<int>(k)));
-        SetClamped(outputs[k]->number, r, S::kIndivMidiNumber + Word(static_cast<int>(k)), 0,
-                   kMaxPlayerOutputs);
-    }
-    if (r.Has(224)) t.ApplyPriorityWeights();
+    if (r.Has(TrackParameterTable()[kFirstPriorityParameter].imageOffset)) t.ApplyPriorityWeights();
 }
 
 void CopyTrackParametersFromSave(std::span<const uint8_t> array, DatOnePlayerTrack& track) {
@@ -281,14 +216,11 @@ void CopyChordSettingsFromSave(const SavedSubRecord& r, DatOnePlayerTrack& track
     // The pair count (8) follows the voice count.
     track.Rules->Edit([&](AkkordProduktionsRegeln& rules) {
         SetClamped(rules.MelodyVoice, r, 12, 0, static_cast<int32_t>(rules.Voices.size()) - 1);
-        SetFlag(rules.RepetitionsAllowed, r, 16);
-        SetFlag(rules.RichChords, r, 20);
-        SetFlag(rules.ParallelsAllowed, r, 24);
+        // The chord parameters' words (16..24, 32, 36, 44) are the rule set's own.
+        for (const TrackWordRow& row : TrackParameterTable())
+            if (row.record == TrackImageRecord::ChordSettings) SetRow(track, row, r);
         SetClamped(rules.RestLimitMs, r, 28, 0, kAnyInt);
-        SetInRangeOf(rules.MaxDissonance, r, 32, TrackInfo(kFirstChordParameter));
-        SetInRangeOf(rules.MinDissonance, r, 36, TrackInfo(kFirstChordParameter + 1));
         SetFlag(rules.MinMaxLock, r, 40);
-        SetFlag(rules.ContraryMotion, r, 44);
         for (size_t k = 0; k < rules.PreviousChord.size(); ++k)
             SetClamped(rules.PreviousChord[k], r,
                        ChordSettingsSave::kPreviousChord + Word(static_cast<int>(k)), kNoPreviousChord,

@@ -150,64 +150,22 @@ void CopyPlayerParameter(ByteWriter& w, const PlayerReceiveParameter& p) {
 }
 
 void CopyTrackSettingsToSave(ByteWriter& w, const DatOnePlayerTrack& t) {
-    w.I32(static_cast<int32_t>(TrackSettingsSave::kSize));
-    w.FixedString(t.Name, kSaveTextBytes);
-    w.I32(t.Number.Load());
-    w.I32(t.Index.Load());
-    w.I32(t.PanelExpanded.Load());
-    w.I32(t.ChordAreaShown.Load());
-    w.I32(0);  // not written
-    for (const TrackWord& p : t.ChordPriorities) w.I32(p.Load());
-    w.I32(t.OneByOneMuteOrder.Load());
-    w.I32(t.OneByOneMute.Load());
-    w.I32(t.QuickComment.Load());
-    w.I32(t.LastSampleIndex.Load());
-    w.I32(t.MinRest.Load());
-    w.I32(t.MaxRest.Load());
-    w.I32(t.MaxPhraseLength.Load());
-    w.I32(t.MinPhraseLength.Load());
-    w.I32(t.ParallelRests.Load());
-    w.I32(t.CutoffPhrase.Load());
-    w.I32(t.MoreLess.Load());
+    using S = TrackSettingsSave;
+    // The words behind the name, each at its row's offset; those no row keeps stay 0.
+    std::array<int32_t, (S::kSize - S::kNumber) / 4> words{};
+    const auto put = [&](size_t offset, int32_t value) { words[(offset - S::kNumber) / 4] = value; };
+    put(S::kNumber, t.Number.Load());
+    put(S::kIndex, t.Index.Load());
     // The followed track by its place in the list, the number a reader looks it up by.
     const int32_t followed = t.Player.IndexOfTrack(t.Followed.load());
-    w.I32(followed >= 0 ? followed + 1 : 0);
-    w.I32(t.KeepOrnamentVelocity.Load());
-    w.I32(t.KeepOrnamentPitch.Load());
-    w.I32(t.EvenOrnaments.Load());
-    w.I32(t.MoveNotes.Load());
-    w.I32(t.Legato.Load());
-    w.I32(t.PlaySpeed.Load());
-    for (const TrackWord& u : t.UnreadWords) w.I32(u.Load());
-    w.I32(t.VelocityPercent.Load());
-    w.I32(t.MidiOn.Load());
-    w.I32(t.MidiChannel.Load());
-    w.I32(t.CurveController.Load());
-    w.I32(t.PbOn.Load());
-    w.I32(t.AudioPanning.Load());
-    w.I32(t.AudioOn.Load());
-    w.I32(t.Transpose.Load());
-    w.I32(t.UnreadWord.Load());
-    Zeros(w, 8);  // not written
-    w.I32(t.PitchRegister.Load());
-    w.I32(t.StartStop.Load());
-    w.I32(t.Freeze.Load());
-    w.I32(t.WaitContinue.Load());
-    w.I32(t.CurrentMode.Load());
-    for (const TrackWord& b : t.ModeButtons) w.I32(b.Load());
-    w.I32(t.AudioPitchClean.Load());
-    w.I32(t.SampleIndex.Load());
-    w.I32(t.UseOriginalSample.Load());
-    w.I32(t.Mute.Load());
-    w.I32(t.ChordsOn.Load());
-    for (const TrackWord* word :
-         {&t.PlayMelodyNotes, &t.PlayChordTop, &t.PlayChordMiddle, &t.PlayChordBass, &t.NumberOfUsedPhrases,
-          &t.PhraseRepeatChance, &t.MaxPhraseNotes, &t.MaxPhraseTime, &t.MinPhraseTime, &t.PhraseChords})
-        w.I32(word->Load());
-    for (const AlgorithmInfoRecord& r : t.AlgorithmInfo)
-        for (const TrackWord* word : {&r.on, &r.channel, &r.controller, &r.value}) w.I32(word->Load());
-    for (const IndivOutput* o : {&t.IndivMidi, &t.IndivPb, &t.IndivAudio}) w.I32(o->on.Load());
-    for (const IndivOutput* o : {&t.IndivMidi, &t.IndivPb, &t.IndivAudio}) w.I32(o->number.Load());
+    put(S::kFollowed, followed >= 0 ? followed + 1 : 0);
+    for (const TrackWordRow& row : TrackParameterTable())
+        if (row.record == TrackImageRecord::Settings) put(row.imageOffset, WordOf(row, t).Load());
+    for (const TrackWordRow& row : TrackSettingTable())
+        if (row.record == TrackImageRecord::Settings) put(row.imageOffset, WordOf(row, t).Load());
+    w.I32(static_cast<int32_t>(S::kSize));
+    w.FixedString(t.Name, kSaveTextBytes);
+    for (const int32_t word : words) w.I32(word);
 }
 
 void CopyTrackParametersToSave(ByteWriter& w, const DatOnePlayerTrack& track) {

@@ -288,7 +288,7 @@ std::vector<ShippedTable> PlayerTables() {
                               return Clamp(lo, hi, value(v));
                           }});
     };
-    for (const zelvo::PlayerParameterInfo& p : zelvo::TrackParameterCatalogue())
+    for (const zelvo::PlayerParameterInfo& p : zelvo::TrackParameterTable())
         if (!zelvo::IsPlaceholderParameter(p.name)) add(zelvo::kTrackTablePrefix, p);
     for (const zelvo::PlayerParameterInfo& p : zelvo::VoiceParameterCatalogue())
         add(zelvo::kVoiceTablePrefix, p);

@@ -29,28 +29,6 @@ namespace {
 
 constexpr TColor kFollowingColour = 2317054;
 constexpr int kPlainField = ChordsTEdit::kPlainValue;
-// Track parameters by their place in the track's list.
-enum : int {
-    kPanning = 0,
-    kPitchClean = 1,
-    kMuteParameter = 2,
-    kStartStop = 3,
-    kWaitContinue = 4,
-    kFreeze = 5,
-    kMode1 = 6,
-    kPlaySpeed = 9,
-    kPitchRegister = 10,
-    kMoreLess = 11,
-    kMoveNotes = 12,
-    kTranspose = 13,
-    kVelocity = 14,
-    kLegato = 15,
-    kQuickComment = 16,
-    kMaxPhraseLength = 17,
-    kMinPhraseLength = 18,
-    kMinRest = 19,
-    kMaxRest = 20,
-};
 
 // The activity-link list, filled when it drops down.
 class FollowComboBox : public QComboBox {
@@ -155,7 +133,7 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     SoloButton =
         stateButton(OutBox, 2, 19, &track_->Solo, 32, QStringLiteral("Solo"), QStringLiteral("Solo"), -1);
     MuteButton = stateButton(OutBox, 34, 19, &track_->Mute, 41, QStringLiteral("Mute"),
-                             QStringLiteral("Mute"), kMuteParameter);
+                             QStringLiteral("Mute"), kParamMute);
     PanelCaption(OutBox, QStringLiteral("Indiv."), 116, 9);
     PanelCaption(OutBox, QStringLiteral("Out:"), 122, 22);
     const QString midiHint = QStringLiteral("Midi Notes Only\nto Output 'Midi-Nt>' or Individual Out");
@@ -191,44 +169,44 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     PanelCaption(OutBox, QStringLiteral("No."), 55, 62);
     auto* controller = numberField(OutBox, &track_->CurveController, 0, 99, 0, 74, 59, -1, 30);
     PanelCaption(OutBox, QStringLiteral("Pan"), 55, 83);
-    numberField(OutBox, &track_->AudioPanning, -100, 100, 1, 74, 80, kPanning, 30);
+    numberField(OutBox, &track_->AudioPanning, -100, 100, 1, 74, 80, kParamAudioPanning, 30);
     PanelCaption(OutBox, QStringLiteral("Auto Tune %"), 2, 104);
-    numberField(OutBox, &track_->AudioPitchClean, 0, 100, 1, 74, 101, kPitchClean, 30);
+    numberField(OutBox, &track_->AudioPitchClean, 0, 100, 1, 74, 101, kParamAudioPitchClean, 30);
 
     VariationBox = new EinChordSettingsFeld(this, 130, 390, 5, W - 555, QStringLiteral(" VARIATION "));
     PanelCaption(VariationBox, QStringLiteral("Playing Speed - % +"), 5, 18);
     PlayerEditorTEdit* speed =
-        numberField(VariationBox, &track_->PlaySpeed, -999, 999, 1, 130, 15, kPlaySpeed);
+        numberField(VariationBox, &track_->PlaySpeed, -999, 999, 1, 130, 15, kParamPlaySpeed);
     PanelCaption(VariationBox, QStringLiteral("Pitch Register (Avg.)"), 5, 39);
-    loopField(VariationBox, &track_->PitchRegister, 0, 127, 130, 36, kPitchRegister);
-    RemoteBeside(EditFields.back(), 36, kPitchRegister);
+    loopField(VariationBox, &track_->PitchRegister, 0, 127, 130, 36, kParamPitchRegister);
+    RemoteBeside(EditFields.back(), 36, kParamPitchRegister);
     PanelCaption(VariationBox, QStringLiteral("Less/More Notes -100+"), 5, 60);
-    numberField(VariationBox, &track_->MoreLess, 1, 200, 0, 130, 57, kMoreLess);
+    numberField(VariationBox, &track_->MoreLess, 1, 200, 0, 130, 57, kParamMoreLess);
     PanelCaption(VariationBox, QStringLiteral("Rpt Vol:       ...Pitch:       ...Length:"), 5, 83);
     RepeatToggles = {toggle(VariationBox, 45, 83, &track_->KeepOrnamentVelocity),
                      toggle(VariationBox, 102, 83, &track_->KeepOrnamentPitch),
                      toggle(VariationBox, 170, 83, &track_->EvenOrnaments)};
     PanelCaption(VariationBox, QStringLiteral("Less/More Rhythm -100+"), 5, 106);
-    loopField(VariationBox, &track_->MoveNotes, -100, 100, 130, 103, kMoveNotes);
-    RemoteBeside(EditFields.back(), 103, kMoveNotes);
+    loopField(VariationBox, &track_->MoveNotes, -100, 100, 130, 103, kParamMoveNotes);
+    RemoteBeside(EditFields.back(), 103, kParamMoveNotes);
     PanelCaption(VariationBox, QStringLiteral("Transpose (Semitones)"), 205, 18);
-    numberField(VariationBox, &track_->Transpose, -127, 127, 1, 330, 15, kTranspose);
+    numberField(VariationBox, &track_->Transpose, -127, 127, 1, 330, 15, kParamTranspose);
     PanelCaption(VariationBox, QStringLiteral("Volume/Velocity %"), 205, 39);
-    numberField(VariationBox, &track_->VelocityPercent, 1, 200, 0, 330, 36, kVelocity);
+    numberField(VariationBox, &track_->VelocityPercent, 1, 200, 0, 330, 36, kParamVelocity);
     PanelCaption(VariationBox, QStringLiteral("Less/More Legato -100+"), 205, 60);
-    numberField(VariationBox, &track_->Legato, 1, 200, 0, 330, 57, kLegato);
+    numberField(VariationBox, &track_->Legato, 1, 200, 0, 330, 57, kParamLegato);
     stateButton(VariationBox, 200, 85, &track_->StartStop, 40, QStringLiteral("Stop"),
-                QStringLiteral("Start"), kStartStop);
+                QStringLiteral("Start"), kParamStartStop);
     WaitButton = stateButton(VariationBox, 200, 106, &track_->WaitContinue, 40, QStringLiteral("Cont."),
-                             QStringLiteral("Wait"), kWaitContinue);
+                             QStringLiteral("Wait"), kParamWaitContinue);
     ModeButtons[0] = stateButton(VariationBox, 260, 85, &track_->ModeButtons[0], 45, QStringLiteral("Mode 1"),
-                                 QStringLiteral("Mode 1"), kMode1);
+                                 QStringLiteral("Mode 1"), kParamMode1);
     stateButton(VariationBox, 260, 106, &track_->Freeze, 45, QStringLiteral("Freeze"),
-                QStringLiteral("Freeze"), kFreeze);
+                QStringLiteral("Freeze"), kParamFreeze);
     ModeButtons[1] = stateButton(VariationBox, 325, 85, &track_->ModeButtons[1], 45, QStringLiteral("Mode 2"),
-                                 QStringLiteral("Mode 2"), kMode1 + 1);
+                                 QStringLiteral("Mode 2"), kParamMode2);
     ModeButtons[2] = stateButton(VariationBox, 325, 106, &track_->ModeButtons[2], 45,
-                                 QStringLiteral("Mode 3"), QStringLiteral("Mode 3"), kMode1 + 2);
+                                 QStringLiteral("Mode 3"), QStringLiteral("Mode 3"), kParamMode3);
     // A speed and the room's hint name the track's channel and controller.
     const auto refreshHint = [this] {
         if (TPlayerEdit* e = Editor(); e != nullptr && e->Panel() != nullptr)
@@ -246,9 +224,9 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
         QFontMetrics m(PanelFont(8, true));
         new PlayerEditLabel(QuickBox, QStringLiteral("Comment"), 5, 15, 50, m.height() + 2, 8, true);
     }
-    MTLoopDefine* quick = loopField(QuickBox, &track_->QuickComment, 0, 999, 5, 40, kQuickComment);
+    MTLoopDefine* quick = loopField(QuickBox, &track_->QuickComment, 0, 999, 5, 40, kParamQuickComment);
     quick->resize(35, quick->height());
-    RemoteBeside(quick, 40, kQuickComment);
+    RemoteBeside(quick, 40, kParamQuickComment);
 
     LinkBox = new EinChordSettingsFeld(this, 68, 170, 5, W - 730, QStringLiteral(" TRACK ACTIVITY LINK "));
     auto* follow = new FollowComboBox(LinkBox);
@@ -271,16 +249,16 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     PhrasingBox = new EinChordSettingsFeld(this, 62, 235, 73, W - 795, QStringLiteral(" PHRASING ms. "));
     PanelCaption(PhrasingBox, QStringLiteral("Length  -  Min:                      Max:"), 5, 18);
     MTLoopDefine* maxLength =
-        loopField(PhrasingBox, &track_->MaxPhraseLength, 0, 100000, 170, 15, kMaxPhraseLength);
-    RemoteBeside(maxLength, 15, kMaxPhraseLength);
+        loopField(PhrasingBox, &track_->MaxPhraseLength, 0, 100000, 170, 15, kParamMaxPhraseLength);
+    RemoteBeside(maxLength, 15, kParamMaxPhraseLength);
     MTLoopDefine* minLength =
-        loopField(PhrasingBox, &track_->MinPhraseLength, 0, 100000, 78, 15, kMinPhraseLength);
-    RemoteBeside(minLength, 15, kMinPhraseLength);
+        loopField(PhrasingBox, &track_->MinPhraseLength, 0, 100000, 78, 15, kParamMinPhraseLength);
+    RemoteBeside(minLength, 15, kParamMinPhraseLength);
     PanelCaption(PhrasingBox, QStringLiteral("Rests   -   Min:                      Max:"), 5, 39);
-    RestFields[0] = loopField(PhrasingBox, &track_->MinRest, 0, 100000, 78, 36, kMinRest);
-    RestButtons[0] = RemoteBeside(RestFields[0], 36, kMinRest);
-    RestFields[1] = loopField(PhrasingBox, &track_->MaxRest, 0, 100000, 170, 36, kMaxRest);
-    RestButtons[1] = RemoteBeside(RestFields[1], 36, kMaxRest);
+    RestFields[0] = loopField(PhrasingBox, &track_->MinRest, 0, 100000, 78, 36, kParamMinRest);
+    RestButtons[0] = RemoteBeside(RestFields[0], 36, kParamMinRest);
+    RestFields[1] = loopField(PhrasingBox, &track_->MaxRest, 0, 100000, 170, 36, kParamMaxRest);
+    RestButtons[1] = RemoteBeside(RestFields[1], 36, kParamMaxRest);
 
     AlgorithmBox = new EinChordSettingsFeld(this, 47, 170, 40, 1, QStringLiteral(" PLAYER ALGORITHM"));
     AlgorithmCombo = new QComboBox(AlgorithmBox);

@@ -24,15 +24,12 @@ constexpr int kVoicePanelHeight = 52;
 constexpr int kIntervalRowHeight = 22;
 constexpr int kChordSettingsHeight = 95;
 constexpr int kChordSettingsGrowth = 105;
-// The track parameters the chord settings' real-time control buttons stand for.
-constexpr int kMaxDissonanceParameter = kFirstChordParameter;
-constexpr int kOneByOneMuteParameter = kFirstChordParameter + 11;
 
 UserDialogs& DialogsOf(DatOnePlayerTrack& track) {
     return track.Player.Engine().Dialogs();
 }
 
-PlayerReceiveParameter* TrackParameter(DatOnePlayerTrack& track, int index) {
+PlayerReceiveParameter* TrackParameterOf(DatOnePlayerTrack& track, int index) {
     return static_cast<size_t>(index) < track.Parameters.size()
                ? track.Parameters[static_cast<size_t>(index)].get()
                : nullptr;
@@ -162,13 +159,13 @@ void EinSpurFeld::BuildChordSettings(int top) {
     ChordSettings = g;
     // The real-time control buttons of the group, by their parameter's index.
     auto remote = [&](int index, int left, int y) {
-        PlayerRemoteEditor::ButtonFor(g, left, y, index, TrackParameter(t, index));
+        PlayerRemoteEditor::ButtonFor(g, left, y, index, TrackParameterOf(t, index));
     };
     // A "Yes"/"No" switch with its parameter and the real-time control button beside it.
     auto yesNo = [&](Relaxed<int32_t>* flag, int group, int index, int left, int y, int buttonLeft,
                      int buttonTop) {
         new PlayerEditButton(g, left, y, flag, group, 22, QStringLiteral("Yes"), QStringLiteral("No"),
-                             TrackParameter(t, index));
+                             TrackParameterOf(t, index));
         remote(index, buttonLeft, buttonTop);
     };
     // The rebuild after a new voice count or main track.
@@ -202,10 +199,10 @@ void EinSpurFeld::BuildChordSettings(int top) {
     ChordCaption(g, QStringLiteral("Min. Dissonance:"), 150, 51);
     auto* maxDissonance = PlayerEditorTEdit::CreateIntForParameter(
         g, &rules->MaxDissonance, 0, 127, ChordsTEdit::kUpperField, 0, 245, 28,
-        TrackParameter(t, kMaxDissonanceParameter), dialogs);
+        TrackParameterOf(t, kParamMaxDissonance), dialogs);
     auto* minDissonance = PlayerEditorTEdit::CreateIntForParameter(
         g, &rules->MinDissonance, 0, 127, ChordsTEdit::kLowerField, 0, 245, 49,
-        TrackParameter(t, kMaxDissonanceParameter + 1), dialogs);
+        TrackParameterOf(t, kParamMinDissonance), dialogs);
     maxDissonance->Partner = minDissonance;
     minDissonance->Partner = maxDissonance;
     for (int k = 0; k < 2; ++k) {
@@ -213,14 +210,14 @@ void EinSpurFeld::BuildChordSettings(int top) {
         f->Lock = &rules->MinMaxLock;
         f->Rules = rules;
         // The pair's rule is the Player's: a typed value goes to it as a controller's would.
-        if (PlayerReceiveParameter* p = TrackParameter(t, kMaxDissonanceParameter + k))
+        if (PlayerReceiveParameter* p = TrackParameterOf(t, kParamMaxDissonance + k))
             f->AfterApply = [&t, p] {
                 if (!ShowingEngineValues::Active()) t.Player.TypeParameterValue(*p, p->Word.load()->Load());
             };
         EditFields.push_back(f);
     }
-    remote(kMaxDissonanceParameter, 285, 28);
-    remote(kMaxDissonanceParameter + 1, 285, 49);
+    remote(kParamMaxDissonance, 285, 28);
+    remote(kParamMinDissonance, 285, 49);
     auto* lock = new PlayerEditButton(g, 245, 74, &rules->MinMaxLock, 101, 55, QStringLiteral("Locked"),
                                       QStringLiteral("Unlocked"));
     lock->resize(55, 18);
@@ -229,15 +226,15 @@ void EinSpurFeld::BuildChordSettings(int top) {
     ChordCaption(g, QStringLiteral("...Contrary Motion\n   of Outer Voices:"), 313, 37);
     ChordCaption(g, QStringLiteral("...Rich Chords:"), 313, 71, false,
                  QStringLiteral("Avoid vertical note  doublings/octaves\nWITHIN chords, if possible"));
-    yesNo(&rules->ContraryMotion, 102, kFirstChordParameter + 2, 411, 47, 433, 44);
-    yesNo(&rules->RichChords, 103, kFirstChordParameter + 3, 411, 70, 433, 67);
+    yesNo(&rules->ContraryMotion, 102, kParamContraryMotion, 411, 47, 433, 44);
+    yesNo(&rules->RichChords, 103, kParamRichChords, 411, 70, 433, 67);
 
     ChordCaption(g, QStringLiteral("Allow..."), 453, 19);
     ChordCaption(g, QStringLiteral("Parallel Motion of\nEntire Chords:"), 461, 37);
     ChordCaption(g, QStringLiteral("Horiz. Pitch Repet.:"), 461, 71, false,
                  QStringLiteral("Allow horizontal pitch repetitions\nin one voice from chord to chord"));
-    yesNo(&rules->ParallelsAllowed, 104, kFirstChordParameter + 4, 561, 47, 583, 44);
-    yesNo(&rules->RepetitionsAllowed, 105, kFirstChordParameter + 5, 561, 70, 583, 67);
+    yesNo(&rules->ParallelsAllowed, 104, kParamParallelChords, 561, 47, 583, 44);
+    yesNo(&rules->RepetitionsAllowed, 105, kParamHorizontalRepetition, 561, 70, 583, 67);
 
     ChordCaption(g, QStringLiteral("Priorities:"), 560, 10, true);
     static const std::array<const char*, 4> kPriorityCaptions{"Vertic.\nIntvl.", "Horiz.\nIntvl.",
@@ -245,7 +242,7 @@ void EinSpurFeld::BuildChordSettings(int top) {
     for (int k = 0; k < 5; ++k) {
         const int index = kFirstPriorityParameter + k;
         const auto slot = static_cast<size_t>(k);
-        PriorityBar* bar = PriorityBar::CreateForTrack(this, g, TrackParameter(t, index), k,
+        PriorityBar* bar = PriorityBar::CreateForTrack(this, g, TrackParameterOf(t, index), k,
                                                        &t.ChordPriorities[slot], 635 + 43 * k, 40);
         bar->setValue(t.ChordPriorities[slot].Load());
         PriorityBars[slot] = bar;
@@ -267,13 +264,13 @@ void EinSpurFeld::BuildChordSettings(int top) {
     ChordCaption(g, QStringLiteral("Mute %:"), 844, 72);
     auto* mute =
         PlayerEditorTEdit::CreateIntForParameter(g, &t.OneByOneMute, 0, 100, ChordsTEdit::kPlainValue, 0, 897,
-                                                 68, TrackParameter(t, kOneByOneMuteParameter), dialogs);
+                                                 68, TrackParameterOf(t, kParamOneByOneMute), dialogs);
     // The one-by-one mute field: a new percentage mutes the voices at once.
     mute->AfterApply = [&t] {
         t.Emission->ApplyOneByOneMute(t.OneByOneMute.Load(), t.OneByOneMuteOrder.Load());
     };
     EditFields.push_back(mute);
-    remote(kOneByOneMuteParameter, 937, 68);
+    remote(kParamOneByOneMute, 937, 68);
     g->show();
 }
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "AkkordProduktionsRegeln.h"
 #include "ByteIO.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
@@ -393,6 +397,131 @@ TEST_F(PlayerSaveImageFixture, AnImageReadIntoAFreshPlayerIsWrittenAgainByteForB
     EXPECT_EQ(read.name, "Player 4");
     EXPECT_EQ(read.groupName, "Group");
     EXPECT_EQ(WritePlayerImage(*copy, read), image);
+}
+
+// A Player whose every stored track word holds a value of its own, none its default.
+DatPlayer* EveryWordSetPlayer(DatPlayer* player) {
+    DatOnePlayerTrack& t = *player->Tracks[0];
+    DatOnePlayerTrack& u = *player->AddTrack();
+    int32_t n = 0;  // a different value for each word, inside its range
+    for (DatOnePlayerTrack* track : {&t, &u}) {
+        DatOnePlayerTrack& x = *track;
+        n += 3;
+        x.Name = "Every word " + std::to_string(n);
+        x.InfoText = "info " + std::to_string(n);
+        x.SetVoiceCount(2 + n % 3);
+        x.PanelExpanded = 0;
+        x.ChordAreaShown = 1;
+        for (size_t k = 0; k < 5; ++k) x.ChordPriorities[k] = 10 + n + static_cast<int32_t>(k);
+        x.OneByOneMuteOrder = 2;
+        x.OneByOneMute = 33 + n;
+        x.QuickComment = 440 + n;
+        x.LastSampleIndex = 5 + n;
+        x.MinRest = 1230 + n;
+        x.MaxRest = 5670 + n;
+        x.MaxPhraseLength = 2340 + n;
+        x.MinPhraseLength = 340 + n;
+        x.ParallelRests = 0;
+        x.CutoffPhrase = 1;
+        x.MoreLess = 70 + n;
+        x.KeepOrnamentVelocity = 0;
+        x.KeepOrnamentPitch = 1;
+        x.EvenOrnaments = 1;
+        x.MoveNotes = -40 - n;
+        x.Legato = 80 + n;
+        x.PlaySpeed = -120 - n;
+        x.UnreadWords[0] = -5 - n;
+        x.UnreadWords[1] = 6 + n;
+        x.VelocityPercent = 150 + n;
+        x.MidiOn = 0;
+        x.MidiChannel = 7 + n;
+        x.CurveController = 11 + n;
+        x.PbOn = 1;
+        x.AudioPanning = -50 - n;
+        x.AudioOn = 0;
+        x.Transpose = -10 - n;
+        x.UnreadWord = -99 - n;
+        x.PitchRegister = 60 + n;
+        x.StartStop = 0;
+        x.Freeze = 1;
+        x.WaitContinue = 1;
+        x.ModeButtons[1] = 1;
+        x.AudioPitchClean = 60 + n;
+        x.SampleIndex = 3 + n;
+        x.UseOriginalSample = 1;
+        x.Mute = 1;
+        x.ChordsOn = 1;
+        x.PlayMelodyNotes = 0;
+        x.PlayChordMiddle = 0;
+        x.NumberOfUsedPhrases = 9 + n;
+        x.PhraseRepeatChance = 40 + n;
+        x.MaxPhraseNotes = 320 + n;
+        x.MaxPhraseTime = 9000 + n;
+        x.MinPhraseTime = 700 + n;
+        x.PhraseChords = 2;
+        x.RecentPitchIndex = 4 + n;
+        x.Resting = 0;
+        for (int32_t k = 0; k < 3; ++k) {
+            AlgorithmInfoRecord& r = x.AlgorithmInfo[static_cast<size_t>(k)];
+            r.on = 1;
+            r.channel = 2 + k + n;
+            r.controller = 20 + k + n;
+            r.value = 100 + k + n;
+        }
+        x.Rules->Edit([&](AkkordProduktionsRegeln& r) {
+            r.MaxDissonance = 90 + n;
+            r.MinDissonance = 12 + n;
+            r.ContraryMotion = 1;
+            r.RichChords = 0;
+            r.ParallelsAllowed = 1;
+            r.RepetitionsAllowed = 0;
+            r.MinMaxLock = 1;
+            r.RestLimitMs = 1500 + n;
+            r.MelodyVoice = 1;
+            for (size_t v = 0; v < r.Voices.size(); ++v) {
+                const auto k = static_cast<int32_t>(v);
+                r.Voices[v].Transpose = k - 2 - n;
+                r.Voices[v].VolumePercent = 90 + k;
+                r.Voices[v].MaxRange = 100 - k;
+                r.Voices[v].AudioPanning = k * 10 - 20;
+            }
+            for (size_t v = 0; v + 1 < r.Voices.size(); ++v)
+                r.Pairs[v].MaxVertical = 9 + static_cast<int32_t>(v);
+        });
+        for (size_t i = 0; i < x.Parameters.size(); ++i) {
+            PlayerReceiveParameter& p = *x.Parameters[i];
+            p.channel = 1 + static_cast<int32_t>(i) % 16;
+            p.controller = (static_cast<int32_t>(i) * 7 + n) % 128;
+            p.ExtraText = "extra " + std::to_string(i);
+        }
+        x.StoreMode(0);
+        x.PlaySpeed = 200 + n;
+        x.Parameters[kParamLegato]->table.load()->SetScaled(4, 44 + n);
+        player->SetRemoteRegistration(x.Parameters[kParamLegato].get(), true);
+        x.StoreMode(1);
+        x.AlgorithmInfo[2].value = 7 + n;
+        x.CurrentMode = 2;
+    }
+    u.Followed.store(&t);
+    u.StoreMode(2);
+    return player;
+}
+
+// Every stored word of a track at its place: the corpus file was written before the track's
+// words were served from one table, and reading it back writes it again byte for byte.
+TEST_F(PlayerSaveImageFixture, AnImageWithEveryWordSetKeepsTheBytesItWasFirstWrittenWith) {
+    const std::vector<uint8_t> image =
+        WritePlayerImage(*EveryWordSetPlayer(FreshPlayer()), PlayerPanelImage{});
+    const std::filesystem::path stored = std::filesystem::path(ZELVO_SOURCE_DIR) / "fuzz" / "corpus" /
+                                         "player_image" / "every_word_set.player";
+    std::ifstream in(stored, std::ios::binary);
+    ASSERT_TRUE(in) << stored;
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(image == file) << "written " << image.size() << " bytes, stored " << file.size();
+    ASSERT_EQ(PlayerImageProblem(file), "");
+    DatPlayer* copy = FreshPlayer();
+    const PlayerPanelImage panel = ReadPlayerImage(file, *copy);
+    EXPECT_TRUE(WritePlayerImage(*copy, panel) == file);
 }
 
 // A track record of another layout: its settings stored with 600 bytes.
