@@ -18,17 +18,9 @@
 namespace zelvo {
 
 namespace {
-// A copy of the first table of the store whose name `matches`; the identity when none.
-template <class Matches>
-std::unique_ptr<Table> TableFromStore(ZelvoEngine& engine, Matches matches) {
-    auto table = std::make_unique<Table>();
-    if (const TableStore* store = engine.Tables.get())
-        for (const auto& t : store->Tables())
-            if (matches(t->name)) {
-                *table = *t;
-                break;
-            }
-    return table;
+// A table of its own with the values and name of `from`; the identity when none.
+std::unique_ptr<Table> OwnCopy(const Table* from) {
+    return from != nullptr ? std::make_unique<Table>(*from) : std::make_unique<Table>();
 }
 }  // namespace
 
@@ -158,16 +150,51 @@ void DatOnePlayerTrack::CreateRemoteParameters() {
     max.pair.lock = min.pair.lock = &Rules->MinMaxLock;
     max.pair.role = PairRole::Maximum;
     min.pair.role = PairRole::Minimum;
+    if (tablesBuilt_) BindParameterTables();
+}
+
+void DatOnePlayerTrack::UseParameterTables() {
+    if (tablesBuilt_) return;
+    tablesBuilt_ = true;
     BindParameterTables();
+    for (const auto& block : VoiceParameters) BindVoiceTables(*block);
+}
+
+const Table* DatOnePlayerTrack::StartingTable(int voice, size_t i) const {
+    const TableStore* store = Player.Engine().Tables.get();
+    if (store == nullptr) return nullptr;
+    // A track's parameter takes the table of its name; a voice's the first whose name begins so.
+    const bool own = voice < 0;
+    const std::string name = own ? kTrackTablePrefix + std::string(TrackParameterTable()[i].name)
+                                 : kVoiceTablePrefix + std::string(VoiceParameterCatalogue()[i].name);
+    for (const auto& t : store->Tables())
+        if (own ? t->name == name : t->name.starts_with(name)) return t.get();
+    return nullptr;
+}
+
+bool DatOnePlayerTrack::HoldsParameter(const AReceiveParameter* p) const {
+    for (const auto& q : Parameters)
+        if (q.get() == p) return true;
+    for (const auto& block : VoiceParameters)
+        for (const auto& q : block->Parameters)
+            if (q.get() == p) return true;
+    return false;
 }
 
 void DatOnePlayerTrack::BindParameterTables() {
     for (size_t i = 0; i < Parameters.size() && i < ParameterTables.size(); ++i) {
-        const std::string name = kTrackTablePrefix + Parameters[i]->name;
         std::unique_ptr<Table> old = std::move(ParameterTables[i]);
-        ParameterTables[i] = TableFromStore(Player.Engine(), [&](const std::string& n) { return n == name; });
+        ParameterTables[i] = OwnCopy(StartingTable(-1, i));
         Parameters[i]->table.store(ParameterTables[i].get(), std::memory_order_release);
         if (old != nullptr) GracePeriod::Instance().Retire([t = old.release()] { delete t; });
+    }
+}
+
+void DatOnePlayerTrack::BindVoiceTables(TrackVoiceParameters& block) {
+    for (size_t i = 0; i < kVoiceParameters; ++i) {
+        if (block.Tables[i] != nullptr) continue;
+        block.Tables[i] = OwnCopy(StartingTable(0, i));
+        block.Parameters[i]->table.store(block.Tables[i].get(), std::memory_order_release);
     }
 }
 
@@ -188,13 +215,9 @@ std::unique_ptr<TrackVoiceParameters> DatOnePlayerTrack::MakeVoiceParameters(siz
             static_cast<ControlKind>(info.kind), &Player, Number, Name);
         p->Track = this;
         p->pair.role = (i == 1 || i == 3 || i == 10) ? PairRole::Minimum : PairRole::Maximum;
-        // The voice's tables: the first whose name begins with the prefix and the name.
-        const std::string prefix = kVoiceTablePrefix + p->name;
-        block->Tables[i] =
-            TableFromStore(Player.Engine(), [&](const std::string& n) { return n.starts_with(prefix); });
-        p->table.store(block->Tables[i].get(), std::memory_order_release);
         block->Parameters[i] = std::move(p);
     }
+    if (tablesBuilt_) BindVoiceTables(*block);
     (void)v;
     return block;
 }
@@ -356,20 +379,23 @@ void DatOnePlayerTrack::CopySettings(const DatOnePlayerTrack& s) {
 }
 
 namespace {
-// Channel, controller, "Copy of " text, table and real-time switch of one parameter.
+// Channel, controller, "Copy of " text and table of one parameter; a source without a table
+// of its own leaves the starting one.
 void CopyParameter(PlayerReceiveParameter& to, std::unique_ptr<Table>& toTable,
                    const PlayerReceiveParameter& from, const Table* fromTable) {
     to.channel.store(from.channel.load());
     to.controller.store(from.controller.load());
     to.ExtraText = "Copy of " + from.ExtraText;
+    if (fromTable == nullptr) return;
     std::unique_ptr<Table> old = std::move(toTable);
-    toTable = fromTable != nullptr ? std::make_unique<Table>(*fromTable) : std::make_unique<Table>();
+    toTable = std::make_unique<Table>(*fromTable);
     to.table.store(toTable.get(), std::memory_order_release);
     if (old != nullptr) GracePeriod::Instance().Retire([t = old.release()] { delete t; });
 }
 }  // namespace
 
 void DatOnePlayerTrack::CopyRemoteParameters(const DatOnePlayerTrack& s) {
+    if (s.tablesBuilt_) UseParameterTables();
     for (size_t i = 0; i < Parameters.size() && i < s.Parameters.size(); ++i) {
         CopyParameter(*Parameters[i], ParameterTables[i], *s.Parameters[i], s.ParameterTables[i].get());
         if (s.Parameters[i]->on.load() != 0) SetRemoteOn(*Parameters[i], true);

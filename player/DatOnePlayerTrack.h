@@ -1,7 +1,7 @@
 #pragma once
 // One track of a Player: the settings that shape what it plays, its LINES algorithm, its
-// chord rules, its 59 real-time parameters with a value table each, three Mode presets and
-// its links (the track it follows, its individual outputs).
+// chord rules, its 59 real-time parameters with a value table each (from its first use on),
+// three Mode presets and its links (the track it follows, its individual outputs).
 //
 // Threads: the GUI thread builds, copies, edits and destroys a track; the slow thread
 // ticks it (LINES, emission); the thread that delivers a controller (MIDI-in) writes remote
@@ -32,6 +32,7 @@ class DatPlayer;
 class DatLines;
 class TrackEmission;
 class TrackPhrasing;
+class AReceiveParameter;
 class PlayerReceiveParameter;
 class Table;
 class TrackPanelView;
@@ -87,7 +88,18 @@ public:
     // a controller also runs on the thread that delivers it, RecallMode (the slow thread) and
     // SetChordPriority (also a controller's).
     void CreateRemoteParameters();
-    void BindParameterTables();
+    // Builds the value tables of the track's and its chord voices' parameters, once: a track
+    // holds them from its first use on (its panel shown, its record read, a copy of a track
+    // that has them, a parameter switched to real-time control), so a track never used, such
+    // as one a damaged count filled with defaults, costs none. Until then a parameter's table
+    // is null and the table it starts with is the store's (StartingTable). GUI thread.
+    void UseParameterTables();
+    bool HasParameterTables() const { return tablesBuilt_; }
+    // The table parameter i of chord voice `voice` (-1: of the track) starts with: the
+    // store's of its name; null for the identity. GUI thread.
+    const Table* StartingTable(int voice, size_t i) const;
+    // Whether p is one of the track's or its chord voices' parameters. GUI thread.
+    bool HoldsParameter(const AReceiveParameter* p) const;
     void CopySettings(const DatOnePlayerTrack& source);
     void CopyRemoteParameters(const DatOnePlayerTrack& source);
     void StoreMode(int32_t n);
@@ -182,7 +194,8 @@ public:
     std::array<TrackWord, 5> ChordPriorities{64, 64, 64, 64, 64};
     std::atomic<DatOnePlayerTrack*> Followed{nullptr};
     TrackWord ParallelRests{1}, CutoffPhrase{0}, FollowStop{0};
-    // GUI thread builds them; engine threads reach them through the receiver table.
+    // GUI thread builds them; engine threads reach them through the receiver table. The
+    // tables stay null until UseParameterTables.
     std::vector<std::unique_ptr<PlayerReceiveParameter>> Parameters;
     std::array<std::unique_ptr<Table>, kTrackParameterTables> ParameterTables;
     MidiChannelMessage ChordEvent;  // slow thread
@@ -216,10 +229,13 @@ private:
     void SetRemoteOn(PlayerReceiveParameter& p, bool on);
     std::unique_ptr<TrackVoiceParameters> MakeVoiceParameters(size_t v);
     void BindVoiceWords();
+    void BindParameterTables();
+    void BindVoiceTables(TrackVoiceParameters& block);
     void LeaveRemote(PlayerReceiveParameter* p);
     // Out of real-time control, then freed after a grace period.
     void FreeParameter(std::unique_ptr<PlayerReceiveParameter> p, std::unique_ptr<Table> t);
     const StableId id_ = NewStableId();
+    bool tablesBuilt_ = false;                         // see UseParameterTables
     std::array<MeterRequest, kTrackMeters> meters_{};  // see PanelMeter
 };
 

@@ -484,10 +484,16 @@ void DatPlayer::SetRemoteRegistration(AReceiveParameter* p, bool on) {
         return;
     }
     p->on.store(on ? 1 : 0, std::memory_order_relaxed);
-    if (on)
-        AddReceiver(p);
-    else
+    if (!on) {
         RemoveReceiver(p);
+        return;
+    }
+    // A controller reads the parameter's table, which its track builds on first use.
+    for (int32_t t = 0; t < TrackCount; ++t) {
+        DatOnePlayerTrack& track = *Tracks[static_cast<size_t>(t)];
+        if (!track.HasParameterTables() && track.HoldsParameter(p)) track.UseParameterTables();
+    }
+    AddReceiver(p);
 }
 
 void DatPlayer::ApplyRegistrations() {

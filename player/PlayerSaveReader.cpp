@@ -200,6 +200,7 @@ void CopyTrackSettingsFromSave(const SavedSubRecord& r, DatOnePlayerTrack& t, Tr
 }
 
 void CopyTrackParametersFromSave(std::span<const uint8_t> array, DatOnePlayerTrack& track) {
+    track.UseParameterTables();  // the record's tables are read into them
     for (size_t i = 0; i < track.Parameters.size(); ++i) {
         const SavedSubRecord e = ParameterEntry(array, i);
         if (e.bytes.empty()) break;
@@ -258,6 +259,7 @@ void CopyVoiceDataFromSave(const SavedSubRecord& r, DatOnePlayerTrack& track, in
 
 void CopyVoiceParametersFromSave(std::span<const uint8_t> array, DatOnePlayerTrack& track, int v) {
     if (v < 0 || static_cast<size_t>(v) >= track.VoiceParameters.size()) return;
+    track.UseParameterTables();
     auto& parameters = track.VoiceParameters[static_cast<size_t>(v)]->Parameters;
     for (size_t i = 0; i < parameters.size(); ++i) {
         const SavedSubRecord e = ParameterEntry(array, i);

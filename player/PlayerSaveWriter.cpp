@@ -39,9 +39,11 @@ std::string StoredInfoText(const std::string& text) {
     return std::string(text.c_str(), strnlen(text.c_str(), kMaxSavedNoteBytes - 1));
 }
 
-// One parameter with its table (S_EinePlayerSpurRemParsUndTables). A missing parameter
-// leaves its entry with default values, so the record keeps its size.
-void WriteParameterEntry(ByteWriter& w, const PlayerReceiveParameter* p, int32_t position) {
+// One parameter with its table (S_EinePlayerSpurRemParsUndTables), parameter `position` of
+// chord voice `voice` (-1: of the track). A missing parameter leaves its entry with default
+// values, so the record keeps its size.
+void WriteParameterEntry(ByteWriter& w, const PlayerReceiveParameter* p, int32_t position,
+                         const DatOnePlayerTrack& track, int voice) {
     static const Table identity;
     w.I32(static_cast<int32_t>(S_EinePlayerSpurRemParsUndTables::kSize));
     w.I32(p != nullptr ? p->channel.load() : 0);
@@ -49,6 +51,8 @@ void WriteParameterEntry(ByteWriter& w, const PlayerReceiveParameter* p, int32_t
     w.I32(p != nullptr ? p->on.load() : 0);
     w.FixedString(p != nullptr ? p->ExtraText : std::string(), kSaveTextBytes);
     const Table* table = p != nullptr ? p->table.load(std::memory_order_acquire) : nullptr;
+    // A track whose tables are not built yet holds the ones its parameters start with.
+    if (table == nullptr && p != nullptr) table = track.StartingTable(voice, static_cast<size_t>(position));
     if (table == nullptr) table = &identity;
     WriteSaveTableImage(w, *table, table->name, position);
 }
@@ -172,7 +176,8 @@ void CopyTrackParametersToSave(ByteWriter& w, const DatOnePlayerTrack& track) {
     w.I32(static_cast<int32_t>(S_SavePlayerSpurGesamtRahmen::kArrayBytes));
     for (int32_t i = 0; i < kTrackParameterCount; ++i) {
         const auto at = static_cast<size_t>(i);
-        WriteParameterEntry(w, at < track.Parameters.size() ? track.Parameters[at].get() : nullptr, i);
+        WriteParameterEntry(w, at < track.Parameters.size() ? track.Parameters[at].get() : nullptr, i, track,
+                            -1);
     }
 }
 
@@ -202,7 +207,7 @@ void CopyVoiceParametersToSave(ByteWriter& w, const DatOnePlayerTrack& track, in
                                             : nullptr;
     for (int32_t i = 0; i < kVoiceParameters; ++i)
         WriteParameterEntry(w, block != nullptr ? block->Parameters[static_cast<size_t>(i)].get() : nullptr,
-                            i);
+                            i, track, v);
 }
 
 size_t TrackRecordBytes(const DatOnePlayerTrack& track) {

@@ -78,6 +78,7 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     // 1. Fields.
     DragStart = 0;
     track_->Panel = this;
+    track_->UseParameterTables();  // every parameter's editor may be opened from here
     TrackNotePad.NotePadOpen = 0;
     CollapsedHeight = 24;
     MainRowOffset = 0;

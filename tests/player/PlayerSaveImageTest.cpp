@@ -358,6 +358,7 @@ DatPlayer* SaveImageFilledPlayer(DatPlayer* player) {
     first.PlaySpeed = 137;
     first.Name = "Lead";
     first.InfoText = "first info";
+    first.UseParameterTables();
     for (auto& p : first.Parameters)
         if (p->name == "Play Speed") {
             p->channel = 2;
@@ -496,6 +497,7 @@ DatPlayer* EveryWordSetPlayer(DatPlayer* player) {
         }
         x.StoreMode(0);
         x.PlaySpeed = 200 + n;
+        x.UseParameterTables();
         x.Parameters[kParamLegato]->table.load()->SetScaled(4, 44 + n);
         player->SetRemoteRegistration(x.Parameters[kParamLegato].get(), true);
         x.StoreMode(1);
@@ -633,9 +635,13 @@ TEST_F(PlayerSaveImageFixture, ACountBeyondTheRecordsFillsCheapDefaultTracksAndS
         const size_t more = bytes > intactBytes ? bytes - intactBytes : 0;
         const size_t perTrack = more / static_cast<size_t>(c.count - 3);
         RecordProperty("bytesPerDefaultTrack" + std::to_string(c.count), std::to_string(perTrack));
-        // Its own records and the value tables of its parameters; a chord search's table alone
-        // would be 1.76 MB.
+        RecordProperty("bytesMoreThanIntact" + std::to_string(c.count), std::to_string(more));
+        // Its own records only: no chord search's table (1.76 MB alone), and no value tables
+        // for parameters it never used (about 80 KB).
         EXPECT_LT(perTrack, size_t{512} << 10) << c.count;
+        EXPECT_LT(more, size_t{20} << 20) << c.count;
+        for (int32_t t = 3; t < c.count; ++t)
+            EXPECT_FALSE(copy->Tracks[static_cast<size_t>(t)]->HasParameterTables()) << t;
     }
 }
 

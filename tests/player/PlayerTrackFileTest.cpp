@@ -78,6 +78,7 @@ struct PlayerTrackFileTest : ::testing::Test, EngineFixture {
         PlayerReceiveParameter& speed = *t.Parameters[9];
         speed.channel = 4;
         speed.controller = 7;
+        t.UseParameterTables();
         speed.table.load()->SetScaled(10, 99);
         t.VoiceParameters[1]->Parameters[0]->controller = 12;
         t.VoiceParameters[1]->Tables[0]->SetScaled(5, 42);

@@ -52,6 +52,7 @@ TEST_F(PlayerTrackModeTest, ACopyTakesSettingsParametersAndTables) {
     speed.controller = 7;
     speed.on = 1;
     player->AddReceiver(&speed);
+    s.UseParameterTables();
     s.ParameterTables[9]->SetScaled(3, 99);
     s.VoiceParameters[1]->Parameters[4]->controller = 9;
     DatOnePlayerTrack* copy = Append(&s);

@@ -7,12 +7,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EngineFixture.h"
 #include "GracePeriod.h"
 #include "PlayerReceiveParameter.h"
+#include "PlayerTrackFile.h"
 #include "Table.h"
 #include "TableStore.h"
 
@@ -146,6 +149,7 @@ TEST_F(PlayerTrackParametersTest, StoreTablesShapeNewTracksAndVoices) {
     add("PT_P-Chord-Tr Transpose (semitones)", 5);  // a voice's only begins so
     DatPlayer* fresh = Add<DatPlayer>();
     DatOnePlayerTrack& t = *fresh->Tracks[0];
+    t.UseParameterTables();
     const Table* speed = t.Parameters[9]->table.load();
     EXPECT_EQ(speed->name, "PT_P-Tr Play Speed");
     EXPECT_EQ(speed->Scaled(10), 20);
@@ -159,6 +163,45 @@ TEST_F(PlayerTrackParametersTest, StoreTablesShapeNewTracksAndVoices) {
     EXPECT_TRUE(dialogs.shown.empty());  // a missing table is no error
 }
 
+// A track holds its value tables from its first use on: until then it saves the tables its
+// parameters start with, and whatever switches a parameter to real-time control gives the
+// controller the store's table. A copy has tables of its own only when its source has.
+TEST_F(PlayerTrackParametersTest, ATrackBuildsItsTablesOnFirstUseAndSavesTheSameBytesBefore) {
+    engine->Tables = std::make_unique<TableStore>(dialogs);
+    for (const auto& [name, factor] : {std::pair{"PT_P-Tr Play Speed", 2}, {"PT_P-Chord-Tr Transpose", 5}}) {
+        auto table = std::make_unique<Table>();
+        table->name = name;
+        for (int i = 0; i < kTableSize; ++i) table->SetScaled(i, i * factor);
+        engine->Tables->Append(std::move(table));
+    }
+    DatPlayer* fresh = Add<DatPlayer>();
+    DatOnePlayerTrack& unused = *fresh->Tracks[0];
+    unused.SetVoiceCount(3);
+    EXPECT_FALSE(unused.HasParameterTables());
+    EXPECT_EQ(unused.Parameters[9]->table.load(), nullptr);
+    EXPECT_EQ(unused.VoiceParameters[2]->Parameters[4]->table.load(), nullptr);
+    const std::vector<uint8_t> before = PlayerTrackFileImage(unused);
+    unused.UseParameterTables();
+    EXPECT_TRUE(PlayerTrackFileImage(unused) == before);
+    EXPECT_EQ(unused.Parameters[9]->table.load()->Scaled(10), 20);
+    EXPECT_EQ(unused.VoiceParameters[2]->Parameters[4]->table.load()->Scaled(10), 50);
+    unused.SetVoiceCount(4);  // a voice added later has its tables too
+    EXPECT_EQ(unused.VoiceParameters[3]->Parameters[4]->table.load()->Scaled(10), 50);
+
+    DatOnePlayerTrack& other = *fresh->AddTrack();
+    EXPECT_FALSE(fresh->CopyTrack(other)->HasParameterTables());
+    PlayerReceiveParameter& speed = *other.Parameters[9];
+    speed.controller = 7;
+    fresh->SetRemoteRegistration(&speed, true);
+    EXPECT_TRUE(other.HasParameterTables());
+    fresh->Receivers().Dispatch(true, 1, 7, 10);
+    EXPECT_EQ(other.PlaySpeed.Load(), 20);
+    DatOnePlayerTrack* copy = fresh->CopyTrack(other);
+    ASSERT_TRUE(copy->HasParameterTables());
+    EXPECT_NE(copy->Parameters[9]->table.load(), speed.table.load());
+    EXPECT_EQ(copy->Parameters[9]->table.load()->Scaled(10), 20);
+}
+
 // The tables the repository ships: every parameter but the placeholders finds its own.
 TEST_F(PlayerTrackParametersTest, TheShippedTablesServeEveryParameter) {
     const std::filesystem::path root =
@@ -167,6 +210,7 @@ TEST_F(PlayerTrackParametersTest, TheShippedTablesServeEveryParameter) {
     engine->Tables->LoadTablesFolder(root);
     ASSERT_NE(engine->Tables->Find("PT_Player Global Active"), nullptr);
     DatOnePlayerTrack& t = *Add<DatPlayer>()->Tracks[0];
+    t.UseParameterTables();
     for (const auto& p : t.Parameters) {
         const bool placeholder = p->name.starts_with("Platzhalter");
         EXPECT_EQ(p->table.load()->name, placeholder ? kDefaultTableName : "PT_P-Tr " + p->name);

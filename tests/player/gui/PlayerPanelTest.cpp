@@ -198,9 +198,9 @@ TEST_F(PlayerControlPanelTest, AControllerThroughTheInModuleDrivesPlaySpeedAndTh
     DatPlayer* player = p->Engine();
     DatOnePlayerTrack* track = player->Tracks[0];
     PlayerReceiveParameter* speed = track->Parameters[9].get();
-    ASSERT_EQ(speed->table.load()->name, "PT_P-Tr Play Speed");
     speed->controller = 7;
-    player->SetRemoteRegistration(speed, true);
+    player->SetRemoteRegistration(speed, true);  // the track's tables come with it
+    ASSERT_EQ(speed->table.load()->name, "PT_P-Tr Play Speed");
     // The assignment row's channel field renews the hint.
     QWidget editor;
     ContrInKanalAssign* channel =

@@ -44,6 +44,7 @@ protected:
         track = player->AddTrack();
         ASSERT_NE(track, nullptr);
         track->Name = "Bass";
+        track->UseParameterTables();  // as the track panel does
         speed = track->Parameters[kPlaySpeedParameter].get();
         window = std::make_unique<QWidget>();
         window->resize(300, 200);
