@@ -6,7 +6,7 @@
 // Threads: the GUI thread builds, copies, edits and destroys a track; the slow thread
 // ticks it (LINES, emission); the thread that delivers a controller (MIDI-in) writes remote
 // values. Every word more than one thread touches is a relaxed atomic (`Relaxed`); the
-// compound assignments are for the slow thread's own state words only.
+// compound assignments are for the slow thread's own state words (TrackSlowState) only.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -69,8 +69,73 @@ struct ModeRemoteValue {
     TrackWord remote;
 };
 
+// The settings of a track: the GUI thread and controllers (their delivering thread) write
+// them, presets and save records keep them, the engine threads read them. Each is a word of
+// its own, applied one by one; the parameter table says which word a parameter drives.
+struct TrackSettings {
+    TrackWord PitchRegister{0};
+    TrackWord QuickComment{0};
+    TrackWord MaxPhraseLength{0}, MinPhraseLength{0};  // ms
+    TrackWord Resting{1};
+    TrackWord MinRest{1000}, MaxRest{3000};  // ms
+    TrackWord PlaySpeed{100};
+    std::array<TrackWord, 2> UnreadWords{100, 100};  // presets and save records keep them
+    TrackWord MoreLess{100};
+    TrackWord KeepOrnamentVelocity{1}, KeepOrnamentPitch{0}, EvenOrnaments{0};
+    TrackWord MoveNotes{0};
+    TrackWord Legato{100};
+    TrackWord Transpose{0};
+    TrackWord VelocityPercent{100};
+    TrackWord UnreadWord{0};  // save records keep it
+    TrackWord StartStop{1};
+    TrackWord WaitContinue{0};
+    TrackWord Freeze{0};
+    std::array<TrackWord, 3> ModeButtons{};
+    TrackWord MidiOn{1}, MidiChannel{1};
+    TrackWord PbOn{0}, CurveController{2};
+    TrackWord AudioOn{1};
+    TrackWord AudioPanning{0}, AudioPitchClean{0};
+    TrackWord SampleIndex{-1};
+    TrackWord UseOriginalSample{0};
+    TrackWord Mute{0};
+    TrackWord ChordsOn{0};
+    TrackWord OneByOneMuteOrder{0}, OneByOneMute{0};
+    TrackWord HeldPriority{-1};
+    std::array<TrackWord, 5> ChordPriorities{64, 64, 64, 64, 64};
+    TrackWord ParallelRests{1}, CutoffPhrase{0}, FollowStop{0};
+    TrackWord PanelExpanded{1}, ChordAreaShown{0}, AlgorithmEditorOpen{1};
+    IndivOutput IndivMidi, IndivPb, IndivAudio;
+    TrackWord PlayMelodyNotes{1}, PlayChordTop{1}, PlayChordMiddle{1}, PlayChordBass{1};
+    TrackWord NumberOfUsedPhrases{3}, PhraseRepeatChance{30};
+    TrackWord MaxPhraseNotes{50}, MaxPhraseTime{10000}, MinPhraseTime{500};
+    TrackWord PhraseChords{1};  // 0 "must not", 1 "may", 2 "must"
+    std::array<AlgorithmInfoRecord, 3> AlgorithmInfo;
+    std::array<std::array<TrackWord, kModePresetWords>, kModePresets> ModePresets{};
+    std::array<std::array<ModeRemoteValue, kModeRemoteSlots>, kModePresets> ModeRemoteValues{};
+    TrackWord CurrentMode{0};
+    // The followed track of each preset, so a recall finds it moved (not in the saved words).
+    // A controller's recall reads them while the editor stores a preset.
+    std::array<Relaxed<StableId>, kModePresets> ModeFollowedIds{};
+};
+
+// The state of a track's walk and emission: only the slow thread writes it while the track
+// is in the tick list (the GUI thread before it is listed); other threads at most read it.
+struct TrackSlowState {
+    RememberedNoteRef CachedSample;
+    TrackWord SkipEmission{0};
+    TrackWord PhraseStartTick{0};
+    std::array<TrackWord, kRecentPitches> RecentPitches{};
+    TrackWord RegisterShift{0};
+    TrackWord LastNoteId{-1};  // -1 until a note was sent
+    TrackWord EventCounter{0};
+    TrackWord Holding{0};  // a hold request reads it
+    TrackWord LegatoLength{0};
+    CandidateRow ChordPitches;
+    MidiChannelMessage ChordEvent;
+};
+
 // A Player's track (Dat = engine object, One Player Track).
-class DatOnePlayerTrack : public VoiceCountKeeper {
+class DatOnePlayerTrack : public VoiceCountKeeper, public TrackSettings, public TrackSlowState {
 public:
     // GUI thread. `source`: the track to copy, or null for a new one.
     DatOnePlayerTrack(DatPlayer& player, const DatOnePlayerTrack* source);
@@ -143,80 +208,32 @@ public:
     // kTrackMeterKeys more tracks were made.
     const uint32_t MeterKey;
 
-    // --- the record (defaults as the constructor writes them) ---
+    // --- the rest of the record: its name and place, its links and parts, and the words the
+    // slow thread shares with requests (defaults as the constructor writes them) ---
     TrackPanelView* Panel = nullptr;  // the editor's track panel; GUI thread
     std::string Name;                 // GUI thread
     TrackWord Number;                 // 1-based
     TrackWord Index;                  // position in the player's list
-    TrackWord PitchRegister{0};
-    std::string InfoText;            // GUI thread
-    RememberedNoteRef CachedSample;  // slow thread
-    TrackWord QuickComment{0};
-    TrackWord MaxPhraseLength{0}, MinPhraseLength{0};  // ms
-    TrackWord Resting{1};
-    TrackWord MinRest{1000}, MaxRest{3000};  // ms
-    TrackWord PlaySpeed{100};
-    std::array<TrackWord, 2> UnreadWords{100, 100};  // presets and save records keep them
-    TrackWord MoreLess{100};
-    TrackWord KeepOrnamentVelocity{1}, KeepOrnamentPitch{0}, EvenOrnaments{0};
-    TrackWord MoveNotes{0};
-    TrackWord Legato{100};
-    TrackWord Transpose{0};
-    TrackWord VelocityPercent{100};
-    TrackWord UnreadWord{0};  // save records keep it
-    TrackWord StartStop{1};
-    TrackWord WaitContinue{0};
-    TrackWord Freeze{0};
-    std::array<TrackWord, 3> ModeButtons{};
-    TrackWord MidiOn{1}, MidiChannel{1};
-    TrackWord PbOn{0}, CurveController{2};
-    TrackWord AudioOn{1};
-    TrackWord AudioPanning{0}, AudioPitchClean{0};
-    TrackWord SampleIndex{-1};
-    TrackWord UseOriginalSample{0};
-    TrackWord Solo{0};
-    TrackWord Mute{0};
-    TrackWord SkipEmission{0};
-    TrackWord NextEventTick{0};
-    TrackWord PhraseStartTick{0};
-    std::array<TrackWord, kRecentPitches> RecentPitches{};
+    std::string InfoText;             // GUI thread
+    TrackWord Solo{0};                // the Player's solo rule
+    TrackWord NextEventTick{0};       // the walk's, and a restart's
+    // The emission's; presets and save records keep them too.
     TrackWord RecentPitchIndex{0};
-    TrackWord RegisterShift{0};
-    TrackWord LastNoteId{-1};  // -1 until a note was sent
     TrackWord LastSampleIndex{-1};
-    TrackWord WaitState{0}, EventCounter{0}, Holding{0}, StopDeadline{0}, LegatoLength{0};
+    TrackWord WaitState{0};       // the walk's, and a hold request's
+    TrackWord StopDeadline{0};    // the emission's, and a slow play speed's (any thread)
     TrackWord PendingRelease{0};  // "Cont." released: the slow tick ends the hold
-    TrackWord ChordsOn{0};
     std::unique_ptr<AkkordProduktionsRegeln> Rules;
-    CandidateRow ChordPitches;  // slow thread
-    TrackWord OneByOneMuteOrder{0}, OneByOneMute{0};
-    TrackWord HeldPriority{-1};
-    std::array<TrackWord, 5> ChordPriorities{64, 64, 64, 64, 64};
     std::atomic<DatOnePlayerTrack*> Followed{nullptr};
-    TrackWord ParallelRests{1}, CutoffPhrase{0}, FollowStop{0};
     // GUI thread builds them; engine threads reach them through the receiver table. The
     // tables stay null until UseParameterTables.
     std::vector<std::unique_ptr<PlayerReceiveParameter>> Parameters;
     std::array<std::unique_ptr<Table>, kTrackParameterTables> ParameterTables;
-    MidiChannelMessage ChordEvent;  // slow thread
     DatPlayer& Player;
     std::unique_ptr<DatLines> Algorithm;
     std::unique_ptr<TrackPhrasing> Phrasing;  // the phrasing and variation rules
     std::unique_ptr<TrackEmission> Emission;  // note emission and the sample look-ups
-    TrackWord PanelExpanded{1}, ChordAreaShown{0}, AlgorithmEditorOpen{1};
-    IndivOutput IndivMidi, IndivPb, IndivAudio;
-    TrackWord PlayMelodyNotes{1}, PlayChordTop{1}, PlayChordMiddle{1}, PlayChordBass{1};
-    TrackWord NumberOfUsedPhrases{3}, PhraseRepeatChance{30};
-    TrackWord MaxPhraseNotes{50}, MaxPhraseTime{10000}, MinPhraseTime{500};
-    TrackWord PhraseChords{1};  // 0 "must not", 1 "may", 2 "must"
-    std::array<AlgorithmInfoRecord, 3> AlgorithmInfo;
-    std::array<std::array<TrackWord, kModePresetWords>, kModePresets> ModePresets{};
-    std::array<std::array<ModeRemoteValue, kModeRemoteSlots>, kModePresets> ModeRemoteValues{};
-    TrackWord CurrentMode{0};
-    TrackWord PendingMode{-1};  // a Mode asked for: the slow tick recalls it
-    // The followed track of each preset, so a recall finds it moved (not in the saved words).
-    // A controller's recall reads them while the editor stores a preset.
-    std::array<Relaxed<StableId>, kModePresets> ModeFollowedIds{};
+    TrackWord PendingMode{-1};                // a Mode asked for: the slow tick recalls it
     // One block per chord voice, in voice order. GUI thread.
     std::vector<std::unique_ptr<TrackVoiceParameters>> VoiceParameters;
 
