@@ -15,6 +15,7 @@ constexpr char kMorePlaceholders[] = "Platzhalter, noch mehr";
 constexpr TrackImageRecord kNone = TrackImageRecord::None;
 constexpr TrackImageRecord kSettings = TrackImageRecord::Settings;
 constexpr TrackImageRecord kChords = TrackImageRecord::ChordSettings;
+// With kAnyInt, the range of a word kept just as it was read.
 constexpr int32_t kAnyWord = std::numeric_limits<int32_t>::min();
 
 // The word the track keeps in member M, element K of array member M, member M of its rule set.
