@@ -38,6 +38,22 @@ int JK_TEdit_MausFunktion::Clamped(long long v) const {
     return static_cast<int>(std::clamp<long long>(v, min_, max_));
 }
 
+void JK_TEdit_MausFunktion::ShowText(const QString& text) {
+    const bool outer = showing_;
+    showing_ = true;
+    setText(text);
+    showing_ = outer;
+}
+
+void JK_TEdit_MausFunktion::Show(const QString& text) {
+    const bool outer = showing_;
+    showing_ = true;
+    setText(text);
+    lastAcceptedText_ = text;
+    ShowCopies();
+    showing_ = outer;
+}
+
 bool JK_TEdit_MausFunktion::ValueOfText(const QString& text, int& value) const {
     bool ok = false;
     const int v = text.toInt(&ok, 10);

@@ -3,7 +3,8 @@
 // pressing on it and dragging away changes the value, the faster the further the pointer
 // goes. It holds the field's integer limits, the range check and the width rule of typed
 // integers, and the last accepted text that comes back when the field is left; each
-// derived field says what a change means. GUI thread only.
+// derived field says what the user's edit means. Showing a value never stores it: only the
+// user's edit does. GUI thread only.
 #include <QLineEdit>
 #include <QString>
 #include <climits>
@@ -11,21 +12,6 @@
 class QFocusEvent;
 
 namespace zelvo {
-
-// Held while a window shows the engine's values through its fields: the fields' change
-// handlers (and their copies') then store nothing, so a controller value arriving meanwhile
-// is not overwritten by the one being shown.
-class ShowingEngineValues {
-public:
-    ShowingEngineValues() { ++depth_; }
-    ~ShowingEngineValues() { --depth_; }
-    ShowingEngineValues(const ShowingEngineValues&) = delete;
-    ShowingEngineValues& operator=(const ShowingEngineValues&) = delete;
-    static bool Active() { return depth_ > 0; }
-
-private:
-    static inline int depth_ = 0;  // GUI thread only
-};
 
 class JK_TEdit_MausFunktion : public QLineEdit {
 public:
@@ -38,6 +24,14 @@ public:
     virtual void ApplyDragDelta(int change);
     // Reads the current text into the base value; text that is no number keeps it.
     virtual void CaptureValue();
+
+    // Shows a value held elsewhere (the engine's, which a controller may have changed): it
+    // becomes the text and the last accepted text, and the field's copy shows it too; the
+    // edit handler does not run, so nothing is stored.
+    void Show(const QString& text);
+    // True while Show puts its text in: a copy kept in step shows it as well instead of
+    // taking it as typed.
+    bool Showing() const { return showing_; }
 
     bool Dragging() const { return dragging_; }
     int Min() const { return min_; }
@@ -60,6 +54,20 @@ protected:
     // Leaving for another control of the window is leaving the field; switching to another
     // window or a popup is not.
     void focusOutEvent(QFocusEvent* e) override;
+
+    // Connects what the user's edit means: typing, keys, dragging, and the texts the field's
+    // own rules set in answer to it. It never runs for Show or ShowText.
+    template <class Handler>
+    void OnEdit(Handler handler) {
+        connect(this, &QLineEdit::textChanged, this, [this, handler] {
+            if (!showing_) handler();
+        });
+    }
+    // Sets the text alone: no edit handler, no copy, the last accepted text kept.
+    void ShowText(const QString& text);
+    // What Show does after the text: a field bound to a real-time parameter keeps the other
+    // control of that parameter (the panel's field or the editor's copy) in step.
+    virtual void ShowCopies() {}
 
     // What leaving the field does: the last accepted text comes back.
     virtual void FieldExit();
@@ -93,6 +101,7 @@ private:
     int grabY_ = 0;
     bool dragging_ = false;
     bool cursorOverridden_ = false;
+    bool showing_ = false;
 };
 
 }  // namespace zelvo

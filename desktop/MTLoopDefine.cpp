@@ -94,7 +94,7 @@ void MTLoopDefine::Init(int left, int top) {
     lastAcceptedText_ = text();
     resize(max_ > 999 ? 45 : 40, sizeHint().height());
     setToolTip(RangeText(min_, max_));
-    connect(this, &QLineEdit::textChanged, this, [this] {
+    OnEdit([this] {
         if (linked_)
             PlayerFieldChange();
         else
@@ -194,10 +194,14 @@ void MTLoopDefine::TakeOutcome(const QString& t, bool accepted, int value) {
     if (text() != t) setText(t);
     setCursorPosition(static_cast<int>(t.size()));
     if (accepted) {
-        if (!ShowingEngineValues::Active()) SetBound(value);
+        SetBound(value);
         lastAcceptedText_ = t;
     }
     applying_ = false;
+}
+
+void MTLoopDefine::ShowCopies() {
+    Sync();
 }
 
 void MTLoopDefine::Sync() {

@@ -85,6 +85,7 @@ public:
 
 protected:
     bool ValueOfText(const QString& text, int& value) const override;
+    void ShowCopies() override;
     void TextChanged();
 
 private:

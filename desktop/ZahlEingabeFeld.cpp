@@ -10,7 +10,7 @@ ZahlEingabeFeld::ZahlEingabeFeld(QWidget* owner, int left, int top, int* bound, 
     setText(QString::number(*bound_));
     lastAcceptedText_ = text();
     ApplyWidthRule();
-    connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    OnEdit([this] { TextChanged(); });
     show();
     setToolTip(RangeText(min_, max_));
 }

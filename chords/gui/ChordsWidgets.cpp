@@ -106,18 +106,16 @@ void ChordsTEdit::Init(int top, int left, int width, int pointSize) {
     setFont(f);
     setGeometry(left, top, width, sizeHint().height());
     setToolTip(RangeText(min_, max_));
-    ShowQuietly(lastAcceptedText_);
-    connect(this, &QLineEdit::textChanged, this, [this] { ApplyText(); });
+    ShowText(lastAcceptedText_);
+    OnEdit([this] { ApplyText(); });
 }
 
-void ChordsTEdit::ShowQuietly(const QString& t) {
-    quiet_ = true;
-    setText(t);
-    quiet_ = false;
+void ChordsTEdit::ShowCopies() {
+    SyncBoundControls(Remote, this);
 }
 
 void ChordsTEdit::Refuse() {
-    ShowQuietly(lastAcceptedText_);
+    ShowText(lastAcceptedText_);
 }
 
 void ChordsTEdit::TypeText(const QString& t) {
@@ -160,8 +158,7 @@ void ChordsTEdit::ApplyInt(int32_t v) {
         bool ok = false;
         if (melody->text().toInt(&ok, 10) > v && ok) melody->setText(QString::number(v));
     }
-    if (boundInt_.IsSet() && !ShowingEngineValues::Active())
-        boundInt_.Store(Kind == kMelodyVoice ? v - 1 : v);
+    if (boundInt_.IsSet()) boundInt_.Store(Kind == kMelodyVoice ? v - 1 : v);
     if ((Kind == kVoiceCount || Kind == kMelodyVoice) && RebuildVoiceRows) RebuildVoiceRows();
     if ((Kind == kUpperField || Kind == kLowerField) && Rules != nullptr) Rules->PrepareCandidateSearch();
     if (Lock != nullptr && Lock->Load() != 0 && Partner != nullptr && Partner->text() != text())
@@ -169,7 +166,6 @@ void ChordsTEdit::ApplyInt(int32_t v) {
 }
 
 void ChordsTEdit::ApplyText() {
-    if (quiet_) return;
     const QString t = text();
     if (t.isEmpty() || t == QStringLiteral("+") || (t == QStringLiteral("-") && min_ < 0)) return;
     if (SkipNextChange) {
@@ -185,7 +181,7 @@ void ChordsTEdit::ApplyText() {
         } else if (d < min_ || d > max_) {
             Refuse();
         } else {
-            if (!ShowingEngineValues::Active()) boundDouble_->Store(d);
+            boundDouble_->Store(d);
             lastAcceptedText_ = t;
             if (AfterApply) AfterApply();
         }
@@ -212,7 +208,7 @@ void ChordsTEdit::FieldExit() {
         t.prepend('+');
         lastAcceptedText_ = t;
     }
-    ShowQuietly(t);
+    ShowText(t);
 }
 
 void ChordsTEdit::CaptureValue() {

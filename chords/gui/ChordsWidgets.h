@@ -94,10 +94,10 @@ public:
 
 protected:
     void FieldExit() override;
+    void ShowCopies() override;
 
 private:
     void Init(int top, int left, int width, int pointSize);
-    void ShowQuietly(const QString& t);
     void Refuse();
     bool CheckInt(const QString& t, int32_t& v, bool& notANumber) const;
     void ApplyInt(int32_t v);
@@ -105,7 +105,6 @@ private:
     ChordsBoundInt boundInt_;
     Relaxed<double>* boundDouble_ = nullptr;
     UserDialogs& dialogs_;
-    bool quiet_ = false;  // the field sets its own text: nothing is read back
 };
 
 class EinChordSettingsFeld;

@@ -102,7 +102,7 @@ ZahlEingabe::ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int s
     lastAcceptedText_ = QString::number(Modifier::Get(*bound));
     setText(lastAcceptedText_);
     setToolTip(QString::number(min) + QStringLiteral(" ... ") + QString::number(max));
-    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+    OnEdit([this] { ValueChange(); });
     show();
 }
 
@@ -119,7 +119,7 @@ ZahlEingabe::ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int l
     lastAcceptedText_ = QString::number(Modifier::Get(*Bound));
     setText(SignedText(lastAcceptedText_));
     setToolTip(twin.toolTip());
-    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+    OnEdit([this] { ValueChange(); });
 }
 
 void ZahlEingabe::ValueChange() {
@@ -127,11 +127,10 @@ void ZahlEingabe::ValueChange() {
     if (v.kind == TypedVerdict::Kind::Wait) return;
     if (Slot == 4 && group_ != nullptr) group_->RestartIntervals();
     if (v.kind == TypedVerdict::Kind::Store) {
-        if (!ShowingEngineValues::Active()) Modifier::Put(*Bound, v.value);
+        Modifier::Put(*Bound, v.value);
         lastAcceptedText_ = text();
     } else {
-        const QSignalBlocker quiet(this);
-        setText(lastAcceptedText_);
+        ShowText(lastAcceptedText_);
     }
     setCursorPosition(static_cast<int>(text().size()));
     if (Parameter != nullptr) {
@@ -145,14 +144,19 @@ void ZahlEingabe::ShowBound() {
     if (JudgeIntegerText(text().toStdString(), MinValue, MaxValue).kind == TypedVerdict::Kind::Wait) return;
     const int32_t v = Modifier::Get(*Bound);
     bool ok = false;
-    if (text().toInt(&ok, 10) != v || !ok) setText(QString::number(v));
+    if (text().toInt(&ok, 10) != v || !ok) Show(QString::number(v));
+}
+
+void ZahlEingabe::ShowCopies() {
+    if (Parameter == nullptr) return;
+    SyncBoundControls(Parameter, this);
+    ShowLastRawOf(Parameter);
 }
 
 void ZahlEingabe::FieldExit() {
     // Text still waiting for digits gives way; what was stored stays.
-    const QSignalBlocker quiet(this);
     const QString t = SignedText(lastAcceptedText_);
-    if (text() != t) setText(t);
+    if (text() != t) ShowText(t);
 }
 
 void ZahlEingabe::CaptureValue() {
@@ -172,7 +176,7 @@ FloatEingabe::FloatEingabe(ModifyNachFilter* owner, double* bound, int slot)
     lastAcceptedText_ = GeneralNumberText(Modifier::GetD(*bound));
     setText(lastAcceptedText_);
     setToolTip(QStringLiteral("-1000 ... 1000"));
-    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+    OnEdit([this] { ValueChange(); });
     show();
 }
 
@@ -188,22 +192,19 @@ FloatEingabe::FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, in
     lastAcceptedText_ = GeneralNumberText(Modifier::GetD(*Bound));
     setText(SignedText(lastAcceptedText_));
     setToolTip(twin.toolTip());
-    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+    OnEdit([this] { ValueChange(); });
 }
 
 void FloatEingabe::ValueChange() {
     const TypedVerdict v = JudgeFloatText(text().toStdString(), MinValue, LocaleDecimalPoint().toLatin1());
     if (v.kind == TypedVerdict::Kind::Wait) return;
-    {
-        const QSignalBlocker quiet(this);
-        if (v.kind == TypedVerdict::Kind::Reject) {
-            setText(lastAcceptedText_);
-        } else {
-            // A value at or below the minimum falls to the minimum: a divisor never holds 0.
-            if (!ShowingEngineValues::Active()) Modifier::PutD(*Bound, v.floatValue);
-            if (v.kind == TypedVerdict::Kind::ReplaceWithMinimum) setText(FixedDecimalsText(v.floatValue, 7));
-            lastAcceptedText_ = text();
-        }
+    if (v.kind == TypedVerdict::Kind::Reject) {
+        ShowText(lastAcceptedText_);
+    } else {
+        // A value at or below the minimum falls to the minimum: a divisor never holds 0.
+        Modifier::PutD(*Bound, v.floatValue);
+        if (v.kind == TypedVerdict::Kind::ReplaceWithMinimum) ShowText(FixedDecimalsText(v.floatValue, 7));
+        lastAcceptedText_ = text();
     }
     setCursorPosition(static_cast<int>(text().size()));
     if (Parameter != nullptr) {
@@ -217,14 +218,19 @@ void FloatEingabe::ShowBound() {
     if (text() == t || JudgeFloatText(text().toStdString(), MinValue, LocaleDecimalPoint().toLatin1()).kind ==
                            TypedVerdict::Kind::Wait)
         return;
-    setText(t);
+    Show(t);
     resize(std::max(55, 6 * static_cast<int>(t.size()) + 14), height());
 }
 
+void FloatEingabe::ShowCopies() {
+    if (Parameter == nullptr) return;
+    SyncBoundControls(Parameter, this);
+    ShowLastRawOf(Parameter);
+}
+
 void FloatEingabe::FieldExit() {
-    const QSignalBlocker quiet(this);
     const QString t = SignedText(lastAcceptedText_);
-    if (text() != t) setText(t);
+    if (text() != t) ShowText(t);
 }
 
 void FloatEingabe::CaptureValue() {
@@ -539,7 +545,6 @@ QWidget* ModifyNachFilter::FieldOf(int slot, int var) const {
 }
 
 void ModifyNachFilter::ShowEngineValues() {
-    const ShowingEngineValues showing;
     for (const auto& r : rows_) {
         for (ZahlEingabe* f : r->IntFields)
             if (f != nullptr) f->ShowBound();

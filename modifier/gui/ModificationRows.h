@@ -68,6 +68,7 @@ public:
 
 protected:
     void FieldExit() override;
+    void ShowCopies() override;
 
 private:
     ModifyNachFilter* group_;  // null on a copy: only the row's own field restarts the intervals
@@ -96,6 +97,7 @@ public:
 
 protected:
     void FieldExit() override;
+    void ShowCopies() override;
 };
 
 // Shows the raw controller value the parameter received last in its real-time control

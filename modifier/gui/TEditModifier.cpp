@@ -186,7 +186,7 @@ EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, EinFilterParameter& filter,
     ShowStored();
     setEnabled(enabled);
     if (right) setVisible(enabled);
-    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+    OnEdit([this] { ValueChange(); });
 }
 
 EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& twin, int top, int left,
@@ -197,22 +197,22 @@ EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& tw
     setFont(twin.font());
     setGeometry(left, top, twin.width(), twin.height());
     ShowStored();
-    setText(SignedText(text()));
-    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+    ShowText(SignedText(text()));
+    OnEdit([this] { ValueChange(); });
 }
 
 void EinEditFeldIntero::ShowStored() {
-    const QString t = QString::number(Clamped(Modifier::Get(Bound)));
-    lastAcceptedText_ = t;
-    const QSignalBlocker quiet(this);
-    setText(t);
+    Show(QString::number(Clamped(Modifier::Get(Bound))));
+}
+
+void EinEditFeldIntero::ShowCopies() {
     if (Parameter != nullptr) SyncBoundControls(Parameter, this);
 }
 
 void EinEditFeldIntero::ValueChange() {
     int v = 0;
     if (ReadInt(text(), v) && InRange(v)) {
-        if (!ShowingEngineValues::Active()) Modifier::Put(Bound, v);
+        Modifier::Put(Bound, v);
         lastAcceptedText_ = text();
     }
     if (Parameter != nullptr) {
@@ -223,8 +223,7 @@ void EinEditFeldIntero::ValueChange() {
 
 void EinEditFeldIntero::FieldExit() {
     if (text() != lastAcceptedText_) setText(lastAcceptedText_);
-    const QSignalBlocker quiet(this);  // the sign is the copy's own look
-    setText(SignedText(text()));
+    ShowText(SignedText(text()));  // the sign is the copy's own look
 }
 
 void EinEditFeldIntero::CaptureValue() {
@@ -242,13 +241,11 @@ MsEingabeFeld::MsEingabeFeld(QWidget* owner, int max, int min, int32_t& bound, i
     setToolTip(RangeText(min, max));
     move(left, top);
     ShowStored();
-    connect(this, &QLineEdit::textChanged, this, [this] { ValueChange(); });
+    OnEdit([this] { ValueChange(); });
 }
 
 void MsEingabeFeld::ShowStored() {
-    const QSignalBlocker quiet(this);
-    setText(QString::number(static_cast<long long>(Modifier::Get(bound_)) * 5));
-    lastAcceptedText_ = text();
+    Show(QString::number(static_cast<long long>(Modifier::Get(bound_)) * 5));
     FitWidth();
 }
 
@@ -259,8 +256,7 @@ void MsEingabeFeld::FitWidth() {
 void MsEingabeFeld::ValueChange() {
     int v = 0;
     if (!ReadInt(text(), v)) {
-        const QSignalBlocker quiet(this);
-        setText(lastAcceptedText_);
+        ShowText(lastAcceptedText_);
     } else {
         // Typed values are not limited; the limits hold for dragging.
         Modifier::Put(bound_, v / 5);
@@ -372,7 +368,6 @@ void TEditModifier::PlaceModificationRows() {
 
 void TEditModifier::RefreshEditorValues() {
     if (Mod == nullptr) return;
-    const ShowingEngineValues showing;
     Filters->RefreshLimits();
     Modifications->ShowEngineValues();
     LastControl6->ShowValue();
@@ -381,14 +376,8 @@ void TEditModifier::RefreshEditorValues() {
 LastControl6Feld::LastControl6Feld(QWidget* owner, int left, int top, int* shown, std::atomic<int32_t>& value)
     : ZahlEingabeFeld(owner, left, top, shown, kNoController6, 127), value_(value) {
     // Typed values go to the module, where "use instead:" reads them.
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!showingValue_) value_.store(*Bound(), std::memory_order_relaxed);
-    });
-    {
-        const QSignalBlocker quiet(this);
-        setText(QStringLiteral("None"));
-        lastAcceptedText_ = text();
-    }
+    OnEdit([this] { value_.store(*Bound(), std::memory_order_relaxed); });
+    Show(QStringLiteral("None"));
     ShowValue();
 }
 
@@ -396,9 +385,9 @@ void LastControl6Feld::ShowValue() {
     const int v = value_.load(std::memory_order_relaxed);
     bool ok = false;
     if (v == kNoController6 || (text().toInt(&ok, 10) == v && ok)) return;
-    showingValue_ = true;
-    setText(QString::number(std::clamp(v, kNoController6, 127)));
-    showingValue_ = false;
+    *Bound() = std::clamp(v, kNoController6, 127);
+    Show(QString::number(*Bound()));
+    ApplyWidthRule();
 }
 
 }  // namespace zelvo

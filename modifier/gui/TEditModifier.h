@@ -81,6 +81,7 @@ public:
 
 protected:
     void FieldExit() override;
+    void ShowCopies() override;
 };
 
 // A millisecond field bound to an int counted in 5 ms engine ticks (Ms-Eingabe-Feld =
@@ -124,7 +125,6 @@ public:
 
 private:
     std::atomic<int32_t>& value_;
-    bool showingValue_ = false;  // the value comes from the module: nothing to pass back
 };
 
 // The editor window of one Modifier.

@@ -48,11 +48,11 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
     Algorithm = t.Algorithm.get();
     TPlayerEdit* editor = panel->Editor();
     UserDialogs& dialogs = editor->Desktop().Dialogs();
-    // The Player panel's hint lists the tracks that send algorithm infos.
-    const std::function<void()> refreshHint = [editor] {
+    refreshHint_ = [editor] {
         if (editor->Panel() != nullptr && editor->Player != nullptr)
             editor->Panel()->UpdateHintInRoomAnsicht(editor->Player);
     };
+    const std::function<void()>& refreshHint = refreshHint_;
     const auto parameter = [&t](int k) {
         return t.Parameters[static_cast<size_t>(kFirstLinesParameter + k)].get();
     };
@@ -166,13 +166,17 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
 }
 
 void EinPlayAlgEditFeld::RefreshFromTrack() {
-    const auto show = [](QLineEdit* field, const QString& text) {
-        if (field != nullptr && field->text() != text) field->setText(text);
+    const auto show = [](JK_TEdit_MausFunktion* field, const QString& text) {
+        if (field == nullptr || field->text() == text) return false;
+        field->Show(text);
+        return true;
     };
     for (PlayerEditorTEdit* f : PhraseFields)
         if (f != nullptr) show(f, QString::number(f->BoundInt().Load()));
+    bool infoChanged = false;
     for (PlayerEditorTEdit* f : InfoFields)
-        if (f != nullptr) show(f, QString::number(f->BoundInt().Load()));
+        if (f != nullptr) infoChanged |= show(f, QString::number(f->BoundInt().Load()));
+    if (infoChanged) refreshHint_();
     show(PhraseTimeFields[0], MTLoopDefine::Shown(track_->MinPhraseTime.Load()));
     show(PhraseTimeFields[1], MTLoopDefine::Shown(track_->MaxPhraseTime.Load()));
     const int rule = track_->PhraseChords.Load();

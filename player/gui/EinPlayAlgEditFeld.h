@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <array>
+#include <functional>
 
 #include "TColor.h"
 
@@ -43,6 +44,8 @@ public:
 
 private:
     DatOnePlayerTrack* track_;
+    // The Player panel's hint lists the tracks that send algorithm infos.
+    std::function<void()> refreshHint_;
 };
 
 }  // namespace zelvo

@@ -682,11 +682,10 @@ void EinSpurFeld::Collapse() {
 // --- refresh ---
 
 void EinSpurFeld::RefreshFromTrack() {
-    const ShowingEngineValues showing;
     for (JK_TEdit_MausFunktion* f : EditFields)
         if (auto* field = dynamic_cast<ChordsTEdit*>(f); field != nullptr && !field->IsFloat())
-            field->setText(FieldText(*field));
-    for (auto& [field, word] : loopFields_) field->setText(MTLoopDefine::Shown(word->Load()));
+            field->Show(FieldText(*field));
+    for (auto& [field, word] : loopFields_) field->Show(MTLoopDefine::Shown(word->Load()));
     // The widgets are not meta-objects of their own: they are told apart by their C++ type.
     for (QToolButton* button : findChildren<QToolButton*>()) {
         auto* b = dynamic_cast<ChordsSetbutton*>(button);

@@ -211,9 +211,7 @@ void EinSpurFeld::BuildChordSettings(int top) {
         f->Rules = rules;
         // The pair's rule is the Player's: a typed value goes to it as a controller's would.
         if (PlayerReceiveParameter* p = TrackParameterOf(t, kParamMaxDissonance + k))
-            f->AfterApply = [&t, p] {
-                if (!ShowingEngineValues::Active()) t.Player.TypeParameterValue(*p, p->Word.load()->Load());
-            };
+            f->AfterApply = [&t, p] { t.Player.TypeParameterValue(*p, p->Word.load()->Load()); };
         EditFields.push_back(f);
     }
     remote(kParamMaxDissonance, 285, 28);

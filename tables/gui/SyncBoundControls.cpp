@@ -32,15 +32,26 @@ void SetControl(const AReceiveParameter& p, QPointer<QWidget> BoundControls::*ro
     if (control == nullptr && !map.contains(p.Id())) return;
     map[p.Id()].*role = control;
 }
+// The other control takes a text as the changed one got it: shown when it was shown, so
+// that nothing is stored, and as typed when the user typed it.
+void TakeText(QLineEdit* to, const QLineEdit* from) {
+    auto* field = dynamic_cast<JK_TEdit_MausFunktion*>(to);
+    const auto* shown = dynamic_cast<const JK_TEdit_MausFunktion*>(from);
+    if (field != nullptr && shown != nullptr && shown->Showing())
+        field->Show(from->text());
+    else
+        to->setText(from->text());
+}
+
 void SyncTexts(QWidget* panel, QWidget* editor, QWidget* changed) {
     auto* a = qobject_cast<QLineEdit*>(panel);
     auto* b = qobject_cast<QLineEdit*>(editor);
     auto* from = qobject_cast<QLineEdit*>(changed);
     if (a == nullptr || b == nullptr || from == nullptr || a->text() == b->text()) return;
     if (changed == editor)
-        a->setText(b->text());
+        TakeText(a, b);
     else
-        b->setText(from->text());
+        TakeText(b, from);
 }
 
 void SyncTrackBars(QWidget* panel, QWidget* editor, QWidget* changed) {

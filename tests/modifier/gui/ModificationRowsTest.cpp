@@ -192,6 +192,25 @@ TEST_F(ModificationRowsTest, TypedValuesFollowTheirRules) {
     EXPECT_EQ(mod->Slots[4].SetValue, 5);
 }
 
+// The window's refresh shows what a controller stored and writes nothing: only the user's
+// edit of slot 4 restarts the interval references.
+TEST_F(ModificationRowsTest, TheRefreshShowsAControllersValueAndOnlyTheUsersEditStores) {
+    Pick(4, "set");
+    ZahlEingabe* f = rows->Row(4).IntFields[0];
+    ASSERT_NE(f, nullptr);
+    mod->LastNoteEnd = 1000;
+    mod->RestThreshold = 100;
+    mod->Slots[4].SetValue = 9;  // as a controller does
+    rows->ShowEngineValues();
+    EXPECT_EQ(f->text(), QStringLiteral("9"));
+    EXPECT_EQ(mod->LastNoteEnd, 1000);
+    EXPECT_EQ(mod->Slots[4].SetValue, 9);
+
+    f->setText(QStringLiteral("5"));
+    EXPECT_EQ(mod->LastNoteEnd, 800);
+    EXPECT_EQ(mod->Slots[4].SetValue, 5);
+}
+
 // A value leaving its row takes its real-time control and editor with it; the window's
 // refresh finds the field the row shows now.
 TEST_F(ModificationRowsTest, AnOperationChangeSwitchesTheLeavingValuesControlOff) {

@@ -163,10 +163,19 @@ TEST_F(ModifierEditorTest, LimitFieldsStoreOnlyWhatTheirRowAccepts) {
         Leave(f);
         EXPECT_EQ(f->text(), QString::fromLatin1(c.afterLeaving));
     }
-    // A stored value beyond the field is shown clamped and stays as stored.
+    // A stored value beyond the field is shown clamped, in the field and in its copy in the
+    // real-time control editor, and stays as stored.
+    EinEditFeldIntero* left = e->Filters->LeftFields[2];
+    ASSERT_NE(left->RemoteButton, nullptr);
+    QTest::mouseClick(left->RemoteButton, Qt::LeftButton);
+    RealTimeControlEditor* copyEditor = RealTimeControlEditor::OfParameter(*left->RemoteButton->Parameter());
+    ASSERT_NE(copyEditor, nullptr);
+    auto* copy = qobject_cast<QLineEdit*>(copyEditor->ResultControl);
+    ASSERT_NE(copy, nullptr);
     mod->Filters[2].Left = 40;
     e->RefreshEditorValues();
-    EXPECT_EQ(e->Filters->LeftFields[2]->text(), QStringLiteral("16"));
+    EXPECT_EQ(left->text(), QStringLiteral("16"));
+    EXPECT_EQ(copy->text(), QStringLiteral("16"));
     EXPECT_EQ(mod->Filters[2].Left, 40);
 }
 

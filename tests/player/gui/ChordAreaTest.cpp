@@ -12,6 +12,7 @@
 #include "EinSpurFeld.h"
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
+#include "MTLoopDefine.h"
 #include "MidiChannelMessage.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
@@ -273,6 +274,52 @@ TEST_F(ChordAreaTest, TheDissonancePairHoldsTheSameWithTheEditorOpenOrClosed) {
     delete editor;
     ASSERT_EQ(player->EditorOpen.Load(), 0);
     EXPECT_EQ(controllerSetsMaximumTo30(), open);
+}
+
+// The editor's refresh shows what controllers left in the track and writes nothing back: a
+// voice a controller unmuted after the one-by-one percentage stays unmuted, and a rest pair
+// the Player holds out of order shows as held. Only the user's edit stores.
+TEST_F(ChordAreaTest, ARefreshShowsWhatThePlayerHoldsAndOnlyTheUsersEditStores) {
+    EinSpurFeld* p = AreaOf(4, 0);
+    auto mutes = Find<PlayerEditorTEdit>(
+        p->ChordSettings, [](const PlayerEditorTEdit& f) { return f.pos() == QPoint(897, 68); });
+    ASSERT_EQ(mutes.size(), 1u);
+    PlayerEditorTEdit* mute = mutes.front();
+    MTLoopDefine* maxRest = p->RestFields[1];
+    ASSERT_NE(maxRest, nullptr);
+    track->MinRest = 50;
+    track->MaxRest = 80;
+    maxRest->setText(QStringLiteral("80"));
+    const auto controller = [&](PlayerReceiveParameter* parameter, int32_t value) {
+        player->SetRemoteParameterByTable(value, parameter->parameterId, value, parameter);
+    };
+    const auto voiceMutes = [&] {
+        std::vector<int32_t> m;
+        for (const DatenProStimme& d : track->Rules->Voices) m.push_back(d.Mute.Load());
+        return m;
+    };
+
+    controller(track->Parameters[41].get(), 50);  // "1 by 1 Mute": the inner voices first
+    ASSERT_EQ(track->Rules->Voices[1].Mute.Load(), 1);
+    controller(track->VoiceParameters[1]->Parameters[8].get(), 0);
+    controller(track->Parameters[20].get(), 10);  // the maximum rest, below the minimum
+    const std::vector<int32_t> held = voiceMutes();
+    ASSERT_EQ(track->OneByOneMute.Load(), 50);
+    ASSERT_EQ(held[1], 0);
+    QCoreApplication::processEvents();  // the Player's notification: the panel's refresh
+
+    EXPECT_EQ(mute->text(), QStringLiteral("50"));
+    EXPECT_EQ(voiceMutes(), held);
+    EXPECT_EQ(maxRest->text(), QStringLiteral("10"));
+    EXPECT_EQ(track->MaxRest.Load(), 10);
+    EXPECT_EQ(track->MinRest.Load(), 50);
+
+    // The user's edits store, with their effects.
+    mute->setText(QStringLiteral("100"));
+    EXPECT_EQ(track->OneByOneMute.Load(), 100);
+    for (const DatenProStimme& d : track->Rules->Voices) EXPECT_EQ(d.Mute.Load(), 1);
+    maxRest->setText(QStringLiteral("70"));
+    EXPECT_EQ(track->MaxRest.Load(), 70);
 }
 
 }  // namespace
