@@ -32,6 +32,8 @@ public:
     // True while Show puts its text in: a copy kept in step shows it as well instead of
     // taking it as typed.
     bool Showing() const { return showing_; }
+    // Sets the text alone: no edit handler, no copy, the last accepted text kept.
+    void ShowText(const QString& text);
 
     bool Dragging() const { return dragging_; }
     int Min() const { return min_; }
@@ -63,8 +65,6 @@ protected:
             if (!showing_) handler();
         });
     }
-    // Sets the text alone: no edit handler, no copy, the last accepted text kept.
-    void ShowText(const QString& text);
     // What Show does after the text: a field bound to a real-time parameter keeps the other
     // control of that parameter (the panel's field or the editor's copy) in step.
     virtual void ShowCopies() {}

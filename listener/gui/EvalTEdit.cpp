@@ -65,13 +65,7 @@ void EvalTEdit::Init(int top, int left) {
     setGeometry(left, top, widthAtConstruction_, kDefaultHeight);
     setToolTip(RangeText(min_, max_));
     ShowText(lastAcceptedText_);
-    connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
-}
-
-void EvalTEdit::ShowText(const QString& text) {
-    quiet_ = true;
-    setText(text);
-    quiet_ = false;
+    OnEdit([this] { TextChanged(); });
 }
 
 void EvalTEdit::SetTextAsTyped(const QString& text) {
@@ -82,13 +76,10 @@ void EvalTEdit::SetTextAsTyped(const QString& text) {
 }
 
 void EvalTEdit::Refuse() {
-    quiet_ = true;
-    setText(lastAcceptedText_);
-    quiet_ = false;
+    ShowText(lastAcceptedText_);
 }
 
 void EvalTEdit::TextChanged() {
-    if (quiet_) return;
     const QString t = text();
     if (t.isEmpty()) return;
     if (max_ < kNoRangeCheck) {

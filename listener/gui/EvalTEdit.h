@@ -27,8 +27,6 @@ public:
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;
 
-    // Shows a text as the program's, without reading it back into the bound value.
-    void ShowText(const QString& text);
     // Sets a text as if typed: the bound value follows by the typing rules.
     void SetTextAsTyped(const QString& text);
 
@@ -62,7 +60,6 @@ private:
     Relaxed<double>* boundDouble_ = nullptr;
     UserDialogs& dialogs_;
     int widthAtConstruction_ = 0;
-    bool quiet_ = false;  // the program sets the text: nothing is read back
 };
 
 }  // namespace zelvo

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "JK_TEdit_MausFunktion.h"
 #include "MTLoopDefine.h"
 #include "ReceiveParameter.h"
 
