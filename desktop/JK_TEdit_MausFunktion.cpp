@@ -45,6 +45,13 @@ void JK_TEdit_MausFunktion::ShowText(const QString& text) {
     showing_ = outer;
 }
 
+void JK_TEdit_MausFunktion::TypeText(const QString& text) {
+    if (text == this->text())
+        emit textChanged(text);
+    else
+        setText(text);
+}
+
 void JK_TEdit_MausFunktion::Show(const QString& text) {
     const bool outer = showing_;
     showing_ = true;

@@ -34,6 +34,9 @@ public:
     bool Showing() const { return showing_; }
     // Sets the text alone: no edit handler, no copy, the last accepted text kept.
     void ShowText(const QString& text);
+    // Puts in a text as the user's typing does: the edit handler runs, also when the field
+    // shows that text already.
+    void TypeText(const QString& text);
 
     bool Dragging() const { return dragging_; }
     int Min() const { return min_; }

@@ -118,13 +118,6 @@ void ChordsTEdit::Refuse() {
     ShowText(lastAcceptedText_);
 }
 
-void ChordsTEdit::TypeText(const QString& t) {
-    if (t == text())
-        ApplyText();
-    else
-        setText(t);
-}
-
 bool ChordsTEdit::CheckInt(const QString& t, int32_t& v, bool& notANumber) const {
     // Long values (the rest limit) take a float too, truncated.
     bool ok = false;

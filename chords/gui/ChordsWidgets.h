@@ -73,8 +73,6 @@ public:
     void ApplyText();
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;
-    // Shows a text as the user's typing would (running ApplyText).
-    void TypeText(const QString& t);
 
     bool IsFloat() const { return boundDouble_ != nullptr; }
     const ChordsBoundInt& BoundInt() const { return boundInt_; }

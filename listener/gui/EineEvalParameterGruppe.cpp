@@ -604,7 +604,7 @@ EvalParameterSettings EineEvalParameterGruppe::Settings() const {
 namespace {
 void ShowNumber(EvalTEdit* f, Relaxed<int32_t>& bound, int32_t v, int lo, int hi) {
     bound = std::clamp(v, lo, hi);
-    if (f != nullptr) f->SetTextAsTyped(QString::number(bound.Load()));
+    if (f != nullptr) f->TypeText(QString::number(bound.Load()));
 }
 // A switch takes a stored state; switching on acts as a click does.
 void SetSwitch(ContrOnKnopf* b, int32_t v) {

@@ -68,13 +68,6 @@ void EvalTEdit::Init(int top, int left) {
     OnEdit([this] { TextChanged(); });
 }
 
-void EvalTEdit::SetTextAsTyped(const QString& text) {
-    if (text == this->text())
-        TextChanged();
-    else
-        setText(text);
-}
-
 void EvalTEdit::Refuse() {
     ShowText(lastAcceptedText_);
 }

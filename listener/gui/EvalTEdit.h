@@ -27,9 +27,6 @@ public:
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;
 
-    // Sets a text as if typed: the bound value follows by the typing rules.
-    void SetTextAsTyped(const QString& text);
-
     bool IsFloat() const { return boundDouble_ != nullptr; }
     Relaxed<int32_t>* BoundInt() const { return boundInt_; }
     Relaxed<double>* BoundDouble() const { return boundDouble_; }
