@@ -15,6 +15,12 @@ ZahlEingabeFeld::ZahlEingabeFeld(QWidget* owner, int left, int top, int* bound, 
     setToolTip(RangeText(min_, max_));
 }
 
+void ZahlEingabeFeld::ShowNumber(int value) {
+    *bound_ = value;
+    Show(QString::number(value));
+    ApplyWidthRule();
+}
+
 void ZahlEingabeFeld::TextChanged() {
     if (text().isEmpty()) return;
     int v = 0;

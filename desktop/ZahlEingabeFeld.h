@@ -11,6 +11,8 @@ public:
     ZahlEingabeFeld(QWidget* owner, int left, int top, int* bound, int min, int max);
 
     int* Bound() const { return bound_; }
+    // Shows a value held elsewhere in the field and its variable; no edit handler runs.
+    void ShowNumber(int value);
 
 protected:
     void TextChanged();

@@ -385,9 +385,7 @@ void LastControl6Feld::ShowValue() {
     const int v = value_.load(std::memory_order_relaxed);
     bool ok = false;
     if (v == kNoController6 || (text().toInt(&ok, 10) == v && ok)) return;
-    *Bound() = std::clamp(v, kNoController6, 127);
-    Show(QString::number(*Bound()));
-    ApplyWidthRule();
+    ShowNumber(std::clamp(v, kNoController6, 127));
 }
 
 }  // namespace zelvo
