@@ -1,0 +1,132 @@
+#include "StoredText.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <algorithm>
+#include <array>
+
+namespace zelvo {
+
+namespace {
+
+// Bytes 0x80..0x9F; the undefined ones keep their own number.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t CharacterOf(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : char16_t{byte};
+}
+
+// The byte holding c, or -1.
+int ByteOf(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+    for (size_t i = 0; i < kHighControls.size(); ++i)
+        if (kHighControls[i] == c) return static_cast<int>(0x80 + i);
+    return -1;
+}
+
+// The length of the character at i: a surrogate pair counts as one.
+qsizetype LengthAt(const QString& s, qsizetype i) {
+    return s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+}  // namespace
+
+QString ShownText(std::string_view stored) {
+    QString shown(static_cast<qsizetype>(stored.size()), Qt::Uninitialized);
+    for (size_t i = 0; i < stored.size(); ++i)
+        shown[static_cast<qsizetype>(i)] = QChar(CharacterOf(static_cast<unsigned char>(stored[i])));
+    return shown;
+}
+
+std::string StoredText(const QString& shown) {
+    std::string stored;
+    stored.reserve(static_cast<size_t>(shown.size()));
+    for (qsizetype i = 0; i < shown.size(); i += LengthAt(shown, i)) {
+        const int byte = ByteOf(shown[i].unicode());
+        stored += byte < 0 ? '?' : static_cast<char>(byte);
+    }
+    return stored;
+}
+
+QString FirstUnstorableCharacter(const QString& shown) {
+    for (qsizetype i = 0; i < shown.size(); i += LengthAt(shown, i))
+        if (ByteOf(shown[i].unicode()) < 0) return shown.mid(i, LengthAt(shown, i));
+    return {};
+}
+
+StoredTextGuard::StoredTextGuard(QPlainTextEdit& edit) : QObject(&edit), edit_(edit) {
+    connect(&edit_, &QPlainTextEdit::textChanged, this, [this] { TextChanged(); });
+    edit_.installEventFilter(this);
+}
+
+StoredTextGuard::~StoredTextGuard() {
+    delete word_.data();
+}
+
+void StoredTextGuard::TextChanged() {
+    if (refusing_) return;
+    const QString text = edit_.toPlainText();
+    QString refused;
+    QTextCursor cursor(edit_.document());
+    refusing_ = true;
+    cursor.beginEditBlock();
+    // From the end, so that the positions still ahead stay where they were.
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const qsizetype start =
+            i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate() ? i - 1 : i;
+        const qsizetype length = LengthAt(text, start);
+        if (ByteOf(text[start].unicode()) < 0) {
+            refused = text.mid(start, length);
+            cursor.setPosition(static_cast<int>(start));
+            cursor.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        i = start;
+    }
+    cursor.endEditBlock();
+    refusing_ = false;
+    if (refused.isEmpty())
+        HideWord();
+    else
+        ShowWord(refused);
+}
+
+void StoredTextGuard::ShowWord(const QString& refused) {
+    QWidget* window = edit_.window();
+    if (word_ == nullptr || word_->parentWidget() != window) {
+        delete word_.data();
+        word_ = new QLabel(window);
+        word_->setObjectName(QStringLiteral("UnstorableCharacterWord"));
+        word_->setAutoFillBackground(true);
+        QPalette p = word_->palette();
+        p.setColor(QPalette::Window, QColor(255, 255, 225));
+        p.setColor(QPalette::WindowText, Qt::black);
+        word_->setPalette(p);
+        word_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    }
+    word_->setText(QStringLiteral("\"%1\" cannot be stored").arg(refused));
+    word_->adjustSize();
+    // Under the edit, kept inside the window.
+    const QPoint under = edit_.mapTo(window, QPoint(0, edit_.height()));
+    const int left = std::max(0, std::min(under.x(), window->width() - word_->width()));
+    const int top = std::max(0, std::min(under.y(), window->height() - word_->height()));
+    word_->move(left, top);
+    word_->raise();
+    word_->show();
+}
+
+void StoredTextGuard::HideWord() {
+    if (word_ != nullptr) word_->hide();
+}
+
+bool StoredTextGuard::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == &edit_ && e->type() == QEvent::FocusOut) HideWord();
+    return false;
+}
+
+}  // namespace zelvo
