@@ -10,6 +10,7 @@
 
 #include "InOutSaveImage.h"
 #include "SpiegelDescriptor.h"
+#include "StoredText.h"
 #include "TColor.h"
 #include "WireKinds.h"
 
@@ -169,7 +170,7 @@ void StoreGroupFields(const GUIModul& g, Image& s) {
     s.leftBeforeGroup = StoredPanelPosition(g.LeftBeforeGroup);
     s.topBeforeGroup = StoredPanelPosition(g.TopBeforeGroup);
     s.groupState = g.GroupState;
-    s.groupName = g.GroupName.toLatin1().toStdString();
+    s.groupName = StoredText(g.GroupName);
     s.groupLabelWanted = g.GroupLabelWanted;
 }
 
@@ -179,7 +180,7 @@ void TakeGroupFields(GUIModul& g, const Image& s) {
     g.LeftBeforeGroup = s.leftBeforeGroup;
     g.TopBeforeGroup = s.topBeforeGroup;
     g.GroupState = s.groupState;
-    g.GroupName = QString::fromLatin1(s.groupName.c_str());
+    g.GroupName = ShownText(s.groupName.c_str());
     g.GroupLabelWanted = s.groupLabelWanted;
 }
 

@@ -6,6 +6,7 @@
 #include "GUIModul.h"
 #include "GroupPanel.h"
 #include "MidiModul.h"
+#include "StoredText.h"
 #include "TColor.h"
 #include "TZelvoDesktop.h"
 
@@ -32,6 +33,7 @@ ModulNameMemo::ModulNameMemo(QWidget* owner, GUIModul* panel, int left, int top,
     setPlainText(text);
     previousText_ = text;
     SetFontSize(blockCount() < 2 ? 12 : 8);
+    new StoredTextGuard(*this);  // names are stored as 8-bit text
     connect(this, &QPlainTextEdit::textChanged, this,
             [this] { label_ != nullptr ? GroupNameChanged() : NameChanged(); });
     viewport()->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include "MidiModul.h"
 #include "RoomFile.h"
 #include "RoomModules.h"
+#include "StoredText.h"
 #include "TNotizBlock.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
@@ -106,7 +107,7 @@ void GrowRoomFor(TSchnappschuss& room, int width, int height) {
 }  // namespace
 
 void MergeRoomNote(QString& note, const std::string& read, const std::string& roomName) {
-    const QString c = QString::fromLatin1(read.data(), static_cast<qsizetype>(read.size()));
+    const QString c = ShownText(read);
     const QString heading =
         QStringLiteral("INFO for '") + QString::fromStdString(roomName) + QStringLiteral("':\r\n\r\n");
     if (!c.startsWith(QStringLiteral("INFO"))) {

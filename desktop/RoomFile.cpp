@@ -13,6 +13,7 @@
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
 #include "RoomModules.h"
+#include "StoredText.h"
 #include "TNotizBlock.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
@@ -124,7 +125,7 @@ RoomImage TZelvoDesktop::CollectRoomImage(const TSchnappschuss* ofRoom, bool sel
     }
     if (ofRoom != nullptr) {
         if (TNotizBlockSnap* pad = ofRoom->NotePad()) pad->CopyTextToOwner();
-        room.note = ofRoom->RoomNote.toLatin1().toStdString();
+        room.note = StoredText(ofRoom->RoomNote);
     }
     return room;
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include "StoredText.h"
 #include "TColor.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
@@ -45,6 +46,7 @@ TNotizBlock::TNotizBlock(TZelvoDesktop& desktop) : QWidget(nullptr, Qt::Window),
     layout->setContentsMargins(0, 0, 0, 0);
     Memo1 = new QPlainTextEdit(this);
     layout->addWidget(Memo1);
+    new StoredTextGuard(*Memo1);  // notes are stored as 8-bit text
     QPalette pal = Memo1->palette();
     pal.setColor(QPalette::Base, Qt::white);
     Memo1->setPalette(pal);

@@ -9,6 +9,7 @@
 #include "Meter.h"
 #include "ModulNameMemo.h"
 #include "NumericHelpers.h"
+#include "StoredText.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 
@@ -169,7 +170,7 @@ SpiegelDescriptor GUIListener::SaveToSpiegel() {
     ListenerPanelImage p;
     p.top = StoredPanelPosition(y());
     p.left = StoredPanelPosition(x());
-    p.name = ModuleName.toLatin1().toStdString();
+    p.name = StoredText(ModuleName);
     StoreGroupFields(*this, p);
     WriteListenerImage(image_, *l, p);
     d.image = image_;
@@ -184,7 +185,7 @@ void GUIListener::LoadFromSpiegel(std::span<const uint8_t> image) {
     const ListenerPanelImage p = ReadListenerImage(image, *l);
     move(p.left, p.top);
     if (!p.name.empty()) {
-        ModuleName = QString::fromLatin1(p.name.c_str());
+        ModuleName = ShownText(p.name.c_str());
         if (NameMemo != nullptr) NameMemo->setPlainText(ModuleName);
     }
     TakeGroupFields(*this, p);

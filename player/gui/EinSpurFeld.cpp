@@ -18,6 +18,7 @@
 #include "PlayerNotePads.h"
 #include "PlayerReceiveParameter.h"
 #include "PlayerRemoteEditor.h"
+#include "StoredText.h"
 #include "TPlayerEdit.h"
 #include "TrackOutputRole.h"
 #include "UserDialogs.h"
@@ -47,13 +48,9 @@ public:
     }
 };
 
-QString Latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// The activity-link text: track names are Latin-1, the lost-link text is the program's own.
+// The activity-link text: track names are stored text, the lost-link text is the program's own.
 QString LinkText(const std::string& s) {
-    return s == kFollowedTrackDeleted ? QString::fromUtf8(kFollowedTrackDeleted) : Latin1(s);
+    return s == kFollowedTrackDeleted ? QString::fromUtf8(kFollowedTrackDeleted) : ShownText(s);
 }
 
 // A caption in a box, drawn at (left, top).
@@ -287,7 +284,7 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     };
     ChordsButton = commandButton(QStringLiteral("Chords"), 84, 0, 85, buttonHeight - 2, QString());
     LetterLabel = new PlayerEditLabel(this, QString(), 190, 1, 20, 20, 10, true);
-    NameLabel = new PlayerEditLabel(this, Latin1(track_->Name), 215, 0, 100, 20, 10, true);
+    NameLabel = new PlayerEditLabel(this, ShownText(track_->Name), 215, 0, 100, 20, 10, true);
     NameMemo = new TrackNameMemo(this, track_, 1, 90, 170, 45);
     const int rowTop = EditTrackButton->y() + buttonHeight + 1;
     const int copyWidth = EditTrackButton->width() / 2;
@@ -425,7 +422,7 @@ void EinSpurFeld::PanelMouseUp() {
 void EinSpurFeld::FillFollowList() {
     Follow = zelvo::FillFollowList(track_->Player, *track_);
     FollowCombo->clear();
-    for (const std::string& item : Follow.Items) FollowCombo->addItem(Latin1(item));
+    for (const std::string& item : Follow.Items) FollowCombo->addItem(ShownText(item));
 }
 
 void EinSpurFeld::FollowChange(int item) {
@@ -592,7 +589,7 @@ void EinSpurFeld::ShowCollapsedRow() {
     for (QWidget* w : std::initializer_list<QWidget*>{AlgorithmArea, CopyButton, DeleteButton, InfoButton,
                                                       SaveButton, NameMemo})
         if (w != nullptr) w->hide();
-    NameLabel->setText(Latin1(track_->Name));
+    NameLabel->setText(ShownText(track_->Name));
     NameLabel->show();
     LetterLabel->setVisible(!LetterLabel->text().isEmpty());
     PlaceOutputButtons(true);

@@ -16,6 +16,7 @@
 #include "PlayerReceiveParameter.h"
 #include "PlayerSaveImage.h"
 #include "StandardLabel.h"
+#include "StoredText.h"
 #include "TPlayerEdit.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
@@ -196,11 +197,10 @@ void GUIPlayer::UpdateHintInRoomAnsicht(DatPlayer* player) {
     }
     const std::string control = Finished("REAL TIME CONTROLABLE PARAMETERS: \n", remote);
     if (player != nullptr) player->RoomHint = control;
-    ControlInput->setToolTip(QString::fromStdString(control));
-    MainOutput->setToolTip(QString::fromStdString(
-        Finished("TRACKS SENDING CONTINOUS CONTROLLERS (VOL/PITCHBEND) WITH NOTES: \n", curves)));
-    ControlOutput->setToolTip(
-        QString::fromStdString(Finished("TRACKS SENDING PLAYER ALGORITHM INFOS: \n", infos)));
+    ControlInput->setToolTip(ShownText(control));
+    MainOutput->setToolTip(
+        ShownText(Finished("TRACKS SENDING CONTINOUS CONTROLLERS (VOL/PITCHBEND) WITH NOTES: \n", curves)));
+    ControlOutput->setToolTip(ShownText(Finished("TRACKS SENDING PLAYER ALGORITHM INFOS: \n", infos)));
 }
 
 bool GUIPlayer::eventFilter(QObject* watched, QEvent* e) {
@@ -237,7 +237,7 @@ void GUIPlayer::OutputAdded(int32_t number, const std::string& caption, int32_t 
     }
     resize(width(), height() + kOutputStep);
     // The caption ends with what the output carries; the track's name comes before it.
-    QString text = QString::fromStdString(caption);
+    QString text = ShownText(caption);
     QString source = text;
     for (const char* tail : {" Mid.", " Pb/Ct.", " Aud."})
         if (const qsizetype at = text.lastIndexOf(QLatin1String(tail)); at >= 0) source = text.left(at);
@@ -267,7 +267,7 @@ void GUIPlayer::OutputHintChanged(int32_t number, const std::string& first, cons
 void GUIPlayer::OutputCaptionChanged(int32_t number, const std::string& caption) {
     if (number < 1 || number > kMaxPlayerOutputs) return;
     if (EinzelAusgangPlayer* c = IndivOutputs[static_cast<size_t>(number - 1)])
-        c->UpdateCaption(QString::fromStdString(caption));
+        c->UpdateCaption(ShownText(caption));
 }
 
 void GUIPlayer::OutputDeleted(int32_t number) {
@@ -307,7 +307,7 @@ SpiegelDescriptor GUIPlayer::SaveToSpiegel() {
     p.top = StoredPanelPosition(y());
     p.left = StoredPanelPosition(x());
     p.active = player->active.load(std::memory_order_relaxed);
-    p.name = ModuleName.toLatin1().toStdString();
+    p.name = StoredText(ModuleName);
     p.outputCount = IndivOutputCount;
     StoreGroupFields(*this, p);
     SpiegelDescriptor d;
@@ -332,7 +332,7 @@ void GUIPlayer::LoadFromSpiegel(std::span<const uint8_t> image) {
     const PlayerPanelImage p = ReadPlayerImage(image, *player);
     move(p.left, p.top);
     if (!p.name.empty()) {
-        ModuleName = QString::fromLatin1(p.name.c_str());
+        ModuleName = ShownText(p.name.c_str());
         if (NameMemo != nullptr) NameMemo->setPlainText(ModuleName);
     }
     TakeGroupFields(*this, p);

@@ -21,6 +21,7 @@
 #include "PlayerEditorRules.h"
 #include "PlayerReceiveParameter.h"
 #include "PlayerRemoteEditor.h"
+#include "StoredText.h"
 #include "TPlayerEdit.h"
 #include "TZelvoDesktop.h"
 #include "TrackEmission.h"
@@ -266,13 +267,14 @@ TrackNameMemo::TrackNameMemo(QWidget* owner, DatOnePlayerTrack* track, int left,
                              int height)
     : QPlainTextEdit(owner), Track(track) {
     setGeometry(left, top, width, height);
-    const QString name = QString::fromStdString(track->Name);
+    const QString name = ShownText(track->Name);
     const auto lines = name.count('\n') + 1;
     setFont(PanelFont(lines >= 2 ? 10 : 12, true));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(lines > 2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setPlainText(name);
     setToolTip(QStringLiteral("Click to edit Track Name"));
+    new StoredTextGuard(*this);  // names are stored as 8-bit text
     connect(this, &QPlainTextEdit::textChanged, this, [this] { NameChange(); });
 }
 
@@ -281,17 +283,17 @@ void TrackNameMemo::NameChange() {
     DatOnePlayerTrack& t = *Track;
     QString text = toPlainText();
     if (blockCount() < 2) {
-        if (text.size() <= QString::fromStdString(t.Name).size()) SetMemoFontSize(this, 12);
+        if (text.size() <= static_cast<qsizetype>(t.Name.size())) SetMemoFontSize(this, 12);
         if (document()->firstBlock().lineCount() > 1) SetMemoFontSize(this, 10);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     } else {
         SetMemoFontSize(this, 10);
     }
-    const std::optional<std::string> name = TrackNameOfText(text.toStdString());
+    const std::optional<std::string> name = TrackNameOfText(StoredText(text));
     if (!name) {
         // At most two lines: the field shows the name it had.
         settingBack_ = true;
-        setPlainText(QString::fromStdString(t.Name));
+        setPlainText(ShownText(t.Name));
         moveCursor(QTextCursor::End);
         settingBack_ = false;
         return;
@@ -305,7 +307,7 @@ void TrackNameMemo::NameChange() {
         if (c == nullptr) return;
         c->TrackName = source;
         c->UpdateHintString();
-        c->UpdateCaption(QString::fromStdString(RenamedOutputCaption(*name, kind, voice)));
+        c->UpdateCaption(ShownText(RenamedOutputCaption(*name, kind, voice)));
     };
     recaption(t.IndivMidi.number.Load(), kKindTrackFirst, -1, text);
     recaption(t.IndivPb.number.Load(), kKindTrackFirst + 1, -1, text);

@@ -4,17 +4,9 @@
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "StoredText.h"
 
 namespace zelvo {
-
-namespace {
-
-// The Player's names and notes are stored as Latin-1 with CR LF line breaks.
-QString ShownText(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 PlayerTextPad::PlayerTextPad(TZelvoDesktop& desktop, NotePadOwner& owner, std::string& text,
                              const QString& caption)
@@ -47,9 +39,10 @@ void PlayerTextPad::LeaveOwner() {
 
 void PlayerTextPad::CopyTextToOwner() {
     if (owner_ == nullptr) return;
+    // Stored with CR LF line breaks.
     QString text = Memo1->toPlainText();
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    text_ = text.toLatin1().toStdString();
+    text_ = StoredText(text);
     if (owner_->Button != nullptr) ColourNoteButton(*owner_->Button, !text_.empty());
 }
 

@@ -6,6 +6,7 @@
 #include "MTLoopDefine.h"
 #include "PlayerEditWidgets.h"
 #include "PlayerReceiveParameter.h"
+#include "StoredText.h"
 #include "SyncBoundControls.h"
 #include "TPlayerEdit.h"
 #include "TZelvoDesktop.h"
@@ -23,7 +24,7 @@ RealTimeControlEditor::Look PlayerLook(TZelvoDesktop& desktop) {
     look.trackLine = p != nullptr && p->TrackNumber.Load() >= 0;
     if (!look.trackLine) return look;
     // The track's name as it stands now (its parameters keep the name it had when made).
-    look.trackName = QString::fromStdString(p->Track != nullptr ? p->Track->Name : p->ExtraText);
+    look.trackName = ShownText(p->Track != nullptr ? p->Track->Name : p->ExtraText);
     return look;
 }
 

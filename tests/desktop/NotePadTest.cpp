@@ -2,6 +2,8 @@
 // button, is opened once, turns the Ctrl shortcuts off while it is active, and never
 // outlives its room.
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 
 #include "RoomFixture.h"
 #include "TNotizBlock.h"
@@ -83,6 +85,34 @@ TEST_F(NotePadTest, SavingAndOpeningWithThePadOpenUseTheTextAsTyped) {
               Room(1)->RoomNote);
     EXPECT_TRUE(Room(1)->RoomNote.startsWith(QStringLiteral("typed")));
     EXPECT_TRUE(Room(1)->RoomNote.endsWith(QStringLiteral("INFO for 'Typed.room':\r\n\r\ntyped")));
+}
+
+// The note is kept as 8-bit text (Windows-1252): stored and read back as typed; a
+// character it cannot hold is refused as it is typed, with a word in the pad.
+TEST_F(NotePadTest, TheNoteIsSavedAndReadAsTypedAndACharacterItCannotHoldIsRefused) {
+    Choose("Audio/Midi Out");
+    TNotizBlockSnap* pad = OpenPad();
+    for (const QChar c : QStringLiteral("Grüße € –Ω")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(pad->Memo1, &press);
+    }
+    EXPECT_EQ(Room(1)->RoomNote, QStringLiteral("Grüße € –"));
+    QString word;
+    for (const QLabel* l : pad->findChildren<QLabel*>())
+        if (l->isVisible()) word += l->text();
+    EXPECT_TRUE(word.contains(QStringLiteral("\"Ω\" cannot be stored"))) << word.toStdString();
+
+    const std::string file = RoomPath("Greeting.room");
+    SaveAs(file);
+    const RoomImageResult read = ParseRoomImage(FileBytes(file), desk->Types().ImageRules(true));
+    ASSERT_TRUE(read.image);
+    EXPECT_EQ(read.image->note,
+              "Gr\xFC\xDF"
+              "e \x80 \x96");
+    Open(file);
+    EXPECT_TRUE(Room(1)->RoomNote.endsWith(QStringLiteral("\r\nGrüße € –")))
+        << Room(1)->RoomNote.toStdString();
+    EXPECT_TRUE(pad->Memo1->toPlainText().endsWith(QStringLiteral("\nGrüße € –")));
 }
 
 TEST_F(NotePadTest, APadGoesWithItsRoom) {

@@ -2,6 +2,8 @@
 // Player as it is typed, colours its owner's button, is opened once per owner and leaves
 // the owner's flag clear when it closes or its owner goes.
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +120,28 @@ TEST_P(PlayerNotePadsTest, TheButtonBringsTheOpenPadForwardAndClosingFreesIt) {
     owner.reset();  // an owner that goes takes its pad along
     EXPECT_TRUE(open.isNull());
     EXPECT_EQ(desk->TypingInNotePad, 0);
+}
+
+// Notes are kept as 8-bit text: what it holds is stored as typed, a character it cannot
+// hold is refused as it is typed, with a word in the pad saying which.
+TEST_P(PlayerNotePadsTest, TypedTextIsKeptAsTypedAndACharacterTheTextCannotHoldIsRefused) {
+    TNotizBlock* pad = OpenPad();
+    for (const QChar c : QStringLiteral("Grüße € –Ω")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(pad->Memo1, &press);
+    }
+    EXPECT_EQ(Text(),
+              "Gr\xFC\xDF"
+              "e \x80 \x96");
+    EXPECT_EQ(pad->Memo1->toPlainText(), QStringLiteral("Grüße € –"));
+    QString word;
+    for (const QLabel* l : pad->findChildren<QLabel*>())
+        if (l->isVisible()) word += l->text();
+    EXPECT_TRUE(word.contains(QStringLiteral("\"Ω\" cannot be stored"))) << word.toStdString();
+
+    pad->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenPad()->Memo1->toPlainText(), QStringLiteral("Grüße € –"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPads, PlayerNotePadsTest,
