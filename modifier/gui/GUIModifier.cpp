@@ -11,6 +11,7 @@
 #include "ModifierSaveImage.h"
 #include "ModulNameMemo.h"
 #include "NumericHelpers.h"
+#include "StoredText.h"
 #include "TEditModifier.h"
 #include "TZelvoDesktop.h"
 #include "UserDialogs.h"
@@ -140,7 +141,7 @@ SpiegelDescriptor GUIModifier::SaveToSpiegel() {
     if (const Modifier* m = Engine()) s.TakeFrom(*m);
     s.top = StoredPanelPosition(y());
     s.left = StoredPanelPosition(x());
-    s.name = ModuleName.toStdString();
+    s.name = StoredText(ModuleName);
     StoreGroupFields(*this, s);
     SpiegelDescriptor d;
     d.image = s.Write();
@@ -151,7 +152,7 @@ void GUIModifier::LoadFromSpiegel(std::span<const uint8_t> image) {
     auto s = std::make_unique<ModifierSaveImage>(ModifierSaveImage::Read(image));
     move(s->left, s->top);
     if (!s->name.empty()) {
-        ModuleName = QString::fromStdString(s->name);
+        ModuleName = ShownText(s->name);
         if (NameMemo != nullptr) NameMemo->setPlainText(ModuleName);
     }
     if (Modifier* m = Engine()) {

@@ -13,6 +13,7 @@
 #include "PanelLook.h"
 #include "ReceiveParameter.h"
 #include "RemoteButtonGlyphs.h"
+#include "StoredText.h"
 #include "SyncBoundControls.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"

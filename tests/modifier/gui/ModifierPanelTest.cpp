@@ -1,6 +1,8 @@
 // The Modifier panel as a user meets it: made from the menu or with Ctrl+M, wired with the
 // mouse, kept in room files with every setting and table, copied, pasted and deleted.
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <cstdlib>
 
 #include "Connectors.h"
@@ -11,7 +13,9 @@
 #include "Knoepfe.h"
 #include "MidiMessages.h"
 #include "Modifier.h"
+#include "ModifierSaveImage.h"
 #include "ModifierTables.h"
+#include "ModulNameMemo.h"
 #include "RoomFixture.h"
 #include "Table.h"
 #include "WireGestures.h"
@@ -62,6 +66,31 @@ TEST_F(ModifierPanelTest, MenuAndCtrlMMakeNumberedPanels) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->ModuleName, QStringLiteral("Modifier 2"));
     EXPECT_EQ(desk->ModuleTypeCount(kTypeModifier), 2);
+}
+
+// The name is kept as 8-bit text (Windows-1252), as the room file's name field holds it; a
+// character that text cannot hold is refused as it is typed, with a word beside the name.
+TEST_F(ModifierPanelTest, ATypedNameIsKeptAsEightBitTextAndComesBackAsTyped) {
+    GUIModifier* p = NewModifier();
+    ASSERT_NE(p, nullptr);
+    p->NameMemo->selectAll();
+    for (const QChar c : QStringLiteral("FlöteΩ")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(p->NameMemo, &press);
+    }
+    EXPECT_EQ(p->ModuleName, QStringLiteral("Flöte"));
+    QString word;
+    for (const QLabel* l : desk->findChildren<QLabel*>())
+        if (l->isVisible() && l->text().contains(QStringLiteral("cannot be stored"))) word = l->text();
+    EXPECT_TRUE(word.contains(QStringLiteral("Ω"))) << word.toStdString();
+
+    const std::vector<uint8_t> image = p->SaveToSpiegel().image;
+    EXPECT_EQ(ModifierSaveImage::Read(image).name, "Fl\xF6te");
+    GUIModifier* second = NewModifier();
+    ASSERT_NE(second, nullptr);
+    second->LoadFromSpiegel(image);
+    EXPECT_EQ(second->ModuleName, QStringLiteral("Flöte"));
+    EXPECT_EQ(second->NameMemo->toPlainText(), QStringLiteral("Flöte"));
 }
 
 TEST_F(ModifierPanelTest, AWiredRoomKeepsEverySettingAndTableByteForByte) {

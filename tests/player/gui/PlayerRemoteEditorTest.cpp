@@ -111,6 +111,14 @@ TEST_F(PlayerRemoteEditorTest, PlaySpeedShowsItsPlayerTrackAssignmentAndTheTrack
     EXPECT_TRUE(IsRegistered(*player, speed));
 }
 
+TEST_F(PlayerRemoteEditorTest, TheTrackLineShowsTheStoredNameAsTyped) {
+    track->Name = "Fl\xF6te";  // names are kept as 8-bit text
+    PlayerRemoteEditor* e = Open(speed);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(Texts(e->InfoBox).contains(QStringLiteral("'Flöte'")))
+        << Texts(e->InfoBox).join('|').toStdString();
+}
+
 TEST_F(PlayerRemoteEditorTest, GlobalActiveShowsNoTrackLineAndASwitchAsItsResult) {
     PlayerRemoteEditor* e = Open(player->GlobalActive);
     ASSERT_NE(e, nullptr);

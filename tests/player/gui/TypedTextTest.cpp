@@ -14,6 +14,8 @@
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
 #include "ListenerTables.h"
+#include "ModulNameMemo.h"
+#include "PlayerSaveImage.h"
 #include "PlayerTrackFile.h"
 #include "RoomFixture.h"
 #include "TPlayerEdit.h"
@@ -172,6 +174,21 @@ TEST_F(TypedTextTest, ANameReadFromATrackFileShowsAsStoredAndKeepsItsBytesThroug
     memo->moveCursor(QTextCursor::End);
     Type(memo, QStringLiteral("n"));
     EXPECT_EQ(read->Name, std::string(kFloete) + "n");
+
+    // The Player panel's hint names the track under real-time control as it shows it.
+    read->Parameters[0]->on = 1;
+    gui->UpdateHintInRoomAnsicht();
+    EXPECT_TRUE(gui->ControlInput->toolTip().contains(QStringLiteral("\nFlöten  ")))
+        << gui->ControlInput->toolTip().toStdString();
+}
+
+TEST_F(TypedTextTest, ATypedPlayerNameIsStoredAsEightBitTextAndRefusesWhatItCannotHold) {
+    gui->NameMemo->selectAll();
+    Type(gui->NameMemo, QStringLiteral("FlöteΩ"));
+    EXPECT_EQ(gui->ModuleName, QStringLiteral("Flöte"));
+    EXPECT_TRUE(RefusalWord(gui->NameMemo).contains(QStringLiteral("Ω")));
+    const std::vector<uint8_t> image = gui->SaveToSpiegel().image;
+    EXPECT_STREQ(reinterpret_cast<const char*>(image.data() + player_image::kName), kFloete);
 }
 
 }  // namespace
