@@ -5,29 +5,12 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <algorithm>
-#include <array>
+
+#include "EightBitText.h"
 
 namespace zelvo {
 
 namespace {
-
-// Bytes 0x80..0x9F; the undefined ones keep their own number.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char16_t CharacterOf(unsigned char byte) {
-    return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : char16_t{byte};
-}
-
-// The byte holding c, or -1.
-int ByteOf(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-    for (size_t i = 0; i < kHighControls.size(); ++i)
-        if (kHighControls[i] == c) return static_cast<int>(0x80 + i);
-    return -1;
-}
 
 // The length of the character at i: a surrogate pair counts as one.
 qsizetype LengthAt(const QString& s, qsizetype i) {
@@ -39,7 +22,7 @@ qsizetype LengthAt(const QString& s, qsizetype i) {
 QString ShownText(std::string_view stored) {
     QString shown(static_cast<qsizetype>(stored.size()), Qt::Uninitialized);
     for (size_t i = 0; i < stored.size(); ++i)
-        shown[static_cast<qsizetype>(i)] = QChar(CharacterOf(static_cast<unsigned char>(stored[i])));
+        shown[static_cast<qsizetype>(i)] = QChar(CharacterOfStoredByte(static_cast<uint8_t>(stored[i])));
     return shown;
 }
 
@@ -47,7 +30,7 @@ std::string StoredText(const QString& shown) {
     std::string stored;
     stored.reserve(static_cast<size_t>(shown.size()));
     for (qsizetype i = 0; i < shown.size(); i += LengthAt(shown, i)) {
-        const int byte = ByteOf(shown[i].unicode());
+        const int byte = StoredByteOf(shown[i].unicode());
         stored += byte < 0 ? '?' : static_cast<char>(byte);
     }
     return stored;
@@ -55,7 +38,7 @@ std::string StoredText(const QString& shown) {
 
 QString FirstUnstorableCharacter(const QString& shown) {
     for (qsizetype i = 0; i < shown.size(); i += LengthAt(shown, i))
-        if (ByteOf(shown[i].unicode()) < 0) return shown.mid(i, LengthAt(shown, i));
+        if (StoredByteOf(shown[i].unicode()) < 0) return shown.mid(i, LengthAt(shown, i));
     return {};
 }
 
@@ -80,7 +63,7 @@ void StoredTextGuard::TextChanged() {
         const qsizetype start =
             i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate() ? i - 1 : i;
         const qsizetype length = LengthAt(text, start);
-        if (ByteOf(text[start].unicode()) < 0) {
+        if (StoredByteOf(text[start].unicode()) < 0) {
             refused = text.mid(start, length);
             cursor.setPosition(static_cast<int>(start));
             cursor.setPosition(static_cast<int>(start + length), QTextCursor::KeepAnchor);

@@ -1,8 +1,8 @@
 #pragma once
 // Names and notes are kept as 8-bit text, in memory and in files, in the Windows-1252
-// encoding (it holds the accented letters, "€" and "–"). These turn such bytes into what a
-// widget shows and back; every byte survives the round trip. A character the encoding
-// cannot hold is refused as it is typed (StoredTextGuard), so it never reaches a stored text.
+// encoding (it holds the accented letters, "€" and "–"; its table is in EightBitText.h).
+// These turn such bytes into what a widget shows and back; every byte survives the round trip. A character
+// the encoding cannot hold is refused as it is typed (StoredTextGuard), so it never reaches a stored text.
 // GUI thread only.
 #include <QLabel>
 #include <QObject>

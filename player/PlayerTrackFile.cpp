@@ -8,6 +8,7 @@
 #include "ByteIO.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "EightBitText.h"
 #include "PlayerSaveRecords.h"
 #include "UserDialogs.h"
 #include "ZelvoEngine.h"
@@ -80,7 +81,7 @@ std::string ReadPlayerTrackFileImage(std::span<const uint8_t> file, DatPlayer& p
 void SavePlayerTrackFile(const DatOnePlayerTrack& track, UserDialogs& dialogs,
                          const std::filesystem::path& folder) {
     FileDialogRequest request = TrackFileRequest("Save as...", folder);
-    request.proposedName = FileNameOfTrack(track.Name);
+    request.proposedName = FileNameOfTrack(Utf8OfStoredText(track.Name));
     const FileDialogResult chosen = dialogs.SaveFile(request);
     if (chosen.cancelled || chosen.file.empty()) return;
     std::filesystem::path path = chosen.file;

@@ -1,6 +1,7 @@
 // The 8-bit text of names and notes (Windows-1252) as widgets show it and back.
 #include <gtest/gtest.h>
 
+#include "EightBitText.h"
 #include "StoredText.h"
 
 namespace zelvo::test {
@@ -23,6 +24,13 @@ TEST(StoredTextTest, EveryByteComesBackAndShowsItsCharacter) {
     for (const auto& c : cases)
         EXPECT_EQ(ShownText(std::string(1, static_cast<char>(c.byte))), QString(QChar(c.shown)))
             << int(c.byte);
+}
+
+// File names take the text as the widgets show it.
+TEST(StoredTextTest, TheTextAsAFileNameIsTheTextAsShown) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(QString::fromStdString(Utf8OfStoredText(all)), ShownText(all));
 }
 
 TEST(StoredTextTest, ACharacterTheTextCannotHoldIsNamed) {

@@ -303,6 +303,17 @@ TEST_F(PlayerTrackFileTest, Notification2SavesTheMarkedTrack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }
 
+// The name is kept as 8-bit text; the file dialog proposes it as it shows.
+TEST_F(PlayerTrackFileTest, TheProposedFileNameIsTheTrackNameAsShown) {
+    DatOnePlayerTrack* marked = player->AddTrack();
+    marked->Name = "Fl\xF6te \x80/\x96";
+    player->TrackFilesFolder = folder.Path();
+    player->MarkedTrack = marked;
+    player->HandleNotification(kPlayerSaveTrack);  // cancelled
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].proposedName, "Fl\xC3\xB6te \xE2\x82\xAC_\xE2\x80\x93");  // "Flöte €_–"
+}
+
 // A save that cannot be written is reported, and the file that was there stays whole.
 TEST_F(PlayerTrackFileTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
     DatOnePlayerTrack& track = *player->Tracks[0];
