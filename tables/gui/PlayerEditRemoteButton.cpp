@@ -13,7 +13,6 @@
 #include "PanelLook.h"
 #include "ReceiveParameter.h"
 #include "RemoteButtonGlyphs.h"
-#include "StoredText.h"
 #include "SyncBoundControls.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
