@@ -3,7 +3,6 @@
 // saves a picture of the room with the panel and one of the parameter window: for looking
 // at both under a virtual X server.
 // Usage: zelvo_listener_screenshot panel.png window.png
-#include <QAction>
 #include <QApplication>
 #include <QPixmap>
 #include <QTest>
@@ -13,20 +12,12 @@
 #include "ListenerTables.h"
 #include "Memory.h"
 #include "MidiModul.h"
+#include "ScreenshotSupport.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
 #include "ToolDesktop.h"
 
-namespace {
-
-bool Choose(zelvo::TZelvoDesktop& desktop, const char* caption) {
-    QAction* a = desktop.MenuItem(QString::fromLatin1(caption));
-    if (a == nullptr || !a->isEnabled()) return false;
-    a->trigger();
-    return true;
-}
-
-}  // namespace
+using zelvo::test::Choose;
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
