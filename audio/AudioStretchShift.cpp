@@ -201,6 +201,7 @@ void AudioStretchShift::StartNote(const EineAudioNote& note, int64_t n) {
     noteSamples_ = n;
     ringSize_ = static_cast<int32_t>(std::min<int64_t>(kStartRingSize, n));
     // Whole samples, as many as are primed: an unshifted note comes out unchanged.
+    // NOLINTNEXTLINE(bugprone-integer-division): whole samples, as the comment says
     distance_ = static_cast<double>(ringSize_ / 2);
     writeIndex_ = 0;
     written_ = 0;

@@ -372,7 +372,7 @@ std::string HarmonyChordName(const DatHarmony& module, int32_t seventh) {
         return c;
     };
     const int32_t bass = cls(sounding.front());
-    const auto withBass = [&](int32_t root, std::string chord) {
+    const auto withBass = [&](int32_t root, const std::string& chord) {
         return root == bass ? chord : chord + "/" + name(bass);
     };
 

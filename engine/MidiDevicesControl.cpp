@@ -155,7 +155,7 @@ int MidiDevicesControl::Occurrence(const std::vector<std::string>& names, int in
 
 // `names` is the list the devices were just asked for, so `index` means what it says.
 bool MidiDevicesControl::OpenOutputEntry(const std::vector<std::string>& names, int index) {
-    const std::string name = names[static_cast<size_t>(index)];
+    const std::string& name = names[static_cast<size_t>(index)];
     const int occurrence = Occurrence(names, index);
     MidiOutPort* next = devices_.OpenOutput(index);
     if (next == nullptr) return false;

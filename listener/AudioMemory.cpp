@@ -111,6 +111,7 @@ void AudioMemory::StoreBlock(const float* block, int count) {
             continue;
         }
         Store(x);
+        // NOLINTNEXTLINE(bugprone-branch-clone): the last close waits for the quiet countdown
         if (fill_ >= 0 || position_.load(std::memory_order_relaxed) >= capacity_) {
             CloseSegment();
         } else if (std::fabs(x) >= releaseGate_) {

@@ -363,7 +363,9 @@ void Evaluation::UpdateTonality() {
                 raw += ClarityWeights[kMinorRegion][d] + (d >= 8 ? extra : 0);
             }
         }
+        // NOLINTNEXTLINE(bugprone-integer-division): the clarity divides by a whole half of c + 2
         const float quotient = static_cast<float>(raw) / static_cast<float>((c + 2) / 2);
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): the weights are not negative: + 0.5 rounds half up
         TonalClarity = kMaxValue - IMin(static_cast<int32_t>(quotient * 5.0f + 0.5f), kMaxValue);
     }
 

@@ -200,6 +200,7 @@ bool Memory::ReadSlot(int32_t slot, EineMemoryBufferNote& e, uint64_t& sequence)
     e.noteId = static_cast<int32_t>(w[6]);
     e.fromTracker = static_cast<int32_t>(w[7]);
     e.fromPlayer = static_cast<int32_t>(w[8]);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): word 9 carries the pointer PushBufferNote put in
     e.audioRef = reinterpret_cast<const void*>(static_cast<intptr_t>(w[9]));
     e.segment = static_cast<int32_t>(w[10]);
     e.sampleCount = static_cast<int32_t>(w[11]);

@@ -87,6 +87,7 @@ ParameterTablePair* Evaluation::LoadParameterTable(int32_t number) {
             const FileDialogResult chosen = dialogs.OpenFile(request);
             if (chosen.cancelled) break;
             if (chosen.file.find(n) == std::string::npos) {
+                // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once per wrong choice
                 dialogs.MessageBox("Wrong File: Filename must start with '" + prefix + n + "...'", "",
                                    DialogButtons::Ok);
                 continue;

@@ -125,6 +125,7 @@ int32_t Evaluation::ScorePulsePeriods(int32_t window, int32_t longList, int32_t 
             const auto d = static_cast<int32_t>((q - static_cast<float>(static_cast<int32_t>(q))) * 100.0f);
             if (d >= 10 && d <= 90) continue;
             score += counts[static_cast<size_t>(u)] * (d < 10 ? 10 - d : d - 90);
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings): q is not negative (above): + 0.5 rounds half up
             const auto multiple = static_cast<int32_t>(q + 0.5f);
             if (multiple != 0 && multiple < smallest) {
                 smallest = multiple;
@@ -155,6 +156,7 @@ int32_t Evaluation::PeriodToTempo(int32_t period, int32_t& deviation) {
     float bpm = 120000.0f / static_cast<float>(period);
     while (bpm > static_cast<float>(TempoWindow)) bpm /= 2.0f;
     while (bpm < static_cast<float>(TempoHalfWindow)) bpm *= 2.0f;
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): a tempo is above 0: + 0.5 rounds half up
     const auto b = static_cast<int32_t>(bpm + 0.5f);
     const int32_t w = WinnerBin;
     if (PerceivedTempo == 0 || w <= 0) {
@@ -165,6 +167,7 @@ int32_t Evaluation::PeriodToTempo(int32_t period, int32_t& deviation) {
     const int32_t tolerance = IMax(0, (b - 100) / 20);
     // The deviation of b from `factor` of the winner, and its share of a beat in q.
     const auto relate = [&](float factor, float& q) {
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): w is above 0: + 0.5 rounds half up
         int32_t c = static_cast<int32_t>(static_cast<float>(w) * factor + 0.5f);
         if (c < TempoHalfWindow) c *= 2;
         if (std::abs(b - c) > TempoHalfWindow / 2) c = b < c ? c / 2 : 2 * c;
@@ -264,6 +267,7 @@ void Evaluation::UpdatePulseSensor(int32_t fixedWindow) {
     if (PerceivedTempo == 0 && TempoRelation == 2) {
         if (++StuckCount > 6) {
             const int32_t w = IClamp(0, kTempoBins - 1, WinnerBin);
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings): a bin is not negative: + 0.5 rounds half up
             int32_t x = static_cast<int32_t>(static_cast<float>(WinnerBin) * 0.66f + 0.5f);
             if (x < half) x *= 2;
             const int32_t votes = TempoHistogram[static_cast<size_t>(w)];

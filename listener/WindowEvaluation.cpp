@@ -45,6 +45,7 @@ struct Tally {
     }
     int32_t Average() const { return count != 0 ? static_cast<int32_t>(sum / count) : 0; }
     int32_t RootMeanSquare() const {
+        // NOLINTNEXTLINE(bugprone-integer-division): the whole mean square has the same whole root
         return count != 0 ? static_cast<int32_t>(std::sqrt(static_cast<double>(squares / count))) : 0;
     }
     // Average, maximum and minimum into the three words from `average` on, each times
@@ -124,6 +125,7 @@ int32_t Evaluation::ChordDissonance(int32_t first, int32_t size) {
         i = i >= LastIndex ? 0 : i + 1;
     }
     const auto total = static_cast<float>(size);
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the weights are not negative: + 0.5 rounds half up
     const auto r = static_cast<int32_t>(static_cast<float>(d) / total * 5.0f + 0.5f);
     const auto meanPitch = static_cast<int32_t>(pitchSum / size);
     const int32_t f = meanPitch < 60 ? (60 - meanPitch) / 24 : 0;
@@ -171,6 +173,7 @@ void Evaluation::UpdateRests(int32_t tick, EvalParsAlteEinzelEvaluation& block) 
     }
     if (rests.count >= 1 && rests.squares >= 1)
         block[EvalWord::RestWithCurrentRms] =
+            // NOLINTNEXTLINE(bugprone-integer-division): the whole mean square has the same whole root
             static_cast<int32_t>(std::sqrt(static_cast<double>(rests.squares / rests.count)));
     block[EvalWord::RestWithCurrentMax] = rests.max;
     block[EvalWord::RestWithCurrentMin] = rests.min < 100000 ? rests.min : rests.max;
@@ -499,6 +502,7 @@ void Evaluation::PutRestWords(const WindowWalk& w) {
         block[EvalWord::RestWithoutCurrentRms] = -1;
         block[EvalWord::RestWithoutCurrentMin] = -1;
     } else {
+        // NOLINTNEXTLINE(bugprone-integer-division): the whole mean square has the same whole root
         const auto rms = static_cast<int32_t>(std::sqrt(static_cast<double>(r.squares / r.count)));
         block[EvalWord::RestWithCurrentRms] = rms;
         block[EvalWord::RestWithoutCurrentRms] = rms;

@@ -458,7 +458,7 @@ void DatPlayer::KeepPairRule(const PlayerReceiveParameter& p, int32_t value) {
     if (partner == nullptr) return;
     const Relaxed<int32_t>* lock = p.pair.lock.load(std::memory_order_acquire);
     if (lock != nullptr && lock->Load() != 0)
-        partner->Store(value);
+        partner->Store(value);  // NOLINT(bugprone-branch-clone): a locked pair moves as one
     else if (p.pair.role == PairRole::Maximum && partner->Load() > value)
         partner->Store(value);  // the minimum comes down to the new maximum
     else if (p.pair.role == PairRole::Minimum && partner->Load() < value)

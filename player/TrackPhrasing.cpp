@@ -133,6 +133,7 @@ int32_t TrackPhrasing::ApplyMoreLess(PA_Note& current, PA_Note& next, float /*sp
         for (size_t i = 0; i + 1 < ornaments.size(); ++i) {
             if (chance < 99.0f && static_cast<int32_t>(chance) < Draw(100)) break;
             if (Track.EvenOrnaments == 1) {
+                // NOLINTNEXTLINE(bugprone-integer-division): the count is truncated either way
                 if (i == 0) d = current.length / static_cast<int32_t>(current.length / step + 1.0);
             } else {
                 d = i == 0 ? Draw(step) + step / 2 : Draw(2 * step - 10) + 10;

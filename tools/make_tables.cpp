@@ -282,6 +282,7 @@ std::vector<ShippedTable> PlayerTables() {
         std::function<int(int)> value = PlayerValue(p);
         if (value == nullptr) {
             std::fprintf(stderr, "make_tables: no shape for the Player parameter \"%s\"\n", p.name);
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): the tool has one thread
             std::exit(1);
         }
         tables.push_back({prefix + p.name, [value, lo = p.minimum, hi = p.maximum](int v) {

@@ -33,7 +33,7 @@ void SetFieldColour(QWidget* w, bool white) {
 
 MTEintragFeld::MTEintragFeld(TMetronomeEdit* editor, QWidget* parent, int row, Kind kind, int value, int left,
                              int top)
-    : JK_TEdit_MausFunktion(parent, kind == kBar ? 1 : 1,
+    : JK_TEdit_MausFunktion(parent, 1,
                             kind == kBar           ? 1000000
                             : kind == kNumerator   ? 99
                             : kind == kDenominator ? 32

@@ -100,6 +100,7 @@ void ModifierRemoteEditor::BuildResultControl() {
             TakeResultControl(ResultSwitch);
             break;
         }
+        // NOLINTNEXTLINE(bugprone-branch-clone): named apart from the kinds with no control
         case ControlKind::LongNumberField:
         case ControlKind::PriorityBar:
             // No Modifier value is shown in a long-number field or a bar: the Player's copies

@@ -55,6 +55,7 @@ public:
 
 private:
     // What the stream callback works with, made by CreateBuffers before Start.
+    // NOLINTNEXTLINE(bugprone-reserved-identifier): __i0 is the implicit copy's loop
     struct Stream {
         std::vector<float*> inputs[2];   // per input channel, per half (null: no buffer)
         std::vector<float*> outputs[2];  // per output channel, per half

@@ -47,7 +47,7 @@ std::string ChanContr(int32_t channel, int32_t controller) {
 }
 
 // The hint ends in "NONE" when nothing was listed.
-std::string Finished(std::string head, const std::string& lines) {
+std::string Finished(const std::string& head, const std::string& lines) {
     return head + (lines.empty() ? std::string("\nNONE") : lines);
 }
 

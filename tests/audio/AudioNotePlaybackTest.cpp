@@ -115,6 +115,7 @@ TEST(AudioNotePlaybackTest, ARequestPlaysEverySampleOfItsRememberedNoteOnce) {
         rig.driver->Step(switches);
 
         std::vector<float> expected;
+        expected.reserve(static_cast<size_t>(c.heard));
         for (int i = 0; i < c.heard; ++i) expected.push_back(Ramp(i));
         ExpectHeardOnce(rig.PlayedRun(0, static_cast<size_t>(switches) - 1), expected,
                         static_cast<size_t>(rig.Frames()));
@@ -215,6 +216,7 @@ TEST(AudioNotePlaybackTest, ARequestArrivingOnTheAudioThreadIsServedOnTheSlowThr
     const auto heard = std::find_if(run.begin(), run.end(), [](double x) { return x != 0; });
     ASSERT_NE(heard, run.end());
     std::vector<float> expected;
+    expected.reserve(2000);
     for (int i = 0; i < 2000; ++i) expected.push_back(Ramp(i));
     ExpectHeardOnce(run, expected, static_cast<size_t>(heard - run.begin()));
 }
@@ -287,6 +289,7 @@ TEST(AudioNotePlaybackTest, AStreamedNotePlaysEverySampleOnceAndItsOldBufferOutl
         out->auxiliary = own;
 
         std::vector<float> expected;
+        expected.reserve(static_cast<size_t>(total));
         for (int i = 0; i < total; ++i) expected.push_back(c.factor * Ramp(i));
         ExpectHeardOnce(rig.PlayedRun(0, static_cast<size_t>(switches) - 1), expected,
                         static_cast<size_t>(rig.Frames()));

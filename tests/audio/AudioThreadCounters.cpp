@@ -104,6 +104,7 @@ extern "C" {
 // The leak checker takes what the dynamic linker allocates for a loaded library as kept for
 // good, by the caller of malloc; through the forwarding below that caller is this file. The
 // same allocations, named by the linker's module instead. Unused without the sanitizer.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the leak checker calls
 const char* __lsan_default_suppressions() {
     return "leak:ld-linux-x86-64.so\nleak:_dl_map_object_deps\n";
 }

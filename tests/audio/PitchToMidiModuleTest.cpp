@@ -152,7 +152,7 @@ TEST(PitchToMidiModuleTest, AToneAtTheInputLeavesAsItsNote) {
         step(20, 0);
         const int32_t onset = rig.clock.EngineTick();
         step(static_cast<int>(0.6 * rate / rig.Frames()), 442.0);
-        step(static_cast<int>(1.0 * rate / rig.Frames()), 0);
+        step(static_cast<int>(1.0 * rate / rig.Frames()), 0.0);
 
         ASSERT_EQ(notes->events.size(), 2u);
         const MidiChannelMessage& on = notes->events[0];

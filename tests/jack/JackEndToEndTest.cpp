@@ -190,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, JackMidiStream, ::testing::ValuesIn(MidiStream
 // Numbered controllers (never the value 127, so no controller gesture adds messages).
 std::vector<RawMidi> NumberedControllers(int count) {
     std::vector<RawMidi> m;
+    m.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         m.push_back(Bytes(Controller(i % 16 + 1, (i / 16) % 120, (i / 1920) % 120)));
     return m;

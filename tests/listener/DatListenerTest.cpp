@@ -309,6 +309,7 @@ TEST(DatListener, TheEvaluationCycleIs25TicksOnAverageHoweverTheSlowPassesFall) 
             tick += c.gaps[i % c.gaps.size()];
             rig.Tick(tick);
         }
+        // NOLINTNEXTLINE(bugprone-integer-division): whole evaluations
         EXPECT_NEAR(rig.listener->EvaluationCount(), kSpan / kEvaluationInterval, 1);
     }
 }

@@ -64,6 +64,7 @@ TEST(Evaluation, RecordsTheStoresParameterTablesInStoreOrder) {
 // is the table, and the second takes none of the 200 pairs.
 TEST(Evaluation, ASecondTableOfANumberTakesNoPair) {
     std::vector<std::string> names;
+    names.reserve(150);
     for (int i = 0; i < 150; ++i) names.push_back("PT_Li " + std::to_string(1000 + i));
     for (int i = 0; i < 200; ++i) names.push_back("PT_Li " + std::to_string(1000 + i) + " again");
     EvaluationRig rig(names);
@@ -74,6 +75,7 @@ TEST(Evaluation, ASecondTableOfANumberTakesNoPair) {
 
 TEST(Evaluation, KeepsTheFirst200ParameterTables) {
     std::vector<std::string> names;
+    names.reserve(205);
     for (int i = 0; i < 205; ++i) names.push_back("PT_Li " + std::to_string(1000 + i));
     EvaluationRig rig(names);
     EXPECT_NE(rig.eval().FindParameterTable(1199), nullptr);

@@ -117,7 +117,7 @@ using enum EvalWord;
 using enum LiveWord;
 
 // The opener completes a note, so the cycles run; the chord follows 0.5 s later.
-std::vector<Played> OpenerAndChord(std::vector<int32_t> pitches) {
+std::vector<Played> OpenerAndChord(const std::vector<int32_t>& pitches) {
     std::vector<Played> notes = {{0, 48, 90, 20}};
     for (int32_t p : pitches) notes.push_back({100, p, 100, 100});
     return notes;

@@ -180,6 +180,7 @@ TEST(TempoClockTest, StoppedGridsStandStill) {
     rig.RunTo(rig.Now() + 130);
     rig.metronome->Stop();
     std::vector<int32_t> before;
+    before.reserve(kBeatGrids);
     for (int g = 0; g < kBeatGrids; ++g) before.push_back(rig.metronome->NextGridPoint(g));
     rig.RunTo(rig.Now() + 500);
     for (int g = 0; g < kBeatGrids; ++g) EXPECT_EQ(rig.metronome->NextGridPoint(g), before[size_t(g)]) << g;

@@ -124,6 +124,7 @@ TEST(GracePeriodExitTest, WhatIsStillRetiredAtExitIsFreed) {
     EXPECT_EXIT(
         {
             GracePeriod::Instance().Retire([] { std::fputs("freed at exit", stderr); });
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): the death test's child exits on purpose
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "freed at exit");

@@ -18,6 +18,7 @@ struct LookupStage : EmissionStage {
     LookupStage() {
         RecordSound();
         std::vector<PlayedNote> notes;
+        notes.reserve(6);
         for (int k = 0; k < 6; ++k)
             notes.push_back(
                 {.onset = Now() + 20 + 100 * k, .pitch = kPitches[k], .velocity = 90, .length = kLengths[k]});

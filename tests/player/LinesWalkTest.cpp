@@ -138,6 +138,7 @@ void LinesPerformGroups(LinesRig& rig, const std::vector<std::vector<PlayedNote>
 
 std::vector<PlayedNote> LinesGroup(int32_t first, int32_t count, int32_t spacing, int32_t base) {
     std::vector<int32_t> pitches;
+    pitches.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) pitches.push_back(base + i % 12);
     return EvenNotes(first, count, spacing, pitches, 20);
 }
@@ -362,6 +363,7 @@ TEST(LinesWalkTest, AChordOfMoreNotesThanTheEventListHoldsPlaysItsFirst99) {
     rig.track->MaxPhraseNotes = 200;
     rig.track->MinPhraseTime = 0;
     std::vector<PlayedNote> chord;
+    chord.reserve(120);
     for (int32_t i = 0; i < 120; ++i) chord.push_back({kLinesStart, 4 + i, 80, 40});
     rig.Perform(chord);
     rig.Run(rig.stage.Now() + 40);

@@ -57,6 +57,7 @@ TEST(IdleWakeStress, EventsScheduledAndMetersQueuedFromManyThreadsWakeTheSleeper
         }
     });
     std::vector<MeterRequest> requests(kThreads);
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             std::mt19937 random(static_cast<unsigned>(t) + 11u);

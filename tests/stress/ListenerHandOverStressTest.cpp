@@ -32,6 +32,7 @@ TEST(ListenerHandOverStress, TwoProducersFireTheLinkedMetronomesOnceWhileTheTime
         e.TempoStart = stage.Now() + 100000;
         StartLine line;
         std::vector<std::thread> threads;
+        threads.reserve(2);
         for (int producer = 0; producer < 2; ++producer) {
             threads.emplace_back([&, producer] {
                 line.Arrive();
@@ -73,6 +74,7 @@ TEST(ListenerHandOverStress, ResetsFromOtherThreadsWhileTheSlowThreadVotesTearNo
     });
     // A Metronome's side on the timer and a producer thread: resets, and reads of the words.
     std::vector<std::thread> resetters;
+    resetters.reserve(2);
     for (int r = 0; r < 2; ++r) {
         resetters.emplace_back([&] {
             line.Arrive();

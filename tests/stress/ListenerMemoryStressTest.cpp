@@ -40,6 +40,7 @@ TEST(ListenerMemoryStress, EveryPushIsTakenInOnceAndWhole) {
     std::atomic<bool> producersDone{false};
     std::atomic<bool> done{false};
     std::vector<std::thread> threads;
+    threads.reserve(kMemoryProducers);
     for (int p = 0; p < kMemoryProducers; ++p) {
         threads.emplace_back([&, p] {
             std::vector<float> block(2 * 64, 0.0f);
@@ -130,6 +131,7 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
     std::atomic<bool> done{false};
     std::atomic<int64_t> pushes{0};
     std::vector<std::thread> threads;
+    threads.reserve(3);
     for (int p = 0; p < 3; ++p) {  // MIDI-in, timer and slow-side producers
         threads.emplace_back([&, p] {
             int32_t id = p * 1'000'000;

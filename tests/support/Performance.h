@@ -22,6 +22,7 @@ struct PlayedNote {
 inline std::vector<PlayedNote> EvenNotes(int32_t first, int32_t count, int32_t spacing,
                                          const std::vector<int32_t>& pitches, int32_t length = 20) {
     std::vector<PlayedNote> notes;
+    notes.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         notes.push_back({first + i * spacing, pitches[static_cast<size_t>(i) % pitches.size()],
                          80 + (i * 7) % 23, length});

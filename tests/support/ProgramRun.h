@@ -40,8 +40,10 @@ public:
         for (const auto& [k, v] : environment) env[k] = v;
         std::vector<std::string> entries;
         entries.reserve(env.size());
+        // NOLINTNEXTLINE(performance-inefficient-string-concatenation): once per started program
         for (const auto& [k, v] : env) entries.push_back(k + "=" + v);
         std::vector<char*> envp;
+        envp.reserve(entries.size() + 1);
         for (auto& entry : entries) envp.push_back(entry.data());
         envp.push_back(nullptr);
         std::string exe = program.string();
