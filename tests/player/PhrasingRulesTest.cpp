@@ -279,12 +279,19 @@ TEST(PhrasingRulesTest, AParallelFollowerPlaysWithItsLeaderAndACycleOfFollowingE
     for (const LinesEmitted& e : rig.emitted) starts += e.note.pitch == 60 ? 1 : 0;
     EXPECT_EQ(starts, 2);
 
-    // Each follows the other: a phrase start runs one pass of each, and returns.
+    // Each follows the other: a phrase start runs one pass of each, and returns. Each start
+    // from a rest plays both tracks' next note together once, however often it comes.
     rig.track->Followed = follower;
-    rig.track->Resting = 1;
-    follower->Resting = 1;
-    rig.track->Phrasing->NotifyFollowers(1);
-    SUCCEED();
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(start);
+        rig.track->Resting = 1;
+        follower->Resting = 1;
+        const size_t before = rig.emitted.size();
+        rig.track->Phrasing->NotifyFollowers(1);
+        ASSERT_EQ(rig.emitted.size(), before + 2);
+        EXPECT_EQ(rig.emitted[before].note.time, rig.emitted[before + 1].note.time);
+        EXPECT_EQ(rig.track->NextEventTick.Load(), follower->NextEventTick.Load());
+    }
 }
 
 TEST(PhrasingRulesTest, FewerNotesPassOverPartOfThePhraseAndStretchTheNote) {
