@@ -210,8 +210,11 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
         if (TPlayerEdit* e = Editor(); e != nullptr && e->Panel() != nullptr)
             e->Panel()->UpdateHintInRoomAnsicht(&track_->Player);
     };
-    channel->AfterApply = refreshHint;
-    controller->AfterApply = refreshHint;
+    for (PlayerEditorTEdit* field : {channel, controller})
+        field->AfterApply = [this, refreshHint] {
+            ShowOutputChannels(*track_, -1);
+            refreshHint();
+        };
     speed->AfterApply = [this, refreshHint] {
         track_->PlaySpeedChanged(track_->PlaySpeed.Load());
         refreshHint();

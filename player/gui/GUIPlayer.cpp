@@ -258,10 +258,10 @@ void GUIPlayer::OutputHintChanged(int32_t number, const std::string& first, cons
     if (number < 1 || number > kMaxPlayerOutputs) return;
     EinzelAusgangPlayer* c = IndivOutputs[static_cast<size_t>(number - 1)];
     if (c == nullptr) return;
-    QString hint = c->HintHead;
-    for (const std::string* line : {&first, &second})
-        if (!line->empty()) hint += "\n" + QString::fromStdString(*line);
-    c->setToolTip(hint);
+    // The lines are the output's channel and controller; one not written yet keeps the kind's.
+    if (!first.empty()) c->ChannelText = QString::fromStdString(first);
+    if (!second.empty()) c->ControllerText = QString::fromStdString(second);
+    c->UpdateHintString();
 }
 
 void GUIPlayer::OutputCaptionChanged(int32_t number, const std::string& caption) {

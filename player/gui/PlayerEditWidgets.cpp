@@ -671,8 +671,12 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
                                        ChordsTEdit::kPlainValue, 0, 764, 2, -1);
     PlayerEditorTEdit* controller = field(ChordsBoundInt(rules, voice, &DatenProStimme::ControllerNumber), 0,
                                           99, ChordsTEdit::kPlainValue, 0, 764, 24, -1);
-    // The Player panel's hints list the voices' channels and controllers.
-    for (PlayerEditorTEdit* f : {channel, controller}) f->AfterApply = [t] { UpdateRoomHint(t->Player); };
+    // The voice's individual outputs and the Player panel's hints name its channel and controller.
+    for (PlayerEditorTEdit* f : {channel, controller})
+        f->AfterApply = [t, voice] {
+            ShowOutputChannels(*t, voice);
+            UpdateRoomHint(t->Player);
+        };
     SoloButton =
         new PlayerEditButton(this, 796, 5, ChordsBoundInt(rules, voice, &DatenProStimme::Solo),
                              owner->AreaGroupIndex++, 40, QStringLiteral("Solo"), QStringLiteral("Solo"));

@@ -46,6 +46,8 @@ void TrackOutputRole::StoreOutput(int32_t number) {
         TrackOutput(track_, outputKind_).number.Store(number);
     else
         ChordsBoundInt(track_.Rules.get(), voice_, ConnectorWord(outputKind_)).Store(number);
+    // A new output's hint names the channel and controller from the start.
+    ShowOutputChannels(track_, voice_);
 }
 
 bool TrackOutputRole::Unwired(int32_t number) const {
@@ -78,6 +80,26 @@ void TrackOutputRole::DeleteOutput(int32_t number) {
 
 void TrackOutputRole::RenewRoomHint() {
     if (auto* owner = dynamic_cast<RoomHintOwner*>(track_.Player.View)) owner->UpdateHintInRoomAnsicht();
+}
+
+void ShowOutputChannels(DatOnePlayerTrack& track, int voice) {
+    int32_t channel = track.MidiChannel.Load();
+    int32_t controller = track.CurveController.Load();
+    int32_t midi = track.IndivMidi.number.Load();
+    int32_t pb = track.IndivPb.number.Load();
+    if (voice >= 0) {
+        AkkordProduktionsRegeln* rules = track.Rules.get();
+        channel = ChordsBoundInt(rules, voice, &DatenProStimme::MidiChannel).Load();
+        controller = ChordsBoundInt(rules, voice, &DatenProStimme::ControllerNumber).Load();
+        midi = ChordsBoundInt(rules, voice, &DatenProStimme::IndividualMidiConnector).Load();
+        pb = ChordsBoundInt(rules, voice, &DatenProStimme::IndividualControllerConnector).Load();
+    }
+    // First line the channel, second the controller; an audio output names neither, and an
+    // output the track does not have (0) is left alone.
+    DatPlayer& player = track.Player;
+    player.SetOutputHint(midi, std::to_string(channel), 1);
+    player.SetOutputHint(pb, std::to_string(channel), 1);
+    player.SetOutputHint(pb, std::to_string(controller), 0);
 }
 
 }  // namespace zelvo

@@ -28,4 +28,8 @@ private:
     const int outputKind_;
 };
 
+// The Player panel's hints of the individual outputs of a track (voice -1) or of its chord
+// voice `voice` name the channel and controller that the track or voice now has.
+void ShowOutputChannels(DatOnePlayerTrack& track, int voice);
+
 }  // namespace zelvo

@@ -52,6 +52,14 @@ protected:
             if (auto* w = dynamic_cast<W*>(c); w != nullptr && test(*w)) found.push_back(w);
         return found;
     }
+    // The widget of class W whose top left corner is at (left, top) in `in`.
+    template <class W>
+    static W* At(QWidget* in, int left, int top) {
+        for (QWidget* c : in->findChildren<QWidget*>())
+            if (auto* w = dynamic_cast<W*>(c); w != nullptr && w->pos() == QPoint(left, top)) return w;
+        ADD_FAILURE() << "nothing at " << left << "," << top;
+        return nullptr;
+    }
     PlayerEditorTEdit* FieldOfKind(int kind) const {
         auto f = Find<PlayerEditorTEdit>(panel->ChordSettings,
                                          [&](const PlayerEditorTEdit& e) { return e.Kind == kind; });
@@ -320,6 +328,43 @@ TEST_F(ChordAreaTest, ARefreshShowsWhatThePlayerHoldsAndOnlyTheUsersEditStores) 
     for (const DatenProStimme& d : track->Rules->Voices) EXPECT_EQ(d.Mute.Load(), 1);
     maxRest->setText(QStringLiteral("70"));
     EXPECT_EQ(track->MaxRest.Load(), 70);
+}
+
+// The hint of an individual output names its track's or voice's channel and controller from
+// the moment it is made, and again after each typed change of those fields.
+TEST_F(ChordAreaTest, AnIndividualOutputsHintNamesTheChannelAndControllerAsTyped) {
+    EinSpurFeld* p = AreaOf(2, 1);
+    EinPlayerAkkordSpurFeld* voiceA = p->VoicePanels[0];
+    ASSERT_NE(voiceA, nullptr);
+    // Track: MIDI output 1, controller output 2; voice A: MIDI output 3, controller output 4.
+    for (ChordsSetbutton* b : {p->IndivOutputToggles[0], p->IndivOutputToggles[1],
+                               At<ChordsSetbutton>(voiceA, 875, 27), At<ChordsSetbutton>(voiceA, 896, 27)}) {
+        ASSERT_NE(b, nullptr);
+        b->click();
+    }
+    ASSERT_EQ(gp->IndivOutputCount, 4);
+    const auto hint = [&](int n) {
+        return gp->IndivOutputs[static_cast<size_t>(n - 1)]->toolTip().toStdString();
+    };
+    const std::string head = "Individual Out - Source Track:\n";
+    EXPECT_EQ(hint(1), head + "Track 1, Midi Notes Only\nChannel: 1");
+    EXPECT_EQ(hint(2), head + "Track 1, Midi Pitchbend + Controller\nChannel: 1  Controller: 2");
+
+    const struct {
+        QWidget* box;
+        int left, top;
+        const char* typed;
+    } typing[] = {
+        {p->OutBox, 74, 38, "5"}, {p->OutBox, 74, 59, "7"}, {voiceA, 764, 2, "9"}, {voiceA, 764, 24, "11"}};
+    for (const auto& t : typing) {
+        PlayerEditorTEdit* f = At<PlayerEditorTEdit>(t.box, t.left, t.top);
+        ASSERT_NE(f, nullptr);
+        f->TypeText(QString::fromLatin1(t.typed));
+    }
+    EXPECT_EQ(hint(1), head + "Track 1, Midi Notes Only\nChannel: 5");
+    EXPECT_EQ(hint(2), head + "Track 1, Midi Pitchbend + Controller\nChannel: 5  Controller: 7");
+    EXPECT_EQ(hint(3), head + "Track 1-A, Midi Notes Only\nChannel: 9");
+    EXPECT_EQ(hint(4), head + "Track 1-A, Midi Pitchbend + Controller\nChannel: 9  Controller: 11");
 }
 
 }  // namespace

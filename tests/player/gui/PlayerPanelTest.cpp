@@ -301,7 +301,7 @@ TEST_F(PlayerPanelTest, IndividualOutputsGrowTheColumnAndAreWiredWithTheMouse) {
         EXPECT_LE(c->geometry().bottom(), p->height());
     }
     EXPECT_GE(p->IndivOutputs[0]->y(), p->IndivOutputsLabel->geometry().bottom());
-    p->OutputHintChanged(1, "Channel: 3", "");
+    p->OutputHintChanged(1, "3", "");
     EXPECT_EQ(p->IndivOutputs[0]->toolTip(),
               QStringLiteral("Individual Out - Source Track:\nBass, Midi Notes Only\nChannel: 3"));
     QCoreApplication::processEvents();
