@@ -180,6 +180,29 @@ TEST_F(ModifierRemoteEditorTest, ANumberFieldIsCopiedIntoTheResultBox) {
     EXPECT_EQ(mod->Filters[3].Left, 9);
 }
 
+// "Vel.Plus" as its two windows give it: the Modifier's editor offers the field's own range
+// (twice the slot's, as a shift), while the real-time control editor, titled as the Player's
+// are, names the parameter with the range a controller reaches through its table.
+TEST_F(ModifierRemoteEditorTest, TheVelocityPlusWindowsShowTheRangesTheirRowsGive) {
+    auto* rows = new ModifyNachFilter(window.get(), nullptr, *mod, *desk);
+    ModifyFunktionsAuswahl* c = rows->Row(6).OperationCombo;
+    c->setCurrentIndex(2);
+    emit c->activated(2);
+    ASSERT_NE(rows->Row(6).RangeLabel, nullptr);
+    EXPECT_EQ(rows->Row(6).RangeLabel->text(), QStringLiteral("-254 ... 254"));
+    EXPECT_EQ(velPlus->minimum.load(), -127);
+    EXPECT_EQ(velPlus->maximum.load(), 127);
+    QTest::mouseClick(rows->Row(6).RemoteButton1, Qt::LeftButton);
+    auto* e = dynamic_cast<ModifierRemoteEditor*>(RealTimeControlEditor::OfParameter(*velPlus));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->windowTitle().startsWith(
+        QStringLiteral("Player Real Time Control Edit - Table: PT_MO Rem Vel.Plus  (from ")))
+        << e->windowTitle().toStdString();
+    QStringList info;
+    for (const QLabel* l : e->InfoBox->findChildren<QLabel*>()) info << l->text();
+    EXPECT_TRUE(info.contains(QStringLiteral("Vel.Plus (-127...127)"))) << info.join('|').toStdString();
+}
+
 // The input display starts at "---" even when the value was driven before; a value typed in
 // a field then shows the raw value the parameter received last.
 TEST_F(ModifierRemoteEditorTest, TheInputDisplayStartsEmptyAndFollowsFieldChanges) {
