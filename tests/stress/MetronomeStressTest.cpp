@@ -115,6 +115,13 @@ TEST(MetronomeStress, TicksMarkersControllersEditsAndReadersAtOnce) {
     reader.join();
     running = false;
     timer.join();
+    // How many ticks the storm lasted depends on the machine, and the controllers may have
+    // stopped it last: started again, it still clicks.
+    ASSERT_TRUE(metronome->Start());
+    for (int t = 0; t < 400; ++t) {
+        f.clock.Advance();
+        engine.TimerCallback();
+    }
 
     EXPECT_TRUE(barsOk.load());
     std::lock_guard lock(recorder->mutex);
