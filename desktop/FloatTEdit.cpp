@@ -25,10 +25,13 @@ bool FloatTEdit::ParseFinite(const QString& text, double& value) {
     return true;
 }
 
-FloatTEdit::FloatTEdit(QWidget* owner, int left, int top, float* bound, int /*unused1*/, int min, int max,
-                       int /*unused2*/, int signFlag, UserDialogs& dialogs)
-    : JK_TEdit_MausFunktion(owner, min, max), bound_(bound), signFlag_(signFlag), dialogs_(dialogs) {
-    move(left, top);
+FloatTEdit::FloatTEdit(QWidget* owner, FieldPlace place, float* bound, ValueRange range, int signFlag,
+                       UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum),
+      bound_(bound),
+      signFlag_(signFlag),
+      dialogs_(dialogs) {
+    move(place.left, place.top);
     uint32_t bits = 0;
     std::memcpy(&bits, bound_, sizeof bits);
     const bool unset = bits == 0xFFFFFFFFu;

@@ -2,6 +2,7 @@
 // A floating-point number field (TEdit = text field) bound to a caller's 32-bit float.
 // One pixel-step of drag is 0.001. A typed value is stored as typed, even outside the
 // limits. GUI thread only.
+#include "FieldPlace.h"
 #include "JK_TEdit_MausFunktion.h"
 
 namespace zelvo {
@@ -10,9 +11,8 @@ class UserDialogs;
 
 class FloatTEdit : public JK_TEdit_MausFunktion {
 public:
-    // The two unused integers keep the argument order callers know.
-    FloatTEdit(QWidget* owner, int left, int top, float* bound, int unused1, int min, int max, int unused2,
-               int signFlag, UserDialogs& dialogs);
+    FloatTEdit(QWidget* owner, FieldPlace place, float* bound, ValueRange range, int signFlag,
+               UserDialogs& dialogs);
 
     void ApplyDragDelta(int change) override;
     void CaptureValue() override;

@@ -70,14 +70,14 @@ LoopPairOutcome PlayerFieldRule(const LoopPairField& self, int kind, bool isMini
 
 MTLoopDefine::ParameterBinding MTLoopDefine::Binding;
 
-MTLoopDefine::MTLoopDefine(QWidget* owner, int left, int top, int* bound, int min, int max)
-    : JK_TEdit_MausFunktion(owner, min, max), bound_(bound) {
-    Init(left, top);
+MTLoopDefine::MTLoopDefine(QWidget* owner, FieldPlace place, int* bound, ValueRange range)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum), bound_(bound) {
+    Init(place);
 }
 
-MTLoopDefine::MTLoopDefine(QWidget* owner, int left, int top, Relaxed<int32_t>* bound, int min, int max)
-    : JK_TEdit_MausFunktion(owner, min, max), word_(bound) {
-    Init(left, top);
+MTLoopDefine::MTLoopDefine(QWidget* owner, FieldPlace place, Relaxed<int32_t>* bound, ValueRange range)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum), word_(bound) {
+    Init(place);
 }
 
 void MTLoopDefine::SetBound(int v) {
@@ -87,8 +87,8 @@ void MTLoopDefine::SetBound(int v) {
         word_->Store(v);
 }
 
-void MTLoopDefine::Init(int left, int top) {
-    move(left, top);
+void MTLoopDefine::Init(FieldPlace place) {
+    move(place.left, place.top);
     SetBound(Clamped(Bound()));
     setText(Shown(Bound()));
     lastAcceptedText_ = text();
@@ -103,32 +103,32 @@ void MTLoopDefine::Init(int left, int top) {
     show();
 }
 
-MTLoopDefine* MTLoopDefine::CreateIntEdit(QWidget* owner, int max, int min, int* bound, int top, int left) {
-    auto* field = new MTLoopDefine(owner, left, top, bound, min, max);
+MTLoopDefine* MTLoopDefine::CreateIntEdit(QWidget* owner, FieldPlace place, int* bound, ValueRange range) {
+    auto* field = new MTLoopDefine(owner, place, bound, range);
     QFont f = owner->font();
     f.setPointSize(8);
     field->setFont(f);
-    field->setToolTip(QStringLiteral("OFF,  ") + RangeText(min + 1, max));
+    field->setToolTip(QStringLiteral("OFF,  ") + RangeText(field->min_ + 1, field->max_));
     return field;
 }
 
-MTLoopDefine* MTLoopDefine::CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, int max,
-                                                int min, int* bound, int top, int left) {
-    return MakeLinked(new MTLoopDefine(owner, left, top, bound, min, max), parameter, max, min);
+MTLoopDefine* MTLoopDefine::CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter,
+                                                FieldPlace place, int* bound, ValueRange range) {
+    return MakeLinked(new MTLoopDefine(owner, place, bound, range), parameter);
 }
 
-MTLoopDefine* MTLoopDefine::CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, int max,
-                                                int min, Relaxed<int32_t>* bound, int top, int left) {
-    return MakeLinked(new MTLoopDefine(owner, left, top, bound, min, max), parameter, max, min);
+MTLoopDefine* MTLoopDefine::CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter,
+                                                FieldPlace place, Relaxed<int32_t>* bound, ValueRange range) {
+    return MakeLinked(new MTLoopDefine(owner, place, bound, range), parameter);
 }
 
-MTLoopDefine* MTLoopDefine::MakeLinked(MTLoopDefine* field, AReceiveParameter* parameter, int max, int min) {
+MTLoopDefine* MTLoopDefine::MakeLinked(MTLoopDefine* field, AReceiveParameter* parameter) {
     field->linked_ = true;
     QFont f = field->font();
     f.setPointSize(8);
     field->setFont(f);
-    if (max > 99999) field->resize(47, field->height());
-    field->setToolTip(QStringLiteral("OFF,  ") + RangeText(min + 1, max));
+    if (field->max_ > 99999) field->resize(47, field->height());
+    field->setToolTip(QStringLiteral("OFF,  ") + RangeText(field->min_ + 1, field->max_));
     field->parameter_ = parameter;
     if (parameter != nullptr && Binding.bind != nullptr) Binding.bind(*parameter, field);
     return field;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <cstdint>
 
+#include "FieldPlace.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "Relaxed.h"
 
@@ -49,19 +50,19 @@ LoopPairOutcome PlayerFieldRule(const LoopPairField& self, int kind, bool isMini
 
 class MTLoopDefine : public JK_TEdit_MausFunktion {
 public:
-    MTLoopDefine(QWidget* owner, int left, int top, int* bound, int min, int max);
+    MTLoopDefine(QWidget* owner, FieldPlace place, int* bound, ValueRange range);
     // Bound to a word an engine thread reads: each accepted value is one atomic store.
-    MTLoopDefine(QWidget* owner, int left, int top, Relaxed<int32_t>* bound, int min, int max);
+    MTLoopDefine(QWidget* owner, FieldPlace place, Relaxed<int32_t>* bound, ValueRange range);
     // The master-track editor's variant: the parent's font at size 8, and the hint
     // "OFF,  " then the range above 0.
-    static MTLoopDefine* CreateIntEdit(QWidget* owner, int max, int min, int* bound, int top, int left);
+    static MTLoopDefine* CreateIntEdit(QWidget* owner, FieldPlace place, int* bound, ValueRange range);
     // The player editor's variant: size 8 in its own font, 47 wide for limits beyond
     // 99999, the pair rule on every change (PlayerFieldChange) and, with a parameter, bound
     // to it as its panel control, or as its editor control when it has one.
-    static MTLoopDefine* CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, int max, int min,
-                                             int* bound, int top, int left);
-    static MTLoopDefine* CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, int max, int min,
-                                             Relaxed<int32_t>* bound, int top, int left);
+    static MTLoopDefine* CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, FieldPlace place,
+                                             int* bound, ValueRange range);
+    static MTLoopDefine* CreateLinkedIntEdit(QWidget* owner, AReceiveParameter* parameter, FieldPlace place,
+                                             Relaxed<int32_t>* bound, ValueRange range);
     // Pairs two linked fields as the minimum and maximum of one range (LoopPairKind).
     static void LinkPair(MTLoopDefine* minimum, MTLoopDefine* maximum, int kind);
 
@@ -89,8 +90,8 @@ protected:
     void TextChanged();
 
 private:
-    void Init(int left, int top);
-    static MTLoopDefine* MakeLinked(MTLoopDefine* field, AReceiveParameter* parameter, int max, int min);
+    void Init(FieldPlace place);
+    static MTLoopDefine* MakeLinked(MTLoopDefine* field, AReceiveParameter* parameter);
     int Bound() const { return bound_ != nullptr ? *bound_ : word_->Load(); }
     void SetBound(int v);
     LoopPairField PairView() const;

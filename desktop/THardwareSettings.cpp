@@ -140,17 +140,20 @@ void THardwareSettings::BuildRightColumn() {
 
     new StandardLabel(this, QStringLiteral("Pitchbend Range (Semitones):   +/-"), 200, 40, -1, 10);
     pitchbendRange_ = s.PitchbendRange.load();
-    PitchbendRangeField = new MTLoopDefine(this, 410, 40, &pitchbendRange_, 1, 12);
+    PitchbendRangeField =
+        new MTLoopDefine(this, {.left = 410, .top = 40}, &pitchbendRange_, {.minimum = 1, .maximum = 12});
     new StandardLabel(this, QStringLiteral("Pitchbend Limiter (0...64...127):"), 200, 70, -1, 10);
     PitchbendLimiterBox = Box(this, 410, 70, s.PitchbendLimiter.load());
     new StandardLabel(this, QStringLiteral("Normalize Volume Controller to:"), 200, 100, -1, 10);
     normalizeVolumeTo_ = s.NormalizeVolumeTo.load();
-    NormalizeVolumeField = new MTLoopDefine(this, 410, 100, &normalizeVolumeTo_, 0, 127);
+    NormalizeVolumeField = new MTLoopDefine(this, {.left = 410, .top = 100}, &normalizeVolumeTo_,
+                                            {.minimum = 0, .maximum = 127});
     new StandardLabel(this, QStringLiteral("Initial Volume Controller is Zero:"), 200, 130, -1, 10);
     InitialVolumeZeroBox = Box(this, 410, 130, s.InitialVolumeZero.load());
     new StandardLabel(this, QStringLiteral("Audio Gate:"), 200, 160, -1, 10);
     audioGate_ = static_cast<float>(s.AudioGate.load());
-    AudioGateField = new FloatTEdit(this, 410, 160, &audioGate_, 0, 0, 1, 1, 0, desktop_.Dialogs());
+    AudioGateField = new FloatTEdit(this, {.left = 410, .top = 160}, &audioGate_,
+                                    {.minimum = 0, .maximum = 1}, 0, desktop_.Dialogs());
     new StandardLabel(this, QStringLiteral("_______________________"), 200, 185, -1, 10);
     new StandardLabel(this, QStringLiteral("Enable Debug Alerts:"), 200, 215, -1, 10);
     DebugAlertsBox = Box(this, 410, 215, s.DebugAlerts.load() ? 1 : 0);

@@ -2,10 +2,10 @@
 
 namespace zelvo {
 
-ZahlEingabeFeld::ZahlEingabeFeld(QWidget* owner, int left, int top, int* bound, int min, int max)
-    : JK_TEdit_MausFunktion(owner, min, max), bound_(bound) {
+ZahlEingabeFeld::ZahlEingabeFeld(QWidget* owner, FieldPlace place, int* bound, ValueRange range)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum), bound_(bound) {
     hide();
-    move(left, top);
+    move(place.left, place.top);
     *bound_ = Clamped(*bound_);
     setText(QString::number(*bound_));
     lastAcceptedText_ = text();

@@ -64,9 +64,12 @@ void ChordsBoundInt::Store(int32_t v) const {
 
 // --- ChordsTEdit ---
 
-ChordsTEdit::ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kind, ChordsBoundInt bound,
-                         int top, int left, UserDialogs& dialogs)
-    : JK_TEdit_MausFunktion(owner, min, max), Kind(kind), boundInt_(bound), dialogs_(dialogs) {
+ChordsTEdit::ChordsTEdit(QWidget* owner, FieldPlace place, ChordsBoundInt bound, ValueRange range, int kind,
+                         int plusSign, UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum),
+      Kind(kind),
+      boundInt_(bound),
+      dialogs_(dialogs) {
     PlusSign = plusSign;
     QString shown = QStringLiteral("129");
     if (boundInt_.IsSet()) {
@@ -85,26 +88,29 @@ ChordsTEdit::ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kin
     }
     lastAcceptedText_ = shown;
     const bool large = kind == kVoiceCount || kind == kMelodyVoice;
-    Init(top, left, !large && max >= 1000 ? 45 : 40, large ? 12 : 8);
+    Init(place, !large && range.maximum >= 1000 ? 45 : 40, large ? 12 : 8);
 }
 
-ChordsTEdit::ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kind, Relaxed<double>* bound,
-                         int top, int left, UserDialogs& dialogs)
-    : JK_TEdit_MausFunktion(owner, min, max), Kind(kind), boundDouble_(bound), dialogs_(dialogs) {
+ChordsTEdit::ChordsTEdit(QWidget* owner, FieldPlace place, Relaxed<double>* bound, ValueRange range, int kind,
+                         int plusSign, UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum),
+      Kind(kind),
+      boundDouble_(bound),
+      dialogs_(dialogs) {
     PlusSign = plusSign;
     double v = bound->Load();
-    if (!(v >= min)) v = min;
-    if (v > max) v = max;
+    if (!(v >= range.minimum)) v = range.minimum;
+    if (v > range.maximum) v = range.maximum;
     bound->Store(v);
     lastAcceptedText_ = GeneralNumberText(v);
-    Init(top, left, min < 0 || max >= 1000 ? 45 : 33, 8);
+    Init(place, range.minimum < 0 || range.maximum >= 1000 ? 45 : 33, 8);
 }
 
-void ChordsTEdit::Init(int top, int left, int width, int pointSize) {
+void ChordsTEdit::Init(FieldPlace place, int width, int pointSize) {
     QFont f = font();
     f.setPointSize(pointSize);
     setFont(f);
-    setGeometry(left, top, width, sizeHint().height());
+    setGeometry(place.left, place.top, width, sizeHint().height());
     setToolTip(RangeText(min_, max_));
     ShowText(lastAcceptedText_);
     OnEdit([this] { ApplyText(); });

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "AkkordProduktionsRegeln.h"
+#include "FieldPlace.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "Relaxed.h"
 #include "TColor.h"
@@ -63,11 +64,11 @@ public:
     };
 
     // Integer field; an unset `bound` shows "129".
-    ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kind, ChordsBoundInt bound, int top,
-                int left, UserDialogs& dialogs);
+    ChordsTEdit(QWidget* owner, FieldPlace place, ChordsBoundInt bound, ValueRange range, int kind,
+                int plusSign, UserDialogs& dialogs);
     // Floating-point field (the player editor's).
-    ChordsTEdit(QWidget* owner, int plusSign, int max, int min, int kind, Relaxed<double>* bound, int top,
-                int left, UserDialogs& dialogs);
+    ChordsTEdit(QWidget* owner, FieldPlace place, Relaxed<double>* bound, ValueRange range, int kind,
+                int plusSign, UserDialogs& dialogs);
 
     // OnChange: checks the text and applies an accepted value.
     void ApplyText();
@@ -95,7 +96,7 @@ protected:
     void ShowCopies() override;
 
 private:
-    void Init(int top, int left, int width, int pointSize);
+    void Init(FieldPlace place, int width, int pointSize);
     void Refuse();
     bool CheckInt(const QString& t, int32_t& v, bool& notANumber) const;
     void ApplyInt(int32_t v);

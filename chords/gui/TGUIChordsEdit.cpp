@@ -58,16 +58,20 @@ EinAkkordTonFeld::EinAkkordTonFeld(QWidget* owner, AkkordProduktionsRegeln* rule
     new ChordsLabel(this, QStringLiteral("Max"), 5, 145);
     new ChordsLabel(this, QStringLiteral("Min"), 27, 145);
     MaxHorizontalField =
-        new ChordsTEdit(this, 1, 127, -127, ChordsTEdit::kUpperField, &v.MaxHorizontal, 2, 175, dialogs);
+        new ChordsTEdit(this, {.left = 175, .top = 2}, &v.MaxHorizontal, {.minimum = -127, .maximum = 127},
+                        ChordsTEdit::kUpperField, 1, dialogs);
     MinHorizontalField =
-        new ChordsTEdit(this, 1, 127, -127, ChordsTEdit::kLowerField, &v.MinHorizontal, 24, 175, dialogs);
+        new ChordsTEdit(this, {.left = 175, .top = 24}, &v.MinHorizontal, {.minimum = -127, .maximum = 127},
+                        ChordsTEdit::kLowerField, 1, dialogs);
     Pair(MaxHorizontalField, MinHorizontalField, rules);
     new ChordsLabel(this, QStringLiteral("Pitch Range:\nmiddle C = 60:"), 8, 238);
     new ChordsPfeilLabel(this, QStringLiteral("o"), 19, 310);
     new ChordsLabel(this, QStringLiteral("Max"), 5, 322);
     new ChordsLabel(this, QStringLiteral("Min"), 27, 322);
-    MaxRangeField = new ChordsTEdit(this, 0, 127, 0, ChordsTEdit::kUpperField, &v.MaxRange, 2, 349, dialogs);
-    MinRangeField = new ChordsTEdit(this, 0, 127, 0, ChordsTEdit::kLowerField, &v.MinRange, 24, 349, dialogs);
+    MaxRangeField = new ChordsTEdit(this, {.left = 349, .top = 2}, &v.MaxRange,
+                                    {.minimum = 0, .maximum = 127}, ChordsTEdit::kUpperField, 0, dialogs);
+    MinRangeField = new ChordsTEdit(this, {.left = 349, .top = 24}, &v.MinRange,
+                                    {.minimum = 0, .maximum = 127}, ChordsTEdit::kLowerField, 0, dialogs);
     Pair(MaxRangeField, MinRangeField, rules);
 }
 
@@ -107,13 +111,13 @@ void TGUIChordsEdit::ShowActive(bool down) {
 void TGUIChordsEdit::BuildBasicGroup() {
     auto* g = new EinChordSettingsFeld(this, 110, 200, 10, 10, QStringLiteral(" Basic Chord Settings: "));
     BoldLabel(g, QStringLiteral("Number Of Voices:"), 30, 10);
-    VoiceCountField =
-        new ChordsTEdit(g, 0, kMaxChordVoices, 1, ChordsTEdit::kVoiceCount,
-                        ChordsBoundInt(Rules, &AkkordProduktionsRegeln::VoiceCount), 25, 120, dialogs_);
+    VoiceCountField = new ChordsTEdit(
+        g, {.left = 120, .top = 25}, ChordsBoundInt(Rules, &AkkordProduktionsRegeln::VoiceCount),
+        {.minimum = 1, .maximum = kMaxChordVoices}, ChordsTEdit::kVoiceCount, 0, dialogs_);
     BoldLabel(g, QStringLiteral("Melody is\nVoice Number:"), 60, 10);
-    MelodyField =
-        new ChordsTEdit(g, 0, kMaxChordVoices, 1, ChordsTEdit::kMelodyVoice,
-                        ChordsBoundInt(Rules, &AkkordProduktionsRegeln::MelodyVoice), 60, 120, dialogs_);
+    MelodyField = new ChordsTEdit(
+        g, {.left = 120, .top = 60}, ChordsBoundInt(Rules, &AkkordProduktionsRegeln::MelodyVoice),
+        {.minimum = 1, .maximum = kMaxChordVoices}, ChordsTEdit::kMelodyVoice, 0, dialogs_);
     VoiceCountField->Partner = MelodyField;
     MelodyField->Partner = VoiceCountField;
     VoiceCountField->RebuildVoiceRows = [this] { RebuildVoiceRows(); };
@@ -145,9 +149,9 @@ void TGUIChordsEdit::BuildAttributesGroup() {
     new ChordsLabel(g, QStringLiteral("Parallel Chords"), 255, 10);
     new ChordsSetbutton(g, 20, 0, &Rules->ParallelsAllowed, 255, 165);
     new ChordsLabel(g, QStringLiteral("Max. Rest for\nHorizontal Rules (ms)"), 275, 10);
-    RestLimitField =
-        new ChordsTEdit(g, 0, 10000, 1, ChordsTEdit::kPlainValue,
-                        ChordsBoundInt(Rules, &AkkordProduktionsRegeln::RestLimitMs), 280, 140, dialogs_);
+    RestLimitField = new ChordsTEdit(g, {.left = 140, .top = 280},
+                                     ChordsBoundInt(Rules, &AkkordProduktionsRegeln::RestLimitMs),
+                                     {.minimum = 1, .maximum = 10000}, ChordsTEdit::kPlainValue, 0, dialogs_);
 }
 
 void TGUIChordsEdit::BuildPrioritiesGroup() {
@@ -203,9 +207,11 @@ void TGUIChordsEdit::AddIntervalRow(QWidget* box, int pair, int top) {
     new ChordsLabel(box, QStringLiteral("Min:"), top + 5, 456);
     new ChordsLabel(box, QStringLiteral("Max:"), top + 5, 566);
     LowerIntervalField =
-        new ChordsTEdit(box, 0, 127, 0, ChordsTEdit::kLowerField, &p.MinVertical, top + 2, 486, dialogs_);
+        new ChordsTEdit(box, {.left = 486, .top = top + 2}, &p.MinVertical, {.minimum = 0, .maximum = 127},
+                        ChordsTEdit::kLowerField, 0, dialogs_);
     UpperIntervalField =
-        new ChordsTEdit(box, 0, 127, 0, ChordsTEdit::kUpperField, &p.MaxVertical, top + 2, 596, dialogs_);
+        new ChordsTEdit(box, {.left = 596, .top = top + 2}, &p.MaxVertical, {.minimum = 0, .maximum = 127},
+                        ChordsTEdit::kUpperField, 0, dialogs_);
     Pair(UpperIntervalField, LowerIntervalField, Rules);
     PlayerEditRemoteButton::CreateUnbound(box, 526, top + 2, 0);
     PlayerEditRemoteButton::CreateUnbound(box, 636, top + 2, 0);

@@ -104,10 +104,13 @@ GUIMetronome::GUIMetronome(TSchnappschuss* owner) : GUIModul(owner) {
     BarLabel = new TempoLabel(this, 60, 5, 20, {});
     BeatLabel = new TempoLabel(this, 80, 5, 20, {});
     EighthLabel = new TempoLabel(this, 100, 5, 20, {});
-    NumeratorField = new ZahlEingabeFeld(this, 95, 67, &NumeratorShown, 1, 99);
+    NumeratorField =
+        new ZahlEingabeFeld(this, {.left = 95, .top = 67}, &NumeratorShown, {.minimum = 1, .maximum = 99});
     new TempoLabel(this, 113, 70, 10, QStringLiteral("/"));
-    DenominatorField = new ZahlEingabeFeld(this, 123, 67, &DenominatorShown, 1, 99);
-    TempoField = new ZahlEingabeFeld(this, 55, 67, &TempoShown, 1, 999);
+    DenominatorField =
+        new ZahlEingabeFeld(this, {.left = 123, .top = 67}, &DenominatorShown, {.minimum = 1, .maximum = 99});
+    TempoField =
+        new ZahlEingabeFeld(this, {.left = 55, .top = 67}, &TempoShown, {.minimum = 1, .maximum = 999});
     TempoField->resize(30, TempoField->height());
     EditButton = new EditKnopf(this);
     EditButton->setGeometry(10, 73, 35, 17);

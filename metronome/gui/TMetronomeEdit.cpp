@@ -203,13 +203,17 @@ void TMetronomeEdit::BuildMetronomeGroup() {
         if (panel_) panel_->ContinueClick();
     });
     new StandardLabel(group, QStringLiteral("Tempo/Signature:"), 10, 58, -1, 8);
-    TempoField = new ZahlEingabeFeld(group, 10, 80, &TempoShown, 1, 999);
+    TempoField =
+        new ZahlEingabeFeld(group, {.left = 10, .top = 80}, &TempoShown, {.minimum = 1, .maximum = 999});
     TempoField->resize(30, TempoField->height());
-    NumeratorField = new ZahlEingabeFeld(group, 50, 80, &NumeratorShown, 1, 99);
+    NumeratorField =
+        new ZahlEingabeFeld(group, {.left = 50, .top = 80}, &NumeratorShown, {.minimum = 1, .maximum = 99});
     new TempoLabel(group, 68, 83, 10, QStringLiteral("/"));
-    DenominatorField = new ZahlEingabeFeld(group, 78, 80, &DenominatorShown, 1, 99);
+    DenominatorField =
+        new ZahlEingabeFeld(group, {.left = 78, .top = 80}, &DenominatorShown, {.minimum = 1, .maximum = 99});
     new StandardLabel(group, QStringLiteral("Rate:"), 50, 118, -1, 8);
-    SwingRateField = new ZahlEingabeFeld(group, 76, 115, &SwingRateShown, 0, 127);
+    SwingRateField =
+        new ZahlEingabeFeld(group, {.left = 76, .top = 115}, &SwingRateShown, {.minimum = 0, .maximum = 127});
     SwingRateField->resize(40, SwingRateField->height());
     if (t == nullptr) return;
     PassOnToPending(TempoField, &TempoShown, &t->PendingTempo);
@@ -245,8 +249,8 @@ void TMetronomeEdit::BuildMasterTrackGroup() {
     new StandardLabel(group, QStringLiteral("SIGNATURE:"), x0 + 50, y0 + 20, -1, 8);
     new StandardLabel(group, QStringLiteral("TEMPO:"), x0 + 135, y0 + 20, -1, 8);
     auto* loop = new StandardLabel(group, QStringLiteral("LOOP:"), x0 + 185, y0 + 20, -1, 8);
-    LoopField =
-        MTLoopDefine::CreateIntEdit(group, 999, 0, &LoopShown, y0 + 17, loop->x() + loop->width() + 2);
+    LoopField = MTLoopDefine::CreateIntEdit(group, {.left = loop->x() + loop->width() + 2, .top = y0 + 17},
+                                            &LoopShown, {.minimum = 0, .maximum = 999});
     if (DatTempo* t = Tempo()) PassOnToPending(LoopField, &LoopShown, &t->LoopLength);
     auto* bars = new StandardLabel(group, QStringLiteral("BARS"), LoopField->x() + LoopField->width() + 2,
                                    y0 + 20, -1, 8);

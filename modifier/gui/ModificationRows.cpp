@@ -418,7 +418,8 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
         case ValueArea::Fields::Channel: {
             // Not a value of the row: it clamps what it finds and restarts nothing.
             ChannelShown = Modifier::Get(s.ControllerChannel);
-            ChannelField = new ZahlEingabeFeld(group, a.left, top, &ChannelShown, 1, 16);
+            ChannelField = new ZahlEingabeFeld(group, {.left = a.left, .top = top}, &ChannelShown,
+                                               {.minimum = 1, .maximum = 16});
             ChannelField->setGeometry(a.left, top, a.width, 21);
             ChannelField->setFont(PanelFont(8));
             auto pass = [this, stored = &s.ControllerChannel] { Modifier::Put(*stored, ChannelShown); };

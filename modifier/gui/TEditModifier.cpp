@@ -374,7 +374,8 @@ void TEditModifier::RefreshEditorValues() {
 }
 
 LastControl6Feld::LastControl6Feld(QWidget* owner, int left, int top, int* shown, std::atomic<int32_t>& value)
-    : ZahlEingabeFeld(owner, left, top, shown, kNoController6, 127), value_(value) {
+    : ZahlEingabeFeld(owner, {.left = left, .top = top}, shown, {.minimum = kNoController6, .maximum = 127}),
+      value_(value) {
     // Typed values go to the module, where "use instead:" reads them.
     OnEdit([this] { value_.store(*Bound(), std::memory_order_relaxed); });
     Show(QStringLiteral("None"));

@@ -61,8 +61,9 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
     };
     const auto numberField = [&](QWidget* group, Relaxed<int32_t>* bound, int min, int max, int x, int y,
                                  int k) {
-        PlayerEditorTEdit* f = PlayerEditorTEdit::CreateIntForParameter(group, bound, min, max, -1, 0, x, y,
-                                                                        parameter(k), dialogs);
+        PlayerEditorTEdit* f = PlayerEditorTEdit::CreateIntForParameter(group, {.left = x, .top = y}, bound,
+                                                                        {.minimum = min, .maximum = max}, -1,
+                                                                        0, parameter(k), dialogs);
         f->resize(f->width() + 8, f->height());
         return f;
     };
@@ -86,12 +87,12 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
     PhraseFields[2] = numberField(phrases, &t.MaxPhraseNotes, 1, 999, 240, 30, 2);
     remoteButton(phrases, 288, 30, 2);
     AlgorithmCaption(phrases, QStringLiteral("Min (ms.)"), 170, 51);
-    PhraseTimeFields[0] =
-        MTLoopDefine::CreateLinkedIntEdit(phrases, parameter(3), 100000, 0, &t.MinPhraseTime, 51, 240);
+    PhraseTimeFields[0] = MTLoopDefine::CreateLinkedIntEdit(
+        phrases, parameter(3), {.left = 240, .top = 51}, &t.MinPhraseTime, {.minimum = 0, .maximum = 100000});
     remoteButton(phrases, 288, 51, 3);
     AlgorithmCaption(phrases, QStringLiteral("Max (ms.)"), 170, 72);
-    PhraseTimeFields[1] =
-        MTLoopDefine::CreateLinkedIntEdit(phrases, parameter(4), 100000, 0, &t.MaxPhraseTime, 72, 240);
+    PhraseTimeFields[1] = MTLoopDefine::CreateLinkedIntEdit(
+        phrases, parameter(4), {.left = 240, .top = 72}, &t.MaxPhraseTime, {.minimum = 0, .maximum = 100000});
     remoteButton(phrases, 288, 72, 4);
     AlgorithmCaption(phrases, QStringLiteral("contain Chords"), 75, 72);
     ChordRuleCombo = new QComboBox(phrases);
@@ -136,17 +137,18 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
         on->RefreshRoomHint = 1;
         on->HintTrack = track_;
         InfoSwitches[r] = on;
-        struct FieldPlace {
+        struct InfoField {
             Relaxed<int32_t>* bound;
             int min, max, left, width;
         };
-        const FieldPlace places[3] = {{&record.channel, 1, 16, 128, -20},
-                                      {&record.controller, 100, 127, 148, 30},
-                                      {&record.value, 0, 127, 178, 30}};
+        const InfoField places[3] = {{&record.channel, 1, 16, 128, -20},
+                                     {&record.controller, 100, 127, 148, 30},
+                                     {&record.value, 0, 127, 178, 30}};
         for (size_t c = 0; c < 3; ++c) {
-            const FieldPlace& p = places[c];
+            const InfoField& p = places[c];
             PlayerEditorTEdit* f =
-                PlayerEditorTEdit::CreateInt(info, p.bound, p.min, p.max, -1, 0, p.left, y, dialogs);
+                PlayerEditorTEdit::CreateInt(info, {.left = p.left, .top = y}, p.bound,
+                                             {.minimum = p.min, .maximum = p.max}, -1, 0, dialogs);
             f->resize(p.width < 0 ? f->width() + p.width : p.width, f->height());
             std::function<void()> before = f->AfterApply;
             f->AfterApply = [before, refreshHint] {

@@ -98,9 +98,11 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
                                  int fieldTop, int n, int fieldWidth = 0) {
         PlayerReceiveParameter* p = n >= 0 ? Parameter(n) : nullptr;
         auto* field = p != nullptr ? PlayerEditorTEdit::CreateIntForParameter(
-                                         box, word, min, max, kPlainField, plus, left, fieldTop, p, dialogs)
-                                   : PlayerEditorTEdit::CreateInt(box, word, min, max, kPlainField, plus,
-                                                                  left, fieldTop, dialogs);
+                                         box, {.left = left, .top = fieldTop}, word,
+                                         {.minimum = min, .maximum = max}, kPlainField, plus, p, dialogs)
+                                   : PlayerEditorTEdit::CreateInt(box, {.left = left, .top = fieldTop}, word,
+                                                                  {.minimum = min, .maximum = max},
+                                                                  kPlainField, plus, dialogs);
         if (fieldWidth > 0) field->resize(fieldWidth, field->height());
         EditFields.push_back(field);
         if (n >= 0) RemoteBeside(field, fieldTop, n);
@@ -108,8 +110,8 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     };
     const auto loopField = [&](QWidget* box, TrackWord* word, int min, int max, int left, int fieldTop,
                                int n) {
-        MTLoopDefine* field =
-            MTLoopDefine::CreateLinkedIntEdit(box, Parameter(n), max, min, word, fieldTop, left);
+        MTLoopDefine* field = MTLoopDefine::CreateLinkedIntEdit(
+            box, Parameter(n), {.left = left, .top = fieldTop}, word, {.minimum = min, .maximum = max});
         EditFields.push_back(field);
         loopFields_.emplace_back(field, word);
         return field;

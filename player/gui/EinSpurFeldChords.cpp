@@ -72,11 +72,13 @@ GrafikVertikaleWuensche::GrafikVertikaleWuensche(EinSpurFeld* panel, int top, in
                          top + 3);
     MinLabel = ChordCaption(panel, QStringLiteral("Min:"), 306, top + 4);
     MaxLabel = ChordCaption(panel, QStringLiteral("Max:"), 416, top + 4);
-    MaxField = PlayerEditorTEdit::CreateIntForParameter(
-        panel, &p.MaxVertical, 0, 127, ChordsTEdit::kUpperField, 0, 446, top + 1, maxParameter, dialogs);
+    MaxField = PlayerEditorTEdit::CreateIntForParameter(panel, {.left = 446, .top = top + 1}, &p.MaxVertical,
+                                                        {.minimum = 0, .maximum = 127},
+                                                        ChordsTEdit::kUpperField, 0, maxParameter, dialogs);
     MaxButton = PlayerRemoteEditor::ButtonFor(panel, 486, top + 2, panel->AreaGroupIndex++, maxParameter);
-    MinField = PlayerEditorTEdit::CreateIntForParameter(
-        panel, &p.MinVertical, 0, 127, ChordsTEdit::kLowerField, 0, 336, top + 1, minParameter, dialogs);
+    MinField = PlayerEditorTEdit::CreateIntForParameter(panel, {.left = 336, .top = top + 1}, &p.MinVertical,
+                                                        {.minimum = 0, .maximum = 127},
+                                                        ChordsTEdit::kLowerField, 0, minParameter, dialogs);
     MinButton = PlayerRemoteEditor::ButtonFor(panel, 376, top + 2, panel->AreaGroupIndex++, minParameter);
     MaxField->Partner = MinField;
     MinField->Partner = MaxField;
@@ -177,15 +179,16 @@ void EinSpurFeld::BuildChordSettings(int top) {
     };
 
     ChordCaption(g, QStringLiteral("Number of Voices:"), 13, 35, false, QStringLiteral("incl. Maintrack"));
-    auto* count =
-        PlayerEditorTEdit::CreateInt(g, ChordsBoundInt(rules, &AkkordProduktionsRegeln::VoiceCount), 1,
-                                     kMaxChordVoices, ChordsTEdit::kVoiceCount, 0, 113, 33, dialogs);
+    auto* count = PlayerEditorTEdit::CreateInt(
+        g, {.left = 113, .top = 33}, ChordsBoundInt(rules, &AkkordProduktionsRegeln::VoiceCount),
+        {.minimum = 1, .maximum = kMaxChordVoices}, ChordsTEdit::kVoiceCount, 0, dialogs);
     SetFieldWidth(count, 25);
     ChordCaption(g, QStringLiteral("Maintrack Position\nin Chord:"), 13, 56, false,
                  QStringLiteral("Top Voice ('A') = 1"));
-    auto* main = PlayerEditorTEdit::CreateInt(g, ChordsBoundInt(rules, &AkkordProduktionsRegeln::MelodyVoice),
-                                              1, std::max<int32_t>(1, rules->VoiceCount),
-                                              ChordsTEdit::kMelodyVoice, 0, 113, 54, dialogs);
+    auto* main = PlayerEditorTEdit::CreateInt(
+        g, {.left = 113, .top = 54}, ChordsBoundInt(rules, &AkkordProduktionsRegeln::MelodyVoice),
+        {.minimum = 1, .maximum = std::max<int32_t>(1, rules->VoiceCount)}, ChordsTEdit::kMelodyVoice, 0,
+        dialogs);
     SetFieldWidth(main, 25);
     count->Partner = main;
     main->Partner = count;
@@ -198,11 +201,11 @@ void EinSpurFeld::BuildChordSettings(int top) {
     ChordCaption(g, QStringLiteral("Max. Dissonance:"), 150, 30);
     ChordCaption(g, QStringLiteral("Min. Dissonance:"), 150, 51);
     auto* maxDissonance = PlayerEditorTEdit::CreateIntForParameter(
-        g, &rules->MaxDissonance, 0, 127, ChordsTEdit::kUpperField, 0, 245, 28,
-        TrackParameterOf(t, kParamMaxDissonance), dialogs);
+        g, {.left = 245, .top = 28}, &rules->MaxDissonance, {.minimum = 0, .maximum = 127},
+        ChordsTEdit::kUpperField, 0, TrackParameterOf(t, kParamMaxDissonance), dialogs);
     auto* minDissonance = PlayerEditorTEdit::CreateIntForParameter(
-        g, &rules->MinDissonance, 0, 127, ChordsTEdit::kLowerField, 0, 245, 49,
-        TrackParameterOf(t, kParamMinDissonance), dialogs);
+        g, {.left = 245, .top = 49}, &rules->MinDissonance, {.minimum = 0, .maximum = 127},
+        ChordsTEdit::kLowerField, 0, TrackParameterOf(t, kParamMinDissonance), dialogs);
     maxDissonance->Partner = minDissonance;
     minDissonance->Partner = maxDissonance;
     for (int k = 0; k < 2; ++k) {
@@ -260,9 +263,9 @@ void EinSpurFeld::BuildChordSettings(int top) {
     order->setCurrentIndex(t.OneByOneMuteOrder.Load());
     connect(order, &QComboBox::currentIndexChanged, this, [this](int item) { MuteOrderChange(item); });
     ChordCaption(g, QStringLiteral("Mute %:"), 844, 72);
-    auto* mute =
-        PlayerEditorTEdit::CreateIntForParameter(g, &t.OneByOneMute, 0, 100, ChordsTEdit::kPlainValue, 0, 897,
-                                                 68, TrackParameterOf(t, kParamOneByOneMute), dialogs);
+    auto* mute = PlayerEditorTEdit::CreateIntForParameter(
+        g, {.left = 897, .top = 68}, &t.OneByOneMute, {.minimum = 0, .maximum = 100},
+        ChordsTEdit::kPlainValue, 0, TrackParameterOf(t, kParamOneByOneMute), dialogs);
     // The one-by-one mute field: a new percentage mutes the voices at once.
     mute->AfterApply = [&t] {
         t.Emission->ApplyOneByOneMute(t.OneByOneMute.Load(), t.OneByOneMuteOrder.Load());

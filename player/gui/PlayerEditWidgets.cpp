@@ -105,29 +105,30 @@ void ShowFlag(PlayerEditButton* b, bool down) {
 
 // --- PlayerEditorTEdit ---
 
-PlayerEditorTEdit* PlayerEditorTEdit::CreateInt(QWidget* owner, ChordsBoundInt bound, int min, int max,
-                                                int kind, int plusSign, int left, int top,
+PlayerEditorTEdit* PlayerEditorTEdit::CreateInt(QWidget* owner, FieldPlace place, ChordsBoundInt bound,
+                                                ValueRange range, int kind, int plusSign,
                                                 UserDialogs& dialogs) {
-    return new PlayerEditorTEdit(owner, plusSign, max, min, kind, bound, top, left, dialogs);
+    return new PlayerEditorTEdit(owner, place, bound, range, kind, plusSign, dialogs);
 }
-PlayerEditorTEdit* PlayerEditorTEdit::CreateFloat(QWidget* owner, Relaxed<double>* bound, int min, int max,
-                                                  int kind, int plusSign, int left, int top,
+PlayerEditorTEdit* PlayerEditorTEdit::CreateFloat(QWidget* owner, FieldPlace place, Relaxed<double>* bound,
+                                                  ValueRange range, int kind, int plusSign,
                                                   UserDialogs& dialogs) {
-    return new PlayerEditorTEdit(owner, plusSign, max, min, kind, bound, top, left, dialogs);
+    return new PlayerEditorTEdit(owner, place, bound, range, kind, plusSign, dialogs);
 }
-PlayerEditorTEdit* PlayerEditorTEdit::CreateIntForParameter(QWidget* owner, ChordsBoundInt bound, int min,
-                                                            int max, int kind, int plusSign, int left,
-                                                            int top, AReceiveParameter* parameter,
+PlayerEditorTEdit* PlayerEditorTEdit::CreateIntForParameter(QWidget* owner, FieldPlace place,
+                                                            ChordsBoundInt bound, ValueRange range, int kind,
+                                                            int plusSign, AReceiveParameter* parameter,
                                                             UserDialogs& dialogs) {
-    auto* f = CreateInt(owner, bound, min, max, kind, plusSign, left, top, dialogs);
+    auto* f = CreateInt(owner, place, bound, range, kind, plusSign, dialogs);
     f->Bind(parameter);
     return f;
 }
-PlayerEditorTEdit* PlayerEditorTEdit::CreateFloatForParameter(QWidget* owner, Relaxed<double>* bound, int min,
-                                                              int max, int kind, int plusSign, int left,
-                                                              int top, AReceiveParameter* parameter,
+PlayerEditorTEdit* PlayerEditorTEdit::CreateFloatForParameter(QWidget* owner, FieldPlace place,
+                                                              Relaxed<double>* bound, ValueRange range,
+                                                              int kind, int plusSign,
+                                                              AReceiveParameter* parameter,
                                                               UserDialogs& dialogs) {
-    auto* f = CreateFloat(owner, bound, min, max, kind, plusSign, left, top, dialogs);
+    auto* f = CreateFloat(owner, place, bound, range, kind, plusSign, dialogs);
     f->Bind(parameter);
     return f;
 }
@@ -613,9 +614,11 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
     auto field = [&](ChordsBoundInt bound, int min, int max, int kind, int plus, int left, int top2,
                      int n) -> PlayerEditorTEdit* {
         PlayerEditorTEdit* f =
-            n >= 0 ? PlayerEditorTEdit::CreateIntForParameter(this, bound, min, max, kind, plus, left, top2,
+            n >= 0 ? PlayerEditorTEdit::CreateIntForParameter(this, {.left = left, .top = top2}, bound,
+                                                              {.minimum = min, .maximum = max}, kind, plus,
                                                               parameter(n), dialogs)
-                   : PlayerEditorTEdit::CreateInt(this, bound, min, max, kind, plus, left, top2, dialogs);
+                   : PlayerEditorTEdit::CreateInt(this, {.left = left, .top = top2}, bound,
+                                                  {.minimum = min, .maximum = max}, kind, plus, dialogs);
         if (n >= 0)
             PlayerRemoteEditor::ButtonFor(this, left + f->width() + 1, top2, owner->AreaGroupIndex++,
                                           parameter(n));

@@ -27,16 +27,17 @@ class UserDialogs;
 // editor control.
 class PlayerEditorTEdit : public ChordsTEdit {
 public:
-    static PlayerEditorTEdit* CreateInt(QWidget* owner, ChordsBoundInt bound, int min, int max, int kind,
-                                        int plusSign, int left, int top, UserDialogs& dialogs);
-    static PlayerEditorTEdit* CreateFloat(QWidget* owner, Relaxed<double>* bound, int min, int max, int kind,
-                                          int plusSign, int left, int top, UserDialogs& dialogs);
-    static PlayerEditorTEdit* CreateIntForParameter(QWidget* owner, ChordsBoundInt bound, int min, int max,
-                                                    int kind, int plusSign, int left, int top,
+    static PlayerEditorTEdit* CreateInt(QWidget* owner, FieldPlace place, ChordsBoundInt bound,
+                                        ValueRange range, int kind, int plusSign, UserDialogs& dialogs);
+    static PlayerEditorTEdit* CreateFloat(QWidget* owner, FieldPlace place, Relaxed<double>* bound,
+                                          ValueRange range, int kind, int plusSign, UserDialogs& dialogs);
+    static PlayerEditorTEdit* CreateIntForParameter(QWidget* owner, FieldPlace place, ChordsBoundInt bound,
+                                                    ValueRange range, int kind, int plusSign,
                                                     AReceiveParameter* parameter, UserDialogs& dialogs);
-    static PlayerEditorTEdit* CreateFloatForParameter(QWidget* owner, Relaxed<double>* bound, int min,
-                                                      int max, int kind, int plusSign, int left, int top,
-                                                      AReceiveParameter* parameter, UserDialogs& dialogs);
+    static PlayerEditorTEdit* CreateFloatForParameter(QWidget* owner, FieldPlace place,
+                                                      Relaxed<double>* bound, ValueRange range, int kind,
+                                                      int plusSign, AReceiveParameter* parameter,
+                                                      UserDialogs& dialogs);
 
     AReceiveParameter* Parameter = nullptr;
     bool HasParameter = false;

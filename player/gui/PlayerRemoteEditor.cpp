@@ -95,11 +95,13 @@ void PlayerRemoteEditor::BuildResultControl() {
         case ControlKind::NumberField: {
             auto* twin = dynamic_cast<ChordsTEdit*>(panel);
             ResultField = twin != nullptr ? PlayerEditorTEdit::CreateIntForParameter(
-                                                ResultBox, twin->BoundInt(), twin->Min(), twin->Max(),
-                                                twin->Kind, twin->PlusSign, 90, 10, p, Dialogs())
+                                                ResultBox, {.left = 90, .top = 10}, twin->BoundInt(),
+                                                {.minimum = twin->Min(), .maximum = twin->Max()}, twin->Kind,
+                                                twin->PlusSign, p, Dialogs())
                                           : PlayerEditorTEdit::CreateIntForParameter(
-                                                ResultBox, ChordsBoundInt(word), minimum, maximum,
-                                                ChordsTEdit::kPlainValue, 0, 90, 10, p, Dialogs());
+                                                ResultBox, {.left = 90, .top = 10}, ChordsBoundInt(word),
+                                                {.minimum = minimum, .maximum = maximum},
+                                                ChordsTEdit::kPlainValue, 0, p, Dialogs());
             if (twin != nullptr) {
                 ResultField->Partner = twin->Partner;
                 ResultField->Lock = twin->Lock;
@@ -133,8 +135,9 @@ void PlayerRemoteEditor::BuildResultControl() {
             auto* twin = dynamic_cast<MTLoopDefine*>(panel);
             if (word == nullptr) break;
             ResultLongField =
-                MTLoopDefine::CreateLinkedIntEdit(ResultBox, p, twin != nullptr ? twin->Max() : maximum,
-                                                  twin != nullptr ? twin->Min() : minimum, word, 10, 90);
+                MTLoopDefine::CreateLinkedIntEdit(ResultBox, p, {.left = 90, .top = 10}, word,
+                                                  {.minimum = twin != nullptr ? twin->Min() : minimum,
+                                                   .maximum = twin != nullptr ? twin->Max() : maximum});
             TakeResultControl(ResultLongField);
             break;
         }

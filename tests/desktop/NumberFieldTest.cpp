@@ -53,7 +53,8 @@ TEST_F(NumberFieldTest, DragChangesByTheCurveOfTheDistance) {
         };
     for (const DragCase& c : cases) {
         int value = 0;
-        auto* field = new ZahlEingabeFeld(&owner, 200, 200, &value, -100000, 100000);
+        auto* field = new ZahlEingabeFeld(&owner, {.left = 200, .top = 200}, &value,
+                                          {.minimum = -100000, .maximum = 100000});
         Drag(field, c.dx, c.dy);
         EXPECT_EQ(value, c.change) << c.dx << "," << c.dy;
         EXPECT_EQ(field->text(), QString::number(c.change));
@@ -73,7 +74,7 @@ TEST(NumberDragCurve, MatchesTheTableAndIsOddInTheDistance) {
 
 TEST_F(NumberFieldTest, DragIsRelativeToTheValueAtThePressAndClamped) {
     int value = 120;
-    ZahlEingabeFeld field(&owner, 10, 10, &value, 0, 127);
+    ZahlEingabeFeld field(&owner, {.left = 10, .top = 10}, &value, {.minimum = 0, .maximum = 127});
     const QPoint grab(10, 10);
     QTest::mousePress(&field, Qt::LeftButton, Qt::NoModifier, grab);
     QTest::mouseMove(&field, grab + QPoint(100, 0));
@@ -97,7 +98,7 @@ TEST_F(NumberFieldTest, IntegerFieldClampsItsVariableAndSizesByItsLimits) {
                           {-30000, -32768, 32767, -30000, 56}};
     for (const Case& c : cases) {
         int v = c.value;
-        ZahlEingabeFeld field(&owner, 10, 10, &v, c.min, c.max);
+        ZahlEingabeFeld field(&owner, {.left = 10, .top = 10}, &v, {.minimum = c.min, .maximum = c.max});
         EXPECT_EQ(v, c.shown);
         EXPECT_EQ(field.text(), QString::number(c.shown));
         EXPECT_EQ(field.width(), c.width) << c.min << ".." << c.max;
@@ -107,7 +108,7 @@ TEST_F(NumberFieldTest, IntegerFieldClampsItsVariableAndSizesByItsLimits) {
 
 TEST_F(NumberFieldTest, TypingRefusesWhatIsNoNumberOrOutOfRange) {
     int v = 64;
-    ZahlEingabeFeld field(&owner, 10, 10, &v, -10, 127);
+    ZahlEingabeFeld field(&owner, {.left = 10, .top = 10}, &v, {.minimum = -10, .maximum = 127});
     field.setFocus();
     field.selectAll();
     QTest::keyClicks(&field, "99");
@@ -135,7 +136,7 @@ TEST_F(NumberFieldTest, TypingRefusesWhatIsNoNumberOrOutOfRange) {
 
 TEST_F(NumberFieldTest, DragOnTextThatIsNoNumberKeepsTheOldBase) {
     int v = 10;
-    ZahlEingabeFeld field(&owner, 10, 10, &v, 0, 1000);
+    ZahlEingabeFeld field(&owner, {.left = 10, .top = 10}, &v, {.minimum = 0, .maximum = 1000});
     Drag(&field, 14, 0);
     ASSERT_EQ(v, 11);
     field.blockSignals(true);
@@ -147,7 +148,7 @@ TEST_F(NumberFieldTest, DragOnTextThatIsNoNumberKeepsTheOldBase) {
 
 TEST_F(NumberFieldTest, FloatFieldOfTheAudioGate) {
     float gate = 0.0091f;
-    FloatTEdit field(&owner, 10, 10, &gate, 0, 0, 1, 1, 0, dialogs);
+    FloatTEdit field(&owner, {.left = 10, .top = 10}, &gate, {.minimum = 0, .maximum = 1}, 0, dialogs);
     EXPECT_EQ(field.text(), QStringLiteral("0.0091"));
     EXPECT_EQ(field.width(), 45);
     Drag(&field, 0, -50);
@@ -163,7 +164,7 @@ TEST_F(NumberFieldTest, FloatFieldOfTheAudioGate) {
 TEST_F(NumberFieldTest, FloatFieldLeftRightAfterBuildShowsTheGeneralFormat) {
     // The default gate as the settings hold it: the float just below 0.0091.
     float gate = std::nextafter(0.0091f, 0.0f);
-    FloatTEdit field(&owner, 10, 10, &gate, 0, 0, 1, 1, 0, dialogs);
+    FloatTEdit field(&owner, {.left = 10, .top = 10}, &gate, {.minimum = 0, .maximum = 1}, 0, dialogs);
     field.setFocus();
     QWidget other(&owner);
     other.setFocusPolicy(Qt::StrongFocus);
@@ -176,7 +177,7 @@ TEST_F(NumberFieldTest, FloatFieldLeftRightAfterBuildShowsTheGeneralFormat) {
 TEST_F(NumberFieldTest, FloatFieldRefusesNonFiniteAndNonNumericText) {
     for (const char* typed : {"nan", "inf", "-inf", "1e39", "abc"}) {
         float v = 0.5f;
-        FloatTEdit field(&owner, 10, 10, &v, 0, -1, 1, 1, 0, dialogs);
+        FloatTEdit field(&owner, {.left = 10, .top = 10}, &v, {.minimum = -1, .maximum = 1}, 0, dialogs);
         dialogs.shown.clear();
         field.setText(QString::fromLatin1(typed));
         ASSERT_EQ(dialogs.shown.size(), 1u) << typed;
@@ -186,7 +187,7 @@ TEST_F(NumberFieldTest, FloatFieldRefusesNonFiniteAndNonNumericText) {
         EXPECT_EQ(field.text(), field.LastAcceptedText());
     }
     float v = 0.5f;
-    FloatTEdit field(&owner, 10, 10, &v, 0, -1, 1, 1, 1, dialogs);
+    FloatTEdit field(&owner, {.left = 10, .top = 10}, &v, {.minimum = -1, .maximum = 1}, 1, dialogs);
     EXPECT_EQ(field.text(), QStringLiteral("+0.5000"));
     dialogs.shown.clear();
     for (const char* partial : {"", "+", "-"}) field.setText(QString::fromLatin1(partial));
@@ -196,7 +197,7 @@ TEST_F(NumberFieldTest, FloatFieldRefusesNonFiniteAndNonNumericText) {
 
 TEST_F(NumberFieldTest, LoopFieldShowsZeroAsOff) {
     int loop = 0;
-    MTLoopDefine field(&owner, 10, 10, &loop, 0, 64);
+    MTLoopDefine field(&owner, {.left = 10, .top = 10}, &loop, {.minimum = 0, .maximum = 64});
     EXPECT_EQ(field.text(), QStringLiteral("OFF"));
     EXPECT_EQ(field.width(), 40);
     field.setText(QStringLiteral("12"));
@@ -209,7 +210,7 @@ TEST_F(NumberFieldTest, LoopFieldShowsZeroAsOff) {
     Drag(&field, 20, 0);
     EXPECT_EQ(loop, 3);
     int big = 5000;
-    MTLoopDefine wide(&owner, 10, 40, &big, 1, 1000);
+    MTLoopDefine wide(&owner, {.left = 10, .top = 40}, &big, {.minimum = 1, .maximum = 1000});
     EXPECT_EQ(big, 1000);
     EXPECT_EQ(wide.width(), 45);
 }
@@ -353,8 +354,10 @@ TEST(PlayerFieldRuleTest, PairsKeepMinimumAtMostMaximum) {
 
 TEST_F(NumberFieldTest, LinkedLengthFieldsSwitchOffAndOnTogether) {
     Relaxed<int32_t> maxLength{0}, minLength{0};  // words the slow thread reads
-    auto* maxField = MTLoopDefine::CreateLinkedIntEdit(&owner, nullptr, 100000, 0, &maxLength, 15, 170);
-    auto* minField = MTLoopDefine::CreateLinkedIntEdit(&owner, nullptr, 100000, 0, &minLength, 15, 78);
+    auto* maxField = MTLoopDefine::CreateLinkedIntEdit(&owner, nullptr, {.left = 170, .top = 15}, &maxLength,
+                                                       {.minimum = 0, .maximum = 100000});
+    auto* minField = MTLoopDefine::CreateLinkedIntEdit(&owner, nullptr, {.left = 78, .top = 15}, &minLength,
+                                                       {.minimum = 0, .maximum = 100000});
     MTLoopDefine::LinkPair(minField, maxField, kLoopOffPair);
     EXPECT_EQ(maxField->width(), 47);
     EXPECT_EQ(maxField->toolTip(), QStringLiteral("OFF,  1 ... 100000"));
@@ -377,8 +380,10 @@ TEST_F(NumberFieldTest, ALinkedFieldBindsAsPanelThenEditorControlAndKeepsThemInS
     AReceiveParameter p;
     p.controlKind = ControlKind::NumberField;
     int value = 20;
-    auto* panel = MTLoopDefine::CreateLinkedIntEdit(&owner, &p, 127, 0, &value, 10, 10);
-    auto* editor = MTLoopDefine::CreateLinkedIntEdit(&owner, &p, 127, 0, &value, 40, 10);
+    auto* panel = MTLoopDefine::CreateLinkedIntEdit(&owner, &p, {.left = 10, .top = 10}, &value,
+                                                    {.minimum = 0, .maximum = 127});
+    auto* editor = MTLoopDefine::CreateLinkedIntEdit(&owner, &p, {.left = 10, .top = 40}, &value,
+                                                     {.minimum = 0, .maximum = 127});
     EXPECT_EQ(BoundControlsOf(p).panel, panel);
     EXPECT_EQ(BoundControlsOf(p).editor, editor);
     editor->setText(QStringLiteral("33"));

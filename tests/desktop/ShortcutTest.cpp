@@ -184,7 +184,7 @@ const TextField kTextFields[] = {
     {"NumberField",
      [](GUIModul* panel) -> QWidget* {
          static int value = 64;
-         return new ZahlEingabeFeld(panel, 2, 2, &value, 0, 100000);
+         return new ZahlEingabeFeld(panel, {.left = 2, .top = 2}, &value, {.minimum = 0, .maximum = 100000});
      },
      [](QWidget* w) { return LineOf(w)->text(); }, [](QWidget* w) { return LineOf(w)->selectedText(); },
      [](QWidget* w, const QString& t) { LineOf(w)->setText(t); }},

@@ -34,36 +34,40 @@ struct FieldRig {
     AkkordProduktionsRegeln rules{nullptr, kChordRulesMidiChords, nullptr};
     Relaxed<int32_t> min{3}, max{7}, lock{0}, transpose{0};
     int rebuilds = 0;
-    ChordsTEdit lower{&window, 0, 127, 0, ChordsTEdit::kLowerField, &min, 24, 175, dialogs};
-    ChordsTEdit upper{&window, 0, 127, 0, ChordsTEdit::kUpperField, &max, 2, 175, dialogs};
+    ChordsTEdit lower{
+        &window, {.left = 175, .top = 24}, &min, {.minimum = 0, .maximum = 127}, ChordsTEdit::kLowerField, 0,
+        dialogs};
+    ChordsTEdit upper{
+        &window, {.left = 175, .top = 2}, &max, {.minimum = 0, .maximum = 127}, ChordsTEdit::kUpperField, 0,
+        dialogs};
     ChordsTEdit count{&window,
-                      0,
-                      20,
-                      1,
-                      ChordsTEdit::kVoiceCount,
+                      {.left = 120, .top = 25},
                       ChordsBoundInt(&rules, &AkkordProduktionsRegeln::VoiceCount),
-                      25,
-                      120,
+                      {.minimum = 1, .maximum = 20},
+                      ChordsTEdit::kVoiceCount,
+                      0,
                       dialogs};
     ChordsTEdit melody{&window,
-                       0,
-                       4,
-                       1,
-                       ChordsTEdit::kMelodyVoice,
+                       {.left = 120, .top = 60},
                        ChordsBoundInt(&rules, &AkkordProduktionsRegeln::MelodyVoice),
-                       60,
-                       120,
+                       {.minimum = 1, .maximum = 4},
+                       ChordsTEdit::kMelodyVoice,
+                       0,
                        dialogs};
     ChordsTEdit rest{&window,
-                     0,
-                     10000,
-                     1,
-                     ChordsTEdit::kPlainValue,
+                     {.left = 140, .top = 280},
                      ChordsBoundInt(&rules, &AkkordProduktionsRegeln::RestLimitMs),
-                     280,
-                     140,
+                     {.minimum = 1, .maximum = 10000},
+                     ChordsTEdit::kPlainValue,
+                     0,
                      dialogs};
-    ChordsTEdit shift{&window, 1, 12, -12, ChordsTEdit::kPlainValue, &transpose, 2, 10, dialogs};
+    ChordsTEdit shift{&window,
+                      {.left = 10, .top = 2},
+                      &transpose,
+                      {.minimum = -12, .maximum = 12},
+                      ChordsTEdit::kPlainValue,
+                      1,
+                      dialogs};
 };
 
 enum Field { kLower, kUpper, kCount, kMelody, kRest, kShift };
@@ -163,10 +167,14 @@ TEST(ChordWidgetsTest, FieldsShowTheirValueHintAndSignAndLeavingRestoresTheAccep
     Relaxed<int32_t> up{4};
     Relaxed<int32_t> unset{-1};
     Relaxed<int32_t> tooHigh{200};
-    ChordsTEdit plus(&r.window, 1, 12, -12, ChordsTEdit::kPlainValue, &up, 0, 0, r.dialogs);
-    ChordsTEdit dash(&r.window, 0, 12, -12, ChordsTEdit::kPlainValue, &unset, 0, 0, r.dialogs);
-    ChordsTEdit clamped(&r.window, 0, 127, 0, ChordsTEdit::kPlainValue, &tooHigh, 0, 0, r.dialogs);
-    ChordsTEdit none(&r.window, 0, 127, 0, ChordsTEdit::kPlainValue, ChordsBoundInt(), 0, 0, r.dialogs);
+    ChordsTEdit plus(&r.window, {.left = 0, .top = 0}, &up, {.minimum = -12, .maximum = 12},
+                     ChordsTEdit::kPlainValue, 1, r.dialogs);
+    ChordsTEdit dash(&r.window, {.left = 0, .top = 0}, &unset, {.minimum = -12, .maximum = 12},
+                     ChordsTEdit::kPlainValue, 0, r.dialogs);
+    ChordsTEdit clamped(&r.window, {.left = 0, .top = 0}, &tooHigh, {.minimum = 0, .maximum = 127},
+                        ChordsTEdit::kPlainValue, 0, r.dialogs);
+    ChordsTEdit none(&r.window, {.left = 0, .top = 0}, ChordsBoundInt(), {.minimum = 0, .maximum = 127},
+                     ChordsTEdit::kPlainValue, 0, r.dialogs);
     EXPECT_EQ(plus.text(), QStringLiteral("+4"));
     EXPECT_EQ(dash.text(), QStringLiteral(" - "));
     EXPECT_EQ(clamped.text(), QStringLiteral("127"));
@@ -180,7 +188,8 @@ TEST(ChordWidgetsTest, FieldsShowTheirValueHintAndSignAndLeavingRestoresTheAccep
     EXPECT_EQ(r.transpose.Load(), 5);
 
     Relaxed<double> speed{1.0};
-    ChordsTEdit floating(&r.window, 0, 1000, 0, ChordsTEdit::kPlainValue, &speed, 0, 0, r.dialogs);
+    ChordsTEdit floating(&r.window, {.left = 0, .top = 0}, &speed, {.minimum = 0, .maximum = 1000},
+                         ChordsTEdit::kPlainValue, 0, r.dialogs);
     EXPECT_EQ(floating.text(), GeneralNumberText(1.0));
     EXPECT_EQ(floating.width(), 45);
     floating.TypeText(QStringLiteral("x"));
@@ -207,7 +216,8 @@ TEST(ChordWidgetsTest, DraggingMovesTheValueWithinItsLimitsAndTheVoiceCountByTwo
         EXPECT_EQ(BoundOf(rig, c.field), c.bound) << c.field << " " << c.change;
     }
     Relaxed<double> speed{2.0};
-    ChordsTEdit floating(&r.window, 0, 10, 0, ChordsTEdit::kPlainValue, &speed, 0, 0, r.dialogs);
+    ChordsTEdit floating(&r.window, {.left = 0, .top = 0}, &speed, {.minimum = 0, .maximum = 10},
+                         ChordsTEdit::kPlainValue, 0, r.dialogs);
     floating.CaptureValue();
     floating.ApplyDragDelta(13);
     EXPECT_EQ(floating.text(), FixedDecimalsText(3.3, 1));

@@ -372,12 +372,14 @@ TEST_F(PlayerEditWidgetsTest, AFieldBindsAsPanelControlThenAsEditorCopy) {
     ASSERT_NE(t, nullptr);
     PlayerReceiveParameter* speed = ParameterNamed(*t, "Play Speed");
     ASSERT_NE(speed, nullptr);
-    auto* panel = PlayerEditorTEdit::CreateIntForParameter(
-        editor, &t->PlaySpeed, -999, 999, ChordsTEdit::kPlainValue, 0, 10, 10, speed, dialogs);
+    auto* panel = PlayerEditorTEdit::CreateIntForParameter(editor, {.left = 10, .top = 10}, &t->PlaySpeed,
+                                                           {.minimum = -999, .maximum = 999},
+                                                           ChordsTEdit::kPlainValue, 0, speed, dialogs);
     QWidget remote(desk.get(), Qt::Window);
     desk->RemoteEditorBuilding = 1;
-    auto* copy = PlayerEditorTEdit::CreateIntForParameter(
-        &remote, &t->PlaySpeed, -999, 999, ChordsTEdit::kPlainValue, 0, 90, 10, speed, dialogs);
+    auto* copy = PlayerEditorTEdit::CreateIntForParameter(&remote, {.left = 90, .top = 10}, &t->PlaySpeed,
+                                                          {.minimum = -999, .maximum = 999},
+                                                          ChordsTEdit::kPlainValue, 0, speed, dialogs);
     EXPECT_FALSE(panel->MadeForRemoteEditor);
     EXPECT_TRUE(copy->MadeForRemoteEditor);
     EXPECT_EQ(desk->RemoteEditorBuilding, 0);

@@ -48,9 +48,10 @@ protected:
         speed = track->Parameters[kPlaySpeedParameter].get();
         window = std::make_unique<QWidget>();
         window->resize(300, 200);
-        field = PlayerEditorTEdit::CreateIntForParameter(window.get(), ChordsBoundInt(&track->PlaySpeed),
-                                                         speed->minimum.load(), speed->maximum.load(), -1, 0,
-                                                         10, 10, speed, desk->Dialogs());
+        field = PlayerEditorTEdit::CreateIntForParameter(
+            window.get(), {.left = 10, .top = 10}, ChordsBoundInt(&track->PlaySpeed),
+            {.minimum = speed->minimum.load(), .maximum = speed->maximum.load()}, -1, 0, speed,
+            desk->Dialogs());
         SetPanelControl(*speed, field);
         window->show();
     }
