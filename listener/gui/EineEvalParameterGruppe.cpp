@@ -296,17 +296,24 @@ std::unique_ptr<EinEvalEinzelParameter> EineEvalParameterGruppe::BuildRow(int ro
     if (rowIndex >= 0)
         r.NameLabel = new EvalLabel(box, 50, 20, top + 2, 10, QString::fromLatin1(kNames[rowIndex]));
     if (DisplayKind == kDisplayTenths)
-        r.RealField = new EvalTEdit(box, 0, this, Max, Min, &r.ShownTenths, top, 60, dialogs);
+        r.RealField = new EvalTEdit(box, {.left = 60, .top = top}, &r.ShownTenths,
+                                    {.minimum = Min, .maximum = Max}, this, dialogs);
     else
-        r.RealField = new EvalTEdit(box, this, Max, Min, r.Value, top, 60, dialogs);
-    r.RealChannelField = new EvalTEdit(box, this, 16, 1, &r.RealChannel, top, 140, dialogs);
-    r.RealControllerField = new EvalTEdit(box, this, 127, 0, &r.RealController, top, 160, dialogs);
+        r.RealField = new EvalTEdit(box, {.left = 60, .top = top}, r.Value, {.minimum = Min, .maximum = Max},
+                                    this, dialogs);
+    r.RealChannelField = new EvalTEdit(box, {.left = 140, .top = top}, &r.RealChannel,
+                                       {.minimum = 1, .maximum = 16}, this, dialogs);
+    r.RealControllerField = new EvalTEdit(box, {.left = 160, .top = top}, &r.RealController,
+                                          {.minimum = 0, .maximum = 127}, this, dialogs);
     r.RealSendButton =
         new ContrOnKnopf(box, this, r.RealControllerField, r.RealChannelField, &r.RealSend, top + 3, 110);
-    r.ScaledField = new EvalTEdit(box, this, 127, 0, &r.Scaled, top, 235, dialogs);
+    r.ScaledField = new EvalTEdit(box, {.left = 235, .top = top}, &r.Scaled, {.minimum = 0, .maximum = 127},
+                                  this, dialogs);
     r.Meter = new EvalMeter(box, top, 270);
-    r.ScaledChannelField = new EvalTEdit(box, this, 16, 1, &r.ScaledChannel, top, 355, dialogs);
-    r.ScaledControllerField = new EvalTEdit(box, this, 127, 0, &r.ScaledController, top, 375, dialogs);
+    r.ScaledChannelField = new EvalTEdit(box, {.left = 355, .top = top}, &r.ScaledChannel,
+                                         {.minimum = 1, .maximum = 16}, this, dialogs);
+    r.ScaledControllerField = new EvalTEdit(box, {.left = 375, .top = top}, &r.ScaledController,
+                                            {.minimum = 0, .maximum = 127}, this, dialogs);
     r.ScaledSendButton = new ContrOnKnopf(box, this, r.ScaledControllerField, r.ScaledChannelField,
                                           &r.ScaledSend, top + 3, 325);
     const std::string shortName = rowIndex >= 0 ? kShort[rowIndex] : "";
@@ -321,7 +328,8 @@ std::unique_ptr<EinEvalEinzelParameter> EineEvalParameterGruppe::BuildRow(int ro
     r.ScaledChannelField->OutputNumber = r.ScaledOutputId;
     r.ScaledControllerField->OutputNumber = r.ScaledOutputId;
     if (Slot == kSignedIntervalSlot || (Slot >= kEvalParameterSlots && ParameterType == kSignedIntervalType))
-        r.SignedField = new EvalTEdit(box, this, 127, -127, &r.SignedInterval, top, 10, dialogs);
+        r.SignedField = new EvalTEdit(box, {.left = 10, .top = top}, &r.SignedInterval,
+                                      {.minimum = -127, .maximum = 127}, this, dialogs);
     // The scaled value from the moment the box is built (the Listener's row took it as its
     // table was bound); a duration row reads the evaluation's own scaled word.
     int32_t v = r.RealValue();
@@ -351,7 +359,8 @@ void EineEvalParameterGruppe::BuildAverageMaxMin() {
     MinRow = rows_[2].get();
     auto* surpriseLabel = new EvalLabel(box, 40, 20, 25, 427, QStringLiteral("Average Can Surprise:"));
     surpriseLabel->WrapWords();
-    SurpriseFactorField = new EvalTEdit(box, 0, this, 127, 0, &SurpriseFactor, 73, 479, dialogs);
+    SurpriseFactorField = new EvalTEdit(box, {.left = 479, .top = 73}, &SurpriseFactor,
+                                        {.minimum = 0, .maximum = 127}, this, dialogs);
     SurpriseButton = new ContrOnKnopf(box, this, kSwitchSurprise, nullptr, nullptr, &CanSurprise, 53, 480);
     SurpriseButton->resize(SurpriseFactorField->width(), SurpriseButton->height());
     new EvalLabel(box, 40, 20, 76, 427, QStringLiteral("Factor:"));
@@ -363,9 +372,12 @@ void EineEvalParameterGruppe::BuildAverageMaxMin() {
     new EvalLabel(box, 220, 20, 46, 555, QStringLiteral("(Max-Min):"));
     new EvalLabel(box, 220, 20, 26, 652, QStringLiteral("Send Chan Cntr-Nr:"));
     const int diffusionLeft = AverageRow->RightEdge + 234;
-    DiffusionField = new EvalTEdit(box, this, 127, 0, &Diffusion, 43, diffusionLeft, dialogs);
-    DiffusionChannelField = new EvalTEdit(box, this, 16, 1, &DiffusionChannel, 43, 684, dialogs);
-    DiffusionControllerField = new EvalTEdit(box, this, 127, 0, &DiffusionController, 43, 704, dialogs);
+    DiffusionField = new EvalTEdit(box, {.left = diffusionLeft, .top = 43}, &Diffusion,
+                                   {.minimum = 0, .maximum = 127}, this, dialogs);
+    DiffusionChannelField = new EvalTEdit(box, {.left = 684, .top = 43}, &DiffusionChannel,
+                                          {.minimum = 1, .maximum = 16}, this, dialogs);
+    DiffusionControllerField = new EvalTEdit(box, {.left = 704, .top = 43}, &DiffusionController,
+                                             {.minimum = 0, .maximum = 127}, this, dialogs);
     DiffusionSendButton =
         new ContrOnKnopf(box, this, DiffusionControllerField, DiffusionChannelField, &DiffusionSend, 45, 654);
     DiffusionSendButton->OutputNumber = SerialId;
@@ -392,7 +404,8 @@ void EineEvalParameterGruppe::BuildSingle() {
     if (ParameterType != kSurpriseType) {
         auto* surpriseLabel = new EvalLabel(box, 40, 20, 25, 427, QStringLiteral("Can Surprise:"));
         surpriseLabel->WrapWords();
-        SurpriseFactorField = new EvalTEdit(box, 0, this, 127, 0, &SurpriseFactor, 33, 510, dialogs);
+        SurpriseFactorField = new EvalTEdit(box, {.left = 510, .top = 33}, &SurpriseFactor,
+                                            {.minimum = 0, .maximum = 127}, this, dialogs);
         SurpriseButton =
             new ContrOnKnopf(box, this, kSwitchSurprise, nullptr, nullptr, &CanSurprise, 36, 480);
         SurpriseButton->resize(SurpriseFactorField->width(), SurpriseButton->height());
@@ -456,7 +469,8 @@ void EineEvalParameterGruppe::BuildScale() {
     }
     Evaluation& e = *Listener.Analysis();
     new EvalLabel(box, 100, 20, 32, 220, QStringLiteral("Avoid Chromatics"));
-    DiscardPitchField = new EvalTEdit(box, this, 999, 0, &e.DiscardPitchAfter, 50, 325, Window.Dialogs());
+    DiscardPitchField = new EvalTEdit(box, {.left = 325, .top = 50}, &e.DiscardPitchAfter,
+                                      {.minimum = 0, .maximum = 999}, this, Window.Dialogs());
     AvoidChromaticsButton =
         new ContrOnKnopf(box, this, kSwitchAvoidChromatics, nullptr, nullptr, &e.AvoidChromatics, 30, 325);
     AvoidChromaticsButton->resize(DiscardPitchField->width(), AvoidChromaticsButton->height());

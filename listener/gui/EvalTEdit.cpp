@@ -27,9 +27,12 @@ bool EvalTEdit::TruncatedInt(const QString& text, int32_t& value) {
     return TruncatedIntOfText(text, value);
 }
 
-EvalTEdit::EvalTEdit(QWidget* parent, EineEvalParameterGruppe* group, int max, int min,
-                     Relaxed<int32_t>* bound, int top, int left, UserDialogs& dialogs)
-    : JK_TEdit_MausFunktion(parent, min, max), group_(group), boundInt_(bound), dialogs_(dialogs) {
+EvalTEdit::EvalTEdit(QWidget* parent, FieldPlace place, Relaxed<int32_t>* bound, ValueRange range,
+                     EineEvalParameterGruppe* group, UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(parent, range.minimum, range.maximum),
+      group_(group),
+      boundInt_(bound),
+      dialogs_(dialogs) {
     int32_t v = bound->Load();
     if (v == -1) {
         lastAcceptedText_ = QStringLiteral(" - ");
@@ -39,22 +42,25 @@ EvalTEdit::EvalTEdit(QWidget* parent, EineEvalParameterGruppe* group, int max, i
         lastAcceptedText_ = QString::number(v);
     }
     LastShownValue = v;
-    Init(top, left);
+    Init(place);
 }
 
-EvalTEdit::EvalTEdit(QWidget* parent, int /*unused*/, EineEvalParameterGruppe* group, int max, int min,
-                     Relaxed<double>* bound, int top, int left, UserDialogs& dialogs)
-    : JK_TEdit_MausFunktion(parent, min, max), group_(group), boundDouble_(bound), dialogs_(dialogs) {
+EvalTEdit::EvalTEdit(QWidget* parent, FieldPlace place, Relaxed<double>* bound, ValueRange range,
+                     EineEvalParameterGruppe* group, UserDialogs& dialogs)
+    : JK_TEdit_MausFunktion(parent, range.minimum, range.maximum),
+      group_(group),
+      boundDouble_(bound),
+      dialogs_(dialogs) {
     double v = bound->Load();
-    if (!(v >= min)) v = min;
-    if (v > max) v = max;
+    if (!(v >= range.minimum)) v = range.minimum;
+    if (v > range.maximum) v = range.maximum;
     bound->Store(v);
     lastAcceptedText_ = GeneralText(v);
     LastShownValue = static_cast<int32_t>(v);
-    Init(top, left);
+    Init(place);
 }
 
-void EvalTEdit::Init(int top, int left) {
+void EvalTEdit::Init(FieldPlace place) {
     setFont(EvalFont(8));
     if (min_ > -1 && max_ < 100)
         widthAtConstruction_ = 20;
@@ -62,7 +68,7 @@ void EvalTEdit::Init(int top, int left) {
         widthAtConstruction_ = 33;
     else
         widthAtConstruction_ = 45;
-    setGeometry(left, top, widthAtConstruction_, kDefaultHeight);
+    setGeometry(place.left, place.top, widthAtConstruction_, kDefaultHeight);
     setToolTip(RangeText(min_, max_));
     ShowText(lastAcceptedText_);
     OnEdit([this] { TextChanged(); });

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "FieldPlace.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "Relaxed.h"
 
@@ -18,11 +19,11 @@ class UserDialogs;
 class EvalTEdit : public JK_TEdit_MausFunktion {
 public:
     // Integer field bound to `bound`; `group` is the parameter box it belongs to, or null.
-    EvalTEdit(QWidget* parent, EineEvalParameterGruppe* group, int max, int min, Relaxed<int32_t>* bound,
-              int top, int left, UserDialogs& dialogs);
-    // Floating-point field bound to `bound`; the first int is not used.
-    EvalTEdit(QWidget* parent, int unused, EineEvalParameterGruppe* group, int max, int min,
-              Relaxed<double>* bound, int top, int left, UserDialogs& dialogs);
+    EvalTEdit(QWidget* parent, FieldPlace place, Relaxed<int32_t>* bound, ValueRange range,
+              EineEvalParameterGruppe* group, UserDialogs& dialogs);
+    // Floating-point field bound to `bound`.
+    EvalTEdit(QWidget* parent, FieldPlace place, Relaxed<double>* bound, ValueRange range,
+              EineEvalParameterGruppe* group, UserDialogs& dialogs);
 
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;
@@ -47,7 +48,7 @@ protected:
     void FieldExit() override;
 
 private:
-    void Init(int top, int left);
+    void Init(FieldPlace place);
     void TextChanged();
     void Refuse();
     void AfterTyping();

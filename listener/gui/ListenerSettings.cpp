@@ -89,12 +89,12 @@ EinEvalSettingsFeld::EinEvalSettingsFeld(QWidget* owner, int height, int width, 
 
 // --- memory sizes ---
 
-EvalMemChangeTEdit::EvalMemChangeTEdit(QWidget* owner, int kind, int maximum, int minimum, GUIListener& panel,
-                                       int top, int left)
-    : JK_TEdit_MausFunktion(owner, minimum, maximum), kind_(kind), panel_(panel) {
+EvalMemChangeTEdit::EvalMemChangeTEdit(QWidget* owner, FieldPlace place, ValueRange range, int kind,
+                                       GUIListener& panel)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum), kind_(kind), panel_(panel) {
     PlainSmallFont(this);
-    setGeometry(left, top - kFieldLift, kind == 1 ? 59 : 70, sizeHint().height());
-    setToolTip(RangeText(minimum, maximum));
+    setGeometry(place.left, place.top - kFieldLift, kind == 1 ? 59 : 70, sizeHint().height());
+    setToolTip(RangeText(range.minimum, range.maximum));
     RefreshText();
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
 }
@@ -164,16 +164,16 @@ void EvalMemChangeTEdit::ApplyDragDelta(int change) {
 
 // --- window lengths ---
 
-EvalSetterFunktionenTEdit::EvalSetterFunktionenTEdit(QWidget* owner, int maximumMs, int minimumMs,
-                                                     BoundSetting ticks, BoundSetting ms, int top, int left)
-    : JK_TEdit_MausFunktion(owner, minimumMs, maximumMs),
-      minMs_(minimumMs),
-      maxMs_(maximumMs),
+EvalSetterFunktionenTEdit::EvalSetterFunktionenTEdit(QWidget* owner, FieldPlace place, BoundSetting ticks,
+                                                     BoundSetting ms, ValueRange rangeMs)
+    : JK_TEdit_MausFunktion(owner, rangeMs.minimum, rangeMs.maximum),
+      minMs_(rangeMs.minimum),
+      maxMs_(rangeMs.maximum),
       ticks_(std::move(ticks)),
       ms_(std::move(ms)) {
     PlainSmallFont(this);
-    setGeometry(left, top - kFieldLift, 50, sizeHint().height());
-    setToolTip(SecondsHint(minimumMs, maximumMs));
+    setGeometry(place.left, place.top - kFieldLift, 50, sizeHint().height());
+    setToolTip(SecondsHint(rangeMs.minimum, rangeMs.maximum));
     RefreshText();
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
 }
@@ -227,17 +227,18 @@ void EvalSetterFunktionenTEdit::ApplyDragDelta(int change) {
 
 // --- other settings ---
 
-EvalSettingsTEdit::EvalSettingsTEdit(QWidget* owner, int maximum, int minimum, BoundSetting bound,
-                                     bool seconds, int unit, int top, int left)
-    : JK_TEdit_MausFunktion(owner, minimum, maximum),
+EvalSettingsTEdit::EvalSettingsTEdit(QWidget* owner, FieldPlace place, BoundSetting bound, ValueRange range,
+                                     bool seconds, int unit)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum),
       bound_(std::move(bound)),
       seconds_(seconds),
       unit_(unit) {
     PlainSmallFont(this);
     RefreshText();
     // As wide as the value it shows at first, as every number field.
-    setGeometry(left, top - kFieldLift, SettingsWidth(minimum, maximum, text()), sizeHint().height());
-    setToolTip(seconds ? SecondsHint(minimum, maximum) : RangeText(minimum, maximum));
+    setGeometry(place.left, place.top - kFieldLift, SettingsWidth(range.minimum, range.maximum, text()),
+                sizeHint().height());
+    setToolTip(seconds ? SecondsHint(range.minimum, range.maximum) : RangeText(range.minimum, range.maximum));
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
 }
 
@@ -373,9 +374,11 @@ ListenerSettingsArea::ListenerSettingsArea(QWidget* window, GUIListener& panel, 
     // Memory sizes and evaluation windows.
     SettingsLabel(this, QStringLiteral("Memory Size"), 10, 85, true);
     SettingsLabel(this, QStringLiteral("Number of Notes:"), 10, 105);
-    NotesField = new EvalMemChangeTEdit(this, 1, kMaxNotes, kMinNotes, panel, 105, 180);
+    NotesField = new EvalMemChangeTEdit(this, {.left = 180, .top = 105},
+                                        {.minimum = kMinNotes, .maximum = kMaxNotes}, 1, panel);
     SettingsLabel(this, QStringLiteral("Mono-Audiomemory (Samples):"), 10, 125);
-    SamplesField = new EvalMemChangeTEdit(this, 0, kMaxSamples, kMinSamples, panel, 125, 180);
+    SamplesField = new EvalMemChangeTEdit(this, {.left = 180, .top = 125},
+                                          {.minimum = kMinSamples, .maximum = kMaxSamples}, 0, panel);
     SettingsLabel(this, QStringLiteral("Evaluation-Times (seconds)"), 10, 145, true);
     const auto windowWords = [](EvalParsAlteEinzelEvaluation& block) {
         return std::pair<BoundSetting, BoundSetting>{
@@ -386,48 +389,61 @@ ListenerSettingsArea::ListenerSettingsArea(QWidget* window, GUIListener& panel, 
     };
     SettingsLabel(this, QStringLiteral("Main Evaluation:"), 10, 165);
     auto [mainTicks, mainMs] = windowWords(*e.Main);
-    MainWindowField = new EvalSetterFunktionenTEdit(this, 100000, 1000, mainTicks, mainMs, 165, 180);
+    MainWindowField = new EvalSetterFunktionenTEdit(this, {.left = 180, .top = 165}, mainTicks, mainMs,
+                                                    {.minimum = 1000, .maximum = 100000});
     SettingsLabel(this, QStringLiteral("Aux. Evaluation:"), 10, 185);
     auto [auxTicks, auxMs] = windowWords(*e.Aux);
-    AuxWindowField = new EvalSetterFunktionenTEdit(this, 100000, 1000, auxTicks, auxMs, 185, 180);
+    AuxWindowField = new EvalSetterFunktionenTEdit(this, {.left = 180, .top = 185}, auxTicks, auxMs,
+                                                   {.minimum = 1000, .maximum = 100000});
 
     // Rules for notes, rests and groups.
     SettingsLabel(this, QStringLiteral("Rules for Notes, Rests and Groups (seconds)"), 280, 30, true);
     SettingsLabel(this, QStringLiteral("Max. Rest between Interval-Notes:"), 280, 50);
-    MaxIntervalRestField = new EvalSettingsTEdit(this, 10000, 0, Bind(e.MaxIntervalRest), true, 1, 50, 500);
+    MaxIntervalRestField = new EvalSettingsTEdit(this, {.left = 500, .top = 50}, Bind(e.MaxIntervalRest),
+                                                 {.minimum = 0, .maximum = 10000}, true, 1);
     SettingsLabel(this, QStringLiteral("Max. Delta-Time between Chord-Notes:"), 280, 70);
     ChordDeltaField = new EvalSettingsTEdit(
-        this, 10000, 0,
+        this, {.left = 500, .top = 70},
         {[&panel] { return panel.Listener() != nullptr ? panel.Listener()->ChordDeltaTime() : 0; },
          [&panel](int32_t v) {
              if (DatListener* m = panel.Listener()) m->SetChordDeltaTime(v);
          }},
-        true, 0, 70, 500);
+        {.minimum = 0, .maximum = 10000}, true, 0);
     SettingsLabel(this, QStringLiteral("Min. Rest before new Group:"), 280, 90);
-    MinGroupRestField = new EvalSettingsTEdit(this, 10000, 0, Bind(e.MinGroupRest), true, 1, 90, 500);
+    MinGroupRestField = new EvalSettingsTEdit(this, {.left = 500, .top = 90}, Bind(e.MinGroupRest),
+                                              {.minimum = 0, .maximum = 10000}, true, 1);
     SettingsLabel(this, QStringLiteral("Min. Note Length before new Group:"), 280, 110);
     MinGroupNoteLengthField =
-        new EvalSettingsTEdit(this, 10000, 0, Bind(e.MinGroupNoteLength), true, 0, 110, 500);
+        new EvalSettingsTEdit(this, {.left = 500, .top = 110}, Bind(e.MinGroupNoteLength),
+                              {.minimum = 0, .maximum = 10000}, true, 0);
     SettingsLabel(this, QStringLiteral("Ignore Rests smaller than:"), 280, 130);
-    IgnoreRestsField = new EvalSettingsTEdit(this, 10000, 0, Bind(e.IgnoreRestsBelow), true, 0, 130, 500);
+    IgnoreRestsField = new EvalSettingsTEdit(this, {.left = 500, .top = 130}, Bind(e.IgnoreRestsBelow),
+                                             {.minimum = 0, .maximum = 10000}, true, 0);
     SettingsLabel(this, QStringLiteral("Surprise-Attack/Decay:"), 280, 150, true);
     Relaxed<int32_t>& attack = given.attack != nullptr ? *given.attack : l->Window.SurpriseAttack;
     Relaxed<int32_t>& decay = given.decay != nullptr ? *given.decay : l->Window.SurpriseDecay;
-    AttackField = new EvalSettingsTEdit(this, 20, 1, Bind(attack), false, 0, 150, 450);
-    DecayField = new EvalSettingsTEdit(this, 20, 1, Bind(decay), false, 0, 150, 500);
+    AttackField = new EvalSettingsTEdit(this, {.left = 450, .top = 150}, Bind(attack),
+                                        {.minimum = 1, .maximum = 20}, false, 0);
+    DecayField = new EvalSettingsTEdit(this, {.left = 500, .top = 150}, Bind(decay),
+                                       {.minimum = 1, .maximum = 20}, false, 0);
 
     // Pulse tempo sensor and loop sensor.
     SettingsLabel(this, QStringLiteral("Pulse Tempo Sensor:"), 580, 30, true);
     SettingsLabel(this, QStringLiteral("Tempo 'ON' - Resistance:"), 580, 50);
-    OnThresholdField = new EvalSettingsTEdit(this, 50, 0, Bind(e.OnThreshold), false, 0, 50, 730);
+    OnThresholdField = new EvalSettingsTEdit(this, {.left = 730, .top = 50}, Bind(e.OnThreshold),
+                                             {.minimum = 0, .maximum = 50}, false, 0);
     SettingsLabel(this, QStringLiteral("Tempo 'OFF' - Readiness:"), 580, 70);
-    OffThresholdField = new EvalSettingsTEdit(this, 50, 0, Bind(e.OffThreshold), false, 0, 70, 730);
+    OffThresholdField = new EvalSettingsTEdit(this, {.left = 730, .top = 70}, Bind(e.OffThreshold),
+                                              {.minimum = 0, .maximum = 50}, false, 0);
     SettingsLabel(this, QStringLiteral("T-Eval. Times(sec.):"), 580, 90);
-    ShortTEvalField = new EvalSettingsTEdit(this, 10000, 0, Bind(e.ShortTEval), true, 1, 90, 680);
-    LongTEvalField = new EvalSettingsTEdit(this, 10000, 0, Bind(e.LongTEval), true, 1, 90, 730);
+    ShortTEvalField = new EvalSettingsTEdit(this, {.left = 680, .top = 90}, Bind(e.ShortTEval),
+                                            {.minimum = 0, .maximum = 10000}, true, 1);
+    LongTEvalField = new EvalSettingsTEdit(this, {.left = 730, .top = 90}, Bind(e.LongTEval),
+                                           {.minimum = 0, .maximum = 10000}, true, 1);
     SettingsLabel(this, QStringLiteral("Loop Sensor:"), 580, 110, true);
     SettingsLabel(this, QStringLiteral("Max. Loop Length (sec.):"), 580, 130);
-    MaxLoopLengthField = new EvalSettingsTEdit(this, 10000, 0, Bind(e.MaxLoopLength), true, 0, 130, 730);
+    MaxLoopLengthField = new EvalSettingsTEdit(this, {.left = 730, .top = 130}, Bind(e.MaxLoopLength),
+                                               {.minimum = 0, .maximum = 10000}, true, 0);
 
     // The YES/NO switches.
     SettingsLabel(this, QStringLiteral("Pulse and Loop Sensors can switch"), 800, 30, true);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "FieldPlace.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "Relaxed.h"
 
@@ -42,8 +43,7 @@ public:
 // (kind 0); an accepted size rebuilds the Listener's memory.
 class EvalMemChangeTEdit : public JK_TEdit_MausFunktion {
 public:
-    EvalMemChangeTEdit(QWidget* owner, int kind, int maximum, int minimum, GUIListener& panel, int top,
-                       int left);
+    EvalMemChangeTEdit(QWidget* owner, FieldPlace place, ValueRange range, int kind, GUIListener& panel);
     void ApplyDragDelta(int change) override;
     void CaptureValue() override;
     // Shows the size now in force, as construction does.
@@ -68,8 +68,8 @@ private:
 // kept in milliseconds and in ticks.
 class EvalSetterFunktionenTEdit : public JK_TEdit_MausFunktion {
 public:
-    EvalSetterFunktionenTEdit(QWidget* owner, int maximumMs, int minimumMs, BoundSetting ticks,
-                              BoundSetting ms, int top, int left);
+    EvalSetterFunktionenTEdit(QWidget* owner, FieldPlace place, BoundSetting ticks, BoundSetting ms,
+                              ValueRange rangeMs);
     void ApplyDragDelta(int change) override;
     void CaptureValue() override;
     void RefreshText();
@@ -92,8 +92,8 @@ private:
 // holds milliseconds (or the integer itself); unit 1: engine ticks of 5 ms.
 class EvalSettingsTEdit : public JK_TEdit_MausFunktion {
 public:
-    EvalSettingsTEdit(QWidget* owner, int maximum, int minimum, BoundSetting bound, bool seconds, int unit,
-                      int top, int left);
+    EvalSettingsTEdit(QWidget* owner, FieldPlace place, BoundSetting bound, ValueRange range, bool seconds,
+                      int unit);
     void ApplyDragDelta(int change) override;
     void CaptureValue() override;
     void RefreshText();

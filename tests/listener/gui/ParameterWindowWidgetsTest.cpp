@@ -51,7 +51,7 @@ TEST_F(WidgetsTest, IntegerFieldStoresOnlyNumbersInItsRange) {
         int stored;
     };
     Relaxed<int32_t> bound{5};
-    EvalTEdit field(&window, nullptr, 127, 0, &bound, 0, 0, dialogs);
+    EvalTEdit field(&window, {.left = 0, .top = 0}, &bound, {.minimum = 0, .maximum = 127}, nullptr, dialogs);
     EXPECT_EQ(field.text(), "5");
     for (const Case c : {Case{"12", "12", 12}, Case{"128", "12", 12}, Case{"ab", "12", 12},
                          Case{"-1", "12", 12}, Case{"127", "127", 127}, Case{"0", "0", 0}}) {
@@ -70,12 +70,14 @@ TEST_F(WidgetsTest, FieldWidthFollowsItsLimitsAndGrowsWithLongerTexts) {
     for (const Case c :
          {Case{1, 16, 20}, Case{0, 127, 33}, Case{0, 999, 33}, Case{-127, 127, 45}, Case{0, 99999, 45}}) {
         Relaxed<int32_t> bound{1};
-        EvalTEdit field(&window, nullptr, c.max, c.min, &bound, 0, 0, dialogs);
+        EvalTEdit field(&window, {.left = 0, .top = 0}, &bound, {.minimum = c.min, .maximum = c.max}, nullptr,
+                        dialogs);
         EXPECT_EQ(field.width(), c.width) << c.min << ".." << c.max;
         EXPECT_EQ(field.toolTip().toStdString(), std::to_string(c.min) + " ... " + std::to_string(c.max));
     }
     Relaxed<int32_t> channel{1};
-    EvalTEdit field(&window, nullptr, 16, 1, &channel, 0, 0, dialogs);
+    EvalTEdit field(&window, {.left = 0, .top = 0}, &channel, {.minimum = 1, .maximum = 16}, nullptr,
+                    dialogs);
     field.setText("16");
     EXPECT_EQ(field.width(), 26);  // 2 characters x 6 + 14
     field.setText("3");
@@ -89,7 +91,8 @@ TEST_F(WidgetsTest, WideFieldsTruncateTypedNumbersAndSaturate) {
         int32_t stored;
     };
     Relaxed<int32_t> bound{0};
-    EvalTEdit field(&window, nullptr, 99999, 0, &bound, 0, 0, dialogs);
+    EvalTEdit field(&window, {.left = 0, .top = 0}, &bound, {.minimum = 0, .maximum = 99999}, nullptr,
+                    dialogs);
     for (const Case c : {Case{"1234", 1234}, Case{"2.9", 2}, Case{"-7.5", -7}, Case{"1e20", INT32_MAX},
                          Case{"-1e20", INT32_MIN}, Case{"500000", 500000}}) {
         field.setText(QString::fromLatin1(c.typed));
@@ -109,7 +112,8 @@ TEST_F(WidgetsTest, SurpriseFactorShowsOneWithTheLocalesPoint) {
          {std::pair{QLocale::c(), "1.0"}, std::pair{QLocale(QLocale::German, QLocale::Germany), "1,0"}}) {
         QLocale::setDefault(locale);
         Relaxed<double> factor{1.0};
-        EvalTEdit field(&window, 0, nullptr, 127, 0, &factor, 73, 479, dialogs);
+        EvalTEdit field(&window, {.left = 479, .top = 73}, &factor, {.minimum = 0, .maximum = 127}, nullptr,
+                        dialogs);
         EXPECT_EQ(field.text(), QString::fromLatin1(shown)) << shown;
     }
     QLocale::setDefault(saved);
@@ -119,7 +123,8 @@ TEST_F(WidgetsTest, SurpriseFactorTakesCommaNumbersInACommaLocale) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     Relaxed<double> factor{1.0};
-    EvalTEdit field(&window, 0, nullptr, 127, 0, &factor, 73, 479, dialogs);
+    EvalTEdit field(&window, {.left = 479, .top = 73}, &factor, {.minimum = 0, .maximum = 127}, nullptr,
+                    dialogs);
     field.setText("2,5");
     EXPECT_DOUBLE_EQ(factor.Load(), 2.5);
     field.setText("x");
@@ -130,21 +135,23 @@ TEST_F(WidgetsTest, SurpriseFactorTakesCommaNumbersInACommaLocale) {
 
 TEST_F(WidgetsTest, FloatFieldsLeftOfTheEdgeOnlyDisplay) {
     Relaxed<double> shown{0.0};
-    EvalTEdit field(&window, 0, nullptr, 127, 0, &shown, 33, 60, dialogs);
+    EvalTEdit field(&window, {.left = 60, .top = 33}, &shown, {.minimum = 0, .maximum = 127}, nullptr,
+                    dialogs);
     field.setText("3.5");
     EXPECT_DOUBLE_EQ(shown.Load(), 0.0);
 }
 
 TEST_F(WidgetsTest, DraggingAFieldMovesItsValueWithinItsLimits) {
     Relaxed<int32_t> bound{120};
-    EvalTEdit field(&window, nullptr, 127, 0, &bound, 0, 0, dialogs);
+    EvalTEdit field(&window, {.left = 0, .top = 0}, &bound, {.minimum = 0, .maximum = 127}, nullptr, dialogs);
     field.CaptureValue();
     field.ApplyDragDelta(10);
     EXPECT_EQ(bound.Load(), 127);
     field.ApplyDragDelta(-20);
     EXPECT_EQ(bound.Load(), 100);
     Relaxed<double> factor{1.0};
-    EvalTEdit floatField(&window, 0, nullptr, 127, 0, &factor, 73, 479, dialogs);
+    EvalTEdit floatField(&window, {.left = 479, .top = 73}, &factor, {.minimum = 0, .maximum = 127}, nullptr,
+                         dialogs);
     floatField.setText("2.0");
     floatField.CaptureValue();
     floatField.ApplyDragDelta(3);
