@@ -369,7 +369,7 @@ ListenerSettingsArea::ListenerSettingsArea(QWidget* window, GUIListener& panel, 
     // 25 px below the listening switch, as wide and 1 px less high.
     Forget->setGeometry(10, 35 + 25, ListeningSwitch->width(), ListeningSwitch->height() - 1);
     SettingsLabel(this, QStringLiteral("Real Time Contr: Chan Cntr-Nr"), 135, 15)->resize(160, 15);
-    Assignment = AssignControllerFeld::CreateWithoutHeader(this, 0, 50, &panel, 28, 135);
+    Assignment = AssignControllerFeld::CreateWithoutHeader(this, 50, &panel, 28, 135);
 
     // Memory sizes and evaluation windows.
     SettingsLabel(this, QStringLiteral("Memory Size"), 10, 85, true);

@@ -124,7 +124,7 @@ TPlayerEdit::TPlayerEdit(GUIPlayer* owner, TZelvoDesktop& desktop)
 
     static std::atomic<int32_t> noFlag{0};  // a Player gone before its editor
     ActiveButton = new AktivKnopf(this, Player != nullptr ? &Player->active : &noFlag, 1, kButtonsTop, 78,
-                                  QStringLiteral("Active"), QStringLiteral("Muted"), 1);
+                                  QStringLiteral("Active"), QStringLiteral("Muted"));
     ActiveButton->resize(ActiveButton->width(), kButtonsHeight);
     if (Player != nullptr && Player->GlobalActive != nullptr) {
         // Linked both ways: a real-time control editor's copy keeps in step with it.

@@ -23,7 +23,7 @@ int NextGroupIndex(QWidget* w) {
 }
 
 AktivKnopf::AktivKnopf(QWidget* owner, std::atomic<int32_t>* bound, int left, int top, int width,
-                       const QString& captionDown, const QString& captionUp, int /*unused*/)
+                       const QString& captionDown, const QString& captionUp)
     : QToolButton(owner), CaptionDown(captionDown), CaptionUp(captionUp), bound_(bound) {
     setCheckable(true);
     setGeometry(left, top, width, kSpeedButtonHeight);

@@ -24,9 +24,8 @@ int NextGroupIndex(QWidget* w);
 // A two-state button bound to an int flag.
 class AktivKnopf : public QToolButton, public BoundStateButton {
 public:
-    // The last int is not used.
     AktivKnopf(QWidget* owner, std::atomic<int32_t>* bound, int left, int top, int width,
-               const QString& captionDown, const QString& captionUp, int unused = 0);
+               const QString& captionDown, const QString& captionUp);
 
     // Brings caption, flag and look in line with the down state; then the bound
     // parameter's other control follows.

@@ -87,10 +87,12 @@ void AssContrScrollFrame::BuildRows() {
 void AssContrScrollFrame::FullRow(AReceiveParameter& p, int index) {
     const int y = index * 20 + 10;
     EineGUIParameterZeile row;
-    row.Channel = ContrInKanalAssign::CreateForParameterRow(this, index, 16, 0, &p.channel, y,
-                                                            AssignControllerFeld::kChannelColumn);
-    row.Controller = ContrInContrNrAssign::CreateForParameterRow(this, index, 127, 0, &p.controller, y,
-                                                                 row.Channel->x() + row.Channel->width());
+    row.Channel = ContrInKanalAssign::CreateForParameterRow(
+        this, index, {.left = AssignControllerFeld::kChannelColumn, .top = y}, &p.channel,
+        {.minimum = 0, .maximum = 16});
+    row.Controller = ContrInContrNrAssign::CreateForParameterRow(
+        this, index, {.left = row.Channel->x() + row.Channel->width(), .top = y}, &p.controller,
+        {.minimum = 0, .maximum = 127});
     const int buttonHeight = row.Channel->height() - 3;
     row.TableButton = new TableEditKnopf(this, index);
     row.TableButton->setGeometry(293, y + 1, 60, buttonHeight);
@@ -113,9 +115,11 @@ void AssContrScrollFrame::CompactRow(AReceiveParameter& p, int index) {
     if (const Table* t = p.table.load(std::memory_order_acquire)) {
         row.TableButton->setToolTip(QString::fromStdString(t->name));
     }
-    row.Channel = ContrInKanalAssign::CreateForParameterRow(this, index, 16, 0, &p.channel, y + 3, 80);
-    row.Controller = ContrInContrNrAssign::CreateForParameterRow(this, index, 127, 0, &p.controller, y + 3,
-                                                                 row.Channel->x() + row.Channel->width());
+    row.Channel = ContrInKanalAssign::CreateForParameterRow(this, index, {.left = 80, .top = y + 3},
+                                                            &p.channel, {.minimum = 0, .maximum = 16});
+    row.Controller = ContrInContrNrAssign::CreateForParameterRow(
+        this, index, {.left = row.Channel->x() + row.Channel->width(), .top = y + 3}, &p.controller,
+        {.minimum = 0, .maximum = 127});
     row.OnButton->setGeometry(0, y, 40, row.Channel->height());
     row.TableButton->setGeometry(40, y, 40, row.Channel->height());
     box_->Rows().push_back(row);
@@ -152,7 +156,7 @@ AssignControllerFeld* AssignControllerFeld::CreateWithHeader(QWidget* parent, in
     return box;
 }
 
-AssignControllerFeld* AssignControllerFeld::CreateWithoutHeader(QWidget* parent, int /*unused*/, int height,
+AssignControllerFeld* AssignControllerFeld::CreateWithoutHeader(QWidget* parent, int height,
                                                                 GUIModul* ownerPanel, int top, int left) {
     auto* box = new AssignControllerFeld(parent, ownerPanel);
     box->setGeometry(left, top + 2, 455, height);

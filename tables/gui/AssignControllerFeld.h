@@ -62,8 +62,8 @@ class AssignControllerFeld : public QGroupBox {
 public:
     static AssignControllerFeld* CreateWithHeader(QWidget* parent, int height, GUIModul* ownerPanel, int top,
                                                   int left);
-    static AssignControllerFeld* CreateWithoutHeader(QWidget* parent, int unused, int height,
-                                                     GUIModul* ownerPanel, int top, int left);
+    static AssignControllerFeld* CreateWithoutHeader(QWidget* parent, int height, GUIModul* ownerPanel,
+                                                     int top, int left);
 
     GUIModul* OwnerPanel() const { return ownerPanel_; }
     AssContrScrollFrame* Frame() const { return frame_; }

@@ -33,15 +33,15 @@ bool IsRegistered(MidiModul& module, const AReceiveParameter* p) {
 }
 
 ContrAssignFeld::ContrAssignFeld(QWidget* parent, AssContrScrollFrame* frame, int rowIndex,
-                                 AReceiveParameter* parameter, int max, int min, std::atomic<int32_t>* bound,
-                                 int top, int left, bool channel)
-    : JK_TEdit_MausFunktion(parent, min, max),
+                                 AReceiveParameter* parameter, FieldPlace place, std::atomic<int32_t>* bound,
+                                 ValueRange range, bool channel)
+    : JK_TEdit_MausFunktion(parent, range.minimum, range.maximum),
       frame_(frame),
       rowIndex_(rowIndex),
       parameter_(parameter),
       bound_(bound),
       channel_(channel) {
-    move(left, top);
+    move(place.left, place.top);
     const int v = Clamped(bound_->load(std::memory_order_relaxed));
     bound_->store(v, std::memory_order_relaxed);
     setText(ValueText(v));
@@ -133,33 +133,30 @@ void ContrAssignFeld::UpdateParameterHint() {
 }
 
 ContrInKanalAssign* ContrInKanalAssign::CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,
-                                                              int max, int min, std::atomic<int32_t>* bound,
-                                                              int top, int left) {
-    return new ContrInKanalAssign(parent->Content(), parent, rowIndex, nullptr, max, min, bound, top, left,
-                                  true);
+                                                              FieldPlace place, std::atomic<int32_t>* bound,
+                                                              ValueRange range) {
+    return new ContrInKanalAssign(parent->Content(), parent, rowIndex, nullptr, place, bound, range, true);
 }
 
 ContrInKanalAssign* ContrInKanalAssign::CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
-                                                              int /*unused*/, int max, int min,
-                                                              std::atomic<int32_t>* bound, int top,
-                                                              int left) {
-    return new ContrInKanalAssign(parent, nullptr, -1, parameter, max, min, bound, top, left, true);
+                                                              FieldPlace place, std::atomic<int32_t>* bound,
+                                                              ValueRange range) {
+    return new ContrInKanalAssign(parent, nullptr, -1, parameter, place, bound, range, true);
 }
 
 ContrInContrNrAssign* ContrInContrNrAssign::CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,
-                                                                  int max, int min,
-                                                                  std::atomic<int32_t>* bound, int top,
-                                                                  int left) {
-    return new ContrInContrNrAssign(parent->Content(), parent, rowIndex, nullptr, max, min, bound, top, left,
-                                    false);
+                                                                  FieldPlace place,
+                                                                  std::atomic<int32_t>* bound,
+                                                                  ValueRange range) {
+    return new ContrInContrNrAssign(parent->Content(), parent, rowIndex, nullptr, place, bound, range, false);
 }
 
 ContrInContrNrAssign* ContrInContrNrAssign::CreateForRemoteEditor(QWidget* parent,
                                                                   AReceiveParameter* parameter,
-                                                                  int /*unused*/, int max, int min,
-                                                                  std::atomic<int32_t>* bound, int top,
-                                                                  int left) {
-    return new ContrInContrNrAssign(parent, nullptr, -1, parameter, max, min, bound, top, left, false);
+                                                                  FieldPlace place,
+                                                                  std::atomic<int32_t>* bound,
+                                                                  ValueRange range) {
+    return new ContrInContrNrAssign(parent, nullptr, -1, parameter, place, bound, range, false);
 }
 
 }  // namespace zelvo

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "FieldPlace.h"
 #include "JK_TEdit_MausFunktion.h"
 
 namespace zelvo {
@@ -38,7 +39,7 @@ public:
 protected:
     // `frame` is the assignment rows' frame (row variant) or null (single-parameter variant).
     ContrAssignFeld(QWidget* parent, AssContrScrollFrame* frame, int rowIndex, AReceiveParameter* parameter,
-                    int max, int min, std::atomic<int32_t>* bound, int top, int left, bool channel);
+                    FieldPlace place, std::atomic<int32_t>* bound, ValueRange range, bool channel);
 
     bool ValueOfText(const QString& text, int& value) const override;
 
@@ -59,11 +60,12 @@ private:
 // The MIDI channel field of an assignment, 0 ("All") to 16 (Kanal = channel).
 class ContrInKanalAssign : public ContrAssignFeld {
 public:
-    static ContrInKanalAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max,
-                                                     int min, std::atomic<int32_t>* bound, int top, int left);
+    static ContrInKanalAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,
+                                                     FieldPlace place, std::atomic<int32_t>* bound,
+                                                     ValueRange range);
     static ContrInKanalAssign* CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
-                                                     int unused, int max, int min,
-                                                     std::atomic<int32_t>* bound, int top, int left);
+                                                     FieldPlace place, std::atomic<int32_t>* bound,
+                                                     ValueRange range);
 
 private:
     using ContrAssignFeld::ContrAssignFeld;
@@ -72,12 +74,12 @@ private:
 // The controller number field of an assignment, 0 ("All") to 127 (ContrNr = controller number).
 class ContrInContrNrAssign : public ContrAssignFeld {
 public:
-    static ContrInContrNrAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex, int max,
-                                                       int min, std::atomic<int32_t>* bound, int top,
-                                                       int left);
+    static ContrInContrNrAssign* CreateForParameterRow(AssContrScrollFrame* parent, int rowIndex,
+                                                       FieldPlace place, std::atomic<int32_t>* bound,
+                                                       ValueRange range);
     static ContrInContrNrAssign* CreateForRemoteEditor(QWidget* parent, AReceiveParameter* parameter,
-                                                       int unused, int max, int min,
-                                                       std::atomic<int32_t>* bound, int top, int left);
+                                                       FieldPlace place, std::atomic<int32_t>* bound,
+                                                       ValueRange range);
 
 private:
     using ContrAssignFeld::ContrAssignFeld;

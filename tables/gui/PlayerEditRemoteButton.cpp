@@ -322,9 +322,10 @@ void RealTimeControlEditor::BuildInfoBox(const Look& look) {
     BoxLabel(InfoBox, QStringLiteral("Midi-Channel:"), 5, 200, 20, 100, 8);
     BoxLabel(InfoBox, QStringLiteral("Midi-Controller:"), 5, 220, 20, 100, 8);
     if (p == nullptr) return;
-    ChannelField = ContrInKanalAssign::CreateForRemoteEditor(InfoBox, p, 0, 16, 0, &p->channel, 200, 97);
-    ControllerField =
-        ContrInContrNrAssign::CreateForRemoteEditor(InfoBox, p, 0, 127, 0, &p->controller, 220, 97);
+    ChannelField = ContrInKanalAssign::CreateForRemoteEditor(InfoBox, p, {.left = 97, .top = 200},
+                                                             &p->channel, {.minimum = 0, .maximum = 16});
+    ControllerField = ContrInContrNrAssign::CreateForRemoteEditor(
+        InfoBox, p, {.left = 97, .top = 220}, &p->controller, {.minimum = 0, .maximum = 127});
     if (look.modifier) {
         ChannelField->NotAPlayerParameter = 1;
         ControllerField->NotAPlayerParameter = 1;

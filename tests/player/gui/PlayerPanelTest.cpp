@@ -153,8 +153,9 @@ TEST_F(PlayerPanelTest, TheHintsListAssignmentsCurveSendersAndInfoSendsAndFollow
 
     // The channel field of the parameter's real-time control editor renews the room's hint.
     QWidget editor;
-    ContrInKanalAssign* channel = ContrInKanalAssign::CreateForRemoteEditor(
-        &editor, speedParameter, -1, 16, 0, &speedParameter->channel, 0, 0);
+    ContrInKanalAssign* channel =
+        ContrInKanalAssign::CreateForRemoteEditor(&editor, speedParameter, {.left = 0, .top = 0},
+                                                  &speedParameter->channel, {.minimum = 0, .maximum = 16});
     channel->setText(QStringLiteral("9"));
     EXPECT_EQ(p->ControlInput->toolTip().toStdString(),
               "REAL TIME CONTROLABLE PARAMETERS: \n\nBass  Play Speed       Chan: 9  Contr. Nr.: 7");
@@ -203,8 +204,8 @@ TEST_F(PlayerControlPanelTest, AControllerThroughTheInModuleDrivesPlaySpeedAndTh
     ASSERT_EQ(speed->table.load()->name, "PT_P-Tr Play Speed");
     // The assignment row's channel field renews the hint.
     QWidget editor;
-    ContrInKanalAssign* channel =
-        ContrInKanalAssign::CreateForRemoteEditor(&editor, speed, -1, 16, 0, &speed->channel, 0, 0);
+    ContrInKanalAssign* channel = ContrInKanalAssign::CreateForRemoteEditor(
+        &editor, speed, {.left = 0, .top = 0}, &speed->channel, {.minimum = 0, .maximum = 16});
     channel->setText(QStringLiteral("2"));
     EXPECT_EQ(p->ControlInput->toolTip().toStdString(),
               "REAL TIME CONTROLABLE PARAMETERS: \n\nTrack 1  Play Speed       Chan: 2  Contr. Nr.: 7");

@@ -194,7 +194,7 @@ TEST_F(AssignPanelTest, ScrollFrameHeightFollowsTheRowsAndTheLimit) {
 TEST_F(AssignPanelTest, CompactRowsAndATableButtonWithoutATable) {
     panel = new KnobPanel(desk->ActiveRoom, 2);
     window = std::make_unique<QWidget>();
-    AssignControllerFeld* box = AssignControllerFeld::CreateWithoutHeader(window.get(), 0, 80, panel, 10, 5);
+    AssignControllerFeld* box = AssignControllerFeld::CreateWithoutHeader(window.get(), 80, panel, 10, 5);
     EXPECT_EQ(box->pos(), QPoint(5, 12));
     EXPECT_EQ(box->Frame()->LayoutFlag(), 1);
     EXPECT_EQ(box->Frame()->height(), 73);
@@ -220,9 +220,10 @@ TEST_F(AssignPanelTest, SingleParameterFieldsRebuildTheHint) {
     QWidget* hint = new QWidget(window.get());
     SetHintControl(p, hint);
     knobs.AddReceiver(&p);
-    auto* channel = ContrInKanalAssign::CreateForRemoteEditor(window.get(), &p, -1, 16, 0, &p.channel, 0, 0);
-    auto* controller =
-        ContrInContrNrAssign::CreateForRemoteEditor(window.get(), &p, -1, 127, 0, &p.controller, 0, 30);
+    auto* channel = ContrInKanalAssign::CreateForRemoteEditor(window.get(), &p, {.left = 0, .top = 0},
+                                                              &p.channel, {.minimum = 0, .maximum = 16});
+    auto* controller = ContrInContrNrAssign::CreateForRemoteEditor(
+        window.get(), &p, {.left = 30, .top = 0}, &p.controller, {.minimum = 0, .maximum = 127});
     channel->setText(QStringLiteral("0"));
     EXPECT_TRUE(InList(0, &p));
     EXPECT_FALSE(InList(2, &p));
