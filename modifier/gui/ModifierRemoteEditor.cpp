@@ -69,7 +69,7 @@ void ModifierRemoteEditor::BuildResultControl() {
             QWidget* panel = BoundControlsOf(*p).panel.data();
             Desktop().RemoteEditorBuilding = 1;
             if (auto* limit = dynamic_cast<EinEditFeldIntero*>(panel)) {
-                auto* copy = new EinEditFeldIntero(ResultBox, *limit, 10, 90, 1);
+                auto* copy = new EinEditFeldIntero(ResultBox, {.left = 90, .top = 10}, *limit, 1);
                 copy->Parameter = p;
                 ResultField = copy;
             } else if (auto* whole = dynamic_cast<ZahlEingabe*>(panel)) {

@@ -172,30 +172,31 @@ void QuantizeGrids::GridChange(int item) {
 
 // ---------------------------------------------------------------- number fields
 
-EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, EinFilterParameter& filter, bool right, int top,
-                                     int left, int width, bool enabled, int max, int min,
+EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, FieldPlace place, EinFilterParameter& filter,
+                                     ValueRange range, bool right, int width, bool enabled,
                                      const QString& label)
-    : JK_TEdit_MausFunktion(owner, min, max), Bound(right ? filter.Right : filter.Left) {
-    setToolTip(RangeText(min, max));
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum), Bound(right ? filter.Right : filter.Left) {
+    setToolTip(RangeText(range.minimum, range.maximum));
     setFont(SizedFont(this, 8));
+    int left = place.left;
     if (!right) {
-        RangeLabel = Caption(owner, top + 4, left, label);
+        RangeLabel = Caption(owner, place.top + 4, left, label);
         left += 55;
     }
-    setGeometry(left, top, width, 12);
+    setGeometry(left, place.top, width, 12);
     ShowStored();
     setEnabled(enabled);
     if (right) setVisible(enabled);
     OnEdit([this] { ValueChange(); });
 }
 
-EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& twin, int top, int left,
+EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, FieldPlace place, const EinEditFeldIntero& twin,
                                      int plusSign)
     : JK_TEdit_MausFunktion(owner, twin.Min(), twin.Max()), Bound(twin.Bound) {
     PlusSign = plusSign;
     setToolTip(RangeText(Min(), Max()));
     setFont(twin.font());
-    setGeometry(left, top, twin.width(), twin.height());
+    setGeometry(place.left, place.top, twin.width(), twin.height());
     ShowStored();
     ShowText(SignedText(text()));
     OnEdit([this] { ValueChange(); });
@@ -235,11 +236,11 @@ void EinEditFeldIntero::ApplyDragDelta(int change) {
     setText(QString::number(Clamped(static_cast<long long>(intBase_) + change)));
 }
 
-MsEingabeFeld::MsEingabeFeld(QWidget* owner, int max, int min, int32_t& bound, int top, int left)
-    : JK_TEdit_MausFunktion(owner, min, max), bound_(bound) {
+MsEingabeFeld::MsEingabeFeld(QWidget* owner, FieldPlace place, int32_t& bound, ValueRange range)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum), bound_(bound) {
     setFont(SizedFont(this, 8));
-    setToolTip(RangeText(min, max));
-    move(left, top);
+    setToolTip(RangeText(range.minimum, range.maximum));
+    move(place.left, place.top);
     ShowStored();
     OnEdit([this] { ValueChange(); });
 }
@@ -297,12 +298,12 @@ FilterFeld::FilterFeld(QWidget* owner, Modifier* m, int top, int left) : QGroupB
         const int c = cmp->currentIndex();
         const QString label = longRow ? QStringLiteral("..24 Days")
                                       : QString::number(row.leftMin) + "..." + QString::number(row.leftMax);
-        auto* l =
-            new EinEditFeldIntero(this, m->Filters[static_cast<size_t>(k)], false, top_, longRow ? 205 : 220,
-                                  longRow ? 48 : 33, c != 0, row.leftMax, row.leftMin, label);
-        auto* r = new EinEditFeldIntero(this, m->Filters[static_cast<size_t>(k)], true, top_, 335,
-                                        longRow ? 48 : 33, c == kCmpInside || c == kCmpOutside, row.rightMax,
-                                        row.rightMin, QString());
+        auto* l = new EinEditFeldIntero(
+            this, {.left = longRow ? 205 : 220, .top = top_}, m->Filters[static_cast<size_t>(k)],
+            {.minimum = row.leftMin, .maximum = row.leftMax}, false, longRow ? 48 : 33, c != 0, label);
+        auto* r = new EinEditFeldIntero(this, {.left = 335, .top = top_}, m->Filters[static_cast<size_t>(k)],
+                                        {.minimum = row.rightMin, .maximum = row.rightMax}, true,
+                                        longRow ? 48 : 33, c == kCmpInside || c == kCmpOutside, QString());
         cmp->LeftField = l;
         cmp->RightField = r;
         LeftFields[static_cast<size_t>(k)] = l;
@@ -334,9 +335,10 @@ TEditModifier::TEditModifier(GUIModifier* panel) : QWidget(panel, Qt::Window), M
     Caption(this, 465, 5, QStringLiteral("GENERAL SETTINGS:"));
     QLabel* interval = Caption(
         this, 488, 5, QStringLiteral("Interval Reset at Rests > (ms):\n(or when discreetly possible)"));
-    IntervalReset = new MsEingabeFeld(this, 10000, 0, Mod->RestThreshold, 485, interval->width() + 5);
-    LastControl6 =
-        new LastControl6Feld(this, interval->width() + 5, 435, &Control6Shown, Mod->lastController6);
+    IntervalReset = new MsEingabeFeld(this, {.left = interval->width() + 5, .top = 485}, Mod->RestThreshold,
+                                      {.minimum = 0, .maximum = 10000});
+    LastControl6 = new LastControl6Feld(this, {.left = interval->width() + 5, .top = 435}, &Control6Shown,
+                                        Mod->lastController6);
     Caption(this, 438, 5, QStringLiteral("Last incoming Control 6 Value:"));
     Caption(this, 6, 423, QStringLiteral(">>>"), 15);
     RefreshEditorValues();
@@ -373,9 +375,8 @@ void TEditModifier::RefreshEditorValues() {
     LastControl6->ShowValue();
 }
 
-LastControl6Feld::LastControl6Feld(QWidget* owner, int left, int top, int* shown, std::atomic<int32_t>& value)
-    : ZahlEingabeFeld(owner, {.left = left, .top = top}, shown, {.minimum = kNoController6, .maximum = 127}),
-      value_(value) {
+LastControl6Feld::LastControl6Feld(QWidget* owner, FieldPlace place, int* shown, std::atomic<int32_t>& value)
+    : ZahlEingabeFeld(owner, place, shown, {.minimum = kNoController6, .maximum = 127}), value_(value) {
     // Typed values go to the module, where "use instead:" reads them.
     OnEdit([this] { value_.store(*Bound(), std::memory_order_relaxed); });
     Show(QStringLiteral("None"));

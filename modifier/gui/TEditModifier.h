@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 
+#include "FieldPlace.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "ZahlEingabeFeld.h"
 
@@ -64,10 +65,10 @@ private:
 // range label; `right` binds the row's right limit instead, without a label.
 class EinEditFeldIntero : public JK_TEdit_MausFunktion {
 public:
-    EinEditFeldIntero(QWidget* owner, EinFilterParameter& filter, bool right, int top, int left, int width,
-                      bool enabled, int max, int min, const QString& label);
+    EinEditFeldIntero(QWidget* owner, FieldPlace place, EinFilterParameter& filter, ValueRange range,
+                      bool right, int width, bool enabled, const QString& label);
     // A copy bound to the same value (a real-time control editor's result field).
-    EinEditFeldIntero(QWidget* owner, const EinEditFeldIntero& twin, int top, int left, int plusSign);
+    EinEditFeldIntero(QWidget* owner, FieldPlace place, const EinEditFeldIntero& twin, int plusSign);
     void ValueChange();
     // Shows the stored value clamped into the limits; the stored value stays.
     void ShowStored();
@@ -88,7 +89,7 @@ protected:
 // ms entry field). Its limits apply to dragging only.
 class MsEingabeFeld : public JK_TEdit_MausFunktion {
 public:
-    MsEingabeFeld(QWidget* owner, int max, int min, int32_t& bound, int top, int left);
+    MsEingabeFeld(QWidget* owner, FieldPlace place, int32_t& bound, ValueRange range);
     void ValueChange();
     void ShowStored();
     void CaptureValue() override;
@@ -119,7 +120,7 @@ public:
 class LastControl6Feld : public ZahlEingabeFeld {
 public:
     // `shown` is the word the field edits; the module's value follows it.
-    LastControl6Feld(QWidget* owner, int left, int top, int* shown, std::atomic<int32_t>& value);
+    LastControl6Feld(QWidget* owner, FieldPlace place, int* shown, std::atomic<int32_t>& value);
     // Shows the module's value when it differs; nothing while none has arrived.
     void ShowValue();
 
