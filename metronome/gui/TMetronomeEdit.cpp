@@ -31,8 +31,8 @@ void SetFieldColour(QWidget* w, bool white) {
 
 // --- a master-track row's field ---
 
-MTEintragFeld::MTEintragFeld(TMetronomeEdit* editor, QWidget* parent, int row, Kind kind, int value, int left,
-                             int top)
+MTEintragFeld::MTEintragFeld(TMetronomeEdit* editor, QWidget* parent, int row, Kind kind, int value,
+                             FieldPlace place)
     : JK_TEdit_MausFunktion(parent, 1,
                             kind == kBar           ? 1000000
                             : kind == kNumerator   ? 99
@@ -41,7 +41,7 @@ MTEintragFeld::MTEintragFeld(TMetronomeEdit* editor, QWidget* parent, int row, K
       editor_(editor),
       row_(row),
       kind_(kind) {
-    move(left, top);
+    move(place.left, place.top);
     setText(QString::number(value));
     lastAcceptedText_ = text();
     ApplyWidthRule();
@@ -289,17 +289,19 @@ void TMetronomeEdit::RebuildRows() {
     for (const DATEinMtEintrag& e : track.entries) {
         const int y = 5 + kRowHeight * i;
         std::vector<MTEintragFeld*> row;
-        row.push_back(new MTEintragFeld(this, rowsContent_, i, MTEintragFeld::kBar, e.bar, 5, y));
-        auto* numerator =
-            new MTEintragFeld(this, rowsContent_, i, MTEintragFeld::kNumerator, e.numerator, 60, y);
+        row.push_back(
+            new MTEintragFeld(this, rowsContent_, i, MTEintragFeld::kBar, e.bar, {.left = 5, .top = y}));
+        auto* numerator = new MTEintragFeld(this, rowsContent_, i, MTEintragFeld::kNumerator, e.numerator,
+                                            {.left = 60, .top = y});
         row.push_back(numerator);
         auto* slash = new QLabel(QStringLiteral("/"), rowsContent_);
         slash->setAlignment(Qt::AlignHCenter);
         slash->setGeometry(60 + numerator->width(), y + 3, IMax(1, 30 - numerator->width()), 16);
         slash->show();
-        row.push_back(
-            new MTEintragFeld(this, rowsContent_, i, MTEintragFeld::kDenominator, e.denominator, 90, y));
-        row.push_back(new MTEintragFeld(this, rowsContent_, i, MTEintragFeld::kTempo, e.tempo, 145, y));
+        row.push_back(new MTEintragFeld(this, rowsContent_, i, MTEintragFeld::kDenominator, e.denominator,
+                                        {.left = 90, .top = y}));
+        row.push_back(new MTEintragFeld(this, rowsContent_, i, MTEintragFeld::kTempo, e.tempo,
+                                        {.left = 145, .top = y}));
         Rows.push_back(std::move(row));
         ++i;
     }

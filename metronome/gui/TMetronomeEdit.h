@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "FieldPlace.h"
 #include "JK_TEdit_MausFunktion.h"
 
 namespace zelvo {
@@ -28,7 +29,7 @@ class TMetronomeEdit;
 class MTEintragFeld : public JK_TEdit_MausFunktion {
 public:
     enum Kind { kBar = 1, kNumerator = 2, kDenominator = 3, kTempo = 4 };
-    MTEintragFeld(TMetronomeEdit* editor, QWidget* parent, int row, Kind kind, int value, int left, int top);
+    MTEintragFeld(TMetronomeEdit* editor, QWidget* parent, int row, Kind kind, int value, FieldPlace place);
     int Row() const { return row_; }
     Kind FieldKind() const { return kind_; }
 

@@ -90,23 +90,24 @@ void UseParAuswahl::SourceChange(int item) {
 
 // --- ZahlEingabe ---
 
-ZahlEingabe::ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int slot, int max)
-    : JK_TEdit_MausFunktion(owner, min, max),
-      MinValue(min),
-      MaxValue(max),
+ZahlEingabe::ZahlEingabe(ModifyNachFilter* owner, int32_t* bound, ValueRange range, int slot)
+    : JK_TEdit_MausFunktion(owner, range.minimum, range.maximum),
+      MinValue(range.minimum),
+      MaxValue(range.maximum),
       Slot(slot),
       Bound(bound),
       group_(owner) {
     setFont(PanelFont(8));
-    if (Modifier::Get(*bound) < min || Modifier::Get(*bound) > max) Modifier::Put(*bound, min);
+    if (Modifier::Get(*bound) < range.minimum || Modifier::Get(*bound) > range.maximum)
+        Modifier::Put(*bound, range.minimum);
     lastAcceptedText_ = QString::number(Modifier::Get(*bound));
     setText(lastAcceptedText_);
-    setToolTip(QString::number(min) + QStringLiteral(" ... ") + QString::number(max));
+    setToolTip(QString::number(range.minimum) + QStringLiteral(" ... ") + QString::number(range.maximum));
     OnEdit([this] { ValueChange(); });
     show();
 }
 
-ZahlEingabe::ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int left)
+ZahlEingabe::ZahlEingabe(QWidget* owner, FieldPlace place, const ZahlEingabe& twin)
     : JK_TEdit_MausFunktion(owner, twin.MinValue, twin.MaxValue),
       MinValue(twin.MinValue),
       MaxValue(twin.MaxValue),
@@ -115,7 +116,7 @@ ZahlEingabe::ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int l
       group_(nullptr) {
     PlusSign = 1;
     setFont(twin.font());
-    setGeometry(left, top, twin.width(), twin.height());
+    setGeometry(place.left, place.top, twin.width(), twin.height());
     lastAcceptedText_ = QString::number(Modifier::Get(*Bound));
     setText(SignedText(lastAcceptedText_));
     setToolTip(twin.toolTip());
@@ -180,7 +181,7 @@ FloatEingabe::FloatEingabe(ModifyNachFilter* owner, double* bound, int slot)
     show();
 }
 
-FloatEingabe::FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, int left)
+FloatEingabe::FloatEingabe(QWidget* owner, FieldPlace place, const FloatEingabe& twin)
     : JK_TEdit_MausFunktion(owner, static_cast<int>(twin.MinValue), static_cast<int>(twin.MaxValue)),
       MinValue(std::trunc(twin.MinValue)),
       MaxValue(std::trunc(twin.MaxValue)),
@@ -188,7 +189,7 @@ FloatEingabe::FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, in
       Bound(twin.Bound) {
     PlusSign = 1;
     setFont(twin.font());
-    setGeometry(left, top, twin.width(), twin.height());
+    setGeometry(place.left, place.top, twin.width(), twin.height());
     lastAcceptedText_ = GeneralNumberText(Modifier::GetD(*Bound));
     setText(SignedText(lastAcceptedText_));
     setToolTip(twin.toolTip());
@@ -376,7 +377,7 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
     int32_t* const ints[10] = {&s.SetValue,  &s.PlusValue, &s.MinusValue, nullptr,      nullptr,
                                &s.RandomMin, &s.RandomMax, &s.OffsetMin,  &s.OffsetMax, &s.ReverseCenter};
     auto intField = [&](int var, int fieldLeft, int& buttonLeft) {
-        auto* f = new ZahlEingabe(group, a.lo, ints[var], slot, a.hi);
+        auto* f = new ZahlEingabe(group, ints[var], {.minimum = a.lo, .maximum = a.hi}, slot);
         f->setGeometry(fieldLeft, top, a.width, 21);
         IntFields[static_cast<size_t>(var)] = f;
         buttonLeft = fieldLeft;

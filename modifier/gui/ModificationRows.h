@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "AktivKnopf.h"
+#include "FieldPlace.h"
 #include "JK_TEdit_MausFunktion.h"
 #include "ModificationRowRules.h"
 #include "ModifierView.h"
@@ -53,9 +54,9 @@ private:
 // An integer value field of a row (Zahl-Eingabe = number entry), bound to an int of the slot.
 class ZahlEingabe : public JK_TEdit_MausFunktion {
 public:
-    ZahlEingabe(ModifyNachFilter* owner, int min, int32_t* bound, int slot, int max);
+    ZahlEingabe(ModifyNachFilter* owner, int32_t* bound, ValueRange range, int slot);
     // A plus-signed copy bound to the same int (a real-time control editor's result field).
-    ZahlEingabe(QWidget* owner, const ZahlEingabe& twin, int top, int left);
+    ZahlEingabe(QWidget* owner, FieldPlace place, const ZahlEingabe& twin);
     void ValueChange();
     // Shows the bound value when the text stands for another number (a controller changed it).
     void ShowBound();
@@ -80,7 +81,7 @@ class FloatEingabe : public JK_TEdit_MausFunktion {
 public:
     FloatEingabe(ModifyNachFilter* owner, double* bound, int slot);
     // A plus-signed copy bound to the same double, its limits cut to whole numbers.
-    FloatEingabe(QWidget* owner, const FloatEingabe& twin, int top, int left);
+    FloatEingabe(QWidget* owner, FieldPlace place, const FloatEingabe& twin);
     void ValueChange();
     // Shows the bound value when the text differs from its standard form (a controller
     // changed it), widening the field for a longer text.

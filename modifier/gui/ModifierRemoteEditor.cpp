@@ -73,11 +73,11 @@ void ModifierRemoteEditor::BuildResultControl() {
                 copy->Parameter = p;
                 ResultField = copy;
             } else if (auto* whole = dynamic_cast<ZahlEingabe*>(panel)) {
-                auto* copy = new ZahlEingabe(ResultBox, *whole, 10, 90);
+                auto* copy = new ZahlEingabe(ResultBox, {.left = 90, .top = 10}, *whole);
                 copy->Parameter = p;
                 ResultField = copy;
             } else if (auto* fraction = dynamic_cast<FloatEingabe*>(panel)) {
-                auto* copy = new FloatEingabe(ResultBox, *fraction, 10, 90);
+                auto* copy = new FloatEingabe(ResultBox, {.left = 90, .top = 10}, *fraction);
                 copy->Parameter = p;
                 ResultField = copy;
             }
