@@ -219,6 +219,12 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
     for (std::thread& t : threads) t.join();
     fixture.notifier.Drain([&](const Notification& n) { fixture.engine->DeliverNotification(n); });
     GracePeriod::Instance().Synchronize();
+    // Each forget restarts the evaluation cycle, and how many ticks the slow thread made
+    // between them depends on the machine: after the storm it evaluates on its cycle.
+    for (int t = 0; t < 60 && listener->EvaluationCount() == 0; ++t) {
+        fixture.clock.Advance(1);
+        listener->SlowTick(fixture.clock.EngineTick());
+    }
 
     EXPECT_GE(listener->MemoryGeneration(), firstGeneration + kReplacements);
     EXPECT_TRUE(listener->Listening());
