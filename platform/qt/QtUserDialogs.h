@@ -34,8 +34,8 @@ public:
     bool Stopping() const { return stopping_; }
 
     // The window a new box or dialog belongs to: a shown window that stays on top of the
-    // others (the settings dialog), else the active window, else the main window. A window manager keeps a box
-    // above its owner, so the box is not hidden behind a window that stays on top.
+    // others (the settings dialog), else the active window, else the main window. A window manager keeps a
+    // box above its owner, so the box is not hidden behind a window that stays on top.
     QWidget* Owner() const;
 
 private:
