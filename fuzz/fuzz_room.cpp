@@ -19,7 +19,6 @@
 #include "MidiModul.h"
 #include "ModuleTypeRegistry.h"
 #include "PlayerHost.h"
-#include "PlayerSaveImage.h"
 #include "ProgramModuleTypes.h"
 #include "RoomImage.h"
 #include "UserDialogs.h"
@@ -52,7 +51,7 @@ struct Reader {
 };
 
 // Reads the room under the reader's rules; `players`, when given, plays each Player it holds.
-void Check(std::span<const uint8_t> bytes, Reader& reader, zelvo::fuzz::PlayerHost* players) {
+void Check(std::span<const uint8_t> bytes, Reader& reader, zelvo::test::PlayerHost* players) {
     const zelvo::RoomImageResult read = zelvo::ParseRoomImage(bytes, reader.rules);
     if (!read.image) {
         if (read.problem.empty()) __builtin_trap();
@@ -62,10 +61,7 @@ void Check(std::span<const uint8_t> bytes, Reader& reader, zelvo::fuzz::PlayerHo
         const auto check = reader.checks.find(m.type);
         if (check != reader.checks.end() && !check->second(m).empty()) __builtin_trap();
         if (players != nullptr && m.type == zelvo::kTypePlayer)
-            players->WithFreshPlayer([&](zelvo::DatPlayer& player) {
-                zelvo::ReadPlayerImage(m.image, player);
-                players->Play(player);
-            });
+            if (!players->ReadImage(m.image, true).problem.empty()) __builtin_trap();
     }
     const std::vector<uint8_t> again = zelvo::RoomImageBytes(*read.image);
     const zelvo::RoomImageResult back = zelvo::ParseRoomImage(again, reader.rules);
@@ -109,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Never destroyed: the engines outlive every input.
     static Reader* const all = new Reader(ProgramTypes());
     static Reader* const strict = new Reader(StrictTypes());
-    static zelvo::fuzz::PlayerHost* const players = new zelvo::fuzz::PlayerHost;
+    static zelvo::test::PlayerHost* const players = new zelvo::test::PlayerHost;
     const std::span<const uint8_t> bytes(data, size);
     // The strict rules read the same Player images: playing them once is enough.
     Check(bytes, *all, players);

@@ -22,6 +22,7 @@
 #include "ListenerStage.h"
 #include "MidiInOut.h"
 #include "PhraseSource.h"
+#include "PlayerHost.h"
 #include "PlayerReceiveParameter.h"
 #include "PlayerSaveImage.h"
 #include "PlayerSaveRecords.h"
@@ -152,11 +153,7 @@ TEST(PlayerModuleStress, TracksChangeWhileTheSlowThreadTicksAndControllersArrive
     EXPECT_GT(ticks.load(), 10);
     EXPECT_GT(controllers.load(), 10);
     EXPECT_GT(meterLevels, 0);
-    EXPECT_EQ(player->TickList().size(), static_cast<size_t>(player->TrackCount.Load()));
-    for (int32_t t = 0; t < player->TrackCount.Load(); ++t) {
-        EXPECT_EQ(player->Tracks[static_cast<size_t>(t)]->Index.Load(), t);
-        EXPECT_EQ(player->TickList()[static_cast<size_t>(t)], player->Tracks[static_cast<size_t>(t)]);
-    }
+    EXPECT_EQ(TrackListProblem(*player), "");
 }
 
 // The track's own parameter of that name.
@@ -302,15 +299,7 @@ struct PlayingPlayerStage {
         const int32_t count = player->TrackCount.Load();
         EXPECT_GE(count, 6);
         EXPECT_LE(count, 10);
-        ASSERT_EQ(player->TickList().size(), static_cast<size_t>(count));
-        for (int32_t t = 0; t < count; ++t) {
-            DatOnePlayerTrack* track = player->Tracks[static_cast<size_t>(t)];
-            EXPECT_EQ(track->Index.Load(), t);
-            EXPECT_EQ(track->Number.Load(), t + 1);
-            EXPECT_EQ(player->TickList()[static_cast<size_t>(t)], track);
-            EXPECT_EQ(track->VoiceParameters.size(), static_cast<size_t>(track->Rules->VoiceCount));
-            EXPECT_NE(track->Followed.load(), track);
-        }
+        EXPECT_EQ(TrackListProblem(*player), "");
     }
 };
 
