@@ -151,11 +151,11 @@ void DatTempo::SetNumerator(int32_t numerator, int32_t now) {
     if (numerator < 1 || bar > kMaxBarTicks || bar < 1) {
         // Refused: the signature in force stays and the clock runs on; the request stays
         // pending, reported once.
-        if (refusedNumerator_ != numerator) PostNotification(kTempoShowSettings);
-        refusedNumerator_ = numerator;
+        if (refusedNumerator_.load(kRelaxed) != numerator) PostNotification(kTempoShowSettings);
+        refusedNumerator_.store(numerator, kRelaxed);
         return;
     }
-    refusedNumerator_ = kNoneRefused;
+    refusedNumerator_.store(kNoneRefused, kRelaxed);
     numerator_ = numerator;
     PostNotification(kTempoShowSettings);
     barTicks_ = static_cast<int32_t>(bar);
@@ -190,6 +190,11 @@ void DatTempo::SetDenominator(int32_t denominator, int32_t now) {
         Retime(now);
 }
 
+void DatTempo::WithdrawRefusedNumerator(int32_t asked) {
+    if (asked == kNoneRefused || refusedNumerator_.load(kRelaxed) != asked) return;
+    PendingNumerator.compare_exchange_strong(asked, Settings().numerator, kRelaxed);
+}
+
 void DatTempo::ApplyPending(int32_t now) {
     const int32_t tempo = IClamp(1, 999, PendingTempo.load(kRelaxed));
     if (tempo != tempo_) SetTempo(tempo, now);
@@ -197,7 +202,7 @@ void DatTempo::ApplyPending(int32_t now) {
     if (numerator != numerator_)
         SetNumerator(numerator, now);
     else
-        refusedNumerator_ = kNoneRefused;
+        refusedNumerator_.store(kNoneRefused, kRelaxed);
     const int32_t denominator = PendingDenominator.load(kRelaxed);
     if (denominator != denominator_)
         SetDenominator(denominator, now);

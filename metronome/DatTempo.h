@@ -133,6 +133,10 @@ public:
         double period = 0;
     };
     InForce Settings();
+    // Takes back a numerator a window asked for and the clock refused, unless something else
+    // was asked for since: the window then shows the one in force again. A refused numerator
+    // asked for otherwise stays pending until a denominator makes room for it.
+    void WithdrawRefusedNumerator(int32_t asked);
     // The engine tick of clock tick i of the table; under the mutex.
     int32_t TickTime(int i);
 
@@ -231,7 +235,7 @@ private:
     bool eighthOrBar_ = false;           // posts notification 0 after the clock tick
     // A refused request is reported once, not at every attempt.
     static constexpr int32_t kNoneRefused = INT32_MIN;
-    int32_t refusedNumerator_ = kNoneRefused;
+    std::atomic<int32_t> refusedNumerator_{kNoneRefused};  // read by WithdrawRefusedNumerator
     int32_t refusedDenominator_ = kNoneRefused;
     // The caller's click list while the fast tick holds the mutex.
     PendingClick* clickOut_ = nullptr;

@@ -76,15 +76,14 @@ void TempoFlagKnopf::ShowFlag() {
     if (isChecked() != down) setChecked(down);
 }
 
-void PassOnToPending(QLineEdit* field, int* shown, std::atomic<int32_t>* pending) {
-    pending->store(*shown, std::memory_order_relaxed);
-    QObject::connect(field, &QLineEdit::textChanged, field,
-                     [shown, pending] { pending->store(*shown, std::memory_order_relaxed); });
+void PassOnToPending(JK_TEdit_MausFunktion* field, int* shown, std::atomic<int32_t>* pending) {
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, shown, pending] {
+        if (!field->Showing()) pending->store(*shown, std::memory_order_relaxed);
+    });
 }
 
 void ShowInField(ZahlEingabeFeld* field, int value) {
-    const QString text = QString::number(value);
-    if (field->text() != text) field->setText(text);
+    if (field->text() != QString::number(value)) field->ShowNumber(value);
 }
 
 GUIMetronome::GUIMetronome(TSchnappschuss* owner) : GUIModul(owner) {
@@ -94,6 +93,11 @@ GUIMetronome::GUIMetronome(TSchnappschuss* owner) : GUIModul(owner) {
     ProbeMemory(sizeof(DatTempo));
     MidiModul* m = AddNewModule(kTypeTempo);
     DatTempo* t = Tempo();
+    if (t != nullptr) {
+        TempoShown = t->PendingTempo.load();
+        NumeratorShown = t->PendingNumerator.load();
+        DenominatorShown = t->PendingDenominator.load();
+    }
 
     const QString name =
         QStringLiteral("Metronome ") + QString::number(Desktop().ModuleTypeCount(kTypeTempo));
@@ -243,6 +247,7 @@ void GUIMetronome::ShowSettings() {
     DatTempo* t = Tempo();
     if (t == nullptr) return;
     const DatTempo::InForce s = t->Settings();
+    t->WithdrawRefusedNumerator(NumeratorShown);
     ShowInField(TempoField, s.tempo);
     ShowInField(NumeratorField, s.numerator);
     ShowInField(DenominatorField, s.denominator);

@@ -14,6 +14,7 @@
 namespace zelvo {
 
 // The integer entry field (Zahl = number, Eingabe = input, Feld = field).
+class JK_TEdit_MausFunktion;
 class ZahlEingabeFeld;
 class TMetronomeEdit;
 
@@ -96,10 +97,11 @@ private:
     int32_t storedEntries_ = 1;  // N of the image just loaded, read by WeiterLesen
 };
 
-// Binds a number field to one of the clock's pending values: what the field accepts is
-// requested at once.
-void PassOnToPending(QLineEdit* field, int* shown, std::atomic<int32_t>* pending);
-// Shows a value in force in a field; the field's change handler then writes its pending value.
+// Binds a number field to one of the clock's pending values: what the user's edit makes the
+// field accept is requested at once. Showing a value asks for nothing, so a controller's
+// request that comes before a window shows the values in force is kept.
+void PassOnToPending(JK_TEdit_MausFunktion* field, int* shown, std::atomic<int32_t>* pending);
+// Shows a value in force in a field and its variable; nothing is requested.
 void ShowInField(ZahlEingabeFeld* field, int value);
 
 }  // namespace zelvo

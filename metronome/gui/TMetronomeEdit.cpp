@@ -315,13 +315,15 @@ void TMetronomeEdit::ShowSettings() {
     DatTempo* t = Tempo();
     if (t == nullptr) return;
     const DatTempo::InForce s = t->Settings();
+    t->WithdrawRefusedNumerator(NumeratorShown);
     ShowInField(TempoField, s.tempo);
     ShowInField(NumeratorField, s.numerator);
     ShowInField(DenominatorField, s.denominator);
     ShowInField(SwingRateField, t->SwingRate.load());
     if (LoopField != nullptr) {
-        const QString loop = MTLoopDefine::Shown(t->LoopLength.load());
-        if (LoopField->text() != loop) LoopField->setText(loop);
+        LoopShown = t->LoopLength.load();
+        const QString loop = MTLoopDefine::Shown(LoopShown);
+        if (LoopField->text() != loop) LoopField->Show(loop);
     }
     const bool running = t->Running.load() != 0;
     // While running both read "Stop", as on the panel.

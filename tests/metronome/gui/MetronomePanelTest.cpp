@@ -212,6 +212,37 @@ TEST_F(MetronomePanelTest, ATypedNumeratorOverSixteenFourIsWithdrawn) {
     EXPECT_EQ(m->Tempo()->PendingNumerator.load(), 4);
 }
 
+// A controller's tempo that comes after the clock took the last one and before the windows
+// show it is kept: showing what is in force asks for nothing, with the editor open or not,
+// and opening the editor asks for nothing either.
+TEST_F(MetronomePanelTest, ARequestThatComesBeforeTheWindowsShowTheLastOneIsKept) {
+    for (const bool editorOpen : {false, true}) {
+        SCOPED_TRACE(editorOpen ? "editor open" : "editor closed");
+        GUIMetronome* m = NewMetronome();
+        DatTempo& t = *m->Tempo();
+        t.PendingTempo = 90;
+        clock.Advance(1);
+        desk->Engine().TimerCallback();
+        t.PendingTempo = 140;
+        if (editorOpen) {
+            QTest::mouseClick(m->EditButton, Qt::LeftButton);
+            ASSERT_NE(m->Editor.data(), nullptr);
+            EXPECT_EQ(t.PendingTempo.load(), 140);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m->TempoField->text(), QStringLiteral("90"));
+        if (editorOpen) EXPECT_EQ(m->Editor->TempoField->text(), QStringLiteral("90"));
+        EXPECT_EQ(t.PendingTempo.load(), 140);
+        Run(1);
+        EXPECT_EQ(t.Settings().tempo, 140);
+        EXPECT_EQ(m->TempoField->text(), QStringLiteral("140"));
+        // What the user types is still asked for.
+        m->TempoField->TypeText(QStringLiteral("100"));
+        Run(1);
+        EXPECT_EQ(t.Settings().tempo, 100);
+    }
+}
+
 // The panel tests' window, with the editor opened by the edit button.
 class MetronomeEditorTest : public MetronomePanelTest {
 protected:
