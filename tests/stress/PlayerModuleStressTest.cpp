@@ -268,11 +268,12 @@ struct PlayingPlayerStage {
         });
         midiIn = std::thread([this] { PlayPlayerStressPhrases(stage, *player, done, notes, controllers); });
     }
-    // Two seconds at least, and on a slow machine until enough of everything has happened.
-    bool Busy(int rounds, int enoughRounds) const {
+    // Two seconds at least, and on a slow machine until enough of everything has happened
+    // and nothing is `wanted` any more.
+    bool Busy(int rounds, int enoughRounds, bool wanted = false) const {
         const auto ran = std::chrono::steady_clock::now() - start;
-        const bool enough = notes.load() >= 200 && rounds >= enoughRounds && slowPasses.load() >= 100 &&
-                            controllers.load() >= 100;
+        const bool enough = !wanted && notes.load() >= 200 && rounds >= enoughRounds &&
+                            slowPasses.load() >= 100 && controllers.load() >= 100;
         return ran < std::chrono::seconds(2) || (!enough && ran < std::chrono::seconds(60));
     }
     // The GUI thread's turn: what was posted to it, and what the engine threads retired.
@@ -315,7 +316,11 @@ TEST(PlayerModuleStress, EditorCallsAndControllersWhileTracksPlayAGrowingMemory)
     play.Start();
     int round = 0;
     long speedsLetGo = 0;
-    while (play.Busy(round, 100)) {
+    // A busy machine closes fewer groups in the same notes: the phrases go on until three were.
+    const auto fewGroups = [&] {
+        return static_cast<PhraseSource&>(*play.stage.listener).Ring().groupCount <= 2;
+    };
+    while (play.Busy(round, 100, fewGroups())) {
         const int32_t count = player->TrackCount.Load();
         DatOnePlayerTrack* some = player->Tracks[static_cast<size_t>(round % count)];
         switch (round % 5) {
