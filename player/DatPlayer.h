@@ -205,6 +205,7 @@ public:
     std::filesystem::path TrackFilesFolder = "RoomsAndTracks";
     std::string RoomHint;  // GUI thread
     Relaxed<int32_t> NextReplayTick{0};
+    static constexpr int32_t kReplayPeriod = 200;  // ticks: the scheduler runs once a second
     // GUI thread: the tracks in display order, TrackCount of them.
     std::array<DatOnePlayerTrack*, kMaxPlayerTracks> Tracks{};
     std::array<std::array<int32_t, 21>, kMaxPlayerTracks> SoloSavedMutes{};  // GUI thread
