@@ -1,6 +1,7 @@
 #include "EinPlayAlgEditFeld.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <functional>
 
 #include "AktivKnopf.h"
@@ -124,7 +125,9 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
     // Which algorithm events send a controller.
     auto* info = new EinChordSettingsFeld(this, kGroupHeight, 210, kGroupTop, 691,
                                           QStringLiteral(" SEND PLAYER ALGOR. INFO "));
-    AlgorithmCaption(info, QStringLiteral("                                      Chan.Contr.Value"), 5, 12);
+    // Over the three fields of each row, ending inside the box's frame.
+    PlayerEditLabel* header = AlgorithmCaption(info, QStringLiteral("Chan.Contr.Value"), 0, 12);
+    header->move(std::min(128, info->width() - 3 - header->width()), header->y());
     AlgorithmCaption(info, QStringLiteral("Before..."), 5, 15);
     AlgorithmCaption(info, QStringLiteral("...every Phrase"), 5, 30);
     AlgorithmCaption(info, QStringLiteral("...Phrase Repeat"), 5, 51);

@@ -60,6 +60,13 @@ PlayerEditLabel* PanelCaption(QWidget* box, const QString& text, int left, int t
                                bold);
 }
 
+// A caption that ends where the control right of it begins: the words that the box's
+// one-line captions spaced out with blanks stand before their fields in any font.
+PlayerEditLabel* CaptionBefore(QWidget* box, const QString& text, int right, int top) {
+    const int width = QFontMetrics(PanelFont(8)).horizontalAdvance(text) + 6;
+    return PanelCaption(box, text, right - width, top);
+}
+
 QString FieldText(const ChordsTEdit& f) {
     const int32_t v = f.BoundInt().Load();
     if (v == -1 && f.Kind != ChordsTEdit::kMelodyVoice) return QStringLiteral(" - ");
@@ -182,7 +189,9 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     RemoteBeside(EditFields.back(), 36, kParamPitchRegister);
     PanelCaption(VariationBox, QStringLiteral("Less/More Notes -100+"), 5, 60);
     numberField(VariationBox, &track_->MoreLess, 1, 200, 0, 130, 57, kParamMoreLess);
-    PanelCaption(VariationBox, QStringLiteral("Rpt Vol:       ...Pitch:       ...Length:"), 5, 83);
+    PanelCaption(VariationBox, QStringLiteral("Rpt Vol:"), 5, 83);
+    CaptionBefore(VariationBox, QStringLiteral("...Pitch:"), 102, 83);
+    CaptionBefore(VariationBox, QStringLiteral("...Length:"), 170, 83);
     RepeatToggles = {toggle(VariationBox, 45, 83, &track_->KeepOrnamentVelocity),
                      toggle(VariationBox, 102, 83, &track_->KeepOrnamentPitch),
                      toggle(VariationBox, 170, 83, &track_->EvenOrnaments)};
@@ -250,14 +259,16 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     for (PlayerEditButton* b : FollowOptionButtons) b->resize(b->width(), b->height() + 2);
 
     PhrasingBox = new EinChordSettingsFeld(this, 62, 235, 73, W - 795, QStringLiteral(" PHRASING ms. "));
-    PanelCaption(PhrasingBox, QStringLiteral("Length  -  Min:                      Max:"), 5, 18);
+    PanelCaption(PhrasingBox, QStringLiteral("Length  -  Min:"), 5, 18);
+    CaptionBefore(PhrasingBox, QStringLiteral("Max:"), 170, 18);
     MTLoopDefine* maxLength =
         loopField(PhrasingBox, &track_->MaxPhraseLength, 0, 100000, 170, 15, kParamMaxPhraseLength);
     RemoteBeside(maxLength, 15, kParamMaxPhraseLength);
     MTLoopDefine* minLength =
         loopField(PhrasingBox, &track_->MinPhraseLength, 0, 100000, 78, 15, kParamMinPhraseLength);
     RemoteBeside(minLength, 15, kParamMinPhraseLength);
-    PanelCaption(PhrasingBox, QStringLiteral("Rests   -   Min:                      Max:"), 5, 39);
+    PanelCaption(PhrasingBox, QStringLiteral("Rests   -   Min:"), 5, 39);
+    CaptionBefore(PhrasingBox, QStringLiteral("Max:"), 170, 39);
     RestFields[0] = loopField(PhrasingBox, &track_->MinRest, 0, 100000, 78, 36, kParamMinRest);
     RestButtons[0] = RemoteBeside(RestFields[0], 36, kParamMinRest);
     RestFields[1] = loopField(PhrasingBox, &track_->MaxRest, 0, 100000, 170, 36, kParamMaxRest);
@@ -615,15 +626,19 @@ void EinSpurFeld::PlaceOutputButtons(bool collapsed) {
     // Individual MIDI, Pb/Ct. and audio outputs; in the box they stand in the rows' last column.
     constexpr int kCollapsedLeft[3] = {700, 750, 800};
     constexpr int kBoxTop[3] = {41, 62, 83};
+    int clear = 0;  // where the caption left of the button ends, and a gap
     for (size_t i = 0; i < 3; ++i) {
         ChordsSetbutton* b = IndivOutputToggles[i];
         if (collapsed) {
             const int top = MainRowOffset + 5;
+            const int left = std::max(kCollapsedLeft[i], clear);
             b->setParent(this);
-            b->move(kCollapsedLeft[i], top - 2);
+            b->move(left, top - 2);
             // The caption stands right of its button, so both stay readable.
-            HeaderLabels[i]->move(kCollapsedLeft[i] + b->width() + 2, top);
-            HeaderLabels[i]->show();
+            PlayerEditLabel* caption = HeaderLabels[i];
+            caption->move(left + b->width() + 2, top);
+            caption->show();
+            clear = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()) + 3;
         } else {
             b->setParent(OutBox);
             b->move(126, kBoxTop[i] - 2);

@@ -2,6 +2,7 @@
 // between them and the chord settings group; and the voices rebuilt when their number changes.
 #include <QComboBox>
 #include <QFont>
+#include <algorithm>
 #include <array>
 
 #include "DatOnePlayerTrack.h"
@@ -51,6 +52,14 @@ ChordsLabel* ChordCaption(QWidget* owner, const QString& text, int left, int top
 // The field's width, the rest of its look kept.
 void SetFieldWidth(QWidget* field, int width) {
     field->resize(width, field->height());
+}
+
+// The voice count and main track are in the group's small font, not the chord editor's large one.
+void SetSmallFont(QWidget* field) {
+    QFont f = field->font();
+    f.setPointSize(8);
+    field->setFont(f);
+    field->resize(field->width(), field->sizeHint().height());
 }
 
 }  // namespace
@@ -182,6 +191,7 @@ void EinSpurFeld::BuildChordSettings(int top) {
     auto* count = PlayerEditorTEdit::CreateInt(
         g, {.left = 113, .top = 33}, ChordsBoundInt(rules, &AkkordProduktionsRegeln::VoiceCount),
         {.minimum = 1, .maximum = kMaxChordVoices}, ChordsTEdit::kVoiceCount, 0, dialogs);
+    SetSmallFont(count);
     SetFieldWidth(count, 25);
     ChordCaption(g, QStringLiteral("Maintrack Position\nin Chord:"), 13, 56, false,
                  QStringLiteral("Top Voice ('A') = 1"));
@@ -189,6 +199,7 @@ void EinSpurFeld::BuildChordSettings(int top) {
         g, {.left = 113, .top = 54}, ChordsBoundInt(rules, &AkkordProduktionsRegeln::MelodyVoice),
         {.minimum = 1, .maximum = std::max<int32_t>(1, rules->VoiceCount)}, ChordsTEdit::kMelodyVoice, 0,
         dialogs);
+    SetSmallFont(main);
     SetFieldWidth(main, 25);
     count->Partner = main;
     main->Partner = count;
@@ -260,6 +271,8 @@ void EinSpurFeld::BuildChordSettings(int top) {
     order->setFont(PanelFont(8));
     order->addItems({QStringLiteral("Inner->Bass->Top"), QStringLiteral("Inner>Top>Bass"),
                      QStringLiteral("Bass>Inner>Top"), QStringLiteral("Top>Inner>Bass")});
+    // Wider when the program's font puts the longest order under the drop-down arrow.
+    order->resize(std::max(order->width(), order->sizeHint().width()), order->height());
     order->setCurrentIndex(t.OneByOneMuteOrder.Load());
     connect(order, &QComboBox::currentIndexChanged, this, [this](int item) { MuteOrderChange(item); });
     ChordCaption(g, QStringLiteral("Mute %:"), 844, 72);

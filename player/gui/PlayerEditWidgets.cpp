@@ -611,14 +611,16 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
     auto parameter = [&](int n) -> PlayerReceiveParameter* {
         return parameters != nullptr ? parameters->Parameters[static_cast<size_t>(n)].get() : nullptr;
     };
-    auto field = [&](ChordsBoundInt bound, int min, int max, int kind, int plus, int left, int top2,
-                     int n) -> PlayerEditorTEdit* {
+    constexpr int kNarrowField = 30;
+    auto field = [&](ChordsBoundInt bound, int min, int max, int kind, int plus, int left, int top2, int n,
+                     int width = 0) -> PlayerEditorTEdit* {
         PlayerEditorTEdit* f =
             n >= 0 ? PlayerEditorTEdit::CreateIntForParameter(this, {.left = left, .top = top2}, bound,
                                                               {.minimum = min, .maximum = max}, kind, plus,
                                                               parameter(n), dialogs)
                    : PlayerEditorTEdit::CreateInt(this, {.left = left, .top = top2}, bound,
                                                   {.minimum = min, .maximum = max}, kind, plus, dialogs);
+        if (width > 0) f->resize(width, f->height());
         if (n >= 0)
             PlayerRemoteEditor::ButtonFor(this, left + f->width() + 1, top2, owner->AreaGroupIndex++,
                                           parameter(n));
@@ -653,16 +655,16 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
     field(&record->VolumePercent, 1, 200, ChordsTEdit::kPlainValue, 0, 509, 2, 5);
     label("Transpose (+/-)", 409, 24);
     field(&record->Transpose, -127, 127, ChordsTEdit::kPlainValue, 1, 509, 24, 4);
-    label("Audio", 566, 2);
-    Meters[2] = VoiceMeter(this, 569, 5, QStringLiteral("Audio"), {});
+    // Each meter names its row itself (from the start), standing where its caption stood.
+    Meters[2] = VoiceMeter(this, 566, 5, QStringLiteral("Audio"), {});
     label(" Auto Tune %", 569, 24);
     toggle(&DatenProStimme::AudioOn, 596, 5);
     label("Pan", 619, 2);
-    field(&record->AudioPanning, -100, 100, ChordsTEdit::kPlainValue, 1, 639, 2, 6);
-    field(&record->PitchCleanPercent, 0, 100, ChordsTEdit::kPlainValue, 0, 639, 24, 7);
-    label("Midi", 692, 2);
+    // These and the channel fields are 30 wide, as in the track's OUT box: 40 put the real-time
+    // buttons over the meters and the channel fields under Solo and Mute.
+    field(&record->AudioPanning, -100, 100, ChordsTEdit::kPlainValue, 1, 639, 2, 6, kNarrowField);
+    field(&record->PitchCleanPercent, 0, 100, ChordsTEdit::kPlainValue, 0, 639, 24, 7, kNarrowField);
     Meters[0] = VoiceMeter(this, 688, 5, QStringLiteral("Midi"), QStringLiteral("Midi Notes Only"));
-    label("Pb/Ct.", 688, 24);
     Meters[1] = VoiceMeter(this, 688, 27, QStringLiteral("Pb/Ct."),
                            QStringLiteral("Pitchbend and Controllers for Midi Notes"));
     AttachPanelMeters(this, Meters, *t, voice);
@@ -671,9 +673,9 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
     label("Ch.", 747, 2);
     label("No.", 745, 24);
     PlayerEditorTEdit* channel = field(ChordsBoundInt(rules, voice, &DatenProStimme::MidiChannel), 1, 16,
-                                       ChordsTEdit::kPlainValue, 0, 764, 2, -1);
+                                       ChordsTEdit::kPlainValue, 0, 764, 2, -1, kNarrowField);
     PlayerEditorTEdit* controller = field(ChordsBoundInt(rules, voice, &DatenProStimme::ControllerNumber), 0,
-                                          99, ChordsTEdit::kPlainValue, 0, 764, 24, -1);
+                                          99, ChordsTEdit::kPlainValue, 0, 764, 24, -1, kNarrowField);
     // The voice's individual outputs and the Player panel's hints name its channel and controller.
     for (PlayerEditorTEdit* f : {channel, controller})
         f->AfterApply = [t, voice] {
@@ -689,8 +691,9 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
                                       QStringLiteral("Mute"), QStringLiteral("Mute"), parameter(8));
     PlayerRemoteEditor::ButtonFor(this, 837, 27, owner->AreaGroupIndex++, parameter(8));
     MuteButton->VoiceIndex = voice;
-    label("Indiv.Out", 854, -5);
-    label("Aud.Mid.Ctr.", 852, 8);
+    // Inside the panel's top edge, the second line above the toggles.
+    label("Indiv.Out", 854, 0);
+    label("Aud.Mid.Ctr.", 852, 12);
     const std::pair<int32_t DatenProStimme::*, int> outputs[] = {
         {&DatenProStimme::IndividualAudioOutput, 3},
         {&DatenProStimme::IndividualMidiOutput, 1},

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QWidget>
 #include <algorithm>
@@ -94,15 +95,26 @@ inline bool TextPlace(const QWidget* w, QRect& box, QRect& ink) {
         const int frame =
             e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
         const QMargins m = e->textMargins();
-        // Two more pixels each side: the line edit keeps them free of text.
-        box = e->rect().adjusted(frame + m.left() + 2, frame + m.top(), -frame - m.right() - 2,
-                                 -frame - m.bottom());
+        // Two more pixels each side and one above and below: the line edit keeps them free of text.
+        box = e->rect().adjusted(frame + m.left() + 2, frame + m.top() + 1, -frame - m.right() - 2,
+                                 -frame - m.bottom() - 1);
         flags = static_cast<int>(e->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
     } else if (auto* m = qobject_cast<const QPlainTextEdit*>(w)) {
         text = m->toPlainText();
         const int margin = static_cast<int>(m->document()->documentMargin());
         box = m->viewport()->geometry().adjusted(margin, margin, -margin, -margin);
         flags = Qt::AlignLeft | Qt::AlignTop;
+    } else if (auto* c = qobject_cast<const QComboBox*>(w); c != nullptr && !c->isEditable()) {
+        // The chosen entry, left of the drop-down arrow.
+        text = c->currentIndex() >= 0 ? c->currentText() : c->placeholderText();
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.frame = c->hasFrame();
+        option.editable = false;
+        option.currentText = text;
+        box = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+        box.adjust(1, 0, -1, 0);  // the label keeps a pixel free each side
+        flags = Qt::AlignLeft | Qt::AlignVCenter;
     } else if (auto* g = qobject_cast<const QGroupBox*>(w)) {
         text = g->title();
         box = g->rect();

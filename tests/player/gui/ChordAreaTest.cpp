@@ -12,7 +12,9 @@
 #include "EinSpurFeld.h"
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
+#include "LayoutFaults.h"
 #include "MTLoopDefine.h"
+#include "Meter.h"
 #include "MidiChannelMessage.h"
 #include "PlayerEditRemoteButton.h"
 #include "PlayerEditWidgets.h"
@@ -163,6 +165,44 @@ TEST_F(ChordAreaTest, ANewVoiceCountBuildsTheAreaAnewWithTheTracksVoices) {
     EXPECT_EQ(p->ShownVoiceCount, 3);
     EXPECT_EQ(p->ShownMainTrack, 2);
     for (size_t v = 0; v < 5; ++v) EXPECT_EQ(p->VoicePanels[v] != nullptr, v < 2) << v;
+}
+
+// Every form a track panel takes with chords on, laid out with the program's font: no
+// caption cut off, no control over another, the chord settings' fields in their small font.
+TEST_F(ChordAreaTest, EveryFormOfTheChordDisplayShowsItsCaptionsWholeWithNoControlOverAnother) {
+    EinSpurFeld* p = AreaOf(3, 1);
+    if (p->AlgorithmArea == nullptr) QTest::mouseClick(p->AlgorithmButton, Qt::LeftButton);
+    ASSERT_NE(p->AlgorithmArea, nullptr);
+    for (const int kind : {ChordsTEdit::kVoiceCount, ChordsTEdit::kMelodyVoice}) {
+        ASSERT_NE(FieldOfKind(kind), nullptr);
+        EXPECT_EQ(FieldOfKind(kind)->font().pointSize(), 8) << kind;
+        EXPECT_EQ(FieldOfKind(kind)->width(), 25) << kind;
+    }
+    const struct {
+        const char* form;
+        bool clickEditTrack;  // collapse or expand before looking
+    } forms[] = {
+        {"full chord area", false}, {"compact rows, collapsed", true}, {"compact rows, expanded", true}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        if (f.clickEditTrack) QTest::mouseClick(p->EditTrackButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        std::string faults;
+        for (const std::string& line : LayoutFaults(*p)) faults += line + "\n";
+        EXPECT_EQ(faults, "");
+        // A meter names its row in its own width.
+        for (QWidget* w : p->findChildren<QWidget*>())
+            if (auto* m = dynamic_cast<Meter*>(w); m != nullptr && m->isVisibleTo(p))
+                EXPECT_LE(m->fontMetrics().horizontalAdvance(m->Caption()), m->width())
+                    << m->Caption().toStdString();
+        // In the collapsed row each output's caption ends clear of the next output's button.
+        for (size_t h = 0; h + 1 < 3 && !p->OutBox->isVisibleTo(p); ++h) {
+            const QLabel* caption = p->HeaderLabels[h];
+            EXPECT_LT(caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()) + 1,
+                      p->IndivOutputToggles[h + 1]->x())
+                << caption->text().toStdString();
+        }
+    }
 }
 
 // Another thread harmonizes the track and a controller writes a voice word while the voice
