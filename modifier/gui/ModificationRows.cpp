@@ -36,8 +36,9 @@ QLabel* MakeLabel(QWidget* owner, const QString& text, int left, int top) {
 
 ModifyFunktionsAuswahl::ModifyFunktionsAuswahl(ModifyNachFilter* owner, int slot, int top, int left)
     : QComboBox(owner), Slot(slot), group_(owner) {
-    setGeometry(left, top, 85, 15);
     setFont(PanelFont(8));
+    // 15 pixels high cut the feet of "plus" and "multiply" in the program's font.
+    setGeometry(left, top, 85, 17);
     setMaxVisibleItems(20);
     setEditable(false);  // typed text would select no item
     for (int op : OfferedOperations(slot))
@@ -431,9 +432,15 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
         default:
             break;
     }
-    if (slot > 0)
+    if (slot > 0) {
         RangeLabel = operation == 0 ? MakeLabel(group, QString(), 288, top + 3)
                                     : MakeLabel(group, QString::fromStdString(a.rangeText), 290, top + 4);
+        // A range as long as "1 ... 2147483646" moves left, clear of the first field's button.
+        const int clear = RemoteButton1 != nullptr ? RemoteButton1->x() : a.left;
+        if (operation != 0 && OperationCombo != nullptr && RangeLabel->x() + RangeLabel->width() > clear)
+            RangeLabel->move(std::max(OperationCombo->geometry().right() + 2, clear - RangeLabel->width()),
+                             RangeLabel->y());
+    }
 }
 
 void ModParameter::ClearValueFields() {

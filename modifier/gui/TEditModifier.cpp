@@ -183,7 +183,8 @@ EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, FieldPlace place, EinFilter
         RangeLabel = Caption(owner, place.top + 4, left, label);
         left += 55;
     }
-    setGeometry(left, place.top, width, 12);
+    // 12 pixels high cut the digits' feet off in the program's font: as high as a line of it needs.
+    setGeometry(left, place.top, width, std::max(12, minimumSizeHint().height()));
     ShowStored();
     setEnabled(enabled);
     if (right) setVisible(enabled);
@@ -337,9 +338,11 @@ TEditModifier::TEditModifier(GUIModifier* panel) : QWidget(panel, Qt::Window), M
         this, 488, 5, QStringLiteral("Interval Reset at Rests > (ms):\n(or when discreetly possible)"));
     IntervalReset = new MsEingabeFeld(this, {.left = interval->width() + 5, .top = 485}, Mod->RestThreshold,
                                       {.minimum = 0, .maximum = 10000});
-    LastControl6 = new LastControl6Feld(this, {.left = interval->width() + 5, .top = 435}, &Control6Shown,
-                                        Mod->lastController6);
-    Caption(this, 438, 5, QStringLiteral("Last incoming Control 6 Value:"));
+    QLabel* control6 = Caption(this, 438, 5, QStringLiteral("Last incoming Control 6 Value:"));
+    // Beside the interval label, or beside its own caption where that is the wider.
+    LastControl6 = new LastControl6Feld(
+        this, {.left = std::max(interval->width(), control6->x() + control6->width()) + 5, .top = 435},
+        &Control6Shown, Mod->lastController6);
     Caption(this, 6, 423, QStringLiteral(">>>"), 15);
     RefreshEditorValues();
     QPalette pal = palette();

@@ -11,6 +11,7 @@
 #include "GUIMetronome.h"
 #include "GUIModifier.h"
 #include "Knoepfe.h"
+#include "LayoutFaults.h"
 #include "MidiMessages.h"
 #include "ModificationRows.h"
 #include "Modifier.h"
@@ -126,6 +127,34 @@ TEST_F(ModifierEditorTest, EditOpensOneWindowThatFollowsControlSix) {
     EinEditFeldIntero* f = again->Filters->RightFields[10];
     ASSERT_NE(f->Parameter, nullptr);
     EXPECT_EQ(BoundControlsOf(*f->Parameter).panel.data(), f);
+}
+
+// With every condition's two limits shown, each caption and each limit's digits show whole
+// in the program's font, and no control lies over another.
+TEST_F(ModifierEditorTest, TheWindowShowsEveryCaptionAndLimitWhole) {
+    TEditModifier* e = Open();
+    ASSERT_NE(e, nullptr);
+    for (int k = 2; k <= 10; ++k) {
+        if (k == 9) continue;                                      // asks for a linked tempo clock
+        Pick(e->Filters->Comparisons[static_cast<size_t>(k)], 5);  // "inside"
+        ASSERT_TRUE(e->Filters->RightFields[static_cast<size_t>(k)]->isVisible()) << k;
+    }
+    // Every row that offers the operation shows its value area for it.
+    for (const char* operation : {"     KEEP", "set", "plus", "multiply", "rand set", "reverse",
+                                  "table transf.", "use instead:", "to Contr Out"}) {
+        SCOPED_TRACE(operation);
+        for (int slot = 1; slot < 16; ++slot) {
+            ModifyFunktionsAuswahl* c = e->Modifications->Row(slot).OperationCombo;
+            const int item = c->findText(QString::fromLatin1(operation));
+            if (item < 0) continue;
+            c->setCurrentIndex(item);
+            emit c->activated(item);
+        }
+        QCoreApplication::processEvents();
+        std::string faults;
+        for (const std::string& f : LayoutFaults(*e)) faults += f + "\n";
+        EXPECT_EQ(faults, "");
+    }
 }
 
 TEST_F(ModifierEditorTest, LimitFieldsStoreOnlyWhatTheirRowAccepts) {
