@@ -1,5 +1,6 @@
 #include "Meter.h"
 
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -58,14 +59,19 @@ void Meter::Set(int value) {
     qpen.setCapStyle(Qt::FlatCap);
     p.setPen(qpen);
     p.drawLine(x, 7, 0, 7);
-    const QString text = clip_ ? QStringLiteral("CLIP") : (hasCaption_ ? caption_ : QString());
-    if (!text.isEmpty()) {
+    shownCaption_ = clip_ ? QStringLiteral("CLIP") : LitCaption();
+    captionPlace_ = QRect();
+    if (!shownCaption_.isEmpty()) {
         p.setFont(font());
         p.setPen(Qt::black);
         p.setBackgroundMode(Qt::OpaqueMode);
         p.setBackground(Qt::white);
         const QFontMetrics fm(font());
-        p.drawText(QPoint(x, fm.ascent()), text);
+        // The text follows the end of the bar as far as the meter shows it whole.
+        const int advance = fm.horizontalAdvance(shownCaption_);
+        const int left = std::max(0, std::min(x, width() - advance));
+        p.drawText(QPoint(left, fm.ascent()), shownCaption_);
+        captionPlace_ = QRect(left, 0, advance, fm.height());
     }
     levelShown_ = true;
     current_ = value;
@@ -118,9 +124,18 @@ int Meter::CheckMe(int32_t now, MeterRequest& request) {
     return 0;
 }
 
+QString Meter::LitCaption() const {
+    if (!caption_.trimmed().isEmpty()) return caption_;
+    // A lit meter hides its connector's text: it shows it in its place.
+    const auto* connector = qobject_cast<const QLabel*>(parentWidget());
+    return connector != nullptr && connector->textFormat() != Qt::RichText ? connector->text().trimmed()
+                                                                           : QString();
+}
+
 void Meter::paintEvent(QPaintEvent* /*e*/) {
     QPainter p(this);
-    if (!levelShown_ && hasCaption_) {
+    // A blank caption leaves the connector's own text in sight.
+    if (!levelShown_ && hasCaption_ && !caption_.trimmed().isEmpty()) {
         // An idle meter names its row from the start, as it does once a level came and went.
         p.setPen(Qt::black);
         p.setBackgroundMode(Qt::OpaqueMode);

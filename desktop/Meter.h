@@ -43,12 +43,19 @@ public:
     int BarLength() const { return lastBar_; }
     QRgb LastPenColour() const { return lastPen_; }
     const QImage& Canvas() const { return canvas_; }
+    // What the last level wrote beside its bar, and where.
+    QString ShownCaption() const { return shownCaption_; }
+    QRect CaptionPlace() const { return captionPlace_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    QString LitCaption() const;
+
     QString caption_;
+    QString shownCaption_;
+    QRect captionPlace_;
     bool hasCaption_;
     float scale_;
     int current_ = 0;

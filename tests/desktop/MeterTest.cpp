@@ -84,6 +84,42 @@ protected:
     Meter* meter = nullptr;
 };
 
+// Playing, a meter covers its connector: its caption, or the connector's text when its own
+// is blank, stands whole inside it wherever the bar ends. Idle, a blank caption leaves the
+// connector's text in sight.
+TEST_F(MeterQueueTest, ALitMeterShowsItsConnectorsCaptionWholeAndAnIdleBlankOneHidesNothing) {
+    GUIModul* thru = desk->CreateModulePanel(kTypeThru, desk->ActiveRoom);
+    ASSERT_NE(thru, nullptr);
+    ASSERT_NE(thru->MainOutput, nullptr);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* connector;
+        QLabel* label;
+        Meter* meter;
+        QString shown;
+    } cases[] = {
+        {"Out >Signal", out->SignalInput, out->SignalInput->LevelMeter(), QStringLiteral(">Signal")},
+        {"Out >Control", out->ControlInput, out->ControlInput->LevelMeter(), QStringLiteral(">Control")},
+        {"Thru Midi-Nt>", thru->MainOutput, thru->MainOutput->LevelMeter(), QStringLiteral("Midi-Nt>")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connector);
+        ASSERT_NE(c.meter, nullptr);
+        if (c.meter->Caption().trimmed().isEmpty()) {
+            // Idle, it paints nothing over the connector's text.
+            QImage painted(c.meter->size(), QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            c.meter->render(&painted, QPoint(), QRegion(), QWidget::RenderFlags());
+            EXPECT_EQ(painted.pixelColor(1, painted.height() / 2).alpha(), 0);
+        }
+        for (const int value : {1, 40, 64, 100, 127}) {
+            c.meter->Set(value);
+            EXPECT_EQ(c.meter->ShownCaption(), c.shown) << value;
+            EXPECT_TRUE(c.meter->rect().contains(c.meter->CaptionPlace())) << value;
+        }
+        c.meter->Set(0);
+    }
+}
+
 TEST_F(MeterQueueTest, ReachesTheTargetInThreeStepsHoldsThenFallsBackAndLeaves) {
     Queue(90, 100);
     std::vector<int> shown;
