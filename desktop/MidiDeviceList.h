@@ -26,6 +26,16 @@ public:
     // while a list stands, so its owner reads them afresh here.
     std::function<void()> BeforeOpening;
     void showPopup() override;
+
+    // The chosen entry as the closed list shows it: its beginning (the client's name) and
+    // "…" when the list is narrower than the name. Its hint and the open list show it whole.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QRect TextField() const;
 };
 
 }  // namespace zelvo

@@ -1,10 +1,14 @@
 // Every panel and window of the built module types, laid out with the program's font: no
 // caption cut off, no control lying over another.
+#include <QAbstractItemView>
+#include <QStyleOptionComboBox>
+
 #include "Connectors.h"
 #include "DatListener.h"
 #include "DesktopFixture.h"
 #include "GUIListener.h"
 #include "GUIMetronome.h"
+#include "InOutPanels.h"
 #include "LayoutFaults.h"
 #include "Meter.h"
 #include "TMetronomeEdit.h"
@@ -41,6 +45,36 @@ TEST_F(LayoutTest, EveryModulePanelShowsItsCaptionsWithNoControlOverAnother) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(Faults(*p), "");
     }
+}
+
+// Port names are longer than the Out panel's list: it shows each one's beginning, names
+// it whole in its hint and opens as wide as the longest.
+TEST_F(LayoutTest, TheOutPanelsListShowsTheChosenPortReadably) {
+    devices.outputNames = {"Zelvo2", "Midi Through:Midi Through Port-0",
+                           "FLUID Synth (4021):Synth input port (4021:0)"};
+    auto* p = dynamic_cast<GUIOutModul*>(New(QStringLiteral("Audio/Midi Out")));
+    ASSERT_NE(p, nullptr);
+    MidiDeviceList* list = p->DeviceList;
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    const QRect field =
+        list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    int widest = 0;
+    for (int item = 0; item < list->count(); ++item) {
+        const QString name = list->itemText(item);
+        SCOPED_TRACE(name.toStdString());
+        widest = std::max(widest, list->view()->fontMetrics().horizontalAdvance(name));
+        list->setCurrentIndex(item);
+        const QString shown = list->ShownText();
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(shown), field.width() - 2);
+        EXPECT_TRUE(shown == name ||
+                    (shown.endsWith(QChar(0x2026)) && shown.size() > 4 && name.startsWith(shown.chopped(1))))
+            << shown.toStdString();
+        EXPECT_EQ(list->toolTip(), name);
+    }
+    list->showPopup();
+    EXPECT_GE(list->view()->width(), widest);
+    list->hidePopup();
 }
 
 TEST_F(LayoutTest, AListenerWithParameterOutputsAndItsWindowShowEveryCaption) {
