@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -63,14 +64,32 @@ void Meter::Set(int value) {
     captionPlace_ = QRect();
     if (!shownCaption_.isEmpty()) {
         p.setFont(font());
-        p.setPen(Qt::black);
-        p.setBackgroundMode(Qt::OpaqueMode);
-        p.setBackground(Qt::white);
         const QFontMetrics fm(font());
         // The text follows the end of the bar as far as the meter shows it whole.
         const int advance = fm.horizontalAdvance(shownCaption_);
         const int left = std::max(0, std::min(x, width() - advance));
-        p.drawText(QPoint(left, fm.ascent()), shownCaption_);
+        const QPoint at(left, fm.ascent());
+        if (left == x) {
+            // On white beside the bar, its box wiping what a longer bar left there.
+            p.setPen(Qt::black);
+            p.setBackgroundMode(Qt::OpaqueMode);
+            p.setBackground(Qt::white);
+            p.drawText(at, shownCaption_);
+        } else {
+            // Over the bar: what a longer bar left is wiped, and the text is white on the bar
+            // and black beside it, so both the level and the text stay in sight.
+            const int thickness = qpen.width();
+            const QRect bar(0, 7 - thickness / 2, std::max(0, x), thickness);
+            p.fillRect(QRect(QPoint(std::max(0, x), 0), canvas_.rect().bottomRight()), Qt::white);
+            p.setBackgroundMode(Qt::TransparentMode);
+            p.setClipRegion(QRegion(canvas_.rect()).subtracted(bar));
+            p.setPen(Qt::black);
+            p.drawText(at, shownCaption_);
+            p.setClipRect(bar);
+            p.setPen(Qt::white);
+            p.drawText(at, shownCaption_);
+            p.setClipping(false);
+        }
         captionPlace_ = QRect(left, 0, advance, fm.height());
     }
     levelShown_ = true;

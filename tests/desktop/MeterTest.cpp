@@ -85,8 +85,8 @@ protected:
 };
 
 // Playing, a meter covers its connector: its caption, or the connector's text when its own
-// is blank, stands whole inside it wherever the bar ends. Idle, a blank caption leaves the
-// connector's text in sight.
+// is blank, stands whole inside it wherever the bar ends, and the bar stays in sight. Idle,
+// a blank caption leaves the connector's text in sight.
 TEST_F(MeterQueueTest, ALitMeterShowsItsConnectorsCaptionWholeAndAnIdleBlankOneHidesNothing) {
     GUIModul* thru = desk->CreateModulePanel(kTypeThru, desk->ActiveRoom);
     ASSERT_NE(thru, nullptr);
@@ -115,6 +115,13 @@ TEST_F(MeterQueueTest, ALitMeterShowsItsConnectorsCaptionWholeAndAnIdleBlankOneH
             c.meter->Set(value);
             EXPECT_EQ(c.meter->ShownCaption(), c.shown) << value;
             EXPECT_TRUE(c.meter->rect().contains(c.meter->CaptionPlace())) << value;
+            // The bar stays in sight around the text.
+            const QImage& canvas = c.meter->Canvas();
+            int bar = 0;
+            for (int y = 0; y < canvas.height(); ++y)
+                for (int x = 0; x < canvas.width(); ++x)
+                    bar += canvas.pixelColor(x, y) == ToQColor(kMaroon) ? 1 : 0;
+            EXPECT_GE(bar, c.meter->BarLength()) << value;
         }
         c.meter->Set(0);
     }
