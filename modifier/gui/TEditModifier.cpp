@@ -305,6 +305,8 @@ FilterFeld::FilterFeld(QWidget* owner, Modifier* m, int top, int left) : QGroupB
         auto* r = new EinEditFeldIntero(this, {.left = 335, .top = top_}, m->Filters[static_cast<size_t>(k)],
                                         {.minimum = row.rightMin, .maximum = row.rightMax}, true,
                                         longRow ? 48 : 33, c == kCmpInside || c == kCmpOutside, QString());
+        // "..24 Days" at 205 met the comparison list's frame and lost its first dot.
+        l->RangeLabel->move(std::max(l->RangeLabel->x(), cmp->geometry().right() + 3), l->RangeLabel->y());
         cmp->LeftField = l;
         cmp->RightField = r;
         LeftFields[static_cast<size_t>(k)] = l;

@@ -139,6 +139,15 @@ TEST_F(ModifierEditorTest, TheWindowShowsEveryCaptionAndLimitWhole) {
         Pick(e->Filters->Comparisons[static_cast<size_t>(k)], 5);  // "inside"
         ASSERT_TRUE(e->Filters->RightFields[static_cast<size_t>(k)]->isVisible()) << k;
     }
+    // A range label stands clear of its row's comparison list, its first dot not taken for
+    // the list's frame.
+    for (int k = 2; k <= 10; ++k) {
+        const QLabel* range = e->Filters->LeftFields[static_cast<size_t>(k)]->RangeLabel;
+        const QRect ink = range->fontMetrics().tightBoundingRect(range->text());
+        EXPECT_GE(range->x() + ink.left(),
+                  e->Filters->Comparisons[static_cast<size_t>(k)]->geometry().right() + 3)
+            << range->text().toStdString();
+    }
     // Every row that offers the operation shows its value area for it.
     for (const char* operation : {"     KEEP", "set", "plus", "multiply", "rand set", "reverse",
                                   "table transf.", "use instead:", "to Contr Out"}) {
