@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include "EditorWindow.h"
 #include "StoredText.h"
 #include "TColor.h"
 #include "TSchnappschuss.h"
@@ -56,6 +57,7 @@ TNotizBlock::TNotizBlock(TZelvoDesktop& desktop) : QWidget(nullptr, Qt::Window),
     Memo1->setFont(f);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(false);  // the tab key types a tab
+    KeepOnScreenWhenShown(*this);
     show();
     desktop_.TypingInNotePad = 1;
 }

@@ -2,6 +2,7 @@
 # Runs a command on a private virtual X screen under a light window manager, as a user's
 # desktop runs the program: the manager stacks, decorates and focuses the windows.
 # Usage: with-window-manager.sh COMMAND [ARGS...]
+# ZELVO_SCREEN_SIZE (default 1280x1024) sets the virtual screen's size, e.g. 1024x768.
 set -u
 if [[ $# -eq 0 ]]; then
     echo "usage: $0 COMMAND [ARGS...]" >&2
@@ -21,7 +22,7 @@ stop() {
 trap stop EXIT
 
 # Xvfb picks a free display itself and writes its number once it listens.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$state/display" 2>"$state/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${ZELVO_SCREEN_SIZE:-1280x1024}x24" -nolisten tcp 3>"$state/display" 2>"$state/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s "$state/display" ]] && break

@@ -1,8 +1,10 @@
 #include "TGUIChordsEdit.h"
 
 #include <QComboBox>
+#include <algorithm>
 
 #include "DatPlayMidiChords.h"
+#include "EditorWindow.h"
 #include "GUIPlayMidiChords.h"
 #include "PanelLook.h"
 #include "PlayerEditRemoteButton.h"
@@ -14,6 +16,11 @@ namespace {
 constexpr int kVoiceRowHeight = 52;
 constexpr int kIntervalRowHeight = 22;
 constexpr int kRowsRight = 960;  // where every voice row ends
+constexpr int kWindowWidth = 997;
+constexpr int kWindowHeight = 711;
+constexpr int kRowsTop = 335;
+// The voice rows' box drawn 382 high would end 6 pixels below the window: it ends with it.
+constexpr int kRowsHeight = std::min(382, kWindowHeight - kRowsTop);
 constexpr TColor kVoiceRowColour = 12707839;
 constexpr TColor kMutedColour = 0x808080;
 constexpr TColor kUnmutedColour = 0xFFFFFF;
@@ -90,7 +97,8 @@ TGUIChordsEdit::TGUIChordsEdit(GUIPlayMidiChords* owner, UserDialogs& dialogs)
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Editor ") + owner->ModuleName);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    resize(997, 711);
+    resize(kWindowWidth, kWindowHeight);
+    Page = EditorPage::Install(*this);
     BuildBasicGroup();
     BuildAttributesGroup();
     BuildPrioritiesGroup();
@@ -109,7 +117,7 @@ void TGUIChordsEdit::ShowActive(bool down) {
 }
 
 void TGUIChordsEdit::BuildBasicGroup() {
-    auto* g = new EinChordSettingsFeld(this, 110, 200, 10, 10, QStringLiteral(" Basic Chord Settings: "));
+    auto* g = new EinChordSettingsFeld(Page, 110, 200, 10, 10, QStringLiteral(" Basic Chord Settings: "));
     BoldLabel(g, QStringLiteral("Number Of Voices:"), 30, 10);
     VoiceCountField = new ChordsTEdit(
         g, {.left = 120, .top = 25}, ChordsBoundInt(Rules, &AkkordProduktionsRegeln::VoiceCount),
@@ -126,7 +134,7 @@ void TGUIChordsEdit::BuildBasicGroup() {
 
 void TGUIChordsEdit::BuildAttributesGroup() {
     auto* g =
-        new EinChordSettingsFeld(this, 320, 200, 10, 220, QStringLiteral(" Chord Attributes/Voice Leading:"));
+        new EinChordSettingsFeld(Page, 320, 200, 10, 220, QStringLiteral(" Chord Attributes/Voice Leading:"));
     UpperDissonanceBar = new ChordsDissonanzBar(g, &Rules->MinMaxLock, -1, &Rules->MaxDissonance, 40, 75);
     LowerDissonanceBar = new ChordsDissonanzBar(g, &Rules->MinMaxLock, -2, &Rules->MinDissonance, 40, 10);
     LowerDissonanceBar->IsMinimum = true;
@@ -155,7 +163,7 @@ void TGUIChordsEdit::BuildAttributesGroup() {
 }
 
 void TGUIChordsEdit::BuildPrioritiesGroup() {
-    auto* g = new EinChordSettingsFeld(this, 320, 200, 10, 430, QStringLiteral(" Priorities: "));
+    auto* g = new EinChordSettingsFeld(Page, 320, 200, 10, 430, QStringLiteral(" Priorities: "));
     static const std::array<const char*, 5> kCaptions{
         "Vertical Intervals:", "Horizontal Intervals:", "Dissonance:", "Contrary/Parallel Motion:",
         "Voice Range:"};
@@ -176,7 +184,7 @@ void TGUIChordsEdit::BuildPrioritiesGroup() {
 }
 
 void TGUIChordsEdit::BuildActiveGroup(GUIPlayMidiChords* owner) {
-    auto* g = new EinChordSettingsFeld(this, 200, 200, 130, 10, QStringLiteral(" Active/Muted: "));
+    auto* g = new EinChordSettingsFeld(Page, 200, 200, 130, 10, QStringLiteral(" Active/Muted: "));
     ActiveButton = new ChordsAktivMuteKnopf(g, 0, QStringLiteral("Active"), QStringLiteral("Thru"), 180, 30,
                                             10, &MidiChords->active);
     ActiveButton->ModulePanel = owner;
@@ -233,7 +241,7 @@ void TGUIChordsEdit::RebuildVoiceRows() {
         melody = r.MelodyVoice;
         pairs = r.PairCount;
     });
-    Scroller = new ChordsScroller(this, 382, 335, 10);
+    Scroller = new ChordsScroller(Page, kRowsHeight, kRowsTop, 10);
     QWidget* box = Scroller->Content();
     int y = 8;
     for (int i = 0; i < count; ++i) {
@@ -245,7 +253,7 @@ void TGUIChordsEdit::RebuildVoiceRows() {
         }
     }
     // As wide as the rows, so that the box scrolls only up and down.
-    box->resize(kRowsRight, std::max(y, 382));
+    box->resize(kRowsRight, std::max(y, kRowsHeight));
     Scroller->show();
     BuiltVoiceCount = count;
     BuiltMelodyVoice = melody;

@@ -53,6 +53,8 @@ public:
     DatPlayMidiChords* MidiChords;
     int BuiltVoiceCount = -1;
     int BuiltMelodyVoice = -1;
+    // What the window scrolls when it is smaller than its widgets; they are built on it.
+    QWidget* Page = nullptr;
     ChordsScroller* Scroller = nullptr;
     std::vector<EinAkkordTonFeld*> VoiceRows;
     ChordsTEdit* VoiceCountField = nullptr;

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "DatListener.h"
+#include "EditorWindow.h"
 #include "GUIListener.h"
 #include "ListenerSettings.h"
 #if __has_include("TViewAssignListener.h")
@@ -21,7 +22,7 @@ public:
     explicit SettingsOnlyWindow(GUIListener& panel) : window_(new QWidget(&panel, Qt::Window)) {
         window_->setWindowTitle(QStringLiteral("View And Assign Parameters For ") + panel.ModuleName);
         window_->setGeometry(0, 0, 1025, 770);
-        settings_ = new ListenerSettingsArea(window_, panel);
+        settings_ = new ListenerSettingsArea(EditorPage::Install(*window_), panel);
     }
     ~SettingsOnlyWindow() override { delete window_; }
     SettingsOnlyWindow(const SettingsOnlyWindow&) = delete;

@@ -9,6 +9,7 @@
 
 #include "AktivKnopf.h"
 #include "DatListener.h"
+#include "EditorWindow.h"
 #include "EvalParLists.h"
 #include "Evaluation.h"
 #include "GUIModul.h"
@@ -45,9 +46,11 @@ TViewAssignListener::TViewAssignListener(QWidget* owner, TZelvoDesktop& desktop,
     resize(kWidth, kHeight);
     ValueFields.reserve(1000);
 
-    SettingsArea = new QWidget(this);
+    // The list follows the window's height; only a narrower window scrolls sideways.
+    Page = EditorPage::Install(*this, Qt::Horizontal);
+    SettingsArea = new QWidget(Page);
     SettingsArea->setGeometry(0, 0, kWidth, kSettingsHeight);
-    EvalParScrollerList = new EvalParScroller(this, kListTop, 0, kListHeight);
+    EvalParScrollerList = new EvalParScroller(Page, kListTop, 0, kListHeight);
     EvalParScrollerList->Scrolled = [this](int) { RememberScroll(); };
     CreateParameterGroups();
     GroupsAtConstruction = static_cast<int>(Groups.size());
@@ -59,28 +62,28 @@ TViewAssignListener::TViewAssignListener(QWidget* owner, TZelvoDesktop& desktop,
     ShowMelodicAndChords = 1;
     ArrangeFields(kRequestedOrderEvaluation);
 
-    HeadingLabel = new QLabel(QStringLiteral("                      LISTENER PARAMETERS:"), this);
+    HeadingLabel = new QLabel(QStringLiteral("                      LISTENER PARAMETERS:"), Page);
     HeadingLabel->setFont(EvalFont(font().pointSize(), true));
     FillBackground(HeadingLabel, kWhite);
     HeadingLabel->setGeometry(1, kControlsTop, 336, kSpeedButtonHeight);
     int left = HeadingLabel->geometry().right() + 1;
-    AuxButton = new EvalEditKnopf(this, 1, QStringLiteral("Hiding Aux Eval."),
+    AuxButton = new EvalEditKnopf(Page, 1, QStringLiteral("Hiding Aux Eval."),
                                   QStringLiteral("Showing Aux Eval."), 120, kControlsTop, left, &ShowAux);
     left = AuxButton->geometry().right() + 1;
-    MelodicAndChordsButton = new EvalEditKnopf(this, 1, QStringLiteral("Hiding 'Mel.+ Chords'"),
+    MelodicAndChordsButton = new EvalEditKnopf(Page, 1, QStringLiteral("Hiding 'Mel.+ Chords'"),
                                                QStringLiteral("Showing 'Mel.+ Chords'"), 150, kControlsTop,
                                                left, &ShowMelodicAndChords);
     AuxButton->Rearrange = [this] { ArrangeFields(SortOrder); };
     MelodicAndChordsButton->Rearrange = [this] { ArrangeFields(SortOrder); };
     left = MelodicAndChordsButton->geometry().right() + 1;
-    SortList = new EvalParSortierung(this, kControlsTop - 1, left);
+    SortList = new EvalParSortierung(Page, kControlsTop - 1, left);
     SortList->resize(SortList->width(), SortList->height() - 2);
     SortList->SortChange = [this](int order) {
         ArrangeFields(order);
         EvalParScrollerList->setFocus();
     };
     left = SortList->geometry().right() + 1;
-    GotoList = new EvalParGoto(this, kControlsTop - 1, left);
+    GotoList = new EvalParGoto(Page, kControlsTop - 1, left);
     GotoList->GotoChange = [this](int entry) { GotoEntry(entry); };
 
     ListeningButton = new AktivKnopf(SettingsArea, &Listener.active, 10, 35, 120, QStringLiteral("Listening"),

@@ -112,6 +112,8 @@ public:
 
     // Controls.
     EvalParScroller* EvalParScrollerList = nullptr;
+    // What the window scrolls when it is smaller than its widgets; they are built on it.
+    QWidget* Page = nullptr;
     QWidget* SettingsArea = nullptr;  // the settings editors are built in here
     AktivKnopf* ListeningButton = nullptr;
     QLabel* HeadingLabel = nullptr;

@@ -5,6 +5,7 @@
 
 #include "AssignControllerFeld.h"
 #include "DatTempo.h"
+#include "EditorWindow.h"
 #include "GUIMetronome.h"
 #include "MTLoopDefine.h"
 #include "NumericHelpers.h"
@@ -161,6 +162,7 @@ TMetronomeEdit::TMetronomeEdit(GUIMetronome* panel) : QWidget(panel, Qt::Window)
     setFont(f);
     move(76, 146);
     resize(485, 458);
+    Page = EditorPage::Install(*this);
     if (DatTempo* t = Tempo()) {
         t->EditorOpen = true;
         const DatTempo::InForce s = t->Settings();
@@ -172,7 +174,7 @@ TMetronomeEdit::TMetronomeEdit(GUIMetronome* panel) : QWidget(panel, Qt::Window)
     }
     BuildMetronomeGroup();
     BuildMasterTrackGroup();
-    Assign = AssignControllerFeld::CreateWithHeader(this, 220, panel, 225, 5);
+    Assign = AssignControllerFeld::CreateWithHeader(Page, 220, panel, 225, 5);
     ShowSettings();
 }
 
@@ -189,7 +191,7 @@ DatTempo* TMetronomeEdit::Tempo() const {
 
 void TMetronomeEdit::BuildMetronomeGroup() {
     DatTempo* t = Tempo();
-    auto* group = new QGroupBox(QStringLiteral("METRONOME"), this);
+    auto* group = new QGroupBox(QStringLiteral("METRONOME"), Page);
     QFont gf = group->font();
     gf.setPointSize(10);
     group->setFont(gf);
@@ -238,7 +240,7 @@ void TMetronomeEdit::BuildMetronomeGroup() {
 }
 
 void TMetronomeEdit::BuildMasterTrackGroup() {
-    auto* group = new QGroupBox(QStringLiteral("MASTERTRACK EDIT:"), this);
+    auto* group = new QGroupBox(QStringLiteral("MASTERTRACK EDIT:"), Page);
     QFont gf = group->font();
     gf.setPointSize(10);
     group->setFont(gf);

@@ -81,6 +81,8 @@ public:
     TempoFlagKnopf* MarkOneButton = nullptr;
     TempoFlagKnopf* MasterTrackButton = nullptr;
     MTLoopDefine* LoopField = nullptr;
+    // What the window scrolls when it is smaller than its widgets; they are built on it.
+    QWidget* Page = nullptr;
     AssignControllerFeld* Assign = nullptr;
     QScrollArea* EntriesFrame = nullptr;
     std::vector<std::vector<MTEintragFeld*>> Rows;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "EditorWindow.h"
 #include "GUIModifier.h"
 #include "ModificationRows.h"
 #include "Modifier.h"
@@ -333,19 +334,20 @@ TEditModifier::TEditModifier(GUIModifier* panel) : QWidget(panel, Qt::Window), M
     f.setPixelSize(16);
     setFont(f);
     resize(994, 538);
-    Filters = new FilterFeld(this, Mod, 10, 10);
+    Page = EditorPage::Install(*this);
+    Filters = new FilterFeld(Page, Mod, 10, 10);
     PlaceModificationRows();
-    Caption(this, 465, 5, QStringLiteral("GENERAL SETTINGS:"));
+    Caption(Page, 465, 5, QStringLiteral("GENERAL SETTINGS:"));
     QLabel* interval = Caption(
-        this, 488, 5, QStringLiteral("Interval Reset at Rests > (ms):\n(or when discreetly possible)"));
-    IntervalReset = new MsEingabeFeld(this, {.left = interval->width() + 5, .top = 485}, Mod->RestThreshold,
+        Page, 488, 5, QStringLiteral("Interval Reset at Rests > (ms):\n(or when discreetly possible)"));
+    IntervalReset = new MsEingabeFeld(Page, {.left = interval->width() + 5, .top = 485}, Mod->RestThreshold,
                                       {.minimum = 0, .maximum = 10000});
-    QLabel* control6 = Caption(this, 438, 5, QStringLiteral("Last incoming Control 6 Value:"));
+    QLabel* control6 = Caption(Page, 438, 5, QStringLiteral("Last incoming Control 6 Value:"));
     // Beside the interval label, or beside its own caption where that is the wider.
     LastControl6 = new LastControl6Feld(
-        this, {.left = std::max(interval->width(), control6->x() + control6->width()) + 5, .top = 435},
+        Page, {.left = std::max(interval->width(), control6->x() + control6->width()) + 5, .top = 435},
         &Control6Shown, Mod->lastController6);
-    Caption(this, 6, 423, QStringLiteral(">>>"), 15);
+    Caption(Page, 6, 423, QStringLiteral(">>>"), 15);
     RefreshEditorValues();
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(247, 214, 138));
@@ -368,7 +370,7 @@ void TEditModifier::ForgetEngine() {
 
 void TEditModifier::PlaceModificationRows() {
     auto* panel = static_cast<GUIModifier*>(parentWidget());
-    Modifications = new ModifyNachFilter(this, panel, *Mod, panel->Desktop(), 10, 460);
+    Modifications = new ModifyNachFilter(Page, panel, *Mod, panel->Desktop(), 10, 460);
     const QPoint grid = Modifications->GridComboPlace();
     SoftQuantizeGrid = new QuantizeGrids(Modifications, Mod, grid.y(), grid.x(), 0);
 }

@@ -140,6 +140,8 @@ public:
     // that destroying them touches nothing of it.
     void ForgetEngine();
 
+    // What the window scrolls when it is smaller than its widgets; they are built on it.
+    QWidget* Page = nullptr;
     FilterFeld* Filters = nullptr;
     // The modification rows ("...THEN MODIFY/TRANSFORM:", Modify nach Filter = modify after
     // the filter).

@@ -20,6 +20,13 @@ namespace {
 constexpr int kTitleBarButtons = 140;
 }  // namespace
 
+QPoint TopLeftInside(const QRect& frame, const QRect& area) {
+    // A window larger than the screen shows its top left corner, where its title is.
+    const int left = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int top = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    return {left, top};
+}
+
 void PlaceCentred(QWidget& window, const QWidget* over) {
     const QWidget* anchor = over != nullptr && over->window()->isVisible() ? over->window() : nullptr;
     QScreen* screen = anchor != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
@@ -28,10 +35,7 @@ void PlaceCentred(QWidget& window, const QWidget* over) {
     const QRect frame = window.frameGeometry();
     QRect placed(QPoint(0, 0), frame.size());
     placed.moveCenter(anchor != nullptr ? anchor->frameGeometry().center() : area.center());
-    // A window larger than the screen shows its top left corner, where its title is.
-    const int left = std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width()));
-    const int top = std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height()));
-    window.move(left, top);
+    window.move(TopLeftInside(placed, area));
 }
 
 namespace {

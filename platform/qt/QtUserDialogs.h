@@ -8,6 +8,9 @@
 
 namespace zelvo {
 
+// Where a frame of that size and place has its top left corner once moved into `area`: as
+// near as it is, and where it is larger, showing its top left corner (its title).
+QPoint TopLeftInside(const QRect& frame, const QRect& area);
 // Moves a window (its frame) to the centre of `over`'s window, or of the screen when there
 // is none or it is hidden, then into the screen's available area wherever it would reach
 // beyond it.

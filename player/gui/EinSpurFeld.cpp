@@ -95,7 +95,7 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     QFont f = font();
     f.setFamily(QString::fromLatin1(kPanelFontFamily));
     setFont(f);
-    setGeometry(5, top, scroller->width() - 35, CollapsedHeight);
+    setGeometry(kTrackPanelLeft, top, kTrackPanelWidth, CollapsedHeight);
     FillBackground(this, kWhite);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);

@@ -8,6 +8,7 @@
 #include "AktivKnopf.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "EditorWindow.h"
 #include "EinPlayAlgEditFeld.h"
 #include "EinSpurFeld.h"
 #include "GUIPlayer.h"
@@ -33,8 +34,9 @@ constexpr int kButtonsHeight = 22;
 constexpr int kCommandWidth = 82 + 10;
 constexpr int kScrollerTop = 30;
 constexpr int kScrollerBottomGap = 40;
-// What a vertical scroll bar leaves of the scroller's width for the panels.
-constexpr int kContentWidth = kPlayerEditScrollerWidth - 22;
+// The panels and a margin right of them: the list scrolls sideways only when the window is
+// narrower than that.
+constexpr int kContentWidth = kTrackPanelLeft + kTrackPanelWidth + kTrackPanelLeft;
 
 EditPAKnopf* CommandButton(QWidget* owner, const QString& caption, int left) {
     auto* b = new EditPAKnopf(owner, left, kButtonsTop);
@@ -55,7 +57,7 @@ PlayerEditScroller::PlayerEditScroller(TPlayerEdit* owner, int left, int top, in
     FillBackground(this, kPlayerEditScrollerColour);
     FillBackground(viewport(), kPlayerEditScrollerColour);
     FillBackground(Content(), kPlayerEditScrollerColour);
-    resize(kPlayerEditScrollerWidth, height);
+    resize(owner->width() - left, height);
     Content()->resize(kContentWidth, height);
     // The wheel still scrolls; a passing mouse no longer takes the focus from a field.
     FocusOnMouseMove = false;
@@ -113,6 +115,7 @@ TPlayerEdit::TPlayerEdit(GUIPlayer* owner, TZelvoDesktop& desktop)
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     move(5, 2);
     resize(1001, 724);
+    KeepOnScreenWhenShown(*this);
     if (Player != nullptr) {
         Player->Editor = this;
         Player->EditorOpen = 1;
@@ -165,7 +168,8 @@ void TPlayerEdit::LeavePlayer() {
 
 void TPlayerEdit::FitScroller() {
     if (Scroller == nullptr) return;
-    Scroller->resize(Scroller->width(), height() - (Scroller->y() + kScrollerBottomGap));
+    // As wide as the window, so that its scroll bars stay inside it.
+    Scroller->resize(width() - Scroller->x(), height() - (Scroller->y() + kScrollerBottomGap));
 }
 
 void TPlayerEdit::ShowNewTrack(DatOnePlayerTrack* track) {

@@ -24,6 +24,9 @@ class TPlayerEdit;
 
 inline constexpr TColor kPlayerEditScrollerColour = 0x460200;
 inline constexpr int kPlayerEditScrollerWidth = 1007;
+// The track panels keep the width drawn for that scroller, whatever the window's width.
+inline constexpr int kTrackPanelLeft = 5;
+inline constexpr int kTrackPanelWidth = kPlayerEditScrollerWidth - 35;
 inline constexpr int kTrackPanelsTop = 12;
 inline constexpr int kTrackPanelsGap = 10;
 
@@ -51,7 +54,7 @@ public:
     TPlayerEdit(GUIPlayer* owner, TZelvoDesktop& desktop);
     ~TPlayerEdit() override;
 
-    // The scroll box's bottom stays 40 pixels above the window's.
+    // The scroll box's bottom stays 40 pixels above the window's; it is as wide as the window.
     void FitScroller();
     // The buttons of the whole player.
     void NewTrackClick();

@@ -282,7 +282,7 @@ RealTimeControlEditor::~RealTimeControlEditor() {
 }
 
 QLabel* RealTimeControlEditor::WhiteBox(int top, int height) {
-    auto* box = new QLabel(this);
+    auto* box = new QLabel(Page);
     box->setGeometry(30, top, 150, height);
     box->setFrameStyle(QFrame::Panel | QFrame::Raised);
     box->setLineWidth(2);

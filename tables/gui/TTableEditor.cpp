@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "EditorWindow.h"
 #include "NumberText.h"
 #include "TColor.h"
 #include "TZelvoDesktop.h"
@@ -123,6 +124,7 @@ TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
     RemoteLayout = request.RemoteLayout != 0 ? 1 : 0;
 
     resize(RemoteLayout != 0 ? kRemoteWidth : kClientWidth, kClientHeight);
+    Page = EditorPage::Install(*this);
     const int buttonLeft = RemoteLayout != 0 ? 250 : kButtonLeft;
     const int buttonDown = RemoteLayout != 0 ? 30 : 0;
     SpeedButton2 = MakeButton(QStringLiteral("Edit Support Pts."), 32, &TTableEditor::SpeedButton2Click);
@@ -139,16 +141,16 @@ TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
                            SpeedButton7, SpeedButton8, SpeedButton9})
         b->move(buttonLeft, b->y() + buttonDown);
 
-    PaintBox1 = new TableCurveView(this, [this](TableRaster& r) { DrawPicture(r); });
+    PaintBox1 = new TableCurveView(Page, [this](TableRaster& r) { DrawPicture(r); });
     PaintBox1->move(568, 24);
 
     if (RemoteLayout == 0) {
         SetCaptionFromName();
         DirectionLabel =
-            Direction == 1 ? PlainLabel(this, QStringLiteral("  True Value >> Scaled Value"), 157, 10, 150, 8)
-                           : PlainLabel(this, QStringLiteral("Scaled Value  >> True Value "), 67, 10, 150, 8);
-        PlainLabel(this, QStringLiteral("IN ->"), 30, height() / 2, 40, 15);
-        PlainLabel(this, QStringLiteral("OUT ->"), 340, height() / 2, 40, 15);
+            Direction == 1 ? PlainLabel(Page, QStringLiteral("  True Value >> Scaled Value"), 157, 10, 150, 8)
+                           : PlainLabel(Page, QStringLiteral("Scaled Value  >> True Value "), 67, 10, 150, 8);
+        PlainLabel(Page, QStringLiteral("IN ->"), 30, height() / 2, 40, 15);
+        PlainLabel(Page, QStringLiteral("OUT ->"), 340, height() / 2, 40, 15);
         if (!allowSwitch) {
             delete SpeedButton6;
             SpeedButton6 = nullptr;
@@ -164,7 +166,7 @@ TTableEditor::TTableEditor(QWidget* owner, TZelvoDesktop& desktop)
         delete SpeedButton6;
         SpeedButton6 = nullptr;
         PaintBox1->move(PaintBox1->x() + 90, PaintBox1->y() + 30);
-        PlainLabel(this, QStringLiteral("TABLE:"), 470, 20, 40, 12);
+        PlainLabel(Page, QStringLiteral("TABLE:"), 470, 20, 40, 12);
     }
     ShowRangeLabels();
 
@@ -183,7 +185,7 @@ UserDialogs& TTableEditor::Dialogs() const {
 }
 
 QToolButton* TTableEditor::MakeButton(const QString& caption, int top, void (TTableEditor::*handler)()) {
-    auto* b = new QToolButton(this);
+    auto* b = new QToolButton(Page);
     b->setText(caption);
     b->setFocusPolicy(Qt::NoFocus);  // a click leaves the row being typed in alone
     b->setGeometry(kButtonLeft, top, 137, 25);

@@ -107,6 +107,8 @@ public:
     QToolButton* SpeedButton8 = nullptr;
     QToolButton* SpeedButton9 = nullptr;
     TableCurveView* PaintBox1 = nullptr;
+    // What the window scrolls when it is smaller than its widgets; they are built on it.
+    QWidget* Page = nullptr;
     TableEditScroller* Scroller = nullptr;
     QLabel* DirectionLabel = nullptr;
 

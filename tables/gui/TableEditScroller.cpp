@@ -17,7 +17,7 @@ constexpr int kContentHeight = 2370;  // below the "(or lower)" word
 }  // namespace
 
 TableEditScroller::TableEditScroller(TTableEditor& editor, int left, int top, int height)
-    : QScrollArea(&editor), content_(new QWidget) {
+    : QScrollArea(editor.Page), content_(new QWidget) {
     setGeometry(left, top, kWidth, height);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -74,7 +74,7 @@ void TTableEditor::SpeedButton6Click() {
         BuildingScope building(*this);
         Rows.fill(nullptr);
         delete Scroller;
-        Scroller = new TableEditScroller(*this, 100, 30, height() - 60);
+        Scroller = new TableEditScroller(*this, 100, 30, Page->height() - 60);
         ShowRangeLabels();
         Scroller->show();
         if (DirectionLabel != nullptr) {

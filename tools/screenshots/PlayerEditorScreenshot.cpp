@@ -5,7 +5,7 @@
 // virtual X server. Then it adds a MidiChords and opens its editor, saved beside the first
 // picture.
 // Usage: zelvo_player_editor_screenshot out.png (a screen of 1900 x 1600 shows both)
-//        writes out.png and out-chords.png
+//        writes out.png, out-editor.png (the player editor alone) and out-chords.png
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     if (editor == nullptr) return 1;
     editor->move(0, 0);
     QTest::qWait(300);
+    // The editor alone first, as it fits the screen.
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    if (!SaveWindows(Beside(path, "-editor"), {editor})) return 1;
 
     // The real-time control editor of the expanded track's "Play Speed".
     auto* trackPanel = static_cast<zelvo::EinSpurFeld*>(shown.Panel);
@@ -120,7 +123,6 @@ int main(int argc, char** argv) {
     qInfo("editor: %dx%d, caption \"%s\", %d panels, real-time control editor %s", editor->width(),
           editor->height(), qUtf8Printable(editor->windowTitle()), player.TrackCount.Load(),
           speed != nullptr ? "opened" : "not found");
-    const QString path = QString::fromLocal8Bit(argv[1]);
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     if (!shot.save(path)) return 1;
     // The next picture shows the chords editor alone.

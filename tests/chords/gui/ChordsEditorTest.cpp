@@ -18,6 +18,7 @@
 #include "ChordsModuleTypes.h"
 #include "ChordsPanels.h"
 #include "DatPlayMidiChords.h"
+#include "EditorReach.h"
 #include "EngineFixture.h"
 #include "GUIPlayMidiChords.h"
 #include "Knoepfe.h"
@@ -364,6 +365,24 @@ TEST_F(ChordsRoomTest, AnEditTakesEffectOnTheNextChordAndTheSoundingOneEndsWhole
     }
     Release(pitch);
     EXPECT_EQ(Sounding(), 0);
+}
+
+// The editor is 711 pixels high with its widgets fixed in place: a smaller window cut off the
+// voice rows, the one-by-one mute and the Active/Thru switch, with nothing to scroll.
+TEST_F(ChordsEditorTest, EveryControlIsReachableInASmallerWindow) {
+    TGUIChordsEdit* e = Open();
+    ASSERT_NE(e, nullptr);
+    ExpectOpensAtItsSize(*e, QSize(997, 711));
+    ExpectOpensInsideTheScreen(*e);
+    for (const int voices : {1, 8}) {
+        SCOPED_TRACE(voices);
+        e->VoiceCountField->TypeText(QString::number(voices));
+        QCoreApplication::processEvents();
+        for (const QSize size : {QSize(800, 600), QSize(640, 400), QSize(997, 711)}) {
+            SCOPED_TRACE(size.width());
+            ExpectReachableAt(*e, size, {e->OneByOneBar, e->OrderBox, e->Scroller});
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "EditorReach.h"
 #include "EvalParLists.h"
 #include "Evaluation.h"
 #include "InOutPanels.h"
@@ -438,6 +439,18 @@ TEST_F(ParameterWindowTest, ControllersKeepLeavingWhileTheGuiThreadIsHeld) {
     std::vector<uint32_t> expected;
     for (int pitch = 51; pitch <= 57; ++pitch) expected.push_back(Controller(3, 20, pitch));
     EXPECT_EQ(whileHeld, expected);
+}
+
+// The window is 1025 x 770: a smaller one cut off the list's scroll bar and the settings on
+// the right, with nothing to scroll them into view.
+TEST_F(ParameterWindowTest, EveryControlIsReachableInASmallerWindow) {
+    window->show();
+    ExpectOpensAtItsSize(*window, QSize(1025, 770));
+    ExpectOpensInsideTheScreen(*window);
+    for (const QSize size : {QSize(800, 600), QSize(1025, 770)}) {
+        SCOPED_TRACE(size.width());
+        ExpectReachableAt(*window, size, {window->EvalParScrollerList, window->GotoList});
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "AssignButtons.h"
 #include "AssignControllerFeld.h"
 #include "DesktopFixture.h"
+#include "EditorReach.h"
 #include "GUIMetronome.h"
 #include "InOutPanels.h"
 #include "MTLoopDefine.h"
@@ -412,6 +413,19 @@ TEST_F(MetronomeEditorTest, TheAssignedTempoControllerSetsTheTempoThroughItsTabl
     Run(2);
     EXPECT_EQ(m->Tempo()->Settings().tempo, 60);
     EXPECT_EQ(m->TempoField->text(), QStringLiteral("60"));
+}
+
+// The editor is 485 x 458 with its widgets fixed in place: a smaller window cut off the
+// assignment list and the master track's buttons, with nothing to scroll.
+TEST_F(MetronomeEditorTest, EveryControlIsReachableInASmallerWindow) {
+    TMetronomeEdit* e = OpenEditor(NewMetronome());
+    ASSERT_NE(e, nullptr);
+    ExpectOpensAtItsSize(*e, QSize(485, 458));
+    ExpectOpensInsideTheScreen(*e);
+    for (const QSize size : {QSize(400, 300), QSize(485, 458)}) {
+        SCOPED_TRACE(size.width());
+        ExpectReachableAt(*e, size, {e->Assign, e->EntriesFrame});
+    }
 }
 
 }  // namespace

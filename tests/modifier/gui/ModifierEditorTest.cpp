@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "DatTempo.h"
+#include "EditorReach.h"
 #include "EngineFixture.h"
 #include "GUIMetronome.h"
 #include "GUIModifier.h"
@@ -390,6 +391,19 @@ TEST_F(ModifierEditorTest, TheLastControlSixFieldTakesTypedValues) {
     EXPECT_EQ(e->LastControl6->width(), 4 * 6 + 14);
     Type(e->LastControl6, QStringLiteral("128"));
     EXPECT_EQ(mod->lastController6.load(), 12);
+}
+
+// The editor's widgets are fixed in place 994 x 538: a smaller window cut off the rows'
+// right side and the general settings below, with nothing to scroll.
+TEST_F(ModifierEditorTest, EveryControlIsReachableInASmallerWindow) {
+    TEditModifier* e = Open();
+    ASSERT_NE(e, nullptr);
+    ExpectOpensAtItsSize(*e, QSize(994, 538));
+    ExpectOpensInsideTheScreen(*e);
+    for (const QSize size : {QSize(800, 600), QSize(800, 400), QSize(500, 300), QSize(994, 538)}) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        ExpectReachableAt(*e, size, {e->Modifications, e->IntervalReset, e->LastControl6});
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "AktivKnopf.h"
 #include "ContrAssignFields.h"
+#include "EditorReach.h"
 #include "EngineFixture.h"
 #include "GUIModifier.h"
 #include "GracePeriod.h"
@@ -23,6 +24,8 @@
 #include "TColor.h"
 #include "TEditModifier.h"
 #include "Table.h"
+#include "TableCurveView.h"
+#include "TableEditScroller.h"
 
 namespace zelvo::test {
 namespace {
@@ -81,8 +84,8 @@ TEST_F(ModifierRemoteEditorTest, OneEditorPerTableInTheModifiersColourAndPlaces)
     EXPECT_EQ(e->Parameter, velPlus);
     EXPECT_EQ(e->palette().color(QPalette::Window), ToQColor(0x94DAF8));
     EXPECT_EQ(e->TrackLabel, nullptr);
-    EXPECT_EQ(e->InputBox->y(), e->height() / 2 - 45);
-    EXPECT_EQ(e->ResultBox->y(), e->height() / 2 + 25);
+    EXPECT_EQ(e->InputBox->y(), 710 / 2 - 45);  // half the height drawn
+    EXPECT_EQ(e->ResultBox->y(), 710 / 2 + 25);
     EXPECT_EQ(e->OnOffButton->ModifierFlag, 1);
     EXPECT_EQ(e->OnOffButton->ModifierIndex, velPlus->ownIndex);
     EXPECT_EQ(e->ChannelField->NotAPlayerParameter, 1);
@@ -320,6 +323,20 @@ TEST_F(ModifierRemoteEditorTest, CloseAndReopenLeavesNoDanglingReference) {
     EXPECT_EQ(TTableEditor::EditorOf(*table), again);
     QCoreApplication::processEvents();
     EXPECT_EQ(Registrations(), 1);
+}
+
+// The real-time control editor is 1016 x 710 with its widgets fixed in place, its curve
+// reaching 25 pixels below: the curve's foot was cut off, and a smaller window cut off the
+// table and the curve with nothing to scroll.
+TEST_F(ModifierRemoteEditorTest, EveryControlIsReachableInASmallerWindow) {
+    ModifierRemoteEditor* e = Open();
+    ASSERT_NE(e, nullptr);
+    ExpectOpensAtItsSize(*e, QSize(1016, 735));
+    ExpectOpensInsideTheScreen(*e);
+    for (const QSize size : {QSize(800, 600), QSize(1016, 735)}) {
+        SCOPED_TRACE(size.width());
+        ExpectReachableAt(*e, size, {e->PaintBox1, e->Scroller, e->ResultBox});
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "AktivKnopf.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "EditorReach.h"
 #include "EinPlayAlgEditFeld.h"
 #include "EinSpurFeld.h"
 #include "GUIListener.h"
@@ -133,7 +134,7 @@ TEST_F(PlayerEditorWindowTest, TheEditButtonOpensOneWindowWithItsCaptionSizeAndC
     }
     EXPECT_EQ(ButtonColour(*e->PlayerInfoButton), QColor(Qt::black));
     EXPECT_EQ(e->Scroller->geometry().topLeft(), QPoint(0, 30));
-    EXPECT_EQ(e->Scroller->width(), 1007);
+    EXPECT_EQ(e->Scroller->width(), 1001);  // the window's: its scroll bar inside the window
     EXPECT_EQ(e->Scroller->palette().color(QPalette::Window), ToQColor(0x460200));
     EXPECT_FALSE(e->Scroller->FocusOnMouseMove);
     ExpectPanelsInStep(*e);
@@ -164,6 +165,58 @@ TEST_F(PlayerEditorWindowTest, MakingTheWindowSmallerKeepsTheScrollBox40PixelsAb
         e->resize(size);
         EXPECT_EQ(e->Scroller->geometry().bottom() + 1, size.height() - 40) << size.height();
     }
+}
+
+// How many tracks the Player has and how many chord voices its last track shows.
+struct PlayerEditorSetup {
+    const char* name;
+    int tracks;
+    int lastTrackVoices;  // 0: no chord area
+};
+
+// The scroll box was 1007 wide in a 1001-pixel window, its vertical bar half outside it even
+// at full size; in a smaller window the track panels' right side (the OUT box, the voices'
+// Solo and Mute) could not be reached at all.
+TEST_F(PlayerEditorWindowTest, EveryControlIsReachableInASmallerWindowWithItsScrollBarsInside) {
+    const PlayerEditorSetup setups[] = {
+        {"one track", 1, 0},
+        {"three tracks, the last with four chord voices", 3, 4},
+    };
+    for (const PlayerEditorSetup& s : setups) {
+        SCOPED_TRACE(s.name);
+        while (player->TrackCount.Load() < s.tracks) player->AddTrack();
+        if (s.lastTrackVoices > 0) {
+            DatOnePlayerTrack* last = player->Tracks[static_cast<size_t>(s.tracks - 1)];
+            last->SetVoiceCount(s.lastTrackVoices);
+            last->Rules->Edit([](AkkordProduktionsRegeln& r) { r.MelodyVoice = 0; });
+        }
+        TPlayerEdit* e = Open();
+        ASSERT_NE(e, nullptr);
+        EinSpurFeld* last = e->Scroller->Panels[static_cast<size_t>(s.tracks - 1)];
+        ASSERT_NE(last, nullptr);
+        std::vector<QWidget*> farthest{last};
+        if (s.lastTrackVoices > 0) {
+            last->ClearChordArea();
+            last->BuildChordArea();
+            e->Scroller->ArrangeTrackFields();
+            EinPlayerAkkordSpurFeld* voice = last->VoicePanels[static_cast<size_t>(s.lastTrackVoices - 1)];
+            ASSERT_NE(voice, nullptr);
+            farthest = {last->OutBox, voice->SoloButton, voice->MuteButton};
+        }
+        ExpectOpensAtItsSize(*e, QSize(1001, 724), true);
+        for (const QSize size : {QSize(800, 600), QSize(1001, 724)}) {
+            SCOPED_TRACE(size.width());
+            ExpectReachableAt(*e, size, farthest);
+        }
+        e->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(PlayerEditorWindowTest, OpensInsideTheScreensFreeArea) {
+    TPlayerEdit* e = Open();
+    ASSERT_NE(e, nullptr);
+    ExpectOpensInsideTheScreen(*e);
 }
 
 TEST_F(PlayerEditorWindowTest, ClosingLeavesThePlayerAndItsTracksAndANewEditorOpensAgain) {

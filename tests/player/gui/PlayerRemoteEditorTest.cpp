@@ -9,6 +9,7 @@
 #include "ContrAssignFields.h"
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "EditorReach.h"
 #include "EinSpurFeld.h"
 #include "GUIPlayer.h"
 #include "GracePeriod.h"
@@ -22,6 +23,8 @@
 #include "SyncBoundControls.h"
 #include "TColor.h"
 #include "TPlayerEdit.h"
+#include "TableCurveView.h"
+#include "TableEditScroller.h"
 #include "TrackParameters.h"
 #include "WireGestures.h"
 
@@ -325,6 +328,20 @@ TEST_F(PlayerRemoteEditorTest, TheModeSwitchChoosesItsModeAndCannotBeReleased) {
     track->Player.SlowTick(0);
     EXPECT_EQ(track->CurrentMode.Load(), 1);
     delete playerEditor;
+}
+
+// The real-time control editor is 1016 x 710 with its widgets fixed in place, its curve
+// reaching 25 pixels below: the curve's foot was cut off, and a smaller window cut off the
+// table and the curve with nothing to scroll.
+TEST_F(PlayerRemoteEditorTest, EveryControlIsReachableInASmallerWindow) {
+    PlayerRemoteEditor* e = Open(speed);
+    ASSERT_NE(e, nullptr);
+    ExpectOpensAtItsSize(*e, QSize(1016, 735));
+    ExpectOpensInsideTheScreen(*e);
+    for (const QSize size : {QSize(800, 600), QSize(1016, 735)}) {
+        SCOPED_TRACE(size.width());
+        ExpectReachableAt(*e, size, {e->PaintBox1, e->Scroller, e->ResultBox});
+    }
 }
 
 }  // namespace

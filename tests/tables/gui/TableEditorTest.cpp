@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "EditorReach.h"
 #include "ReceiveParameter.h"
 #include "TableCurveView.h"
 #include "TableEditScroller.h"
@@ -360,6 +361,20 @@ TEST_F(TableEditorTest, RowListShowsIndexesHighestFirstAndTheRangeWords) {
     EXPECT_EQ(at(QStringLiteral("lowest")), QPoint(-7, 2322));
     EXPECT_EQ(at(QStringLiteral("(or lower)")), QPoint(55, 2347));
     EXPECT_EQ(at(QStringLiteral("126")).x(), 147);  // "value >> index"
+}
+
+// The table editor is 772 x 710 with its widgets fixed in place: a window less high cut off
+// the lower rows of the list and the buttons' bottom, with nothing to scroll.
+TEST_F(TableEditorTest, EveryControlIsReachableInASmallerWindow) {
+    Table table;
+    TTableEditor* e = Open(table, 0, 0, 1);
+    ASSERT_NE(e, nullptr);
+    ExpectOpensAtItsSize(*e, QSize(772, 710));
+    ExpectOpensInsideTheScreen(*e);
+    for (const QSize size : {QSize(800, 600), QSize(600, 400), QSize(772, 710)}) {
+        SCOPED_TRACE(size.width());
+        ExpectReachableAt(*e, size, {e->PaintBox1, e->Scroller, e->SpeedButton8});
+    }
 }
 
 }  // namespace
