@@ -1,9 +1,11 @@
 // Adds a Modifier as a user does, sets a few conditions and modification rows in its
 // editor, opens the real-time control editor of one row's value and saves a picture of both
 // windows: for looking at them under a virtual X server.
-// Usage: zelvo_modifier_editor_screenshot out.png
+// Usage: zelvo_modifier_editor_screenshot out.png (also writes out-editor.png, the editor alone)
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
     Type(rows.FieldOf(14, 5), "-8");
     Type(rows.FieldOf(14, 6), "8");
     QTest::qWait(200);
+    // The editor alone first, as it fits the screen.
+    const QFileInfo out(QString::fromLocal8Bit(argv[1]));
+    if (!zelvo::test::SaveWindows(out.dir().filePath(out.completeBaseName() + "-editor.png"), {e})) return 1;
     // The real-time control editor of the velocity plus, below the window.
     zelvo::PlayerEditRemoteButton* remote = rows.Row(6).RemoteButton1;
     if (remote != nullptr) QTest::mouseClick(remote, Qt::LeftButton);
