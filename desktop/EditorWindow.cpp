@@ -79,6 +79,8 @@ void KeepOnScreenWhenShown(QWidget& window) {
 EditorPage::EditorPage(QWidget& window, QSize drawn, Qt::Orientations kept)
     : QScrollArea(&window), drawn_(drawn), kept_(kept) {
     setFrameShape(QFrame::NoFrame);
+    // The fields keep the focus; the page scrolls by its bars and the wheel.
+    setFocusPolicy(Qt::NoFocus);
     // The window's own background shows behind the page.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
