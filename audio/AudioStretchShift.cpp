@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "NumericHelpers.h"
+
 namespace zelvo {
 namespace {
 
@@ -21,11 +23,6 @@ constexpr double kNoMoreMarks = 1000000.0;
 constexpr int kMaxChainedJumps = 16;
 constexpr int32_t kDefaultRate = 44100;
 constexpr size_t kKeptMarks = 256;
-
-int32_t ToInt32(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 int32_t ToInt32(double v) {
     if (std::isnan(v)) return 0;
@@ -209,7 +206,7 @@ void AudioStretchShift::StartNote(const EineAudioNote& note, int64_t n) {
     stretchRate_ = 0.0;
     drift_ = 0.0;
     outputCount_ = static_cast<int32_t>(n);
-    noteBase_ = ToInt32(int64_t{note.pitch} * 64);
+    noteBase_ = SaturatedInt32(int64_t{note.pitch} * 64);
     marks_.assign(note.marks.pitchBends.begin(), note.marks.pitchBends.end());
     period_ = std::max(2.0, static_cast<double>(PeriodAt(
                                 int64_t{noteBase_} + (marks_.empty() ? 0 : int64_t{marks_[0].value} - 64))));
@@ -278,9 +275,9 @@ void AudioStretchShift::RewriteShiftMarks(EineAudioNote& note) const {
     const int64_t rest = shift % 64;  // below a semitone, with the sign of the shift
     for (NoteMark& m : note.marks.pitchBends) {
         const int64_t v = m.value;
-        m.value = ToInt32(percent_ == 100 ? v + rest : (v - 64) * percent_ / 100 + rest + 64);
+        m.value = SaturatedInt32(percent_ == 100 ? v + rest : (v - 64) * percent_ / 100 + rest + 64);
     }
-    note.pitch = ToInt32(int64_t{note.pitch} + shift / 64);
+    note.pitch = SaturatedInt32(int64_t{note.pitch} + shift / 64);
 }
 
 int AudioStretchShift::RingIndex(int64_t position) const {

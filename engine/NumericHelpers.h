@@ -15,6 +15,10 @@ inline int32_t IMin(int32_t a, int32_t b) {
 inline int32_t IAbs(int32_t a) {
     return a < 0 ? -a : a;
 }
+// v held at the nearest 32-bit integer when it lies outside their range.
+inline int32_t SaturatedInt32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 // c clamped into [a, b] as max(a, min(b, c)).
 inline int32_t IClamp(int32_t a, int32_t b, int32_t c) {
     return IMax(a, IMin(b, c));

@@ -17,11 +17,6 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-int32_t Saturate(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 int32_t SaturateDouble(long double v) {
     if (std::isnan(static_cast<double>(v))) return 0;
     v = std::trunc(v);
@@ -172,7 +167,7 @@ int32_t Modifier::TableScaled(int slot, int64_t index) const {
 }
 
 int32_t Modifier::TableIndex(int slot, int64_t value) const {
-    const int32_t v = Saturate(value);
+    const int32_t v = SaturatedInt32(value);
     const Table* t = slotTables_[static_cast<size_t>(slot)].load(std::memory_order_acquire);
     return t != nullptr ? t->IndexOfScaled(v) : std::clamp(v, 0, kTableSize - 1);
 }
@@ -254,7 +249,7 @@ bool Modifier::ReceiveLocked(MidiChannelMessage& e, Outgoing& out) {
     if (!fromPlayer && e.status == kNoteOn) ++HeldNotes;
     if (!fromPlayer && noteOff) HeldNotes = IMax(HeldNotes - 1, 0);
     if (fromPlayer && noteOff) return false;  // player notes carry their length
-    LastNoteEnd = fromPlayer || e.length >= 1 ? Saturate(int64_t{e.dueTick} + e.length) : e.dueTick;
+    LastNoteEnd = fromPlayer || e.length >= 1 ? SaturatedInt32(int64_t{e.dueTick} + e.length) : e.dueTick;
     // 8. quantize distance on the clock wired now
     const BeatGrid* clock = LinkedClock();
     QuantizeDistance = QuantizeDistanceOf(clock, Get(FilterGrid), e.dueTick);
@@ -361,8 +356,8 @@ void Modifier::MoveNoteOffByPairs(MidiChannelMessage& e) {
         }
     }
     if (!found) return;  // never moved by this module: it passes as it is
-    e.dueTick = Saturate(e.dueTick + shift);
-    e.timeMs = Saturate(int64_t{e.dueTick} * 5);
+    e.dueTick = SaturatedInt32(e.dueTick + shift);
+    e.timeMs = SaturatedInt32(int64_t{e.dueTick} * 5);
 }
 
 void Modifier::RememberSilenced(int32_t noteId, int32_t channel, int32_t key) {
@@ -420,7 +415,7 @@ bool Modifier::PassesFilters(const MidiChannelMessage& e) {
                     FilterPrevVelocity = e.data2;
                     break;
                 case 7:
-                    v = Saturate(int64_t{e.length} * 5);
+                    v = SaturatedInt32(int64_t{e.length} * 5);
                     break;
                 case 8:
                     v = RestBefore;
@@ -520,7 +515,7 @@ void Modifier::Operate(MidiChannelMessage& e, int slot, int64_t& q, Outgoing& ou
                                                                       : TableIndex(slot, q);
             break;
         case kOpUseInstead:
-            q = UseInsteadValue(e, Get(p.UseSource), Saturate(q));
+            q = UseInsteadValue(e, Get(p.UseSource), SaturatedInt32(q));
             break;
         case kOpToControllerOut:
             if (out.controllerCount < kModifierSlots) {
@@ -533,7 +528,7 @@ void Modifier::Operate(MidiChannelMessage& e, int slot, int64_t& q, Outgoing& ou
         default:
             break;
     }
-    q = Saturate(q);
+    q = SaturatedInt32(q);
 }
 
 void Modifier::IntervalSlot(MidiChannelMessage& e, int slot, Outgoing& out) {
@@ -575,7 +570,7 @@ void Modifier::IntervalSlot(MidiChannelMessage& e, int slot, Outgoing& out) {
             IntervalAlternate = 1;
         }
     }
-    e.data1 = Saturate(result);
+    e.data1 = SaturatedInt32(result);
     Fold(IntervalFold, e.data1);
     IntervalPrevOut = e.data1;
     IntervalPrevIn = orig;
@@ -594,7 +589,7 @@ void Modifier::ScaledIntervalSlot(MidiChannelMessage& e, int slot, Outgoing& out
     const int64_t v = TableScaled(5, i);
     const int64_t p = IntervalPrevOut;
     const int64_t result = ScaledIntervalFold ? (p <= 64 ? p + std::llabs(v) : p - std::llabs(v)) : p + v;
-    e.data1 = Saturate(result);
+    e.data1 = SaturatedInt32(result);
     Fold(ScaledIntervalFold, e.data1);
     IntervalPrevOut = e.data1;
     IntervalPrevIn = orig;
@@ -611,7 +606,7 @@ void Modifier::VelIntervalSlot(MidiChannelMessage& e, int slot, Outgoing& out) {
     Operate(e, slot, d, out);
     const int64_t p = VelIntervalPrevOut;
     const int64_t result = VelIntervalFold != 0 ? (p <= 64 ? p + std::llabs(d) : p - std::llabs(d)) : p + d;
-    e.data2 = Saturate(result);
+    e.data2 = SaturatedInt32(result);
     bool fold = VelIntervalFold != 0;
     Fold(fold, e.data2);
     VelIntervalFold = fold ? 1 : 0;
@@ -645,16 +640,16 @@ void Modifier::DelaySlot(MidiChannelMessage& e, int slot, Outgoing& out) {
         Operate(e, slot, x, out);
         x = std::max<int64_t>(x, 0);  // events only move later
         ticks = x / 5;
-        e.dueTick = Saturate(int64_t{e.dueTick} + ticks);
-        e.timeMs = Saturate(int64_t{e.timeMs} + x);
+        e.dueTick = SaturatedInt32(int64_t{e.dueTick} + ticks);
+        e.timeMs = SaturatedInt32(int64_t{e.timeMs} + x);
     } else {
         int64_t i = TableIndex(11, 0);  // from the index of no delay
         Operate(e, slot, i, out);
         ticks = std::max<int64_t>(TableScaled(11, i) / 5, 0);
-        e.dueTick = Saturate(int64_t{e.dueTick} + ticks);
-        e.timeMs = Saturate(int64_t{e.dueTick} * 5);
+        e.dueTick = SaturatedInt32(int64_t{e.dueTick} + ticks);
+        e.timeMs = SaturatedInt32(int64_t{e.dueTick} * 5);
     }
-    if (pair != nullptr) *pair = ModifierNotePair{e.noteId, Saturate(ticks)};
+    if (pair != nullptr) *pair = ModifierNotePair{e.noteId, SaturatedInt32(ticks)};
 }
 
 void Modifier::SoftQuantizeSlot(MidiChannelMessage& e, int slot, Outgoing& out) {
@@ -682,9 +677,9 @@ void Modifier::SoftQuantizeSlot(MidiChannelMessage& e, int slot, Outgoing& out) 
         shift = 0;
         moved = t;
     }
-    e.dueTick = Saturate(moved);
-    e.timeMs = Saturate(int64_t{e.dueTick} * 5);
-    if (pair != nullptr) *pair = ModifierNotePair{e.noteId, Saturate(moved - t)};
+    e.dueTick = SaturatedInt32(moved);
+    e.timeMs = SaturatedInt32(int64_t{e.dueTick} * 5);
+    if (pair != nullptr) *pair = ModifierNotePair{e.noteId, SaturatedInt32(moved - t)};
 }
 
 void Modifier::Modify(MidiChannelMessage& e, Outgoing& out) {
@@ -694,7 +689,7 @@ void Modifier::Modify(MidiChannelMessage& e, Outgoing& out) {
         if (s == 0) {
             int64_t q = e.status;
             Operate(e, s, q, out);
-            e.status = Saturate(q);
+            e.status = SaturatedInt32(q);
             continue;
         }
         if (s == 10 || s == 11) {
@@ -711,12 +706,12 @@ void Modifier::Modify(MidiChannelMessage& e, Outgoing& out) {
             case 1:
                 q = e.channel;
                 Operate(e, s, q, out);
-                e.channel = Saturate(q);
+                e.channel = SaturatedInt32(q);
                 break;
             case 2:
                 q = e.data1;
                 Operate(e, s, q, out);
-                e.data1 = Saturate(q);
+                e.data1 = SaturatedInt32(q);
                 break;
             case 3:
                 q = TableIndex(3, e.data1);
@@ -732,7 +727,7 @@ void Modifier::Modify(MidiChannelMessage& e, Outgoing& out) {
             case 6:
                 q = e.data2;
                 Operate(e, s, q, out);
-                e.data2 = Saturate(q);
+                e.data2 = SaturatedInt32(q);
                 break;
             case 7:
                 VelIntervalSlot(e, s, out);
@@ -740,7 +735,7 @@ void Modifier::Modify(MidiChannelMessage& e, Outgoing& out) {
             case 8:
                 q = int64_t{std::max(e.length, 0)} * 5;
                 Operate(e, s, q, out);
-                e.length = std::max(Saturate(q / 5), 2);
+                e.length = std::max(SaturatedInt32(q / 5), 2);
                 break;
             case 9:
                 q = TableIndex(9, int64_t{std::max(e.length, 0)} * 5);
@@ -754,14 +749,14 @@ void Modifier::Modify(MidiChannelMessage& e, Outgoing& out) {
             case 14:
                 q = 0;
                 Operate(e, s, q, out);
-                Detune = Saturate(q);
-                e.perNotePitchBend = Saturate(int64_t{e.perNotePitchBend} + Detune);
+                Detune = SaturatedInt32(q);
+                e.perNotePitchBend = SaturatedInt32(int64_t{e.perNotePitchBend} + Detune);
                 break;
             case 15:
                 q = 100;
                 Operate(e, s, q, out);
-                PitchRangePercent = Saturate(q);
-                e.markDepthPercent = Saturate(int64_t{e.markDepthPercent} * PitchRangePercent / 100);
+                PitchRangePercent = SaturatedInt32(q);
+                e.markDepthPercent = SaturatedInt32(int64_t{e.markDepthPercent} * PitchRangePercent / 100);
                 break;
             default:
                 break;
@@ -775,7 +770,7 @@ void Modifier::ReceiveAudioNoteRequest(AudioNoteRequest* r) {
     if (r == nullptr) return;
     MidiChannelMessage e;
     e.dueTick = r->dueTick;
-    e.timeMs = Saturate(int64_t{r->dueTick} * 5);
+    e.timeMs = SaturatedInt32(int64_t{r->dueTick} * 5);
     e.data1 = r->pitch;
     e.length = r->length;
     e.data2 = r->velocity;
@@ -790,8 +785,8 @@ void Modifier::ReceiveAudioNoteRequest(AudioNoteRequest* r) {
     }
     if (out.postController6 && withPanel_) PostNotification(kNoticeRefreshEditor);
     for (int i = 0; i < out.controllerCount; ++i) SendToOutput(&out.controllers[static_cast<size_t>(i)]);
-    r->pitchOffset = Saturate(int64_t{r->pitchOffset} + out.detune);
-    r->percent = Saturate(int64_t{r->percent} * out.percent / 100);
+    r->pitchOffset = SaturatedInt32(int64_t{r->pitchOffset} + out.detune);
+    r->percent = SaturatedInt32(int64_t{r->percent} * out.percent / 100);
     r->dueTick = e.dueTick;
     r->pitch = e.data1;
     r->length = e.length;
@@ -821,7 +816,7 @@ float* Modifier::ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* not
         MidiChannelMessage& e = AudioEvent;
         e = MidiChannelMessage();
         e.dueTick = note->start;
-        e.timeMs = Saturate(int64_t{note->start} * 5);
+        e.timeMs = SaturatedInt32(int64_t{note->start} * 5);
         e.data1 = note->pitch;
         e.length = note->length;
         e.data2 = note->velocity;
@@ -857,8 +852,8 @@ float* Modifier::ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* not
         PitchRangePercent = percent;
         AudioTargetPitch = e.data1 == note->pitch && detune == 0 && percent == 100
                                ? -1
-                               : Saturate(int64_t{std::clamp(e.data1, 0, 127)} * 64 + detune);
-        AudioTargetLength = e.length == note->length ? -1 : Saturate(int64_t{e.length} * 5);
+                               : SaturatedInt32(int64_t{std::clamp(e.data1, 0, 127)} * 64 + detune);
+        AudioTargetLength = e.length == note->length ? -1 : SaturatedInt32(int64_t{e.length} * 5);
         e.data1 = std::clamp(e.data1, 0, 127);
         e.data2 = std::clamp(e.data2, 0, 127);
         if (e.data2 != note->velocity) {

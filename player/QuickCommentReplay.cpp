@@ -8,6 +8,7 @@
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "NumericHelpers.h"
 #include "PhraseSource.h"
 #include "PhraseWalk.h"
 #include "PlayerReceiveParameter.h"
@@ -27,11 +28,6 @@ constexpr int32_t kReplayAhead = 4;
 // The replay tempo factor drifts with every note; kept where times and lengths stay sane.
 constexpr float kMinReplayFactor = 0.25f;
 constexpr float kMaxReplayFactor = 4.0f;
-
-int32_t SaturateToInt(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 int32_t TruncTimes(int64_t v, float f) {
     const double x = std::trunc(static_cast<double>(v) * static_cast<double>(f));
@@ -104,7 +100,7 @@ void DatPlayer::ScheduleMemoryReplay() {
         const int64_t groups = IMax(groupCount - ReplayGroupCount, 2);
         for (size_t t = 0; t < n; ++t)
             if (quick(t) > 0 && !QuickCommentRemote(*list->tracks[t]))
-                ReplayCredit[t] = SaturateToInt(int64_t{ReplayCredit[t]} + groups * 2 * quick(t));
+                ReplayCredit[t] = SaturatedInt32(int64_t{ReplayCredit[t]} + groups * 2 * quick(t));
     }
     if (ReplayPhase != 0) {
         bool remoteSeen = false;
@@ -132,7 +128,7 @@ void DatPlayer::ScheduleMemoryReplay() {
             ReplayCredit[t] = quick(t) * 100;
             ReplayBasis[t] = quick(t);
         } else {
-            ReplayCredit[t] = SaturateToInt(int64_t{quick(t)} * 2 * groupCount + 200);
+            ReplayCredit[t] = SaturatedInt32(int64_t{quick(t)} * 2 * groupCount + 200);
         }
         armed = true;
     }
@@ -190,7 +186,7 @@ void DatPlayer::ReplayFromMemory(int32_t startTick, int32_t first, int32_t last,
         ref = source.NoteRef(i);
         if (ref.generation != ring.generation || !source.ReadNote(ref, note)) return;
         if (note.melody && note.length != 0) {
-            time = SaturateToInt(int64_t{TruncTimes(int64_t{note.onset} - previous.onset, f)} + time);
+            time = SaturatedInt32(int64_t{TruncTimes(int64_t{note.onset} - previous.onset, f)} + time);
             previous = note;
             f = std::clamp((1.0f + drift) * f, kMinReplayFactor, kMaxReplayFactor);
             PA_Note played;
@@ -201,7 +197,7 @@ void DatPlayer::ReplayFromMemory(int32_t startTick, int32_t first, int32_t last,
             played.noChord = 1;
             const int64_t cost =
                 std::max<int64_t>(10, static_cast<int64_t>(std::trunc(f)) * note.ticksToNext);
-            credit = SaturateToInt(int64_t{credit} - cost);
+            credit = SaturatedInt32(int64_t{credit} - cost);
             EmitReplayedNote(target, played);
         }
         if (i == last) break;
