@@ -63,7 +63,8 @@ TEST(HarmonyStress, TwoModulesFromTwoThreadsEndEveryChordTheyStart) {
     std::thread midiIn(player, 0, 0);
     std::thread slow(player, 100000, 1);
     std::thread gui([&] {
-        while (!stop.load()) {
+        // At least a few passes, also when a busy machine runs this thread late.
+        for (int pass = 0; pass < 20 || !stop.load(); ++pass) {
             for (DatHarmony* h : modules) h->HandleNotification(kHarmonyShowStatus);
             f.notifier.Drain([](const Notification&) {});
             std::this_thread::yield();

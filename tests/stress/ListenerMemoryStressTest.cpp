@@ -207,7 +207,10 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
     // The GUI thread: forget, resize, deliver what was posted, free what no thread holds.
     const uint64_t firstGeneration = listener->MemoryGeneration();
     for (int r = 0; r < kReplacements; ++r) {
-        while (pushes.load() < (r + 1) * 5) std::this_thread::yield();
+        // Before the last one the reader has had one whole read of a memory, which a busy
+        // machine may not give it between two replacements.
+        while (pushes.load() < (r + 1) * 5 || (r == kReplacements - 1 && reads.load() == 0))
+            std::this_thread::yield();
         if (r % 2 == 0)
             listener->Forget();
         else

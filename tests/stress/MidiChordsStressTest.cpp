@@ -59,7 +59,8 @@ TEST(MidiChordsStress, NotesRequestsAndVoiceCountChangesMeetWithoutARaceAndEvery
         midiDone.store(true);
     });
     std::thread slow([&] {
-        for (int n = 0; !stop.load(); ++n) {
+        // At least a few requests, also when a busy machine runs this thread late.
+        for (int n = 0; n < 20 || !stop.load(); ++n) {
             AudioNoteRequest r;
             r.dueTick = f.clock.EngineTick();
             r.pitch = 50 + n % 20;
