@@ -91,9 +91,12 @@ TEST(ModifierStress, EveryNoteThatLeavesEndsOnceAndNoPairIsLost) {
     });
     std::thread controllers([&] {
         for (int i = 0; !stop.load(); ++i) {
-            mod->SetRemoteParameterByTable(i % 500 + 1, 100, 0, nullptr);        // delay set
-            mod->SetRemoteParameterByTable(i % 128, 120, 0, nullptr);            // soft-quantize set
-            mod->SetRemoteParameterByTable(i % 20 == 0 ? 1 : 0, 1, 0, nullptr);  // muted now and then
+            mod->SetRemoteParameterByTable(i % 500 + 1, 100, 0, nullptr);  // delay set
+            mod->SetRemoteParameterByTable(i % 128, 120, 0, nullptr);      // soft-quantize set
+            if (i % 20 == 0) {  // muted now and then, for a moment: a late thread leaves no mute behind
+                mod->SetRemoteParameterByTable(1, 1, 0, nullptr);
+                mod->SetRemoteParameterByTable(0, 1, 0, nullptr);
+            }
             std::this_thread::yield();
         }
     });
