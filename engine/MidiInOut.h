@@ -76,12 +76,20 @@ private:
     boost::lockfree::spsc_queue<AudioNoteRequest, boost::lockfree::capacity<kDeferredRequests>> deferred_;
 };
 
-// The Midi Thru module: passes notes, control and audio on unchanged.
+// The Midi Thru module: passes notes, control, audio notes, their requests and audio on
+// unchanged.
 class MidiThruModul final : public MidiModul {
 public:
     explicit MidiThruModul(ZelvoEngine& engine);
     void Receive(MidiChannelMessage* event) override { SendToOutput(event); }
     void ReceiveControl(MidiChannelMessage* event) override { SendToDataOutput(event); }
+    // Along the audio wires; what no receiver takes over is freed there, so the note is
+    // always taken.
+    bool ReceiveAudioNote(EineAudioNote* note) override {
+        SendAudioNote(note);
+        return true;
+    }
+    void ReceiveAudioNoteRequest(AudioNoteRequest* request) override { SendAudioNoteRequest(request); }
     void ReceiveAudio(float* block, int count) override { ReceiveAudioMixed(block, count); }
     void ProcessAudio(float* /*block*/, int /*count*/) override {}
 };

@@ -129,6 +129,84 @@ TEST(AudioNotePlaybackTest, ARequestPlaysEverySampleOfItsRememberedNoteOnce) {
     }
 }
 
+// What a Player or MidiChords sends on its audio output passes a Midi Thru (or two) to the
+// Out modules behind it: a request plays its remembered note, a whole note plays as it is,
+// each Out once; a muted Thru passes nothing and frees the note. Nothing outlives the run.
+TEST(AudioNotePlaybackTest, RequestsAndNotesPassThroughAThruToTheOutModules) {
+    struct Case {
+        const char* name;
+        int32_t sourceType;
+        bool wholeNote;  // a note of its own, not a request
+        int thrus;
+        int outs;
+        bool muted;
+    };
+    const Case cases[] = {
+        {"a Player's request", kTypePlayer, false, 1, 1, false},
+        {"a MidiChords request", kTypeMidiChords, false, 1, 1, false},
+        {"a request through two Thrus", kTypePlayer, false, 2, 1, false},
+        {"a request to two Outs", kTypeMidiChords, false, 1, 2, false},
+        {"a whole note", kTypePlayer, true, 1, 1, false},
+        {"a whole note through two Thrus to two Outs", kTypeMidiChords, true, 2, 2, false},
+        {"a request through a muted Thru", kTypePlayer, false, 1, 1, true},
+        {"a whole note through a muted Thru", kTypePlayer, true, 1, 1, true},
+    };
+    constexpr int kSamples = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneRememberedNote memory(4000, 0, kSamples, kSamples);
+        AudioRig rig;
+        rig.engine->RememberedNotes.store(&memory);
+        auto* source = rig.Add<ProbeModule>(c.sourceType);
+        std::vector<MidiThruModul*> thrus;
+        MidiModul* from = source;
+        for (int k = 0; k < c.thrus; ++k) {
+            thrus.push_back(rig.Add<MidiThruModul>());
+            ASSERT_EQ(rig.Wire(from, thrus.back(), from->AudioOutputKind()), WireResult::Done);
+            from = thrus.back();
+        }
+        for (int k = 0; k < c.outs; ++k)
+            ASSERT_EQ(rig.Wire(from, rig.Add<MidiOutModul>(), kKindAudio), WireResult::Done);
+        thrus.front()->SetMute(c.muted);
+        const int64_t before = EineAudioNote::Alive();
+
+        if (c.wholeNote) {
+            auto* note = new EineAudioNote;
+            note->sampleCount = kSamples;
+            note->fadeIn = 0;
+            note->fadeOut = 0;
+            note->start = rig.StartForNextSwitch();
+            for (int i = 0; i < kSamples; ++i) note->samples.push_back(Ramp(i));
+            source->SendAudioNote(note);
+        } else {
+            AudioNoteRequest request;
+            request.dueTick = rig.StartForNextSwitch();
+            request.length = 1000;
+            request.fadeIn = 0;
+            request.fadeOut = 0;
+            request.pitch = 64;
+            request.velocity = 100;
+            source->SendAudioNoteRequest(&request);
+            EXPECT_EQ(memory.searches, c.muted ? 0 : c.outs);
+        }
+        const int switches = kSamples / rig.Frames() + 3;
+        rig.driver->Step(switches);
+
+        std::vector<float> expected;
+        const float outs = static_cast<float>(c.outs);
+        for (int i = 0; i < kSamples && !c.muted; ++i) expected.push_back(outs * Ramp(i));
+        const std::vector<double> run = rig.PlayedRun(0, static_cast<size_t>(switches) - 1);
+        if (c.muted) {
+            EXPECT_TRUE(std::all_of(run.begin(), run.end(), [](double x) { return x == 0; }));
+        } else {
+            ExpectHeardOnce(run, expected, static_cast<size_t>(rig.Frames()));
+        }
+        rig.audio->FreeParkedAudioNotes();
+        EXPECT_EQ(EineAudioNote::Alive(), before);
+        rig.engine->RememberedNotes.store(nullptr);
+    }
+}
+
 // A note found in a Listener's memory plays only while that memory is still in use: a
 // forgotten memory, or a deleted Listener, gives silence and no note.
 TEST(AudioNotePlaybackTest, ANoteOfAForgottenMemoryIsNotPlayed) {
