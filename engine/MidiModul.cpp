@@ -310,15 +310,25 @@ void MidiModul::SendAudioNote(EineAudioNote* note) {
     }
     // Whatever a receiver takes over may already be played and parked by the time it
     // returns, so what to free is decided from the receivers' answers alone. The copies
-    // are made before the note itself goes out.
+    // are made before the note itself goes out. A note coming back into a module passing
+    // it (a loop of Thru modules) goes no further, as an event does.
     note->freeWhenFinished = 1;
     ++tlsDepth;
-    for (size_t k = 0; k + 1 < n; ++k) {
-        auto* copy = new EineAudioNote(*note);
-        copy->freeWhenFinished = 1;
-        if (!list[k].target->ReceiveAudioNote(copy)) delete copy;
+    for (size_t k = 0; k < n; ++k) {
+        const bool lastWire = k + 1 == n;
+        if (!EnterHandling(this, list[k].target)) {
+            engine_.ReportWiringLoop();
+            if (lastWire) delete note;
+            continue;
+        }
+        EineAudioNote* given = note;
+        if (!lastWire) {
+            given = new EineAudioNote(*note);
+            given->freeWhenFinished = 1;
+        }
+        if (!list[k].target->ReceiveAudioNote(given)) delete given;
+        LeaveHandling();
     }
-    if (!list[n - 1].target->ReceiveAudioNote(note)) delete note;
     --tlsDepth;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "EineAudioNote.h"
 #include "EngineFixture.h"
 #include "MidiInOut.h"
 
@@ -87,6 +89,56 @@ TEST(AudioWiringTest, AnAudioLoopDropsTheBlockAtTheDepthLimit) {
     f.engine->AudioCallCounter.fetch_add(1);
     a->SendAudio(block.data(), kSamples);
     EXPECT_EQ(sink->blocks.size(), static_cast<size_t>(kMaxDeliveryDepth / 2));
+}
+
+// Takes over every audio note it gets and keeps the requests.
+class NoteSink : public ProbeModule {
+public:
+    using ProbeModule::ProbeModule;
+    bool ReceiveAudioNote(EineAudioNote* note) override {
+        notes.emplace_back(note);
+        return true;
+    }
+    void ReceiveAudioNoteRequest(AudioNoteRequest* request) override { requests.push_back(*request); }
+    std::vector<std::unique_ptr<EineAudioNote>> notes;
+    std::vector<AudioNoteRequest> requests;
+};
+
+// A note or a request sent into two Thru modules wired round in a loop reaches the module
+// behind them once, as an event does: where it would come back into a module passing it,
+// it goes no further, the loop is reported, and the note is freed once.
+TEST(AudioWiringTest, ANoteOrRequestRoundAThruLoopArrivesOnceAndTheLoopIsReported) {
+    for (const bool request : {false, true}) {
+        SCOPED_TRACE(request ? "request" : "note");
+        EngineFixture f;
+        f.engine->Settings.DebugAlerts = true;
+        auto* source = f.Add<ProbeModule>(kTypePlayer);
+        auto* a = f.Add<MidiThruModul>();
+        auto* b = f.Add<MidiThruModul>();
+        auto* sink = f.Add<NoteSink>();
+        f.Wire(source, a, kKindAudioFromPlayer, kInputSignal);
+        f.Wire(a, b, kKindAudio, kInputSignal);
+        f.Wire(b, a, kKindAudio, kInputSignal);
+        f.Wire(b, sink, kKindAudio, kInputSignal);
+        const int64_t before = EineAudioNote::Alive();
+        if (request) {
+            AudioNoteRequest r;
+            r.pitch = 60;
+            source->SendAudioNoteRequest(&r);
+        } else {
+            auto* note = new EineAudioNote;
+            note->samples = {0.1f, 0.2f};
+            note->sampleCount = 2;
+            source->SendAudioNote(note);
+        }
+        EXPECT_EQ(sink->notes.size(), request ? 0u : 1u);
+        EXPECT_EQ(sink->requests.size(), request ? 1u : 0u);
+        int alerts = 0;
+        f.notifier.Drain([&](const Notification& n) { alerts += n.code == kAlertWiringLoop; });
+        EXPECT_EQ(alerts, 1);
+        sink->notes.clear();
+        EXPECT_EQ(EineAudioNote::Alive(), before);
+    }
 }
 
 }  // namespace
