@@ -23,6 +23,7 @@ constexpr double kNoMoreMarks = 1000000.0;
 constexpr int kMaxChainedJumps = 16;
 constexpr int32_t kDefaultRate = 44100;
 constexpr size_t kKeptMarks = 256;
+constexpr int32_t kNoBend = 64;  // a pitch-bend mark's value for no deviation
 
 int32_t ToInt32(double v) {
     if (std::isnan(v)) return 0;
@@ -40,15 +41,15 @@ float CleanInput(float x) {
 
 }  // namespace
 
-AudioStretchShift::AudioStretchShift(int32_t sampleRate)
-    : periodTable_(kPeriodTableSize), rateTable_(kRateTableSize), ring_(kMaxRingSize, 0.0f) {
+AudioStretchShift::AudioStretchShift(int32_t sampleRate, const std::atomic<int32_t>& pitchbendRange)
+    : periodTable_(kPeriodTableSize),
+      rateTable_(kRateTableSize),
+      ring_(kMaxRingSize, 0.0f),
+      pitchbendRangeSetting_(pitchbendRange) {
     marks_.reserve(kKeptMarks);
     BuildRateTable();
     SetSampleRate(sampleRate);
 }
-
-AudioStretchShift::AudioStretchShift(const Asio_IO_Info& stream)
-    : AudioStretchShift(stream.sampleRate.load(std::memory_order_relaxed)) {}
 
 AudioStretchShift::~AudioStretchShift() = default;
 
@@ -56,10 +57,6 @@ void AudioStretchShift::SetSampleRate(int32_t sampleRate) {
     sampleRate_ = sampleRate > 0 ? sampleRate : kDefaultRate;
     samplesPer5ms_ = static_cast<double>(sampleRate_) * 0.005;
     BuildPeriodTable();
-}
-
-void AudioStretchShift::SetPitchbendRange(int32_t semitones) {
-    pitchbendRange_ = std::clamp(semitones, 1, 12);
 }
 
 void AudioStretchShift::BuildPeriodTable() {
@@ -207,9 +204,9 @@ void AudioStretchShift::StartNote(const EineAudioNote& note, int64_t n) {
     drift_ = 0.0;
     outputCount_ = static_cast<int32_t>(n);
     noteBase_ = SaturatedInt32(int64_t{note.pitch} * 64);
+    pitchbendRange_ = std::max(1, pitchbendRangeSetting_.load(std::memory_order_relaxed));
     marks_.assign(note.marks.pitchBends.begin(), note.marks.pitchBends.end());
-    period_ = std::max(2.0, static_cast<double>(PeriodAt(
-                                int64_t{noteBase_} + (marks_.empty() ? 0 : int64_t{marks_[0].value} - 64))));
+    period_ = PeriodOfMark(marks_.empty() ? kNoBend : marks_[0].value);
     percent_ = 100;
     pitchIndex_ = kUnshifted;
     speedDeviation_ = 0.0;
@@ -372,17 +369,27 @@ bool AudioStretchShift::FindCrossing(double from, double period, int direction, 
 // The period of the input at a position: the pitch-bend mark in force there, none before
 // the first mark.
 double AudioStretchShift::PeriodOfPosition(double position) const {
-    int64_t deviation = 0;
+    int32_t value = kNoBend;
     for (const NoteMark& m : marks_) {
         if (static_cast<double>(m.time) * samplesPer5ms_ > position) break;
-        deviation = int64_t{m.value} - 64;
+        value = m.value;
     }
-    return std::max(2.0, static_cast<double>(PeriodAt(int64_t{noteBase_} + deviation)));
+    return PeriodOfMark(value);
+}
+
+// A mark's deviation from kNoBend counts 64 steps per pitch-bend range, the pitch index 64
+// per semitone.
+double AudioStretchShift::PeriodOfMark(int32_t markValue) const {
+    const int64_t steps = (int64_t{markValue} - kNoBend) * pitchbendRange_;
+    return std::max(2.0, static_cast<double>(PeriodAt(int64_t{noteBase_} + steps)));
 }
 
 double AudioStretchShift::DeviationFor(int32_t markValue) const {
-    const int64_t d = int64_t{markValue} - 64;
-    return RateAt(int64_t{pitchIndex_} + (d * percent_ / 100 - d) * pitchbendRange_);
+    const int64_t d = int64_t{markValue} - kNoBend;
+    const double steps = static_cast<double>(d * percent_ / 100 - d) * pitchbendRange_;
+    // Past the rate table's reach the lookup takes its end anyway.
+    const double reach = 2.0 * kRateReach;
+    return RateAt(int64_t{pitchIndex_} + static_cast<int64_t>(std::clamp(steps, -reach, reach)));
 }
 
 // Keeps only `percent` of the recorded deviation: each pitch-bend mark, once the read

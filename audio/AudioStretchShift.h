@@ -7,10 +7,10 @@
 // Threads: one note at a time, on the thread that streams it. The tables and the largest
 // ring are allocated at construction; a note allocates only where its stretched length or
 // its marks outgrow what earlier notes left, so notes are prepared off the audio thread.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
-#include "Asio_IO_Info.h"
 #include "EineAudioNote.h"
 
 namespace zelvo {
@@ -34,17 +34,16 @@ public:
     static constexpr int32_t kMaxTargetMs = 200000;
 
     // A rate of 0 or less (no driver yet) builds the tables for 44100 Hz; SetSampleRate
-    // rebuilds them when the driver starts.
-    explicit AudioStretchShift(int32_t sampleRate);
-    explicit AudioStretchShift(const Asio_IO_Info& stream);
+    // rebuilds them when the driver starts. `pitchbendRange` is the setting that says how
+    // many semitones a recorded pitch-bend deviation stands for; each note reads it when
+    // it starts, and it must outlive the object.
+    AudioStretchShift(int32_t sampleRate, const std::atomic<int32_t>& pitchbendRange);
     AudioStretchShift(const AudioStretchShift&) = delete;
     AudioStretchShift& operator=(const AudioStretchShift&) = delete;
     ~AudioStretchShift();
 
     // Not while a note is processed.
     void SetSampleRate(int32_t sampleRate);
-    // How many semitones a recorded pitch-bend deviation stands for (1..12).
-    void SetPitchbendRange(int32_t semitones);
 
     // One chunk of an audio note: samples[start .. start + count) of the note's samples
     // (`samples` holds the note from its first sample on). A pitch below 0 means no shift.
@@ -96,6 +95,7 @@ private:
     bool FindCrossing(double from, double period, int direction, int lead, int length, int span,
                       double& crossing) const;
     double PeriodOfPosition(double position) const;
+    double PeriodOfMark(int32_t markValue) const;
     void FollowMarks(double position);
     double DeviationFor(int32_t markValue) const;
 
@@ -104,7 +104,8 @@ private:
     std::vector<float> ring_;
     int32_t sampleRate_ = 44100;
     double samplesPer5ms_ = 220.5;
-    int32_t pitchbendRange_ = 2;
+    const std::atomic<int32_t>& pitchbendRangeSetting_;
+    int32_t pitchbendRange_ = 2;  // the setting when the note started
 
     int32_t ringSize_ = kMaxRingSize;
     int32_t writeIndex_ = 0;

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kChunk = 4000;
 constexpr int kRate = 44100;
+const std::atomic<int32_t> kRange{2};  // the pitch-bend range setting's default
 
 std::vector<float> Voice() {
     std::vector<float> s(kChunk);
@@ -40,7 +42,7 @@ struct BenchNote {
 
 // Lengthened to the given ms; the output buffer is the note's and keeps its capacity.
 void BM_StretchChunk(benchmark::State& state) {
-    AudioStretchShift stretch(kRate);
+    AudioStretchShift stretch(kRate, kRange);
     BenchNote b;
     const auto targetMs = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
@@ -58,7 +60,7 @@ BENCHMARK(BM_StretchChunk)->Arg(200)->Arg(500);
 
 // Shifted by the given steps of 1/768 octave, in place; percent 50 follows the marks too.
 void BM_ShiftChunk(benchmark::State& state) {
-    AudioStretchShift shift(kRate);
+    AudioStretchShift shift(kRate, kRange);
     BenchNote b;
     const auto steps = static_cast<int32_t>(state.range(0));
     const auto percent = static_cast<int32_t>(state.range(1));

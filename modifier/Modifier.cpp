@@ -101,8 +101,8 @@ Modifier::Modifier(ZelvoEngine& engine, bool withPanel)
         if (s == 15) p.SetValue = 100;
     }
     const int32_t rate = engine.SampleRate.load(kRelaxed);
-    pitchShifter_ = std::make_unique<AudioStretchShift>(rate);
-    stretcher_ = std::make_unique<AudioStretchShift>(rate);
+    pitchShifter_ = std::make_unique<AudioStretchShift>(rate, engine.Settings.PitchbendRange);
+    stretcher_ = std::make_unique<AudioStretchShift>(rate, engine.Settings.PitchbendRange);
     AudioTargetPitch = -1;
     AudioTargetLength = -1;
     CreateRemoteParameters();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,6 +16,8 @@
 namespace zelvo::test {
 namespace {
 
+// The pitch-bend range setting at its default.
+const std::atomic<int32_t> kTwoSemitones{2};
 constexpr int kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int kIntMin = std::numeric_limits<int32_t>::min();
 
@@ -85,7 +88,7 @@ float LargestStep(const std::vector<float>& s) {
 TEST(AudioStretchShiftTest, TablesHoldPeriodsFromA440AndSpeedDeviationsPerStep) {
     for (const int rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
-        const AudioStretchShift s(rate);
+        const AudioStretchShift s(rate, kTwoSemitones);
         const std::vector<float>& periods = s.PeriodTable();
         ASSERT_EQ(periods.size(), 8192u);
         const double a440 = rate / 440.0;
@@ -100,7 +103,7 @@ TEST(AudioStretchShiftTest, TablesHoldPeriodsFromA440AndSpeedDeviationsPerStep) 
         EXPECT_EQ(s.PeriodAt(int64_t{1} << 40), periods.back());
     }
 
-    const AudioStretchShift s(44100);
+    const AudioStretchShift s(44100, kTwoSemitones);
     const std::vector<double>& rates = s.RateTable();
     ASSERT_EQ(rates.size(), 12287u);
     EXPECT_EQ(s.RateAt(768), 0.0);
@@ -146,7 +149,7 @@ TEST(AudioStretchShiftTest, StretchGivesTheTargetCountAtAnyRateOrOnlyShortens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AudioStretchShift s(c.rate);
+        AudioStretchShift s(c.rate, kTwoSemitones);
         const double frequency = 440.0 * std::pow(2.0, (c.pitch - 69) / 12.0);
         auto note = MakeNote(Tone(c.samples, frequency, c.rate), c.pitch);
         const std::vector<float> input = note->samples;
@@ -179,7 +182,7 @@ TEST(AudioStretchShiftTest, StretchKeepsHeadAndTailUnstretched) {
     };
     for (const Case c : {Case{6000, 300, 1500}, Case{10000, 500, 2000}, Case{2400, 200, 600}}) {
         SCOPED_TRACE(c.samples);
-        AudioStretchShift s(44100);
+        AudioStretchShift s(44100, kTwoSemitones);
         auto note = MakeNote(Tone(c.samples, 208.0, 44100), 56);
         const std::vector<float> input = note->samples;
         const Outcome r = Stream(s, *note, -1, 100, c.targetMs, 4000);
@@ -212,7 +215,7 @@ TEST(AudioStretchShiftTest, UnshiftedNoteComesOutUnchanged) {
     for (const Case c :
          {Case{44100, 20000, 4000}, Case{48000, 7777, 64}, Case{44100, 900, 100}, Case{44100, 3, 1}}) {
         SCOPED_TRACE(c.samples);
-        AudioStretchShift s(c.rate);
+        AudioStretchShift s(c.rate, kTwoSemitones);
         auto note = MakeNote(Tone(c.samples, 330.0, c.rate, 0.9), 64);
         if (c.samples > 1000) note->samples[1000] = AudioStretchShift::kEndMark;
         note->marks.pitchBends = {{0, 0, 80}, {20, 0, 50}};
@@ -237,7 +240,7 @@ TEST(AudioStretchShiftTest, ShiftMovesTheFundamentalBySemitonesWithoutClicks) {
     for (const int rate : {44100, 48000}) {
         for (const int k : {-12, -7, -2, 3, 7, 12}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, " << k << " semitones");
-            AudioStretchShift s(rate);
+            AudioStretchShift s(rate, kTwoSemitones);
             const int n = rate;
             auto note = MakeNote(Tone(n, 220.0, rate), 57);
             const std::vector<float> input = note->samples;
@@ -264,8 +267,8 @@ TEST(AudioStretchShiftTest, PercentKeepsThatMuchOfTheRecordedDeviation) {
     };
     for (const Case c : {Case{0, 0, 64}, Case{50, 16, 80}, Case{100, 32, 96}}) {
         SCOPED_TRACE(c.percent);
-        AudioStretchShift s(44100);
-        s.SetPitchbendRange(1);
+        const std::atomic<int32_t> oneSemitone{1};
+        AudioStretchShift s(44100, oneSemitone);
         const double recorded = 220.0 * std::pow(2.0, 32.0 / 768.0);
         auto note = MakeNote(Tone(44100, recorded, 44100), 57);
         note->marks.pitchBends = {{0, 0, 96}};
@@ -297,7 +300,7 @@ TEST(AudioStretchShiftTest, ShiftRewritesMarksAndPitch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.percent << " % by " << c.shift << ", value " << c.value);
-        AudioStretchShift s(44100);
+        AudioStretchShift s(44100, kTwoSemitones);
         auto note = MakeNote(Tone(2000, 261.6, 44100), 60);
         note->marks.pitchBends = {{0, 0, c.value}, {3, 0, c.value}};
         note->marks.controllers = {{1, 2, 50}};
@@ -314,7 +317,7 @@ TEST(AudioStretchShiftTest, ShiftRewritesMarksAndPitch) {
 // Stretching moves the marks with the samples: unchanged in the head, scaled in the
 // middle, later by the added length in the tail.
 TEST(AudioStretchShiftTest, StretchMovesMarksWithTheSamples) {
-    AudioStretchShift s(44100);
+    AudioStretchShift s(44100, kTwoSemitones);
     auto note = MakeNote(Tone(10000, 220.0, 44100), 57);
     // 10000 samples to 500 ms: head and tail 2000 samples, the middle 6000 to 18050.
     note->marks.pitchBends = {{5, 0, 70}, {20, 0, 60}, {40, 0, 64}};
@@ -352,12 +355,12 @@ TEST(AudioStretchShiftTest, ChunksAndReuseDoNotChangeTheOutput) {
             note->marks.pitchBends = {{0, 0, 70}, {10, 0, 60}, {25, 0, 90}};
             return note;
         };
-        AudioStretchShift whole(48000);
+        AudioStretchShift whole(48000, kTwoSemitones);
         auto reference = fresh();
         const Outcome expected = Stream(whole, *reference, c.pitch, c.percent, c.targetMs, 1 << 30);
         ASSERT_GT(expected.out.size(), 10000u);
 
-        AudioStretchShift used(48000);
+        AudioStretchShift used(48000, kTwoSemitones);
         for (const int chunk : {64, 333, 4000}) {
             SCOPED_TRACE(chunk);
             // Something else first: a stretch, a shift, a note cut short.
@@ -427,7 +430,7 @@ TEST(AudioStretchShiftTest, ExtremeRequestsAndTinyNotesAreSafe) {
     std::uniform_real_distribution<float> noise(-0.8f, 0.8f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AudioStretchShift s(c.rate);
+        AudioStretchShift s(c.rate, kTwoSemitones);
         std::vector<float> samples = Tone(c.samples, 180.0, c.rate > 0 ? c.rate : 44100);
         for (float& x : samples) {
             if (c.kind == 1) x = noise(random);
@@ -453,8 +456,20 @@ TEST(AudioStretchShiftTest, ExtremeRequestsAndTinyNotesAreSafe) {
         for (const float x : r.gathered) ASSERT_TRUE(std::isfinite(x));
     }
 
+    // Pitch-bend ranges the settings never hold, with marks as far out as they go.
+    for (const int32_t range : {kIntMin, 0, kIntMax}) {
+        SCOPED_TRACE(testing::Message() << "range " << range);
+        const std::atomic<int32_t> setting{range};
+        AudioStretchShift wide(44100, setting);
+        auto far = MakeNote(Tone(8000, 180.0, 44100), 60);
+        far->marks.pitchBends = {{0, 0, kIntMin}, {5, 0, kIntMax}, {10, 0, 64}};
+        const Outcome r = Stream(wide, *far, 65 * 64, 50, -1, 1000);
+        EXPECT_LE(r.outputCount, 8000);
+        for (const float x : r.gathered) ASSERT_TRUE(std::isfinite(x));
+    }
+
     // Chunks that reach outside the note, or come without samples, take only what lies inside.
-    AudioStretchShift s(44100);
+    AudioStretchShift s(44100, kTwoSemitones);
     auto note = MakeNote(Tone(3000, 200.0, 44100), 55);
     int start = -50;
     int count = 100000;

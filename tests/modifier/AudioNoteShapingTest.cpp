@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
+#include "Fundamental.h"
 #include "MidiInOut.h"
 #include "ModifierFixture.h"
 #include "RememberedNoteLookup.h"
@@ -105,6 +107,47 @@ TEST_F(AudioNoteShapingTest, SilentRecordingsKeepTheirGainAndInactiveModifiersRe
     EXPECT_EQ(Shape(n), nullptr);
     EXPECT_EQ(n.pitch, 67);
     EXPECT_FLOAT_EQ(n.samples[7], Sample(7));
+}
+
+// A note recorded off its pitch, by as much as its pitch-bend marks say at the range set in
+// the settings ("Pitchbend Range (Semitones):"), and asked for with a percent: it sounds at
+// its pitch plus that percent of the recorded deviation, whatever the range. The settings
+// offer 1..12 semitones; 24 shows that the shift takes any range it is given.
+TEST_F(AudioNoteShapingTest, TheRecordedDeviationIsTakenOutAtThePitchBendRangeSet) {
+    struct Case {
+        int32_t range;    // semitones
+        int32_t mark;     // the recorded pitch bend, 64 = none
+        int32_t percent;  // of the deviation kept
+        double heard;     // semitones above the note
+    };
+    const Case cases[] = {
+        {2, 112, 0, 0.0}, {2, 112, 50, 0.75}, {12, 96, 0, 0.0},  {12, 96, 50, 3.0},
+        {12, 16, 0, 0.0}, {24, 80, 0, 0.0},   {24, 120, 0, 0.0}, {1, 32, 0, 0.0},
+    };
+    constexpr int kRate = 44100;
+    constexpr int kSamples = 17640;  // 0.4 s
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "range " << c.range << ", mark " << c.mark << ", " << c.percent << " %");
+        engine->Settings.PitchbendRange.store(c.range);
+        const double recorded = 440.0 * std::pow(2.0, (c.mark - 64) * c.range / 64.0 / 12.0);
+        EineAudioNote n;
+        n.madeFromRequest = 1;
+        n.recordedPitch = 69;
+        n.pitch = 69;
+        n.velocity = 100;
+        n.length = 80;
+        n.percent = c.percent;
+        n.sampleCount = kSamples;
+        for (int i = 0; i < kSamples; ++i)
+            n.samples.push_back(0.25f *
+                                static_cast<float>(std::sin(2.0 * std::numbers::pi * recorded * i / kRate)));
+        n.marks.pitchBends = {{0, 0, c.mark}};
+        Shape(n);
+        const double expected = 440.0 * std::pow(2.0, c.heard / 12.0);
+        const double heard = Fundamental(n.samples, kSamples / 4, 3 * kSamples / 4, kRate);
+        EXPECT_NEAR(heard / expected, 1.0, 0.001) << heard << " Hz instead of " << expected;
+    }
 }
 
 // Stands for a player's memory: one recorded note of pitch 60.
