@@ -22,21 +22,31 @@ DatPlayMidiChords::DatPlayMidiChords(ZelvoEngine& engine) : MidiModul(engine), R
 DatPlayMidiChords::~DatPlayMidiChords() = default;
 
 void DatPlayMidiChords::Receive(MidiChannelMessage* event) {
-    if (active.load(std::memory_order_relaxed) == 0 && event->status != -1 &&
-        event->status != kAudioNoteStatus) {
-        // "Thru": the played event first; a receiver may change what it gets, so it gets a copy.
-        MidiChannelMessage played = *event;
-        if (played.status < kPolyPressure) {
-            SendToOutput(&played);
-        } else {
-            SendToDataOutput(&played);
-        }
-    }
+    const bool starts = event->status == kNoteOn && event->data2 > 0;
     // A Note-Off ends its chord whatever release velocity the keyboard gave it.
-    if (event->data2 == 0 || event->status == kNoteOff) {
+    const bool ends = event->status == kNoteOff || (event->status == kNoteOn && event->data2 == 0);
+    if (!starts && !ends) {
+        // A pedal, wheel, bend, pressure or program change is no melody note: its numbers
+        // would become chord pitches. It leaves once, as "Thru" sends it, whatever the flag.
+        PassOn(*event);
+        return;
+    }
+    if (active.load(std::memory_order_relaxed) == 0) PassOn(*event);
+    if (ends) {
         Rules->ReleaseChord(event);
     } else {
         Rules->Harmonize(event);
+    }
+}
+
+void DatPlayMidiChords::PassOn(const MidiChannelMessage& event) {
+    if (event.status == -1 || event.status == kAudioNoteStatus) return;
+    // A receiver may change what it gets, so it gets a copy.
+    MidiChannelMessage played = event;
+    if (played.status < kPolyPressure) {
+        SendToOutput(&played);
+    } else {
+        SendToDataOutput(&played);
     }
 }
 

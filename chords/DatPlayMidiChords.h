@@ -35,7 +35,9 @@ public:
     explicit DatPlayMidiChords(ZelvoEngine& engine);
     ~DatPlayMidiChords() override;
 
-    // The delivering thread.
+    // The delivering thread: a Note-On with velocity above 0 starts a chord, a Note-Off or
+    // a Note-On with velocity 0 ends it; in "Thru" the played note goes on first. Every
+    // other event leaves once through the data output and starts or ends nothing.
     void Receive(MidiChannelMessage* event) override;
     void ReceiveAudioNoteRequest(AudioNoteRequest* request) override;
     // GUI thread: the open chords editor follows these.
@@ -57,6 +59,11 @@ public:
     std::atomic<int32_t> OneByOneOrder{kInnerFirstTopLast};  // set by the editor
     // The open chords editor, set by it and cleared when it closes. GUI thread.
     MidiChordsEditorView* Editor = nullptr;
+
+private:
+    // "Thru"'s way on: notes through the main output, anything else through the data
+    // output; a muted event or an audio note goes nowhere.
+    void PassOn(const MidiChannelMessage& event);
 };
 
 }  // namespace zelvo

@@ -85,14 +85,15 @@ TEST(MidiChords, ThruPassesThePlayedNoteFirstAndTheChordFollows) {
     EXPECT_EQ(f.sink->signal.size(), 10u);
 }
 
-TEST(MidiChords, InThruAControllerPassesToTheDataOutputAndIsAnsweredWithChordCopies) {
+// A controller's number is no pitch: copies of it with chord pitches would reach the
+// synthesizer as other controllers.
+TEST(MidiChords, InThruAControllerPassesToTheDataOutputOnceAndGetsNoChord) {
     MidiChordsFixture f;
     f.chords->SetActive(false);
     f.Play(kController, 7, 100, -1);
     ASSERT_EQ(f.data->signal.size(), 1u);
     EXPECT_EQ(f.data->signal[0].status, kController);
-    ASSERT_EQ(f.sink->signal.size(), 4u);
-    for (const auto& e : f.sink->signal) EXPECT_EQ(e.status, kController);
+    EXPECT_TRUE(f.sink->signal.empty());
 }
 
 TEST(MidiChords, AMutedVoiceSendsNoNoteOnButGetsItsNoteOff) {
