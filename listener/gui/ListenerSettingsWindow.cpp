@@ -61,7 +61,7 @@ public:
 
     QWidget* Window() override { return window_; }
     void Refresh() override {}
-    void ShowListening(bool /*on*/) override {}
+    void ShowListening(bool on) override { window_->ShowListening(on); }
     void ShowForgetBlank(bool blank) override { settings_->ShowForgetBlank(blank); }
 
     void StoreState() override {
@@ -123,6 +123,8 @@ public:
         l->Surprise.Attack = l->Window.SurpriseAttack.Load();
         l->Surprise.Decay = l->Window.SurpriseDecay.Load();
         settings_->RefreshFromListener();
+        // The switch is bound to the flag: left as it was, its next click would only catch up.
+        window_->ShowListening(l->Listening());
         window_->SetModuleName(panel_.ModuleName);
     }
 

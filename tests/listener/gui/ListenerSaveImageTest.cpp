@@ -424,6 +424,43 @@ TEST_F(ListenerSaveImageTest, HostileImagesLoadBounded) {
     }
 }
 
+// The window's listening switch shows what the opened room stored, whatever the Listener
+// did before, and its first click changes the Listener, not only its own caption.
+TEST_F(ListenerSaveImageTest, AnOpenedRoomSetsTheWindowsListeningSwitchAndItsFirstClickActs) {
+    const struct {
+        bool saved;   // the Listener's listening when the room was saved
+        bool before;  // the Listener's listening before the room is read into it
+    } cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("saved ") + (c.saved ? "on" : "off") + ", before " +
+                     (c.before ? "on" : "off"));
+        GUILokalMemListener* saved = NewListener();
+        ASSERT_NE(saved, nullptr);
+        EngineOf(saved).SetActive(c.saved);
+        const std::vector<uint8_t> image = saved->SaveToSpiegel().image;
+
+        GUILokalMemListener* p = NewListener();
+        ASSERT_NE(p, nullptr);
+        ListenerSettingsArea* s = Settings(p);
+        ASSERT_NE(s, nullptr);
+        if (s->ListeningSwitch->isChecked() != c.before) s->ListeningSwitch->click();
+        ASSERT_EQ(EngineOf(p).Listening(), c.before);
+        ASSERT_TRUE(p->ReadSpiegel(image));
+
+        EXPECT_EQ(EngineOf(p).Listening(), c.saved);
+        EXPECT_EQ(s->ListeningSwitch->isChecked(), c.saved);
+        EXPECT_EQ(s->ListeningSwitch->text(),
+                  c.saved ? QStringLiteral("Listening") : QStringLiteral("Not Listening"));
+        EXPECT_EQ(p->ActiveButton->text(), c.saved ? QStringLiteral("Active") : QStringLiteral("deaf"));
+
+        s->ListeningSwitch->click();
+        EXPECT_EQ(EngineOf(p).Listening(), !c.saved);
+        EXPECT_EQ(s->ListeningSwitch->text(),
+                  c.saved ? QStringLiteral("Not Listening") : QStringLiteral("Listening"));
+        EXPECT_EQ(p->ActiveButton->text(), c.saved ? QStringLiteral("deaf") : QStringLiteral("Active"));
+    }
+}
+
 // A memory size the settings fields would not take refuses the room before anything is
 // built, with the message a damaged room gets; a size they take opens.
 TEST_F(ListenerSaveImageTest, MemorySizesOutsideTheSettingsRangeRefuseTheRoom) {
