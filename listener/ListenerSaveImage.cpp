@@ -364,23 +364,11 @@ ListenerPanelImage ReadListenerImage(std::span<const uint8_t> image, DatListener
 std::string ListenerImageProblem(std::span<const uint8_t> stored) {
     std::string problem = ThruSaveImage::Problem(stored);
     if (!problem.empty()) return problem;
-    // The memory is built at the size stored, while the room opens: a size the settings
-    // fields would not take is damage, not a setting.
-    const struct {
-        size_t at;
-        int32_t min;
-        int32_t max;
-        const char* unit;
-    } sizes[] = {{li::kMemoryNotes, kMinNotes, kMaxNotes, "notes"},
-                 {li::kMemorySamples, kMinSamples, kMaxSamples, "samples"}};
-    for (const auto& size : sizes) {
-        if (stored.size() <= size.at) continue;
-        if (stored.size() < size.at + 4) return "has an image that ends inside its memory size";
-        const int32_t v = Word(stored, size.at);
-        if (v < size.min || v > size.max)
-            return "has a memory of " + std::to_string(v) + " " + size.unit + ", outside " +
-                   std::to_string(size.min) + " to " + std::to_string(size.max);
-    }
+    // A size out of range is held to the settings fields' range as it is read; only a size
+    // cut off by the image's end cannot be read.
+    for (const size_t at : {li::kMemoryNotes, li::kMemorySamples})
+        if (stored.size() > at && stored.size() < at + 4)
+            return "has an image that ends inside its memory size";
     return {};
 }
 

@@ -92,9 +92,9 @@ void WriteListenerImage(std::vector<uint8_t>& image, DatListener& listener, cons
 // fields, bounded.
 ListenerPanelImage ReadListenerImage(std::span<const uint8_t> image, DatListener& listener);
 
-// What is wrong with a stored image before any panel is built: a position beyond reach, a
-// memory size outside the settings fields' range, or an image that ends inside one of
-// these. Everything else is bounded when it is read.
+// What is wrong with a stored image before any panel is built: a position beyond reach, or
+// an image that ends inside a position or a memory size. Everything else is bounded when it
+// is read, a memory size as the settings fields take a typed one.
 std::string ListenerImageProblem(std::span<const uint8_t> stored);
 
 // The memory-size rules the settings fields apply to a typed or stored size: a value below

@@ -461,9 +461,10 @@ TEST_F(ListenerSaveImageTest, AnOpenedRoomSetsTheWindowsListeningSwitchAndItsFir
     }
 }
 
-// A memory size the settings fields would not take refuses the room before anything is
-// built, with the message a damaged room gets; a size they take opens.
-TEST_F(ListenerSaveImageTest, MemorySizesOutsideTheSettingsRangeRefuseTheRoom) {
+// A stored memory size is taken as the settings fields take a typed one: below the minimum
+// the minimum, above the maximum the Listener keeps the memory it has; only an image that
+// ends inside a size refuses the room, with the message a damaged room gets.
+TEST_F(ListenerSaveImageTest, StoredMemorySizesAreHeldToTheSettingsRange) {
     ASSERT_NE(NewListener(), nullptr);
     const std::string saved = RoomPath("Listener.room");
     SaveAs(saved);
@@ -474,38 +475,47 @@ TEST_F(ListenerSaveImageTest, MemorySizesOutsideTheSettingsRangeRefuseTheRoom) {
     const struct {
         size_t at;
         int32_t size;
-        const char* says;  // empty: the room opens
+        int32_t notes;  // the opened Listener's memory
+        int32_t samples;
     } cases[] = {
-        {li::kMemoryNotes, 100001, "module 1 has a memory of 100001 notes, outside 10 to 100000"},
-        {li::kMemoryNotes, 9, "module 1 has a memory of 9 notes"},
-        {li::kMemorySamples, 100000001,
-         "module 1 has a memory of 100000001 samples, outside 1000 to 100000000"},
-        {li::kMemorySamples, -5, "module 1 has a memory of -5 samples"},
-        {li::kMemorySamples, 2000, ""},
+        {li::kMemoryNotes, 5, 10, kDefaultAudioSamples},
+        {li::kMemoryNotes, 9, 10, kDefaultAudioSamples},
+        {li::kMemoryNotes, 100001, kDefaultMemoryNotes, kDefaultAudioSamples},
+        {li::kMemorySamples, 100000001, kDefaultMemoryNotes, kDefaultAudioSamples},
+        {li::kMemorySamples, -5, kDefaultMemoryNotes, 1000},
+        {li::kMemorySamples, 2000, kDefaultMemoryNotes, 2000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         RoomImage room = *read.image;
         Put(room.modules[0].image, c.at, c.size);
-        const std::string file = RoomPath("Spoilt.room");
+        const std::string file = RoomPath("Stored.room");
         WriteBytes(file, RoomImageBytes(room));
         Choose("New Room (Ctr+N)");
         dialogs.shown.clear();
         const int before = ModuleCount();
         Open(file);
-        if (std::string(c.says).empty()) {
-            EXPECT_EQ(ModuleCount(), before + 1);
-            EXPECT_EQ(EngineOf(dynamic_cast<GUIListener*>(desk->PanelOf(ModuleCount())))
-                          .CurrentMemory()
-                          ->Audio->Capacity(),
-                      2000);
-            continue;
-        }
-        EXPECT_EQ(ModuleCount(), before);
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].title, "Open Room");
-        EXPECT_NE(dialogs.shown[0].text.find(c.says), std::string::npos) << dialogs.shown[0].text;
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+        ASSERT_EQ(ModuleCount(), before + 1);
+        const Memory* m = EngineOf(dynamic_cast<GUIListener*>(desk->PanelOf(ModuleCount()))).CurrentMemory();
+        EXPECT_EQ(m->RequestedCapacity, c.notes);
+        EXPECT_EQ(m->Audio->Capacity(), c.samples);
     }
+
+    RoomImage room = *read.image;
+    room.modules[0].image.resize(li::kMemoryNotes + 2);
+    const std::string file = RoomPath("Cut.room");
+    WriteBytes(file, RoomImageBytes(room));
+    Choose("New Room (Ctr+N)");
+    dialogs.shown.clear();
+    const int before = ModuleCount();
+    Open(file);
+    EXPECT_EQ(ModuleCount(), before);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].title, "Open Room");
+    EXPECT_NE(dialogs.shown[0].text.find("module 1 has an image that ends inside its memory size"),
+              std::string::npos)
+        << dialogs.shown[0].text;
 }
 
 // In -> Listener, the Listener's settings changed, and an Out: a room for the room fuzz
