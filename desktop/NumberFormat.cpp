@@ -11,16 +11,14 @@ QChar LocaleDecimalPoint() {
     return p.isEmpty() ? QChar('.') : p.at(0);
 }
 
-QString GroupedInteger(int64_t v) {
-    QLocale l;
-    // The C locale leaves the separator out by default; a long count needs it to be read.
-    l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return l.toString(static_cast<qlonglong>(v));
+QString DotGroupedInteger(int64_t v) {
+    QString digits = QString::number(v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QChar('.'));
+    return v < 0 ? QStringLiteral("-") + digits : digits;
 }
 
-QString WithoutGroupSeparators(QString text) {
-    const QString sep = QLocale().groupSeparator();
-    if (!sep.isEmpty()) text.remove(sep);
+QString WithoutDots(QString text) {
+    text.remove(QChar('.'));
     return text;
 }
 

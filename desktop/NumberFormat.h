@@ -1,7 +1,8 @@
 #pragma once
 // Number texts as the user's locale writes them: its decimal point, its thousands
-// separator. Every field and label that shows a number takes its text from here, so one
-// window never mixes two conventions. GUI thread only (reads the default QLocale).
+// separator; and the one count written the same in every locale, with dots between its
+// thousands. Every field and label that shows a number takes its text from here. GUI
+// thread only (reads the default QLocale).
 #include <QChar>
 #include <QString>
 #include <cstdint>
@@ -10,11 +11,11 @@ namespace zelvo {
 
 // The locale's decimal point ("." or ",").
 QChar LocaleDecimalPoint();
-// A whole number with the locale's thousands separator: 10000000 as "10,000,000" or
-// "10.000.000".
-QString GroupedInteger(int64_t v);
-// The text with the locale's thousands separators taken out, ready to be read as digits.
-QString WithoutGroupSeparators(QString text);
+// A whole number with "." between every three digits counted from the right, whatever the
+// locale: 10000000 as "10.000.000" (the Listener's memory sizes are written so).
+QString DotGroupedInteger(int64_t v);
+// The text with its "." characters taken out, ready to be read as digits.
+QString WithoutDots(QString text);
 // Up to 15 significant digits with the locale's decimal point; a whole 1 reads "1.0" (or
 // "1,0"), so a factor shows that it takes fractions.
 QString GeneralNumberText(double v);

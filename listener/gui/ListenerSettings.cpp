@@ -66,9 +66,10 @@ int SettingsWidth(int minimum, int maximum, const QString& text) {
     return std::max(w, 50);
 }
 
+// Written as the hint always reads, whatever the locale: 1000..100000 ms as "1 ... 100,000".
 QString SecondsHint(int minimum, int maximum) {
     return QString::number(minimum / 1000) + QStringLiteral(" ... ") + QString::number(maximum / 1000) +
-           LocaleDecimalPoint() + QStringLiteral("000");
+           QStringLiteral(",000");
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ void EvalMemChangeTEdit::SetOwnText(const QString& t) {
 }
 
 void EvalMemChangeTEdit::RefreshText() {
-    last_ = GroupedInteger(std::clamp(Current(), Min(), Max()));
+    last_ = DotGroupedInteger(std::clamp(Current(), Min(), Max()));
     SetOwnText(last_);
 }
 
@@ -123,7 +124,7 @@ void EvalMemChangeTEdit::TextChanged() {
         suppress_ = 0;
         return;
     }
-    const QString t = WithoutGroupSeparators(text());
+    const QString t = WithoutDots(text());
     if (t.isEmpty()) return;
     bool ok = false;
     const qlonglong v = t.toLongLong(&ok, 10);
@@ -141,7 +142,7 @@ void EvalMemChangeTEdit::TextChanged() {
     const int32_t notes = kind_ == 1 ? static_cast<int32_t>(v) : m->RequestedCapacity;
     const int32_t samples = kind_ == 1 ? m->Audio->Capacity() : static_cast<int32_t>(v);
     l->ResizeMemory(notes, samples);
-    SetOwnText(GroupedInteger(v));
+    SetOwnText(DotGroupedInteger(v));
     setCursorPosition(static_cast<int>(text().size()));
     last_ = text();
 }
@@ -151,7 +152,7 @@ void EvalMemChangeTEdit::FieldExit() {
 }
 
 void EvalMemChangeTEdit::CaptureValue() {
-    const QString t = WithoutGroupSeparators(text());
+    const QString t = WithoutDots(text());
     bool ok = false;
     const qlonglong v = t.toLongLong(&ok, 10);
     capture_ = ok ? v : Current();

@@ -245,7 +245,7 @@ TEST_F(ListenerSaveImageTest, AConfiguredListenerComesBackByteForByteAndMatchesT
     EXPECT_EQ(l.ChordDeltaTime(), 55);
     EXPECT_EQ(l.tables1[3]->Scaled(10), 99);
     EXPECT_EQ(l.tables3[0]->Scaled(127), 0);
-    EXPECT_EQ(Settings(again)->NotesField->text(), QStringLiteral("5,000"));
+    EXPECT_EQ(Settings(again)->NotesField->text(), QStringLiteral("5.000"));
     EXPECT_EQ(Settings(again)->OnThresholdField->text(), QStringLiteral("12"));
     EXPECT_GE(calls.loads, 1);
     EXPECT_TRUE(again->SaveToSpiegel().image == image);

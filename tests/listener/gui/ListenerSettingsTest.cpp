@@ -40,9 +40,9 @@ TEST_F(ListenerSettingsTest, TypingIntoEachKindOfFieldStoresShowsOrRestores) {
     const QLocale comma(QLocale::German, QLocale::Germany);
     const std::vector<Case> cases = {
         {"5 notes become the minimum of 10", c, [](auto& s) { return s.NotesField; }, "5", "10", notes, 10},
-        {"200000 notes restore the text", c, [](auto& s) { return s.NotesField; }, "200000", "1,000", notes,
+        {"200000 notes restore the text", c, [](auto& s) { return s.NotesField; }, "200000", "1.000", notes,
          1000},
-        {"letters restore the text", c, [](auto& s) { return s.NotesField; }, "12x", "1,000", notes, 1000},
+        {"letters restore the text", c, [](auto& s) { return s.NotesField; }, "12x", "1.000", notes, 1000},
         {"half a second of rest is 100 ticks", c, [](auto& s) { return s.MaxIntervalRestField; }, "0.5",
          "0.5", [](DatListener& l) { return l.Analysis()->MaxIntervalRest.Load(); }, 100},
         {"0.0025 s is 2 ms, 0 ticks", c, [](auto& s) { return s.MaxIntervalRestField; }, "0.0025", "0.0025",
@@ -95,8 +95,8 @@ TEST_F(ListenerSettingsTest, EachFieldShowsTheDefaultInItsOwnForm) {
         JK_TEdit_MausFunktion* field;
         const char* text;
     };
-    for (const Shown& f : {Shown{s->NotesField, "1,000"},
-                           {s->SamplesField, "10,000,000"},
+    for (const Shown& f : {Shown{s->NotesField, "1.000"},
+                           {s->SamplesField, "10.000.000"},
                            {s->MainWindowField, "10.000"},
                            {s->AuxWindowField, "4.000"},
                            {s->MaxIntervalRestField, "0.500"},
@@ -131,41 +131,40 @@ TEST_F(ListenerSettingsTest, ARefusedSizeKeepsTheMemoryAndAnAcceptedOneRebuildsI
     EXPECT_EQ(l.MemoryGeneration(), generation);
     s->NotesField->setText(QStringLiteral("2500"));
     EXPECT_EQ(l.MemoryGeneration(), generation + 1);
-    EXPECT_EQ(s->NotesField->text(), QStringLiteral("2,500"));
+    EXPECT_EQ(s->NotesField->text(), QStringLiteral("2.500"));
     s->NotesField->setText(QStringLiteral("abc"));
-    EXPECT_EQ(s->NotesField->text(), QStringLiteral("2,500"));
+    EXPECT_EQ(s->NotesField->text(), QStringLiteral("2.500"));
     EXPECT_EQ(l.MemoryGeneration(), generation + 1);
 }
 
-// One window, one convention: the counts group their thousands and the seconds show their
-// decimals as the locale writes them, and a count typed with its grouping is taken.
-TEST_F(ListenerSettingsTest, EveryNumberFollowsTheLocale) {
+// The memory sizes put a "." between every three digits and the seconds' hints end in
+// ",000" whatever the locale; the seconds themselves show the locale's decimal separator. A
+// count typed with its dots is taken, one typed with the locale's grouping is not a number.
+TEST_F(ListenerSettingsTest, MemorySizesGroupWithDotsAndSecondsShowTheLocalesSeparator) {
     struct Case {
         QLocale locale;
-        const char* notes;
-        const char* samples;
         const char* seconds;
-        const char* hint;
-        const char* typed;
     };
-    const std::vector<Case> cases = {
-        {QLocale::c(), "1,000", "10,000,000", "10.000", "1 ... 100.000", "2,500"},
-        {QLocale(QLocale::German, QLocale::Germany), "1.000", "10.000.000", "10,000", "1 ... 100,000",
-         "2.500"},
-    };
+    const std::vector<Case> cases = {{QLocale::c(), "10.000"},
+                                     {QLocale(QLocale::German, QLocale::Germany), "10,000"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.locale.name().toStdString());
         const LocaleScope locale(k.locale);
         GUILokalMemListener* p = NewListener();
         ListenerSettingsArea* s = Settings(p);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->NotesField->text(), QString::fromLatin1(k.notes));
-        EXPECT_EQ(s->SamplesField->text(), QString::fromLatin1(k.samples));
+        EXPECT_EQ(s->NotesField->text(), QStringLiteral("1.000"));
+        EXPECT_EQ(s->SamplesField->text(), QStringLiteral("10.000.000"));
+        EXPECT_EQ(s->NotesField->toolTip(), QStringLiteral("10 ... 100000"));
         EXPECT_EQ(s->MainWindowField->text(), QString::fromLatin1(k.seconds));
-        EXPECT_EQ(s->MainWindowField->toolTip(), QString::fromLatin1(k.hint));
-        s->NotesField->setText(QString::fromLatin1(k.typed));
+        EXPECT_EQ(s->MainWindowField->toolTip(), QStringLiteral("1 ... 100,000"));
+        EXPECT_EQ(s->MaxIntervalRestField->toolTip(), QStringLiteral("0 ... 10,000"));
+        s->NotesField->setText(QStringLiteral("2.500"));
         EXPECT_EQ(EngineOf(p).CurrentMemory()->RequestedCapacity, 2500);
-        EXPECT_EQ(s->NotesField->text(), QString::fromLatin1(k.typed));
+        EXPECT_EQ(s->NotesField->text(), QStringLiteral("2.500"));
+        s->NotesField->setText(QStringLiteral("3,500"));
+        EXPECT_EQ(EngineOf(p).CurrentMemory()->RequestedCapacity, 2500);
+        EXPECT_EQ(s->NotesField->text(), QStringLiteral("2.500"));
     }
 }
 
@@ -196,7 +195,7 @@ TEST_F(ListenerSettingsTest, ADragOfThreeOnTheSampleFieldMovesItByThreeThousandA
     const uint64_t generation = l.MemoryGeneration();
     s->SamplesField->CaptureValue();
     for (int change = 1; change <= 3; ++change) s->SamplesField->ApplyDragDelta(change);
-    EXPECT_EQ(s->SamplesField->text(), QStringLiteral("10,003,000"));
+    EXPECT_EQ(s->SamplesField->text(), QStringLiteral("10.003.000"));
     EXPECT_EQ(l.CurrentMemory()->Audio->Capacity(), 10003000);
     EXPECT_EQ(l.MemoryGeneration(), generation + 3);  // one rebuild per step of the drag
     s->NotesField->CaptureValue();
