@@ -404,8 +404,10 @@ void DatListener::PostAlert(ListenerAlert alert) {
 
 void DatListener::ShowAlert(int code) {
     if (!engine_.Settings.DebugAlerts.load(std::memory_order_relaxed)) return;
-    const ListenerAlertText t = TextOfListenerAlert(static_cast<ListenerAlert>(code - kListenerAlertBase),
-                                                    "Listener " + std::to_string(engine_.NumberOf(this)));
+    const std::string name =
+        View != nullptr ? View->StoredModuleName() : "Listener " + std::to_string(engine_.NumberOf(this));
+    const ListenerAlertText t =
+        TextOfListenerAlert(static_cast<ListenerAlert>(code - kListenerAlertBase), name);
     engine_.Dialogs().MessageBox(t.text, t.title);
 }
 

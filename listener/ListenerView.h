@@ -2,6 +2,7 @@
 // What a Listener shows on the GUI thread (its panel, and through the panel its parameter
 // window), as its notifications reach it. Qt-free: the panel implements it and tells the
 // Listener while it exists. GUI thread only.
+#include <string>
 
 namespace zelvo {
 
@@ -21,6 +22,8 @@ public:
     virtual void ParameterOutputAdded(int slot) = 0;
     // A value left through the output in `slot`: its meter and hint follow.
     virtual void ParameterOutputSent(int slot) = 0;
+    // The name the panel shows, as stored text; the engine's messages name the module so.
+    virtual std::string StoredModuleName() const = 0;
 };
 
 }  // namespace zelvo

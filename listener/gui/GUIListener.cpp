@@ -137,6 +137,10 @@ void GUIListener::ParameterOutputSent(int slot) {
     c->UpdateHintString();
 }
 
+std::string GUIListener::StoredModuleName() const {
+    return StoredText(ModuleName);
+}
+
 void GUIListener::RemoveSwitchedOffOutputs() {
     DatListener* l = Listener();
     if (l == nullptr) return;

@@ -90,6 +90,7 @@ public:
     void ShowForgetBlank(bool blank) override;
     void ParameterOutputAdded(int slot) override;
     void ParameterOutputSent(int slot) override;
+    std::string StoredModuleName() const override;
 
     ForgetKnopf* ForgetButton = nullptr;
     // The panel's height before any parameter output: outputs stand below it.

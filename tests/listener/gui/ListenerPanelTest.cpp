@@ -161,6 +161,20 @@ TEST_F(PlayedListenerTest, NotesPlayedAtTheInputAreRememberedAndEachEvaluationRe
     EXPECT_EQ(calls.refreshes, evaluations);
 }
 
+// The alert of a dropped duplicate names the Listener as its panel names it.
+TEST_F(PlayedListenerTest, TheDuplicateAlertNamesTheListenerByItsPanelsName) {
+    listener->NameMemo->setPlainText(QStringLiteral("Bass Ears"));
+    ASSERT_EQ(listener->ModuleName, QStringLiteral("Bass Ears"));
+    DragWire(in->MainOutput, listener->SignalInput);  // every event now arrives twice
+    ASSERT_EQ(in->Module()->Wires().main.size(), 2u);
+    desk->Engine().Settings.DebugAlerts.store(true);
+    dialogs.shown.clear();
+    Play(60, 5);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown[0].text, "CheckAufBufferDoubletten failed in Module \n'Bass Ears'");
+    EXPECT_EQ(dialogs.shown[0].title, "Memory");
+}
+
 TEST_F(PlayedListenerTest, ForgetShowsBlankUntilTheNextInputIsTakenIn) {
     DatListener& l = EngineOf(listener);
     Play(60, 5);
