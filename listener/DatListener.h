@@ -247,4 +247,8 @@ private:
     Asio_IO_Info ownStream_;
 };
 
+// The engine of module type 8, a Listener with a memory of its own (Lokal = local, Mem =
+// memory); the one kind of Listener there is.
+using DatLokalMemListener = DatListener;
+
 }  // namespace zelvo

@@ -62,7 +62,7 @@ void RegisterListenerModuleTypes(ModuleTypeRegistry& registry) {
     ModuleTypeInfo listener;
     listener.code = kTypeListener;
     listener.menuCaption = "Listener";
-    listener.makeModule = [](ZelvoEngine& e) -> MidiModul* { return new DatListener(e); };
+    listener.makeModule = [](ZelvoEngine& e) -> MidiModul* { return new DatLokalMemListener(e); };
     listener.imageProblem = ListenerImageProblem;
     listener.ownParameters = 2;  // listening and forget
     listener.makeImageCheck = MakeListenerImageCheck;
