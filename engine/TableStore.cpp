@@ -93,8 +93,8 @@ void TableStore::RestoreMissingTable(const std::string& name, std::unique_ptr<Ta
     // A chosen file that cannot be read restores nothing: the default stands in.
     if (!ChooseRestoreFile(name, chosen) ||
         ReadTblFile(chosen, *restored).status == TblReadStatus::Unreadable) {
-        bool saved = false;
-        out = std::make_unique<Table>(At(KeepDefaultTable(name, saved)));
+        // For this run only: the user did not say to write it to the folder.
+        out = std::make_unique<Table>(At(AddDefaultTable(name)));
         dialogs_.MessageBox("No Restore-Table found. I use a Default Table-File instead of " + name, "",
                             DialogButtons::Ok);
         return;
@@ -110,10 +110,14 @@ void TableStore::RestoreMissingTable(const std::string& name, std::unique_ptr<Ta
     dialogs_.MessageBox(saved ? "Done" : "Can't find 'Tables'-Folder", "", DialogButtons::Ok);
 }
 
-int TableStore::KeepDefaultTable(const std::string& name, bool& saved) {
+int TableStore::AddDefaultTable(const std::string& name) {
     auto table = std::make_unique<Table>();
     table->name = name;
-    const int index = Append(std::move(table));
+    return Append(std::move(table));
+}
+
+int TableStore::KeepDefaultTable(const std::string& name, bool& saved) {
+    const int index = AddDefaultTable(name);
     saved = SaveToTablesFolder(name, At(index));
     return index;
 }

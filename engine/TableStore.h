@@ -28,14 +28,16 @@ public:
 
     // Asks the user for the missing table in "OriginalTablesProtected", adds it to the
     // store, writes it back to the "Tables" folder and gives `out` a copy; on cancel, or
-    // when the chosen file cannot be read, a default table stands in (KeepDefaultTable)
-    // and `out` gets a copy of it. `out` must not be reachable by engine threads while it
-    // is replaced.
+    // when the chosen file cannot be read, a default table stands in (AddDefaultTable),
+    // nothing is written, and `out` gets a copy of it. `out` must not be reachable by
+    // engine threads while it is replaced.
     void RestoreMissingTable(const std::string& name, std::unique_ptr<Table>& out);
 
-    // A default (identity) table named `name` joins the store and is written to the
-    // "Tables" folder, so a table nobody restored is not asked for again, in this run or
-    // the next. Returns its index; `saved` tells whether the file was written.
+    // A default (identity) table named `name` joins the store, so a table nobody restored
+    // is not asked for again in this run. Returns its index.
+    int AddDefaultTable(const std::string& name);
+    // The same, and written to the "Tables" folder, for the restores whose message says so:
+    // not asked for again in the next run either. `saved` tells whether the file was written.
     int KeepDefaultTable(const std::string& name, bool& saved);
 
     // Writes a table of the store to the "Tables" folder under `name`, the file's text

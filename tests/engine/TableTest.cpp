@@ -341,8 +341,8 @@ std::vector<std::string> Texts(const ScriptedDialogs& d) {
     return out;
 }
 
-// Nothing restored: the default stands in under the missing name, in the store and as a
-// file, so the name is not asked for again.
+// Nothing restored: the default stands in under the missing name for this run, so the name
+// is not asked for again before the program ends; nothing is written to the folder.
 TEST_F(TempDirTest, CancelledOrUnreadableRestoreKeepsADefaultTableUnderTheMissingName) {
     const fs::path broken = Protected() / "Bass.tbl";
     fs::create_directories(broken);  // chosen, but cannot be read
@@ -371,9 +371,7 @@ TEST_F(TempDirTest, CancelledOrUnreadableRestoreKeepsADefaultTableUnderTheMissin
         ASSERT_EQ(store.TableCount(), 2) << c.what;
         EXPECT_NE(out.get(), store.Find("Bass")) << c.what;
         EXPECT_EQ(Texts(dialogs), c.texts) << c.what;
-        Table written;
-        EXPECT_EQ(ReadTblFile(Tables() / "Bass.tbl", written).status, TblReadStatus::Complete) << c.what;
-        EXPECT_EQ(written.Scaled(100), 100) << c.what;
+        EXPECT_FALSE(fs::exists(Tables() / "Bass.tbl")) << c.what;
         const size_t shown = dialogs.shown.size();
         EXPECT_EQ(store.CopyOrRestore("Bass")->Scaled(7), 7) << c.what;
         EXPECT_EQ(dialogs.shown.size(), shown) << c.what;

@@ -265,7 +265,8 @@ protected:
 };
 
 TEST_F(MissingListeningTableTest, TheListeningTableIsRestoredWithScriptedAnswers) {
-    // Cancelled: the Listener works on a default table, kept under the missing name.
+    // Cancelled: the Listener works on a default table, kept under the missing name for this
+    // run; nothing is written to the folder.
     const std::filesystem::path kept = base / "Tables" / "PT_LiActive.tbl";
     dialogs.answers.push_back(DialogAnswer::Cancel);
     GUILokalMemListener* first = NewListener();
@@ -274,14 +275,13 @@ TEST_F(MissingListeningTableTest, TheListeningTableIsRestoredWithScriptedAnswers
     EXPECT_EQ(EngineOf(first).tables3[0]->Scaled(0), 0);
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_NE(dialogs.shown[0].text.find("PT_LiActive"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_FALSE(std::filesystem::exists(kept));
     dialogs.shown.clear();
     ASSERT_NE(NewListener(), nullptr);
     EXPECT_TRUE(dialogs.shown.empty());
 
-    // Deleted again; in the next run chosen from the protected folder: restored into the
-    // Listener's slot and the store.
-    std::filesystem::remove(kept);
+    // In the next run it is asked for again, and chosen from the protected folder: restored
+    // into the Listener's slot and the store.
     Restart();
     dialogs.answers.push_back(DialogAnswer::Ok);
     dialogs.files.push_back((base / "Tables" / "OriginalTablesProtected" / "PT_LiActive.tbl").string());
