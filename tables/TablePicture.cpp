@@ -71,17 +71,21 @@ void DrawUpperGraph(TableRaster& r, const TablePictureState& s) {
     auto height = [&](double value) { return WholePart(lo / unit + kBoxBottom - value / unit); };
     const bool marks = s.supportPoint != nullptr && s.supportValue != nullptr;
 
+    // A value beyond the end values lies outside the box: its marker is left out and the
+    // curve is cut at the box's edge, so nothing is drawn over the labels around it.
     if (!s.building && marks) {
         r.SetPen(kRasterRed);
         for (int k = 1; k <= 126; ++k) {
             if ((*s.supportPoint)[static_cast<size_t>(k)] == 0) continue;
             const int x = kBoxLeft + k;
             const int y = height((*s.supportValue)[static_cast<size_t>(k)]);
+            if (y < kBoxTop || y > kBoxBottom) continue;
             r.Ellipse(x - 4, y - 4, x + 4, y + 4);
         }
         r.SetPen(kRasterBlack);
     }
 
+    r.SetClip(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
     int y = 0;
     for (int k = 0; k < kTableSize; ++k) {
         y = height(v(k));
@@ -92,6 +96,7 @@ void DrawUpperGraph(TableRaster& r, const TablePictureState& s) {
         r.LineTo(kBoxLeft + k, y);
     }
     r.SetPixel(kBoxLeft + 127, y, kRasterBlack);
+    r.ClearClip();
 }
 
 void DrawDiagram(TableRaster& r, const TablePictureState& s) {

@@ -53,8 +53,19 @@ void TableRaster::MoveTo(int x, int y) {
     at_ = {x, y};
 }
 
+void TableRaster::SetClip(int x1, int y1, int x2, int y2) {
+    clipped_ = true;
+    clipFrom_ = {x1, y1};
+    clipTo_ = {x2, y2};
+}
+
+void TableRaster::ClearClip() {
+    clipped_ = false;
+}
+
 void TableRaster::Plot(int64_t x, int64_t y, uint32_t colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (clipped_ && (x < clipFrom_.x || y < clipFrom_.y || x > clipTo_.x || y > clipTo_.y)) return;
     pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] = colour;
 }
 

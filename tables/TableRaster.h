@@ -59,6 +59,11 @@ public:
     // One pixel row; null outside the canvas.
     const uint32_t* ScanLine(int y) const;
 
+    // Only pixels inside the box from (x1, y1) to (x2, y2), both included, are drawn until
+    // the clip is taken away again.
+    void SetClip(int x1, int y1, int x2, int y2);
+    void ClearClip();
+
     void TextOut(int x, int y, std::string text);
     const std::vector<RasterText>& Texts() const { return texts_; }
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
@@ -74,6 +79,8 @@ private:
     uint32_t pen_ = kRasterBlack;
     PenStyle style_ = PenStyle::Solid;
     RasterPoint at_;
+    bool clipped_ = false;
+    RasterPoint clipFrom_, clipTo_;
 };
 
 }  // namespace zelvo

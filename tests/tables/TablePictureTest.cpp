@@ -93,6 +93,37 @@ TEST_F(TablePictureTest, MarkersOnlyWhenNotBuildingAndStepsBetweenNeighbours) {
     EXPECT_EQ(r.Pixel(70, 96), kRasterBlack);
 }
 
+// A row typed beyond the end values: the curve leaves the box at its edge and comes back,
+// and nothing black or red is drawn outside the frame.
+TEST_F(TablePictureTest, ValuesBeyondTheEndsStayInsideTheFrame) {
+    const struct {
+        const char* what;
+        int index;
+        float value;
+    } cases[] = {{"above the top", 60, 130.0f}, {"below the bottom", 30, -20.0f}, {"far below", 90, -60.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        table = Table();
+        marks = {};
+        SetEntry(c.index, c.value);
+        marks[static_cast<size_t>(c.index)] = 1;
+        values[static_cast<size_t>(c.index)] = c.value;
+        const TableRaster r = Draw();
+        int outside = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < r.Width(); ++x) {
+                const bool inBox = x >= 30 && x <= 157 && y >= 10 && y <= 137;
+                const uint32_t p = r.Pixel(x, y);
+                if (!inBox && (p == kRasterBlack || p == kRasterRed)) ++outside;
+            }
+        EXPECT_EQ(outside, 0);
+        // The curve still reaches the edge it left by, in the columns beside the row.
+        const int edge = c.value > 127 ? 10 : 137;
+        EXPECT_EQ(r.Pixel(30 + c.index, edge), kRasterBlack);
+        EXPECT_EQ(r.Pixel(30 + c.index - 2, 137 - (c.index - 2)), kRasterBlack);
+    }
+}
+
 TEST_F(TablePictureTest, LargeValuesScaleTheDiagramAndCutItsLines) {
     for (int i = 0; i < kTableSize; ++i) SetEntry(i, i * 1000.0f / 127.0f);
     {
