@@ -252,6 +252,9 @@ void TTableEditor::RowTextChanged(TableZahlEingabe& row) {
     if (!RowNumber(text, value)) {
         Dialogs().MessageBox("Numbers please! I use the old value...", "Message", DialogButtons::Ok);
         row.setText(row.OldText);  // goes through this handler again
+        // The old value is no value the user set: the row is no supporting point.
+        SupportPoint[static_cast<size_t>(k)] = 0;
+        if (Building == 0) RedrawTable();
         return;
     }
     if (Building == 0) {

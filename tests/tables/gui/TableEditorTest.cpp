@@ -1,3 +1,4 @@
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <filesystem>
@@ -204,6 +205,51 @@ TEST_F(TableEditorTest, SignsLettersAndEmptyRows) {
     EXPECT_EQ(Shown(e, 60), QStringLiteral("60"));
     EXPECT_EQ(table.Scaled(60), 60);
     EXPECT_EQ(table.TrueValue(60), 60.0f);
+}
+
+// A refused text brings the row's old value back, and the row is no supporting point
+// afterwards, also when a number typed into it before had made it one.
+TEST_F(TableEditorTest, ARefusedTextBringsTheOldValueBackAsNoSupportPoint) {
+    const struct {
+        const char* what;
+        const char* before;  // typed first, or nothing
+        const char* refused;
+        bool keyByKey;
+    } cases[] = {
+        {"pasted whole", nullptr, "\u00e99z", false},
+        {"typed key by key", nullptr, "\u00e99z", true},
+        {"after a typed number", "77", "abc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t;
+        TTableEditor* e = Open(t);
+        Type(e, 90, "91");  // beside other inner rows showing text: a supporting point
+        if (c.before != nullptr) {
+            Type(e, 60, c.before);
+            ASSERT_EQ(e->SupportPoint[60], 1);
+        }
+        dialogs.shown.clear();
+        const QString refused = QString::fromUtf8(c.refused);
+        if (c.keyByKey) {
+            e->Rows[60]->setFocus();
+            e->Rows[60]->selectAll();
+            for (const QChar ch : refused) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(e->Rows[60], &press);
+            }
+        } else {
+            Type(e, 60, refused);
+        }
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.shown.back().text, "Numbers please! I use the old value...");
+        EXPECT_EQ(Shown(e, 60), QStringLiteral("60"));
+        EXPECT_EQ(t.Scaled(60), 60);
+        EXPECT_EQ(t.TrueValue(60), 60.0f);
+        EXPECT_EQ(e->SupportPoint[60], 0);
+        EXPECT_EQ(e->SupportPoint[90], 1);
+        delete e;
+    }
 }
 
 TEST_F(TableEditorTest, OnlyATypedRowBesideOtherInnerTextBecomesASupportPoint) {
