@@ -37,6 +37,11 @@ uint32_t PackEvent(const MidiChannelMessage& e) {
     return PackShortMessage(e.status, e.channel, e.data1, e.data2);
 }
 
+// A slot that ends a note: a note-off, or a Note-On of velocity 0 standing for one.
+bool IsNoteEnd(const MidiChannelMessage& slot) {
+    return slot.status == kNoteOn && slot.data2 == 0;
+}
+
 void EmptySlot(MidiChannelMessage& slot) {
     slot.dueTick = 0;
     slot.noteId = -1;
@@ -334,6 +339,20 @@ void T2Fahrplan::NoteOffSearchLocked(const MidiChannelMessage& noteOff) {
 }
 
 void T2Fahrplan::SendNowLocked(const MidiChannelMessage& event) {
+    // An end of this key that is due already leaves before the start, as the timer's pass
+    // would have sent it had it come first.
+    if (event.status == kNoteOn && event.data2 != 0) {
+        const int32_t now = clock_.EngineTick();
+        const int window = (write_ - read_ + kSize) % kSize + 1;
+        for (int i = read_, n = 0; n < window; ++n, i = NextIndex(i, kSize)) {
+            MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
+            if (slot.dueTick == 0 || slot.dueTick > now || !IsNoteEnd(slot) ||
+                slot.channel != event.channel || slot.data1 != event.data1)
+                continue;
+            SendDue(PackEvent(slot), slot.dueTick, clock_.EngineMicros());
+            EmptySlot(slot);
+        }
+    }
     SendDue(PackEvent(event), event.dueTick, clock_.EngineMicros());
     if (event.status != kNoteOn) return;
 
@@ -353,27 +372,52 @@ void T2Fahrplan::ProcessDueLocked() {
     const auto now = static_cast<int32_t>(nowMicros / kMicrosPerTick);
     while (ring_[static_cast<size_t>(read_)].dueTick == 0 && read_ != write_) read_ = NextIndex(read_, kSize);
 
-    // Points added while walking wait for the next pass.
+    // A late pass serves several ticks: they go out tick by tick, and within a tick the ends
+    // before anything else, so a key that ends where it starts again is heard starting, not
+    // cut. Points added while walking wait for the next pass.
+    const int first = read_;
     const int last = write_;
-    for (int i = read_;; i = NextIndex(i, kSize)) {
-        MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
-        if (slot.dueTick != 0 && slot.dueTick <= now) {
-            if (slot.status == kNoteOn && slot.length != 0) {
+    const auto walk = [&](auto&& visit) {
+        for (int i = first;; i = NextIndex(i, kSize)) {
+            visit(ring_[static_cast<size_t>(i)]);
+            if (i == last) break;
+        }
+    };
+    // The ticks due by now, from the earliest on; each walk of a tick finds the next one.
+    const auto later = [now](const MidiChannelMessage& slot, int32_t after, int32_t next) {
+        return slot.dueTick > after && slot.dueTick <= now && (next == 0 || slot.dueTick < next)
+                   ? slot.dueTick
+                   : next;
+    };
+    int32_t tick = 0;
+    walk([&](const MidiChannelMessage& slot) { tick = later(slot, 0, tick); });
+    while (tick != 0) {
+        walk([&](MidiChannelMessage& slot) {
+            if (slot.dueTick != tick || !IsNoteEnd(slot)) return;
+            SendDue(PackEvent(slot), slot.dueTick, nowMicros);
+            EmptySlot(slot);
+        });
+        int32_t next = 0;
+        walk([&](MidiChannelMessage& slot) {
+            if (slot.dueTick == tick) {
                 SendDue(PackEvent(slot), slot.dueTick, nowMicros);
+                if (slot.status != kNoteOn || slot.length == 0) {
+                    EmptySlot(slot);
+                    return;
+                }
                 const MidiChannelMessage note = slot;
-                // The slot becomes the note's note-off before any point can overwrite it.
+                // The slot becomes the note's note-off before any point can overwrite it; a
+                // length of at least one tick puts it after this tick.
                 slot.dueTick = TickAfter(note.dueTick, note.length);
                 slot.data2 = 0;
                 slot.length = 0;
                 slot.rememberedNote = {};
                 slot.packed = static_cast<int32_t>(PackEvent(slot));
                 ScheduleRememberedNoteLocked(note, false);
-            } else {
-                SendDue(PackEvent(slot), slot.dueTick, nowMicros);
-                EmptySlot(slot);
             }
-        }
-        if (i == last) break;
+            next = later(slot, tick, next);
+        });
+        tick = next;
     }
 
     curves_.ProcessDue(nowMicros, out_);

@@ -423,6 +423,59 @@ TEST_F(T2FahrplanTest, InvalidEventsAreDroppedSilently) {
     EXPECT_EQ(out.sent, std::vector<uint32_t>{Controller(1, 10, 20)});
 }
 
+// Two notes on one key, the first ending at the tick the second starts: the port hears the
+// first end before the second start, however the schedule got them and however late the
+// timer comes. A note on another key at that tick keeps its place after the end.
+TEST_F(T2FahrplanTest, AKeysEndLeavesBeforeItsNextStartWithinATick) {
+    constexpr int32_t at = t0 + 20;  // where the first note ends and the second starts
+    const MidiChannelMessage first = NoteOnEvent(at - 6, 1, 60, 100, 6, 1);
+    const MidiChannelMessage second = NoteOnEvent(at, 1, 60, 90, 10, 2);
+    const MidiChannelMessage other = NoteOnEvent(at, 1, 64, 80, 12, 3);
+    struct Case {
+        const char* what;
+        bool secondFirst;    // the later note is handed to the schedule first
+        int32_t timerLate;   // the timer's pass after at - 7 comes at at + timerLate
+        bool secondWhenDue;  // the second note arrives only at its own tick (sent at once)
+    };
+    const Case cases[] = {
+        {"in order, the timer on time", false, 0, false},
+        {"the later note handed first", true, 0, false},
+        {"in order, the timer 3 ticks late", false, 3, false},
+        {"the later note handed first, the timer 3 ticks late", true, 3, false},
+        {"a late timer serves both ticks of the first note", false, 7, false},
+        {"the second note arrives when due, before the timer's pass", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock localClock{t0};
+        RecordingMidiOutput port;
+        T2Fahrplan s(localClock, settings, nullptr);
+        s.SetOutput(&port);
+        if (c.secondFirst) s.Add(second);
+        s.Add(first);
+        if (!c.secondFirst && !c.secondWhenDue) s.Add(second);
+        s.Add(other);
+        localClock.Set(at - 7);
+        s.ProcessDue();
+        if (c.timerLate == 0) {
+            for (int32_t t = at - 6; t < at; ++t) {
+                localClock.Set(t);
+                s.ProcessDue();
+            }
+            localClock.Set(at);
+            if (c.secondWhenDue) s.Add(second);
+            s.ProcessDue();
+        } else {
+            localClock.Set(at + c.timerLate);
+            s.ProcessDue();
+        }
+        localClock.Set(at + 20);
+        s.ProcessDue();
+        EXPECT_EQ(port.sent, (std::vector<uint32_t>{NoteOn(1, 60, 100), NoteEnd(1, 60), NoteOn(1, 60, 90),
+                                                    NoteOn(1, 64, 80), NoteEnd(1, 60), NoteEnd(1, 64)}));
+    }
+}
+
 // --- replayed marks ---
 
 class NoteCurvesTest : public T2FahrplanTest {
