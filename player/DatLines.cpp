@@ -320,11 +320,13 @@ void DatLines::SendAlgorithmInfo(int32_t first, int32_t last, int32_t slot) {
     DatOnePlayerTrack& t = Track;
     const int32_t now = Player.Engine().Now();
     const int32_t current = ring_.groupCount % kGroupSlots;
-    // The records' order: before every phrase, before a repeat, before the latest input.
+    // The records are kept as before every phrase, before a repeat, before the latest input;
+    // they leave as repeat, latest input, every phrase, so that a device whose controller two
+    // records share ends on the one for every phrase.
     const bool sends[3] = {
         true, first == PhraseFirst && last == PhraseLast,
         (t.QuickComment == 0 && slot == (current + kGroupSlots - 1) % kGroupSlots) || slot == kLiveGroup};
-    for (size_t i = 0; i < t.AlgorithmInfo.size(); ++i) {
+    for (const size_t i : {size_t{1}, size_t{2}, size_t{0}}) {
         const AlgorithmInfoRecord& info = t.AlgorithmInfo[i];
         if (!sends[i] || info.on == 0) continue;
         const int32_t value = IClamp(0, 127, info.value);

@@ -407,10 +407,19 @@ TEST(LinesWalkTest, AChosenPhraseSendsTheAlgorithmInfoThatApplies) {
     rig.lines().Phrase = -1;
     rig.lines().PhraseFirst = rig.lines().PhraseLast = -1;
     rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
-    EXPECT_EQ(controllers(), (std::vector<int32_t>{10, 12}));  // the newest group: the last input
+    // They leave as "...Phrase Repeat", "...playing last Input", "...every Phrase".
+    EXPECT_EQ(controllers(), (std::vector<int32_t>{12, 10}));  // the newest group: the last input
     rig.track->Freeze = 1;
     rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
-    EXPECT_EQ(controllers(), (std::vector<int32_t>{10, 11, 12}));
+    EXPECT_EQ(controllers(), (std::vector<int32_t>{11, 12, 10}));
+    // Two records on one controller: the device ends on the value for every phrase.
+    rig.track->AlgorithmInfo[1].controller = 10;
+    rig.track->AlgorithmInfo[1].value = 99;
+    rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
+    ASSERT_FALSE(probe->signal.empty());
+    EXPECT_EQ(probe->signal.back().data1, 10);
+    EXPECT_EQ(probe->signal.back().data2, 5);
+    probe->signal.clear();
     // Only "...every Phrase" on: every choice sends it, a repeat or not.
     rig.track->Freeze = 0;
     rig.track->AlgorithmInfo[1].on = 0;
