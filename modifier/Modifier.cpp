@@ -66,10 +66,8 @@ struct Modifier::Outgoing {
     std::array<MidiChannelMessage, kModifierSlots> controllers;
     int controllerCount = 0;
     bool postController6 = false;
-    bool postLoopAlert = false;
     int32_t detune = 0;
     int32_t percent = 100;
-    int32_t loopCounter = 0;
 };
 
 int32_t Modifier::Get(const int32_t& field) {
@@ -105,6 +103,7 @@ Modifier::Modifier(ZelvoEngine& engine, bool withPanel)
     stretcher_ = std::make_unique<AudioStretchShift>(rate, engine.Settings.PitchbendRange);
     AudioTargetPitch = -1;
     AudioTargetLength = -1;
+    SilencedNotes.reserve(kSilencedNotesReserved);
     CreateRemoteParameters();
     if (withPanel_) PostNotification(kNoticeBindTables);
 }
@@ -172,21 +171,6 @@ int32_t Modifier::TableIndex(int slot, int64_t value) const {
     return t != nullptr ? t->IndexOfScaled(v) : std::clamp(v, 0, kTableSize - 1);
 }
 
-bool Modifier::LoopGuard(int32_t now) {
-    if (now == GuardLastTick) {
-        ++GuardCount;
-        if (GuardCount % 50 == 0) ++LoopCounter;
-    } else {
-        if (GuardCount < 21 && LoopCounter > 0 && now - GuardLastTick > 2) --LoopCounter;
-        if (GuardCount > 20) ++LoopCounter;
-        if (now - GuardLastTick > 20) LoopCounter = 0;
-        GuardLastTick = now;
-        GuardCount = 0;
-    }
-    GuardTick = now;
-    return LoopCounter < 3;
-}
-
 void Modifier::Receive(MidiChannelMessage* event) {
     if (event == nullptr) return;
     Outgoing out;
@@ -196,7 +180,6 @@ void Modifier::Receive(MidiChannelMessage* event) {
         send = ReceiveLocked(*event, out);
     }
     if (out.postController6 && withPanel_) PostNotification(kNoticeRefreshEditor);
-    if (out.postLoopAlert && withPanel_) PostNotification(kNoticeLoopAlert);
     for (int i = 0; i < out.controllerCount; ++i) SendToOutput(&out.controllers[static_cast<size_t>(i)]);
     if (send) SendToOutput(event);
 }
@@ -213,9 +196,9 @@ bool Modifier::ReceiveLocked(MidiChannelMessage& e, Outgoing& out) {
     RestReset = false;
     Detune = 0;
     PitchRangePercent = 100;
-    const int32_t now = engine_.Now();
-    // 2. loop guard
-    LoopGuard(now);
+    // 2. No count of events per tick holds anything back: dense playing, or a chain that
+    // answers one note with twenty, reaches such counts as a loop would, and a wiring loop
+    // is stopped where its event comes back (MidiModul::Deliver).
     // 3. the "Last In:" numbers; the GUI formats them
     lastReceived.Store(e);
     // 4. controller 6, kept whatever the filters say
@@ -226,7 +209,8 @@ bool Modifier::ReceiveLocked(MidiChannelMessage& e, Outgoing& out) {
     const bool fromPlayer = e.fromPlayerTrack != 0;
     const bool noteOff = e.status == kNoteOff;
     // A played note that its Note-Off ends, as it arrived (the slots change the Note-On only).
-    const bool openNoteOn = e.status == kNoteOn && !fromPlayer && e.length < 0;
+    // A Note-On with velocity 0 already is an end.
+    const bool openNoteOn = e.status == kNoteOn && e.data2 > 0 && !fromPlayer && e.length < 0;
     const int32_t inChannel = e.channel, inKey = e.data1;
     // 5. input meter
     const int32_t steps = IClamp(1, 3, e.length / 20);
@@ -302,12 +286,10 @@ bool Modifier::ReceiveLocked(MidiChannelMessage& e, Outgoing& out) {
     if (PassesFilters(e) && active.load(kRelaxed) != 0) Modify(e, out);
     out.detune = Detune;
     out.percent = PitchRangePercent;
-    out.loopCounter = LoopCounter;
-    // 12. dropped, or an audio note whose caller goes on
-    if (e.status == -1) return false;
-    // A Note-On with velocity 0 would end the key rather than strike it: the note is
-    // dropped, and with it its own Note-Off when one is to come.
-    if (e.status == kNoteOn && e.data2 <= 0) {
+    // 12. dropped, or an audio note whose caller goes on. A Note-On with velocity 0 would
+    // end the key rather than strike it: it is dropped too. A played note dropped here
+    // takes its own Note-Off with it, which no rule may recognise when it comes.
+    if (e.status == -1 || (e.status == kNoteOn && e.data2 <= 0)) {
         if (openNoteOn) RememberSilenced(e.noteId, inChannel, inKey);
         return false;
     }
@@ -328,19 +310,11 @@ bool Modifier::ReceiveLocked(MidiChannelMessage& e, Outgoing& out) {
     } else {
         QueueMeter(kMeterMainOutput, e.data2, e.dueTick + e.length, outSteps);
     }
-    // 14. send or drop; what leaves is always a valid channel message
-    if (LoopCounter < 3 || e.status == kNoteOff) {
-        LoopAlertShown = 0;
-        e.channel = std::clamp(e.channel, 1, 16);
-        e.data1 = std::clamp(e.data1, 0, 127);
-        e.data2 = std::clamp(e.data2, 0, 127);
-        return true;
-    }
-    if (engine_.Settings.DebugAlerts.load(kRelaxed) && LoopAlertShown == 0) {
-        LoopAlertShown = 1;
-        out.postLoopAlert = true;
-    }
-    return false;
+    // 14. send; what leaves is always a valid channel message
+    e.channel = std::clamp(e.channel, 1, 16);
+    e.data1 = std::clamp(e.data1, 0, 127);
+    e.data2 = std::clamp(e.data2, 0, 127);
+    return true;
 }
 
 void Modifier::MoveNoteOffByPairs(MidiChannelMessage& e) {
@@ -361,25 +335,18 @@ void Modifier::MoveNoteOffByPairs(MidiChannelMessage& e) {
 }
 
 void Modifier::RememberSilenced(int32_t noteId, int32_t channel, int32_t key) {
-    auto free = std::find_if(SilencedNotes.begin(), SilencedNotes.end(),
-                             [](const SilencedNote& n) { return n.key == -1; });
-    if (free == SilencedNotes.end()) {
-        free = SilencedNotes.begin() + SilencedCursor;
-        SilencedCursor = (SilencedCursor + 1) % kSilencedNotes;
-    }
-    *free = SilencedNote{noteId, channel, key};
+    SilencedNotes.push_back(SilencedNote{noteId, channel, key});
 }
 
 bool Modifier::EndOfSilenced(const MidiChannelMessage& e) {
-    for (SilencedNote& n : SilencedNotes) {
-        if (n.key == -1) continue;
-        const bool match =
-            n.noteId >= 0 ? n.noteId == e.noteId : e.noteId < 0 && n.channel == e.channel && n.key == e.data1;
-        if (!match) continue;
-        n = SilencedNote{};
-        return true;
-    }
-    return false;
+    const auto own = std::find_if(SilencedNotes.begin(), SilencedNotes.end(), [&e](const SilencedNote& n) {
+        return n.noteId >= 0 ? n.noteId == e.noteId
+                             : e.noteId < 0 && n.channel == e.channel && n.key == e.data1;
+    });
+    if (own == SilencedNotes.end()) return false;
+    *own = SilencedNotes.back();
+    SilencedNotes.pop_back();
+    return true;
 }
 
 bool Modifier::PassesFilters(const MidiChannelMessage& e) {
@@ -791,7 +758,7 @@ void Modifier::ReceiveAudioNoteRequest(AudioNoteRequest* r) {
     r->pitch = e.data1;
     r->length = e.length;
     r->velocity = e.data2;
-    if (e.status == kAudioNoteStatus && out.loopCounter < 3) SendAudioNoteRequest(r);
+    if (e.status == kAudioNoteStatus) SendAudioNoteRequest(r);
 }
 
 float* Modifier::ProcessAudioNoteChunk(MidiModul* /*caller*/, EineAudioNote* note, float* samples, int& start,

@@ -1,15 +1,14 @@
 #pragma once
 // The rule-based event transformer: when all of its set conditions (ten filters) hold, up
-// to sixteen modifications change an event; it guards against wiring loops and shapes the
-// audio notes that pass it. Every Midi Out module owns a panel-less one for the audio notes
-// of player requests.
+// to sixteen modifications change an event; it shapes the audio notes that pass it. Every
+// Midi Out module owns a panel-less one for the audio notes of player requests.
 //
 // Threads: Receive runs on whichever engine thread delivers (MIDI-in, timer, slow, possibly
-// several at once). Its per-event state, references, note maps, random generator and loop
-// guard are guarded by `receiveLock_`, which the audio thread never takes and which is
-// released before an event leaves the module (a wiring loop brings it back on the same
-// thread). Settings that the GUI thread, the save image and real-time controllers write
-// (slot and filter records, general values) are read and written atomically field by field
+// several at once). Its per-event state, references, note maps and random generator are
+// guarded by `receiveLock_`, which the audio thread never takes and which is released
+// before an event leaves the module (a wiring loop brings it back on the same thread).
+// Settings that the GUI thread, the save image and real-time controllers write (slot and
+// filter records, general values) are read and written atomically field by field
 // (std::atomic_ref); an event may see one field of a record changed and another not yet.
 #include <array>
 #include <atomic>
@@ -57,7 +56,6 @@ enum ModifierNotification : int32_t {
     kNoticeActiveRawValue = 5,  // the Active parameter's last raw controller value
     kNoticeMuteChanged = 6,
     kNoticeMuteRawValue = 7,  // the Mute parameter's last raw controller value
-    kNoticeLoopAlert = 8,     // too many notes: a wiring loop
 };
 
 // Operation choices of a modification slot.
@@ -128,14 +126,16 @@ struct ModifierNotePair {
     int32_t shift = -1;
 };
 
-// A played note dropped because it would have left with velocity 0, which reads as a
-// Note-Off; kept until its own Note-Off, which is dropped too. Key -1 = free.
+// A played note the module dropped (a rule muted it, or it would have left with velocity 0,
+// which reads as a Note-Off), as it arrived; kept until its own Note-Off, which is dropped
+// too. Ends are found by note id, as the output schedule pairs them (a Modifier before this
+// one transposes a Note-On, never its Note-Off); a note without id by channel and key.
 struct SilencedNote {
-    int32_t noteId = -1;  // -1: the end is found by channel and key
+    int32_t noteId = -1;
     int32_t channel = 0;
     int32_t key = -1;
 };
-inline constexpr int kSilencedNotes = 128;
+inline constexpr size_t kSilencedNotesReserved = 256;
 
 // The Modifier engine (module type 3).
 class Modifier : public MidiModul {
@@ -236,20 +236,15 @@ public:
     int32_t VelIntervalFold = 0;
     std::array<ModifierNotePair, kModifierMapPairs> DelayMap{};
     std::array<ModifierNotePair, kModifierMapPairs> SoftQuantizeMap{};
-    // Taken from the first free entry, else one in turn (whose end then passes unmatched).
-    std::array<SilencedNote, kSilencedNotes> SilencedNotes{};
-    int32_t SilencedCursor = 0;
+    // One entry per dropped note whose end is still to come, however many; it grows past
+    // its reserve only while more are open at once.
+    std::vector<SilencedNote> SilencedNotes;
     const int32_t SoftQuantizeLead = 10;
     std::array<int32_t, 3> UseInsteadPrev = {-1, -1, -1};
     int32_t Detune = 0;
     int32_t AudioTargetPitch = -1;
     int32_t AudioTargetLength = -1;
     float AudioGain = 1.0f;
-    int32_t GuardTick = 0;
-    int32_t GuardLastTick = 0;
-    int32_t GuardCount = 0;
-    int32_t LoopCounter = 0;
-    int32_t LoopAlertShown = 0;
     MidiChannelMessage AudioEvent;
 
     // Taken pairs of a map; a Note-On that finds none stays unmoved. Any thread.
@@ -287,7 +282,6 @@ private:
     // Remembers a dropped note by what it arrived with; true for (and forgets) its Note-Off.
     void RememberSilenced(int32_t noteId, int32_t channel, int32_t key);
     bool EndOfSilenced(const MidiChannelMessage& e);
-    bool LoopGuard(int32_t now);
     int32_t Random(int32_t a, int32_t b);
     int32_t TableScaled(int slot, int64_t index) const;
     int32_t TableIndex(int slot, int64_t value) const;

@@ -125,12 +125,6 @@ void GUIModifier::Notice(int code) {
         case kNoticeMuteChanged:
             if (MuteButton != nullptr) MuteButton->MuteKnopfUpdate();
             break;
-        case kNoticeLoopAlert:
-            if (alerts)
-                dialogs.MessageBox("Too Many Notes (Loop?) in Module \n'" + ModuleName.toStdString() +
-                                       "' detected.\n\n Some Notes muted.",
-                                   "SIGNAL FEEDBACK?", DialogButtons::Ok);
-            break;
         default:
             break;
     }

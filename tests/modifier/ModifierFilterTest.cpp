@@ -116,7 +116,7 @@ TEST_F(ModifierFilterTest, RandomFilterLetsAboutHalfThrough) {
     SetSlot(6, kOpSet, 1);
     int passed = 0;
     for (int i = 0; i < 400; ++i) {
-        clock.Advance(1);  // no burst for the loop guard
+        clock.Advance(1);
         Play(kController, 7, 100, 0);
         passed += sink->signal.back().data2 == 1 ? 1 : 0;
     }

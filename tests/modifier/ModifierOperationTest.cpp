@@ -61,7 +61,7 @@ TEST_F(ModifierOperationTest, RandomBoundsWorkEitherWay) {
         mod->Slots[2].RandomMax = hi;
         std::set<int> seen;
         for (int i = 0; i < 300; ++i) {
-            clock.Advance(1);  // no burst for the loop guard
+            clock.Advance(1);
             Play(kNoteOn, 60, 90);
             seen.insert(sink->signal.back().data1);
         }
@@ -252,40 +252,34 @@ TEST_F(ModifierOperationTest, AVelocityPushedToZeroDropsTheNoteButNotAController
     }
 }
 
-TEST_F(ModifierOperationTest, LoopGuardBlocksBurstsButNeverNoteOffs) {
-    engine->Settings.DebugAlerts.store(true);
-    for (int burst = 0; burst < 3; ++burst) {
+// Many events in one tick are dense playing, or a chain answering one note with many, as
+// often as a loop (which the wiring stops where its event comes back): bursts of 22 events
+// in three ticks in a row, then notes in the same tick, all pass, and nothing is reported,
+// with debug alerts on or off.
+TEST_F(ModifierOperationTest, BurstsPassWholeAndReportNothing) {
+    for (const bool debugAlerts : {true, false}) {
+        SCOPED_TRACE(debugAlerts ? "debug alerts on" : "debug alerts off");
+        engine->Settings.DebugAlerts.store(debugAlerts);
+        notifier.Drain([](const Notification&) {});
+        sink->signal.clear();
+        for (int burst = 0; burst < 3; ++burst) {
+            clock.Advance(1);
+            for (int i = 0; i < 22; ++i) Play(kController, 7, i, 0);
+        }
+        EXPECT_EQ(sink->signal.size(), 66u);
         clock.Advance(1);
-        for (int i = 0; i < 22; ++i) Play(kController, 7, i, 0);
+        sink->signal.clear();
+        Play(kNoteOn, 60, 90, -1, 1, 1);
+        Play(kNoteOn, 61, 90, -1, 1, 2);
+        Play(kNoteOff, 60, 0, 0, 1, 1);
+        ASSERT_EQ(sink->signal.size(), 3u);
+        EXPECT_EQ(sink->signal[0].data1, 60);
+        EXPECT_EQ(sink->signal[1].data1, 61);
+        EXPECT_EQ(sink->signal[2].status, kNoteOff);
+        int notices = 0;
+        notifier.Drain([&](const Notification& n) { notices += n.module == mod->Id() ? 1 : 0; });
+        EXPECT_EQ(notices, 0);
     }
-    EXPECT_EQ(mod->LoopCounter, 2);
-    clock.Advance(1);
-    sink->signal.clear();
-    Play(kNoteOn, 60, 90, -1, 1, 1);
-    EXPECT_EQ(mod->LoopCounter, 3);
-    Play(kNoteOn, 61, 90, -1, 1, 2);
-    Play(kNoteOff, 60, 0, 0, 1, 1);
-    ASSERT_EQ(sink->signal.size(), 1u);
-    EXPECT_EQ(sink->signal[0].status, kNoteOff);
-    int alerts = 0;
-    notifier.Drain([&](const Notification& n) {
-        alerts += n.module == mod->Id() && n.code == kNoticeLoopAlert ? 1 : 0;
-    });
-    EXPECT_EQ(alerts, 1);  // once per burst
-    clock.Advance(21);
-    Play(kNoteOn, 62, 90, -1, 1, 3);
-    EXPECT_EQ(mod->LoopCounter, 0);
-    EXPECT_EQ(sink->signal.back().data1, 62);
-}
-
-TEST_F(ModifierOperationTest, WithoutDebugAlertsTheGuardDropsSilently) {
-    for (int burst = 0; burst < 4; ++burst) {
-        clock.Advance(1);
-        for (int i = 0; i < 22; ++i) Play(kController, 7, i, 0);
-    }
-    int alerts = 0;
-    notifier.Drain([&](const Notification& n) { alerts += n.code == kNoticeLoopAlert ? 1 : 0; });
-    EXPECT_EQ(alerts, 0);
 }
 
 TEST_F(ModifierOperationTest, DelayMovesANoteAndItsNoteOffTogether) {

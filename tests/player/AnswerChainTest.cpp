@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "GracePeriod.h"
 #include "MidiInOut.h"
 #include "MidiMessages.h"
+#include "Modifier.h"
 #include "Performance.h"
 #include "Random.h"
 #include "WireKinds.h"
@@ -256,6 +258,42 @@ TEST_F(AnswerChainTest, TenMinutesOfPlayingEndEveryNoteAndStopsLeaveNothingSound
     EXPECT_EQ(port.keyZero, 0);
     EXPECT_EQ(port.strayEnds, 0);
     EXPECT_EQ(port.Sounding(), 0);
+}
+
+// A default Modifier between Harmony and the Out: the chain's notes come many in one tick
+// (a track's note becomes a chord of four, each of them a chord of five), and the Modifier
+// passes every event as it came.
+TEST_F(AnswerChainTest, ADefaultModifierBeforeTheOutPassesTheChainsNotesAsTheyCame) {
+    auto* mod = Add<Modifier>();
+    auto* into = Add<ProbeModule>();
+    auto* from = Add<ProbeModule>();
+    for (MidiModul* m : std::vector<MidiModul*>{mod, into, from}) m->roomNumber = engine->ActiveRoom();
+    Unwire(harmony, outModule);
+    Wire(harmony, into);
+    Wire(harmony, mod);
+    Wire(mod, from);
+    Wire(mod, outModule);
+    Play(120);
+    player->active = 0;
+    RunTo(Now() + kTicksPerSecond);
+    EXPECT_EQ(port.Sounding(), 0) << "a note still sounds a second after the Player stopped";
+    const auto noteOns = [](const ProbeModule* p) {
+        return std::count_if(p->signal.begin(), p->signal.end(),
+                             [](const MidiChannelMessage& e) { return e.status == kNoteOn && e.data2 > 0; });
+    };
+    std::printf(
+        "two minutes through a Modifier: %td Note-Ons in, %td out; at the port %d Note-Ons, %d ends with "
+        "no Note-On\n",
+        noteOns(into), noteOns(from), port.noteOns, port.strayEnds);
+    EXPECT_GT(noteOns(into), 1000);
+    EXPECT_EQ(port.strayEnds, 0);
+    ASSERT_EQ(from->signal.size(), into->signal.size());
+    for (size_t i = 0; i < into->signal.size(); ++i) {
+        const MidiChannelMessage &a = into->signal[i], &b = from->signal[i];
+        ASSERT_EQ(std::tie(a.status, a.channel, a.data1, a.data2, a.dueTick, a.length, a.noteId),
+                  std::tie(b.status, b.channel, b.data1, b.data2, b.dueTick, b.length, b.noteId))
+            << "event " << i;
+    }
 }
 
 }  // namespace

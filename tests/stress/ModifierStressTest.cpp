@@ -69,7 +69,7 @@ TEST(ModifierStress, EveryNoteThatLeavesEndsOnceAndNoPairIsLost) {
             MidiChannelMessage on(f.clock.EngineTick(), kNoteOn, 1, 40 + n % 50, 100, -1);
             on.noteId = id;
             mod->Receive(&on);
-            f.clock.Advance(1);  // no burst for the loop guard
+            f.clock.Advance(1);
             MidiChannelMessage off(f.clock.EngineTick(), kNoteOff, 1, 40 + n % 50, 0, 0);
             off.noteId = id;
             mod->Receive(&off);
@@ -85,7 +85,7 @@ TEST(ModifierStress, EveryNoteThatLeavesEndsOnceAndNoPairIsLost) {
             r.velocity = 90;
             r.length = 40;
             mod->ReceiveAudioNoteRequest(&r);
-            // A player's pace: requests in a tight loop would be a burst the loop guard stops.
+            // A player's pace.
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
