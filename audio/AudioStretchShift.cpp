@@ -292,12 +292,22 @@ float AudioStretchShift::RingAt(int64_t position) const {
     return ring_[static_cast<size_t>(RingIndex(position))];
 }
 
-float AudioStretchShift::ReadAt(double position) const {
+// A read between the input's last sample and the end mark would blend the mark into the
+// output: it counts as reaching the mark, so no part of the mark is ever heard.
+bool AudioStretchShift::ReadAt(double position, float& y) const {
     const double whole = std::floor(position);
     const double f = position - whole;
     const auto i = static_cast<int64_t>(whole);
-    return static_cast<float>(static_cast<double>(RingAt(i)) * (1.0 - f) +
-                              static_cast<double>(RingAt(i + 1)) * f);
+    const float a = RingAt(i);
+    if (a == kEndMark) return false;
+    if (f == 0.0) {
+        y = a;
+        return true;
+    }
+    const float b = RingAt(i + 1);
+    if (b == kEndMark) return false;
+    y = static_cast<float>(static_cast<double>(a) * (1.0 - f) + static_cast<double>(b) * f);
+    return true;
 }
 
 void AudioStretchShift::PushSample(float x) {
@@ -445,14 +455,14 @@ int AudioStretchShift::ProcessSample(float x) {
 
     double position = static_cast<double>(written_) - distance_;
     const auto i = static_cast<int64_t>(std::floor(position));
-    if (RingAt(i) == kEndMark) {
+    float y = 0.0f;
+    if (!ReadAt(position, y)) {
         stopped_ = true;
         outputCount_ = static_cast<int32_t>(std::clamp<int64_t>(outputWritten_ - 1, 0, outputCount_));
         outputWritten_ = outputCount_;
         PushSample(x);
         return 0;
     }
-    const float y = ReadAt(position);
     const int64_t producedBefore = produced_;
     Append(y);
 
@@ -473,14 +483,18 @@ int AudioStretchShift::ProcessSample(float x) {
                 // meet the waveform where it left off, and the carry keeps the average
                 // length, and so the pitch, exact.
                 const double found = crossing - landing;
-                while (stretchAccumulator_ > 0.0 && produced_ <= outputCount_) {
+                bool reachedEnd = false;
+                while (!reachedEnd && stretchAccumulator_ > 0.0 && produced_ <= outputCount_) {
                     const int64_t samples = std::llround(found - repeatCarry_);
                     if (samples < 2) break;
                     repeatCarry_ += static_cast<double>(samples) - found;
                     stretchAccumulator_ -= static_cast<double>(samples);
                     const double pace = found / static_cast<double>(samples);
-                    for (int64_t k = 1; k <= samples; ++k)
-                        Append(ReadAt(position - found + static_cast<double>(k) * pace));
+                    for (int64_t k = 1; k <= samples && !reachedEnd; ++k) {
+                        float repeated = 0.0f;
+                        reachedEnd = !ReadAt(position - found + static_cast<double>(k) * pace, repeated);
+                        if (!reachedEnd) Append(repeated);
+                    }
                 }
                 period_ = PeriodOfPosition(position + p);
             }

@@ -87,7 +87,8 @@ private:
     void RewriteShiftMarks(EineAudioNote& note) const;
 
     float RingAt(int64_t position) const;
-    float ReadAt(double position) const;
+    // The ring read at a position between samples; false when the read reaches the end mark.
+    bool ReadAt(double position, float& y) const;
     int RingIndex(int64_t position) const;
     void Grow();
     void Append(float y);

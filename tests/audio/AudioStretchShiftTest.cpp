@@ -256,6 +256,65 @@ TEST(AudioStretchShiftTest, ShiftMovesTheFundamentalBySemitonesWithoutClicks) {
     }
 }
 
+// A sawtooth: ramps from -0.8 up to 0.8, then falls at once.
+std::vector<float> Sawtooth(int n, double frequency, int rate) {
+    std::vector<float> s(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double phase = frequency * i / rate;
+        s[static_cast<size_t>(i)] = static_cast<float>(1.6 * (phase - std::floor(phase)) - 0.8);
+    }
+    return s;
+}
+
+// The output is read from the input by interpolation, so whatever a note is shifted or
+// stretched to, each output sample lies between the input's lowest and highest: none
+// takes anything of the mark that ends the input, at the end of the output or before a
+// jump back from there. The sawtooths' lengths are ones whose read last stood between their
+// last sample and that mark.
+TEST(AudioStretchShiftTest, NoOutputSampleLiesOutsideTheInputsRange) {
+    // One row of the table of cases below.
+    struct Case {
+        const char* name;
+        int rate;
+        double frequency;
+        int samples;
+        int32_t steps;  // of 1/768 octave; none when below -10000
+        int32_t targetMs;
+        bool sawtooth;
+    };
+    const Case cases[] = {
+        {"an octave up", 44100, 440.0, 4211, 768, -1, true},
+        {"an octave up, longer", 44100, 440.0, 29067, 768, -1, true},
+        {"an octave up at 48 kHz", 48000, 220.0, 2183, 768, -1, true},
+        {"an octave up, jumping back from the end", 48000, 440.0, 23892, 768, -1, true},
+        {"a fifth up", 44100, 220.0, 11670, 448, -1, true},
+        {"a fifth up, jumping back from the end", 44100, 220.0, 19042, 448, -1, true},
+        {"an octave up, a tone", 44100, 220.0, 20000, 768, -1, false},
+        {"a semitone up", 44100, 220.0, 17640, 64, -1, true},
+        {"three octaves up", 44100, 220.0, 30000, 2304, -1, true},
+        {"an octave down", 44100, 220.0, 20000, -768, -1, true},
+        {"a fifth down, short", 44100, 220.0, 1800, -448, -1, true},
+        {"stretched", 44100, 220.0, 20000, -100000, 1000, true},
+        {"stretched, short", 48000, 440.0, 1600, -100000, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioStretchShift s(c.rate, kTwoSemitones);
+        auto note = MakeNote(
+            c.sawtooth ? Sawtooth(c.samples, c.frequency, c.rate) : Tone(c.samples, c.frequency, c.rate), 57);
+        const auto [low, high] = std::minmax_element(note->samples.begin(), note->samples.end());
+        const float lowest = *low;
+        const float highest = *high;
+        const int32_t pitch = c.steps < -10000 ? -1 : 57 * 64 + c.steps;
+        const Outcome r = Stream(s, *note, pitch, 100, c.targetMs, 4000);
+        ASSERT_GT(r.outputCount, c.samples / 2);
+        const auto outside =
+            std::find_if(r.out.begin(), r.out.end(), [&](float y) { return !(y >= lowest && y <= highest); });
+        EXPECT_EQ(outside, r.out.end()) << "sample " << (outside - r.out.begin()) << " of " << r.out.size()
+                                        << ": " << (outside != r.out.end() ? *outside : 0.0f);
+    }
+}
+
 // Percent keeps that much of the recorded pitch deviation: a tone recorded a quarter tone
 // sharp of its note (mark 96, range 1) comes out at the note with 0 %, halfway with 50 %.
 TEST(AudioStretchShiftTest, PercentKeepsThatMuchOfTheRecordedDeviation) {
