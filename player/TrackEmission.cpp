@@ -10,6 +10,7 @@
 #include "DatPlayer.h"
 #include "GracePeriod.h"
 #include "NumericHelpers.h"
+#include "PlayerReceiveParameter.h"
 #include "PlayerTrackLookup.h"
 #include "Random.h"
 #include "ZelvoEngine.h"
@@ -169,6 +170,7 @@ void TrackEmission::EmitTrackNote(PA_Note r, int32_t offset) {
         // The other notes of a held event (a chord) are held with it.
         heldNote_ = 1;
     } else {
+        if (t.Holding != 0) ReleaseContButton();
         t.Holding = 0;
         heldNote_ = 0;
     }
@@ -434,6 +436,18 @@ void TrackEmission::Release(int32_t event) {
     if (event < 0) return;
     if (AudioOutputLink* audio = engine.AudioOutput.load(std::memory_order_acquire))
         audio->ReleaseOwner(event);
+}
+
+void TrackEmission::ReleaseContButton() {
+    DatOnePlayerTrack& t = Track;
+    DatPlayer& player = t.Player;
+    if (player.EditorOpen.Load() == 0 || t.WaitContinue.Load() == 0) return;
+    // Down, it would ask for a hold no longer there: the next click would do nothing.
+    t.WaitContinue = 0;
+    // The editor's refresh shows the panels whose parameters are marked.
+    const auto cont = static_cast<size_t>(kParamWaitContinue);
+    if (cont < t.Parameters.size() && t.Parameters[cont] != nullptr) t.Parameters[cont]->Changed = 1;
+    player.PostNotification(kPlayerRefreshEditor);
 }
 
 void TrackEmission::StopCheck(const PA_Note& current) {

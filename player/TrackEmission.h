@@ -108,6 +108,9 @@ private:
     void SendNote(const PA_Note& r, int32_t percent, const NoteOutput& out);
     AudioNoteRequest MakeRequest(const PA_Note& r, int32_t pan, int32_t percent, int32_t hint,
                                  PhraseSource* source) const;
+    // The held note ended with the next event: an open editor's "Cont." comes up (the GUI
+    // thread shows it). Slow thread.
+    void ReleaseContButton();
     // Ends the sounding note and the held event's notes; the audio voices of `event` (the
     // number its notes were emitted with; -1: none) fade out.
     void Release(int32_t event);

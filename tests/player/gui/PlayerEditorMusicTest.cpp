@@ -192,6 +192,37 @@ TEST_F(PlayerEditorMusicTest, ContHoldsTheNextNoteWhileDownAndEndsItWhenReleased
     EXPECT_EQ(wait->text(), QStringLiteral("Wait"));
 }
 
+// A held note ends by itself when the next event comes 12000 ticks later: "Cont." comes up
+// with it, and the next click holds again.
+TEST_F(PlayerEditorMusicTest, ContComesUpWhenTheHeldNoteEndsAndTheNextClickHoldsAgain) {
+    TPlayerEdit* editor = EditorWithTracks(1);
+    ASSERT_NE(editor, nullptr);
+    Track(0).MaxPhraseTime = 0;  // the whole performance stays a phrase to play after the hold
+    const std::vector<PlayedNote> notes = Play(kSeed, 8);
+    StepTo(notes.front().onset + 800);
+    PlayerEditButton* wait = StateButton(PanelOf(editor, 0), "Cont.");
+    Click(wait);
+    const size_t pressed = sent.size();
+    for (int32_t until = Now() + 2000; NoteOns(1, pressed).empty() && Now() < until;) Step(4);
+    ASSERT_FALSE(NoteOns(1, pressed).empty());
+    const SentMessage held = NoteOns(1, pressed).front();
+    ASSERT_EQ(Track(0).Holding.Load(), 1);
+    ASSERT_TRUE(wait->isChecked());
+
+    for (int32_t until = held.at + 14000; NoteOns(1, pressed).size() < 2 && Now() < until;) Step(20);
+    ASSERT_GE(NoteOns(1, pressed).size(), 2u) << "the next event after the held one";
+    EXPECT_GE(NoteOns(1, pressed)[1].at, held.at + 12000);
+    Step(20);
+    EXPECT_EQ(Track(0).Holding.Load(), 0);
+    EXPECT_FALSE(wait->isChecked());
+    EXPECT_EQ(wait->text(), QStringLiteral("Wait"));
+    EXPECT_EQ(Track(0).WaitContinue.Load(), 0);
+
+    Click(wait);
+    EXPECT_TRUE(wait->isChecked());
+    EXPECT_EQ(Track(0).WaitState.Load(), 1) << "the click asks for a hold again";
+}
+
 // Ctrl-click stores the settings as the Mode without choosing it; a plain click recalls it.
 TEST_F(PlayerEditorMusicTest, ModeTwoIsStoredWithCtrlAndRecalledWithAPlainClick) {
     TPlayerEdit* editor = EditorWithTracks(1);
