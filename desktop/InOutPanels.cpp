@@ -179,13 +179,26 @@ void GUIOutModul::LoadFromSpiegel(std::span<const uint8_t> image) {
     if (s.deviceName && !s.deviceName->empty()) {
         ChooseStoredDevice(*s.deviceName, s.device);
     } else {
-        // An older image holds only a place in a list of devices, which names no device
-        // once other programs' ports come and go: the module stays on the program's own
-        // port, as a new one does, rather than guess; saved again, the room is unchanged.
-        nameless_ = true;
-        MidiOutDevice = s.device;
+        ChooseStoredPlace(s.device);
     }
     TakeGroupFields(*this, s);
+}
+
+void GUIOutModul::ChooseStoredPlace(int32_t storedIndex) {
+    // An image without the device's name names it by its place in the list. The panel's own
+    // place is only shown, as a new module shows it; another is taken over and opened; a
+    // place with no device behind it shows no entry and leaves the output as it is. Saved
+    // again, the image is unchanged until a device is opened.
+    nameless_ = true;
+    if (storedIndex == MidiOutDevice) return;
+    MidiOutDevice = storedIndex;
+    ReadDevices();
+    if (storedIndex < 0 || storedIndex >= DeviceCount()) {
+        ShowEntry(-1);
+        return;
+    }
+    ShowEntry(storedIndex);
+    MidiOutSelectChange();
 }
 
 void GUIOutModul::ChooseStoredDevice(const std::string& name, int32_t storedIndex) {

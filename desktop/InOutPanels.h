@@ -47,10 +47,12 @@ private:
     // A device a room named: chosen when listed, or awaited while absent where the devices
     // can wait; otherwise no entry is shown and the output stays.
     void ChooseStoredDevice(const std::string& name, int32_t storedIndex);
+    // A device an image without a name stores by its place in the list.
+    void ChooseStoredPlace(int32_t storedIndex);
 
     int shown_ = -1;  // the entry shown before the user's choice, shown again when it fails
-    // Read from an older image, which holds only a place in a list: saved again as it was
-    // until the user chooses.
+    // Read from an image that holds only a place in a list: saved again as it was until a
+    // device is opened.
     bool nameless_ = false;
 };
 

@@ -124,29 +124,49 @@ TEST_F(SaveImageTest, AnOutImageNamingAnAbsentDeviceKeepsItsChoice) {
     }
 }
 
-// Older rooms store only a place in the list. Read into this program they open, on the
-// program's own port, as a new module starts: a place names no device once other programs'
-// ports come and go, and a guess could send the music to the wrong synthesizer or round a
-// loop. Saved again, the room is unchanged until the user chooses a device.
-TEST_F(SaveImageTest, AnOlderOutImageOpensOnTheProgramsOwnPort) {
-    for (int32_t device : {0, 1, 2, 9, -1}) {
-        SCOPED_TRACE(device);
+// An Out image of 228 bytes, laid out without the device's name, names its device by its
+// place in the list: another place than the panel's own is opened (and named by the next
+// save); the panel's own place, the program's port, is only shown, as a new module shows
+// it; a place with no device behind it shows no entry. The open output stays in both.
+TEST_F(SaveImageTest, AnOutImageWithoutADeviceNameOpensTheDeviceItsPlaceNames) {
+    const std::vector<std::string> listed = devices.OutputNames();
+    ASSERT_GE(listed.size(), 3u);
+    const struct {
+        int32_t device;
+        int shown;           // the list's entry afterwards
+        const char* opened;  // the device opened, or null when the output stays
+    } cases[] = {
+        {1, 1, listed[1].c_str()}, {2, 2, listed[2].c_str()}, {0, 0, nullptr},
+        {9, -1, nullptr},          {-1, -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
         InOutSaveImage s;
         s.top = 30;
-        s.device = device;
-        const std::vector<uint8_t> older = s.Write();
-        ASSERT_EQ(older.size(), InOutSaveImage::kSize);
-        VirtualMidiOutput* before = devices.LastOutput();
+        s.device = c.device;
+        const std::vector<uint8_t> stored = s.Write();
+        ASSERT_EQ(stored.size(), InOutSaveImage::kSize);
         auto* out = Make<GUIOutModul>(kTypeOut);
-        ASSERT_TRUE(out->ReadSpiegel(older));
+        VirtualMidiOutput* before = devices.LastOutput();
+        ASSERT_TRUE(out->ReadSpiegel(stored));
         EXPECT_EQ(out->y(), 30);
-        EXPECT_EQ(devices.LastOutput(), before);
-        EXPECT_EQ(OutputDevice(), 0);
-        EXPECT_EQ(out->DeviceList->currentIndex(), 0);
-        EXPECT_EQ(out->SaveToSpiegel().image, older);
+        EXPECT_EQ(out->DeviceList->currentIndex(), c.shown);
         EXPECT_TRUE(dialogs.shown.empty());
+        const std::vector<uint8_t> saved = out->SaveToSpiegel().image;
+        if (c.opened != nullptr) {
+            ASSERT_NE(devices.LastOutput(), before);
+            EXPECT_EQ(devices.LastOutput()->name, c.opened);
+            EXPECT_EQ(OutputDevice(), c.device);
+            EXPECT_EQ(InOutSaveImage::Read(saved).deviceName, c.opened);
+            EXPECT_EQ(At(saved, 8), c.device);
+        } else {
+            EXPECT_EQ(devices.LastOutput(), before);
+            EXPECT_EQ(saved, stored);  // saved again, unchanged
+        }
+        // Back where the next case starts: the program's own port.
+        out->DeviceList->setCurrentIndex(0);
         out->DeviceList->activated(0);
-        EXPECT_EQ(InOutSaveImage::Read(out->SaveToSpiegel().image).deviceName, "Zelvo2");
+        ASSERT_EQ(OutputDevice(), 0);
     }
 }
 
