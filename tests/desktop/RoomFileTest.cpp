@@ -612,6 +612,54 @@ TEST_F(RoomFileTest, SavingWithAnExpandedGroupAsksToRestoreFirst) {
     EXPECT_FALSE(std::filesystem::exists(RoomPath("Never.room")));
 }
 
+// The rooms shipped beside the program open without a word into a room of a program whose
+// output was chosen elsewhere: their Out module shows the program's own port, as a new one
+// does, and moves no connection; played, they answer; saved again, they are unchanged.
+TEST_F(RoomFileTest, TheShippedRoomsOpenPlayAndLeaveTheChosenOutputWhereItIs) {
+    const struct {
+        const char* file;
+        int32_t middle;      // the type between In and Out
+        size_t notesPerKey;  // Note-Ons a played key sends out
+    } cases[] = {{"Midi Thru.room", kTypeThru, 1}, {"Harmony.room", kTypeHarmony, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Restart();
+        Choose("Audio/Midi Out");
+        auto* chosen = dynamic_cast<GUIOutModul*>(desk->PanelOf(1));
+        ASSERT_NE(chosen, nullptr);
+        chosen->DeviceList->setCurrentIndex(1);
+        chosen->DeviceList->activated(1);
+        ASSERT_EQ(OutputDevice(), 1);
+        VirtualMidiOutput* output = devices.LastOutput();
+
+        Choose("New Room (Ctr+N)");
+        const std::string shipped = RoomPath(c.file);
+        std::filesystem::copy_file(std::string(ZELVO_SOURCE_DIR "/RoomsAndTracks/") + c.file, shipped,
+                                   std::filesystem::copy_options::overwrite_existing);
+        dialogs.shown.clear();
+        Open(shipped);
+        ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text;
+        ASSERT_EQ(ModuleCount(), 4);
+        EXPECT_EQ(desk->PanelOf(2)->Module()->type, kTypeIn);
+        EXPECT_EQ(desk->PanelOf(3)->Module()->type, c.middle);
+        auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(4));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->DeviceList->currentText(), QStringLiteral("Zelvo2"));
+        EXPECT_EQ(OutputDevice(), 1);
+        EXPECT_EQ(devices.LastOutput(), output);
+
+        const Played played = Play();
+        const size_t noteOns =
+            static_cast<size_t>(std::count_if(played.sent.begin(), played.sent.end(), [](uint32_t m) {
+                return (m & 0xF0) == 0x90 && (m >> 16) != 0;
+            }));
+        EXPECT_EQ(noteOns, c.notesPerKey);
+        const std::string again = RoomPath("Again.room");
+        SaveAs(again);
+        EXPECT_EQ(FileBytes(again), FileBytes(shipped));
+    }
+}
+
 // A Thru module has no menu item: the room shipped beside the program is where a new user
 // copies one from.
 TEST_F(RoomFileTest, TheShippedThruRoomPlaysThroughItsThruAndGivesACopyOfIt) {

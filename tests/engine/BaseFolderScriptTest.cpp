@@ -34,8 +34,10 @@ TEST(BaseFolderScriptTest, TheFirstStartCopiesTheShippedFilesAndLaterStartsRepla
     ASSERT_EQ(Seed(base), 0);
     for (const char* file : {"Metronome.WAV", "MetronomeOne.WAV", "RemoteBitMapRotSchwarz2.bmp"})
         EXPECT_EQ(Contents(base / "Accessories" / file), Contents(shipped / file)) << file;
-    const fs::path room = fs::path("RoomsAndTracks") / "Midi Thru.room";
-    EXPECT_EQ(Contents(base / room), Contents(fs::path(ZELVO_SOURCE_DIR) / room));
+    for (const char* file : {"Midi Thru.room", "Harmony.room"}) {
+        const fs::path room = fs::path("RoomsAndTracks") / file;
+        EXPECT_EQ(Contents(base / room), Contents(fs::path(ZELVO_SOURCE_DIR) / room)) << file;
+    }
 
     // The user's own click sound and settings stay; a shipped file deleted comes back.
     std::ofstream(base / "Accessories" / "Metronome.WAV") << "my own click";
