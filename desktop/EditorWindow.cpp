@@ -62,7 +62,8 @@ protected:
         QMetaObject::invokeMethod(
             this,
             [window = QPointer<QWidget>(w)] {
-                if (window != nullptr && window->isVisible()) KeepOnScreen(*window);
+                if (QWidget* shown = window.data(); shown != nullptr && shown->isVisible())
+                    KeepOnScreen(*shown);
             },
             Qt::QueuedConnection);
         return false;

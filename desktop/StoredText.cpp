@@ -80,27 +80,30 @@ void StoredTextGuard::TextChanged() {
 }
 
 void StoredTextGuard::ShowWord(const QString& refused) {
-    QWidget* window = edit_.window();
-    if (word_ == nullptr || word_->parentWidget() != window) {
-        delete word_.data();
-        word_ = new QLabel(window);
-        word_->setObjectName(QStringLiteral("UnstorableCharacterWord"));
-        word_->setAutoFillBackground(true);
-        QPalette p = word_->palette();
+    // Plain pointers from here on: the optimiser cannot follow a QPointer's checks.
+    QWidget& window = *edit_.window();
+    QLabel* word = word_.data();
+    if (word == nullptr || word->parentWidget() != &window) {
+        delete word;
+        word = new QLabel(&window);
+        word_ = word;
+        word->setObjectName(QStringLiteral("UnstorableCharacterWord"));
+        word->setAutoFillBackground(true);
+        QPalette p = word->palette();
         p.setColor(QPalette::Window, QColor(255, 255, 225));
         p.setColor(QPalette::WindowText, Qt::black);
-        word_->setPalette(p);
-        word_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        word->setPalette(p);
+        word->setFrameStyle(QFrame::Box | QFrame::Plain);
     }
-    word_->setText(QStringLiteral("\"%1\" cannot be stored").arg(refused));
-    word_->adjustSize();
+    word->setText(QStringLiteral("\"%1\" cannot be stored").arg(refused));
+    word->adjustSize();
     // Under the edit, kept inside the window.
-    const QPoint under = edit_.mapTo(window, QPoint(0, edit_.height()));
-    const int left = std::max(0, std::min(under.x(), window->width() - word_->width()));
-    const int top = std::max(0, std::min(under.y(), window->height() - word_->height()));
-    word_->move(left, top);
-    word_->raise();
-    word_->show();
+    const QPoint under = edit_.mapTo(&window, QPoint(0, edit_.height()));
+    const int left = std::max(0, std::min(under.x(), window.width() - word->width()));
+    const int top = std::max(0, std::min(under.y(), window.height() - word->height()));
+    word->move(left, top);
+    word->raise();
+    word->show();
 }
 
 void StoredTextGuard::HideWord() {

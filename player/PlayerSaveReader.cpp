@@ -168,7 +168,7 @@ void CopyRemoteWordsFromSave(SaveImageCursor& in, DatOnePlayerTrack& track) {
             const size_t at = 4 + Word(static_cast<int>(n * kRemoteWordsPerMode + i * 2));
             // A placeholder mirrors the word it is bound to, "Max Rest Betw. Phr".
             const bool placeholder = IsPlaceholderParameter(track.Parameters[i]->name);
-            const TrackWordRow& info = TrackParameterTable()[placeholder ? kParamMaxRest : i];
+            const TrackWordRow& info = TrackParameterTable()[placeholder ? size_t{kParamMaxRest} : i];
             ModeRemoteValue& slot = track.ModeRemoteValues[n][i];
             SetInRangeOf(slot.value, r, at, info);
             SetFlag(slot.remote, r, at + 4);

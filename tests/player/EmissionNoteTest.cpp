@@ -41,7 +41,9 @@ TEST(EmissionNote, VelocityPercentScalesAndClampsTheVelocity) {
         stage.track->VelocityPercent = c.percent;
         stage.emission().EmitTrackNote(stage.Note(60, c.velocity), 0);
         ASSERT_EQ(stage.main->Midi().size(), c.expected > 0 ? 1u : 0u);
-        if (c.expected > 0) EXPECT_EQ(stage.main->Midi()[0].data2, c.expected);
+        if (c.expected > 0) {
+            EXPECT_EQ(stage.main->Midi()[0].data2, c.expected);
+        }
     }
 }
 

@@ -62,10 +62,11 @@ inline void ExpectEveryWidgetReachable(QWidget& window) {
     const QRect client = window.rect();
     for (QAbstractScrollArea* a : OuterAreas(window))
         for (QScrollBar* bar : {a->horizontalScrollBar(), a->verticalScrollBar()})
-            if (bar->isVisibleTo(&window))
+            if (bar->isVisibleTo(&window)) {
                 EXPECT_TRUE(client.contains(InWindow(bar, &window)))
                     << "scroll bar of " << Describe(a).toStdString() << " reaches beyond the window "
                     << window.width() << "x" << window.height();
+            }
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&window) || w->isWindow()) continue;
         QAbstractScrollArea* area = AreaHolding(w, &window);
@@ -138,8 +139,9 @@ inline void ExpectOpensAtItsSize(QWidget& window, QSize drawn, bool scrollsDown 
     EXPECT_EQ(window.size(), drawn);
     for (QAbstractScrollArea* a : reach_detail::OuterAreas(window)) {
         EXPECT_EQ(a->horizontalScrollBar()->maximum(), 0) << reach_detail::Describe(a).toStdString();
-        if (!scrollsDown)
+        if (!scrollsDown) {
             EXPECT_EQ(a->verticalScrollBar()->maximum(), 0) << reach_detail::Describe(a).toStdString();
+        }
     }
     ExpectEveryWidgetReachable(window);
 }

@@ -232,7 +232,9 @@ TEST_F(MetronomePanelTest, ARequestThatComesBeforeTheWindowsShowTheLastOneIsKept
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(m->TempoField->text(), QStringLiteral("90"));
-        if (editorOpen) EXPECT_EQ(m->Editor->TempoField->text(), QStringLiteral("90"));
+        if (editorOpen) {
+            EXPECT_EQ(m->Editor->TempoField->text(), QStringLiteral("90"));
+        }
         EXPECT_EQ(t.PendingTempo.load(), 140);
         Run(1);
         EXPECT_EQ(t.Settings().tempo, 140);

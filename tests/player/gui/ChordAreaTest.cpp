@@ -192,9 +192,10 @@ TEST_F(ChordAreaTest, EveryFormOfTheChordDisplayShowsItsCaptionsWholeWithNoContr
         EXPECT_EQ(faults, "");
         // A meter names its row in its own width.
         for (QWidget* w : p->findChildren<QWidget*>())
-            if (auto* m = dynamic_cast<Meter*>(w); m != nullptr && m->isVisibleTo(p))
+            if (auto* m = dynamic_cast<Meter*>(w); m != nullptr && m->isVisibleTo(p)) {
                 EXPECT_LE(m->fontMetrics().horizontalAdvance(m->Caption()), m->width())
                     << m->Caption().toStdString();
+            }
         // In the collapsed row each output's caption ends clear of the next output's button.
         for (size_t h = 0; h + 1 < 3 && !p->OutBox->isVisibleTo(p); ++h) {
             const QLabel* caption = p->HeaderLabels[h];

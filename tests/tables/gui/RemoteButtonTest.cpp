@@ -213,9 +213,9 @@ TEST_F(RemoteButtonTest, AClosedEditorLeavesNothingBehindAndTheNextPressBuildsAN
     delete button;
     EXPECT_TRUE(editor.isNull());
     EXPECT_EQ(TTableEditor::EditorOf(table), nullptr);
-    const BoundControls controls = BoundControlsOf(*p);
-    EXPECT_EQ(controls.panel, nullptr);
-    EXPECT_EQ(controls.hint, nullptr);
+    const BoundControls bound = BoundControlsOf(*p);
+    EXPECT_EQ(bound.panel, nullptr);
+    EXPECT_EQ(bound.hint, nullptr);
     EXPECT_EQ(p->on.load(), 1);
     EXPECT_TRUE(Registered());
 }

@@ -412,8 +412,8 @@ TEST_F(TableEditorTest, RowListShowsIndexesHighestFirstAndTheRangeWords) {
 // The table editor is 772 x 710 with its widgets fixed in place: a window less high cut off
 // the lower rows of the list and the buttons' bottom, with nothing to scroll.
 TEST_F(TableEditorTest, EveryControlIsReachableInASmallerWindow) {
-    Table table;
-    TTableEditor* e = Open(table, 0, 0, 1);
+    Table small;
+    TTableEditor* e = Open(small, 0, 0, 1);
     ASSERT_NE(e, nullptr);
     ExpectOpensAtItsSize(*e, QSize(772, 710));
     ExpectOpensInsideTheScreen(*e);
