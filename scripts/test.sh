@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The test command. Installs what is missing (apt-get), builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test of every label (the fuzz corpus replays
-# among them), then builds the stress tests with ThreadSanitizer and runs them.
+# The test command. Installs what is missing (apt-get), checks the formatting and GCC's
+# warnings, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
+# of every label (the fuzz corpus replays among them), then builds the stress tests with
+# ThreadSanitizer and runs them.
 #
 #   ZELVO_SKIP_INSTALL=1  skip the package step
 #   ZELVO_JOBS=N          build and test jobs (default: all cores)
@@ -16,7 +17,7 @@ jobs="${ZELVO_JOBS:-$(nproc)}"
 start=$SECONDS
 
 # Both sanitizer trees are built by clang, which compiles them in about a third of GCC's time
-# (the start command's Release tree stays with GCC, so both compilers' warnings are heard),
+# (GCC, checked before them, is heard too),
 # and linked by mold. The engine's Qt-free libraries, whose loops the tests run for long, at
 # -O1; windows, tests and tools unoptimised, several times quicker to compile. Line tables
 # for readable sanitizer reports; assertions stay on.
@@ -45,6 +46,20 @@ done
 if ! find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run -Werror; then
   failed+=("format")
+fi
+
+echo "== GCC with warnings as errors: the program optimised, every other file read (build-gcc)"
+# The sanitizer trees are clang's; GCC, Debian's compiler and the start command's, warns
+# where clang does not (and its optimiser more than its front end), so the program is built
+# as the start command builds it and every test, benchmark and tool is read without code.
+if cmake -S . -B build-gcc -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+       -DZELVO_WERROR=ON >/dev/null &&
+   cmake --build build-gcc -j "$jobs" --target zelvo &&
+   cmake -DTREE=build-gcc -DBUILT=zelvo -P scripts/syntax-check.cmake &&
+   ninja -f build-gcc/syntax/build.ninja -j "$jobs"; then
+  :
+else
+  failed+=("gcc")
 fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan)"
