@@ -642,9 +642,9 @@ TEST_F(RoomFileTest, TheShippedRoomsOpenPlayAndLeaveTheChosenOutputWhereItIs) {
         ASSERT_EQ(ModuleCount(), 4);
         EXPECT_EQ(desk->PanelOf(2)->Module()->type, kTypeIn);
         EXPECT_EQ(desk->PanelOf(3)->Module()->type, c.middle);
-        auto* out = dynamic_cast<GUIOutModul*>(desk->PanelOf(4));
-        ASSERT_NE(out, nullptr);
-        EXPECT_EQ(out->DeviceList->currentText(), QStringLiteral("Zelvo2"));
+        auto* outPanel = dynamic_cast<GUIOutModul*>(desk->PanelOf(4));
+        ASSERT_NE(outPanel, nullptr);
+        EXPECT_EQ(outPanel->DeviceList->currentText(), QStringLiteral("Zelvo2"));
         EXPECT_EQ(OutputDevice(), 1);
         EXPECT_EQ(devices.LastOutput(), output);
 
