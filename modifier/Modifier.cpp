@@ -103,7 +103,6 @@ Modifier::Modifier(ZelvoEngine& engine, bool withPanel)
     stretcher_ = std::make_unique<AudioStretchShift>(rate, engine.Settings.PitchbendRange);
     AudioTargetPitch = -1;
     AudioTargetLength = -1;
-    SilencedNotes.reserve(kSilencedNotesReserved);
     CreateRemoteParameters();
     if (withPanel_) PostNotification(kNoticeBindTables);
 }
@@ -335,17 +334,22 @@ void Modifier::MoveNoteOffByPairs(MidiChannelMessage& e) {
 }
 
 void Modifier::RememberSilenced(int32_t noteId, int32_t channel, int32_t key) {
-    SilencedNotes.push_back(SilencedNote{noteId, channel, key});
+    if (SilencedCount < SilencedNotes.size()) {
+        SilencedNotes[SilencedCount++] = SilencedNote{noteId, channel, key};
+        return;
+    }
+    SilencedNotes[SilencedCursor] = SilencedNote{noteId, channel, key};
+    SilencedCursor = (SilencedCursor + 1) % SilencedNotes.size();
 }
 
 bool Modifier::EndOfSilenced(const MidiChannelMessage& e) {
-    const auto own = std::find_if(SilencedNotes.begin(), SilencedNotes.end(), [&e](const SilencedNote& n) {
+    const auto end = SilencedNotes.begin() + static_cast<std::ptrdiff_t>(SilencedCount);
+    const auto own = std::find_if(SilencedNotes.begin(), end, [&e](const SilencedNote& n) {
         return n.noteId >= 0 ? n.noteId == e.noteId
                              : e.noteId < 0 && n.channel == e.channel && n.key == e.data1;
     });
-    if (own == SilencedNotes.end()) return false;
-    *own = SilencedNotes.back();
-    SilencedNotes.pop_back();
+    if (own == end) return false;
+    *own = SilencedNotes[--SilencedCount];
     return true;
 }
 

@@ -135,7 +135,9 @@ struct SilencedNote {
     int32_t channel = 0;
     int32_t key = -1;
 };
-inline constexpr size_t kSilencedNotesReserved = 256;
+// Every key of every channel twice over: more than any playing holds at once. When full, a
+// new entry takes the place of one long kept (an end lost on the way never comes).
+inline constexpr size_t kSilencedNotesMax = 4096;
 
 // The Modifier engine (module type 3).
 class Modifier : public MidiModul {
@@ -236,9 +238,11 @@ public:
     int32_t VelIntervalFold = 0;
     std::array<ModifierNotePair, kModifierMapPairs> DelayMap{};
     std::array<ModifierNotePair, kModifierMapPairs> SoftQuantizeMap{};
-    // One entry per dropped note whose end is still to come, however many; it grows past
-    // its reserve only while more are open at once.
-    std::vector<SilencedNote> SilencedNotes;
+    // One entry per dropped note whose end is still to come; fixed, so that no thread that
+    // delivers events allocates.
+    std::array<SilencedNote, kSilencedNotesMax> SilencedNotes{};
+    size_t SilencedCount = 0;
+    size_t SilencedCursor = 0;
     const int32_t SoftQuantizeLead = 10;
     std::array<int32_t, 3> UseInsteadPrev = {-1, -1, -1};
     int32_t Detune = 0;
