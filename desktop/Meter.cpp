@@ -14,10 +14,11 @@
 namespace zelvo {
 
 Meter::Meter(QWidget* owner, int maximum, int left, int top, int width, int height, const QString& caption,
-             bool /*outputFlag*/, bool /*inputFlag*/)
+             bool outputFlag, bool inputFlag)
     : QWidget(owner),
       caption_(caption),
       hasCaption_(!caption.isEmpty()),
+      onConnector_(outputFlag || inputFlag),
       scale_(width > 0 ? static_cast<float>(maximum) / static_cast<float>(width) : 0.0f) {
     setGeometry(left, top, width, height);
     // The connector underneath owns the wire gestures.
@@ -153,9 +154,10 @@ QString Meter::LitCaption() const {
 
 void Meter::paintEvent(QPaintEvent* /*e*/) {
     QPainter p(this);
-    // A blank caption leaves the connector's own text in sight.
-    if (!levelShown_ && hasCaption_ && !caption_.trimmed().isEmpty()) {
-        // An idle meter names its row from the start, as it does once a level came and went.
+    // Idle over a connector it paints nothing: the connector's own text is in sight.
+    if (!levelShown_ && !onConnector_ && hasCaption_ && !caption_.trimmed().isEmpty()) {
+        // An idle meter of its own names its row from the start, as it does once a level came
+        // and went.
         p.setPen(Qt::black);
         p.setBackgroundMode(Qt::OpaqueMode);
         p.setBackground(Qt::white);

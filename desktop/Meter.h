@@ -57,6 +57,7 @@ private:
     QString shownCaption_;
     QRect captionPlace_;
     bool hasCaption_;
+    bool onConnector_;  // covers a connector, whose own text shows while it is idle
     float scale_;
     int current_ = 0;
     bool clip_ = false;

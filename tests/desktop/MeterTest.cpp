@@ -127,6 +127,31 @@ TEST_F(MeterQueueTest, ALitMeterShowsItsConnectorsCaptionWholeAndAnIdleBlankOneH
     }
 }
 
+// Idle, a connector's meter paints nothing: the connector shows its own text, also where the
+// meter's caption is another (a Player's ">Listr." input under a ">Signal" meter).
+TEST_F(MeterQueueTest, AnIdleMeterLeavesItsConnectorsOwnTextInSight) {
+    auto* listener = new Listener_PlayerEingang(out);
+    auto* control = new DataAusgang(out);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* connector;
+        QLabel* label;
+        Meter* meter;
+    } cases[] = {{">Listr.", listener, listener->LevelMeter()},
+                 {"  Control>", control, control->LevelMeter()},
+                 {">Signal", out->SignalInput, out->SignalInput->LevelMeter()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connector);
+        ASSERT_NE(c.meter, nullptr);
+        ASSERT_FALSE(c.meter->Caption().trimmed().isEmpty());
+        const QImage shown = c.label->grab().toImage();
+        c.meter->hide();
+        const QImage bare = c.label->grab().toImage();
+        c.meter->show();
+        EXPECT_EQ(shown, bare);
+    }
+}
+
 TEST_F(MeterQueueTest, ReachesTheTargetInThreeStepsHoldsThenFallsBackAndLeaves) {
     Queue(90, 100);
     std::vector<int> shown;
