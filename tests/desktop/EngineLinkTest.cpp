@@ -110,21 +110,45 @@ TEST_F(EngineLinkTest, OnlyTheActiveRoomIsTickedAndFed) {
     EXPECT_EQ(p2->notes, std::vector<int>{62});
 }
 
-TEST_F(EngineLinkTest, OutputHintShowsTheLastMessageSent) {
+// The hints of the connectors a played note passed: the output names the last message it
+// sent, a control input the last one it received, except a Player's, whose hint lists its
+// real-time control.
+TEST_F(EngineLinkTest, ConnectorHintsShowTheLastMessagePassed) {
     Choose("Audio/Midi In");
-    Choose("Audio/Midi Out");
+    Choose("Metronome");
+    Choose("Player");
     GUIModul* in = desk->PanelOf(1);
-    GUIModul* out = desk->PanelOf(2);
-    MidiModul::ConnectOutput(in->Module(), out->Module(), kKindNotes, kInputControl, 0);
+    GUIModul* metronome = desk->PanelOf(2);
+    GUIModul* player = desk->PanelOf(3);
+    ASSERT_TRUE(metronome != nullptr && player != nullptr);
+    ASSERT_EQ(metronome->Module()->type, kTypeTempo);
+    ASSERT_EQ(player->Module()->type, kTypePlayer);
+    MidiModul::ConnectOutput(in->Module(), metronome->Module(), kKindNotes, kInputControl, 0);
+    MidiModul::ConnectOutput(in->Module(), player->Module(), kKindNotes, kInputControl, 0);
     Play(61);
     auto hint = [](QWidget* w) {
+        QToolTip::hideText();
         QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(w, &e);
         return QToolTip::text();
     };
-    EXPECT_EQ(
-        hint(in->MainOutput),
-        QStringLiteral("Last Message:\nChan.: 1\nStat.: 144\nPitch/Contr.-Nr.: 61\nVel./Contr.Val.: 100"));
+    const QString message =
+        QStringLiteral("\nChan.: 1\nStat.: 144\nPitch/Contr.-Nr.: 61\nVel./Contr.Val.: 100");
+    const struct {
+        const char* connector;
+        QWidget* widget;
+        QString hint;
+    } cases[] = {
+        {"In's notes output", in->MainOutput, QStringLiteral("Last Message:") + message},
+        {"Metronome's control input", metronome->ControlInput, QStringLiteral("Last Input:") + message},
+        {"Player's control input", player->ControlInput, player->ControlInput->toolTip()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connector);
+        ASSERT_NE(c.widget, nullptr);
+        EXPECT_EQ(hint(c.widget), c.hint);
+    }
+    EXPECT_FALSE(player->ControlInput->toolTip().startsWith(QStringLiteral("Last Input:")));
     QToolTip::hideText();
 }
 
