@@ -151,7 +151,7 @@ void Ausgang::SetCaption(const QString& text) {
 }
 
 bool Ausgang::event(QEvent* e) {
-    if (e->type() == QEvent::ToolTip && kind_ == kKindNotes) {
+    if (e->type() == QEvent::ToolTip && (kind_ == kKindNotes || lastMessageHint_)) {
         const MidiModul* m = panel_->Module();
         if (m != nullptr && m->lastSent.valid.load()) {
             QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),

@@ -66,6 +66,9 @@ public:
     QPoint WirePoint() const { return QPoint(width() - 2, 8); }
     // Right-aligned on the panel.
     void AlignRight();
+    // The hint names the last message the module sent: a notes output's always, another
+    // output's where the module sends its messages there (a Metronome's clicks).
+    void ShowLastMessageInHint() { lastMessageHint_ = true; }
 
     // The wire gesture (Draht = wire): press, moves while the button is held, release.
     // Points are in the connector's coordinates.
@@ -91,6 +94,7 @@ protected:
     int kind_;
     int slot_ = -1;
     Meter* meter_ = nullptr;
+    bool lastMessageHint_ = false;
 };
 
 // The "Control>" output, for controller messages (Data = control data).

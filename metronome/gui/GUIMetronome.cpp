@@ -145,6 +145,7 @@ GUIMetronome::GUIMetronome(TSchnappschuss* owner) : GUIModul(owner) {
     ControlOutput->AlignRight();
     ControlOutput->move(ControlOutput->x() - 8, ControlOutput->y());
     ControlOutput->LevelMeter()->SetCaption(QStringLiteral("Md.Click>"));
+    ControlOutput->ShowLastMessageInHint();
     DeleteButton = new DeleteKnopf(this);
     // Its default place is the Edit button's: it goes to the free left column above Swing.
     DeleteButton->move(10, 37);

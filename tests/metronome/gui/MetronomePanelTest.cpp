@@ -1,7 +1,9 @@
 // A Metronome in a room the way a user builds it: the panel from the menu, wired with the
 // mouse, started, saved and opened again, copied and pasted, deleted while it runs; and
 // its editor with the master-track rows and the real-time assignment.
+#include <QHelpEvent>
 #include <QPointer>
+#include <QToolTip>
 #include <fstream>
 #include <iterator>
 
@@ -85,6 +87,24 @@ TEST_F(MetronomePanelTest, AMissingTableIsRestored) {
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_NE(dialogs.fileRequests[0].initialFolder.find("OriginalTablesProtected"), std::string::npos);
     EXPECT_NE(m->Tempo()->tables2[5], nullptr);
+}
+
+// The click output's hint names the last click sent, as a notes output names its last
+// message.
+TEST_F(MetronomePanelTest, TheClickOutputsHintShowsTheLastClick) {
+    GUIMetronome* m = NewMetronome();
+    ASSERT_NE(m, nullptr);
+    QTest::mouseClick(m->StartButton, Qt::LeftButton);
+    Run(10);
+    ASSERT_TRUE(m->Tempo()->lastSent.valid.load());
+    QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), m->ControlOutput->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(m->ControlOutput, &e);
+    const int value = m->Tempo()->lastSent.data2.load();
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Last Message:\nChan.: 1\nStat.: 176\nPitch/Contr.-Nr.: 1\n"
+                                               "Vel./Contr.Val.: ") +
+                                    QString::number(value));
+    EXPECT_TRUE(value == 64 || value == 127) << value;
+    QToolTip::hideText();
 }
 
 TEST_F(MetronomePanelTest, WiredStartedSavedAndOpenedAgain) {
