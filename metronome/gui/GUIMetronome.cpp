@@ -14,6 +14,7 @@
 #include "TZelvoDesktop.h"
 #include "TableStore.h"
 #include "UserDialogs.h"
+#include "WaitCursor.h"
 #include "ZahlEingabeFeld.h"
 
 namespace zelvo {
@@ -271,7 +272,9 @@ void GUIMetronome::ShowEqualBarsMessage() {
 }
 
 void GUIMetronome::RebuildMasterTrackRows() {
-    if (Editor) Editor->RebuildRows();
+    if (!Editor) return;
+    WaitCursor wait;
+    Editor->RebuildRows();
 }
 
 // --- the save image ---

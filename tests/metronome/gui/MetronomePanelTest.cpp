@@ -1,6 +1,9 @@
 // A Metronome in a room the way a user builds it: the panel from the menu, wired with the
 // mouse, started, saved and opened again, copied and pasted, deleted while it runs; and
 // its editor with the master-track rows and the real-time assignment.
+#include <QApplication>
+#include <QChildEvent>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QPointer>
 #include <QToolTip>
@@ -278,6 +281,45 @@ protected:
         return e->Rows.at(row).at(static_cast<size_t>(kind - 1));
     }
 };
+
+// Records the cursor shown while controls join the master-track rows.
+class RowCursorProbe final : public QObject {
+public:
+    explicit RowCursorProbe(QObject* rows) : rows_(rows) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == rows_ && e->type() == QEvent::ChildAdded) {
+            const QCursor* c = QApplication::overrideCursor();
+            shapes.push_back(c != nullptr ? c->shape() : Qt::ArrowCursor);
+        }
+        return false;
+    }
+    std::vector<Qt::CursorShape> shapes;
+
+private:
+    QObject* rows_;
+};
+
+// The master-track check that sorts the entries rebuilds the open editor's rows under the
+// hourglass, and the cursor is the default one again afterwards.
+TEST_F(MetronomeEditorTest, RowsSortedByTheCheckAreRebuiltUnderTheHourglass) {
+    GUIMetronome* m = NewMetronome();
+    TMetronomeEdit* e = OpenEditor(m);
+    ASSERT_NE(e, nullptr);
+    m->Tempo()->EditMasterTrack([](DAT_GUI_MasterTrack& mt) {
+        mt.entries = {{1, 4, 4, 120}, {9, 3, 4, 90}, {5, 7, 8, 200}};
+    });
+    m->Tempo()->MasterTrackOn = 1;  // the master track plays: Start checks it
+    RowCursorProbe probe(Field(e, 0, MTEintragFeld::kBar)->parentWidget());
+    qApp->installEventFilter(&probe);
+    QTest::mouseClick(m->StartButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&probe);
+    ASSERT_EQ(e->Rows.size(), 3u);
+    EXPECT_EQ(Field(e, 1, MTEintragFeld::kBar)->text(), QStringLiteral("5"));
+    ASSERT_FALSE(probe.shapes.empty());
+    for (const Qt::CursorShape shape : probe.shapes) EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
 TEST_F(MetronomeEditorTest, TheSecondMetronomesEditor) {
     NewMetronome();
