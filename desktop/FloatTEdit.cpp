@@ -38,14 +38,12 @@ FloatTEdit::FloatTEdit(QWidget* owner, FieldPlace place, float* bound, ValueRang
     if (!unset) {
         *bound_ = std::max(static_cast<float>(min_), std::min(static_cast<float>(max_), *bound_));
     }
-    QFont f = font();
-    f.setStyle(QFont::StyleNormal);
-    f.setBold(false);
-    setFont(f);
     lastAcceptedText_ = GeneralNumberText(static_cast<double>(*bound_));
     QString t = unset ? QStringLiteral(" - ") : FourDecimals(static_cast<double>(*bound_));
     if (signFlag_ == 1 && !unset && *bound_ > 0.0f) t.prepend('+');
     setText(t);
+    // At last the field takes its parent's font, the settings dialog's size 10.
+    setFont(QFont());
     resize(45, sizeHint().height());
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
     setToolTip(RangeText(min_, max_));

@@ -76,6 +76,10 @@ TEST_F(SettingsDialogTest, TheMenuOpensOneDialogWithTheListsAsFound) {
     ASSERT_EQ(d->AsioDrivers->count(), 3);
     EXPECT_EQ(d->AsioDrivers->itemText(2).toStdString(), drivers[2]);
     EXPECT_EQ(d->AsioDrivers->currentIndex(), -1);
+    // The gate field shows the gate with four decimals, in the dialog's own font.
+    EXPECT_EQ(d->AudioGateField->text(), QStringLiteral("0.0091"));
+    EXPECT_EQ(d->AudioGateField->font(), d->font());
+    EXPECT_EQ(d->AudioGateField->font().pointSize(), 10);
     EXPECT_EQ(desk->SettingsDialogOpen, 1);
     d->close();
     QCoreApplication::processEvents();
