@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "GUIModul.h"
+#include "HintTimes.h"
 #include "Meter.h"
 #include "TSchnappschuss.h"
 #include "TZelvoDesktop.h"
@@ -72,7 +73,8 @@ bool Eingang::event(QEvent* e) {
         const MidiModul* m = panel_->Module();
         if (m != nullptr && m->lastControlInput.valid.load()) {
             QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),
-                               LastMessageText("Last Input:", m->lastControlInput), this);
+                               LastMessageText("Last Input:", m->lastControlInput), this, QRect(),
+                               kHintShownMs);
             return true;
         }
     }
@@ -155,7 +157,7 @@ bool Ausgang::event(QEvent* e) {
         const MidiModul* m = panel_->Module();
         if (m != nullptr && m->lastSent.valid.load()) {
             QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),
-                               LastMessageText("Last Message:", m->lastSent), this);
+                               LastMessageText("Last Message:", m->lastSent), this, QRect(), kHintShownMs);
             return true;
         }
     }

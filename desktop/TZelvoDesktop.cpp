@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "GUIModul.h"
+#include "HintTimes.h"
 #include "Meter.h"
 #include "QtGuiNotifier.h"
 #include "StopSignals.h"
@@ -20,6 +21,7 @@ namespace zelvo {
 TZelvoDesktop::TZelvoDesktop(EngineRoot& root, const ModuleTypeRegistry& types, UserDialogs& dialogs)
     : QMainWindow(nullptr), root_(root), types_(types), dialogs_(dialogs) {
     MapPanelFont();  // before any panel or room resolves its font
+    SetHintTimes();
     StartupProblem = root_.StartupProblem;
     RoomsFolder = root_.Folders().RoomsAndTracks();
 

@@ -1,7 +1,11 @@
 // The main window: caption, menus, first paint, start-up problem messages.
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QToolTip>
 
 #include "DesktopFixture.h"
 #include "MidiMessages.h"
@@ -18,6 +22,18 @@ TEST_F(MainWindowTest, CaptionNamesProductAndVersion) {
 
 // Closing the program while a key is held: the note ends on the device before the device
 // is closed, so no synthesizer is left sounding.
+// The program's hints come as soon as the pointer rests on a control and go after 10 s,
+// whatever their length.
+TEST_F(MainWindowTest, HintsShowAtOnceAndGoAfterTenSeconds) {
+    EXPECT_EQ(desk->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, desk.get()), 0);
+    QLabel plain(QStringLiteral("x"), desk.get());
+    plain.setToolTip(QString(300, 'h'));  // long enough for a longer time of its own
+    QHelpEvent e(QEvent::ToolTip, QPoint(1, 1), plain.mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(&plain, &e);
+    EXPECT_EQ(plain.toolTipDuration(), 10000);
+    QToolTip::hideText();
+}
+
 TEST_F(MainWindowTest, ClosingWithANoteHeldEndsItBeforeTheOutputCloses) {
     Choose("Audio/Midi In");
     Choose("Audio/Midi Out");
