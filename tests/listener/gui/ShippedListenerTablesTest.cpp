@@ -86,27 +86,39 @@ TEST_F(ShippedListenerTablesTest, ListenersFromTheMenuAndFromARoomAskNothing) {
     EXPECT_EQ(fs::exists(Tables() / "Default Table.tbl"), false);
 }
 
+// A parameter's table, whose message says the default is saved, is kept as a file and not
+// asked for again; a control table's default ("No Restore-Table found. I use a Default
+// Table-File instead of ...") stands in for the run only and is asked for at the next start.
 TEST_F(ShippedListenerTablesTest, ADeletedTableIsAskedForOnceAndKeptUnderItsName) {
-    for (const std::string& name : {std::string("PT_Li 2411"), std::string(kListeningTableName)}) {
-        SCOPED_TRACE(name);
-        const fs::path shipped = ShippedFile(name);
+    const struct {
+        std::string name;
+        bool kept;  // written to the Tables folder
+    } cases[] = {{"PT_Li 2411", true}, {kListeningTableName, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path shipped = ShippedFile(c.name);
         ASSERT_FALSE(shipped.empty());
         ASSERT_TRUE(fs::remove(shipped));
         Restart();
         ASSERT_NE(NewListener(), nullptr);
         EXPECT_EQ(Questions(), 1);  // answered, then the protected folder's dialog cancelled
-        const fs::path kept = Tables() / (name + ".tbl");
-        ASSERT_TRUE(fs::exists(kept));
-        Table t;
-        EXPECT_EQ(ReadTblFile(kept, t).status, TblReadStatus::Complete);
-        EXPECT_EQ(t.Scaled(100), 100);  // the default: the identity
+        const fs::path kept = Tables() / (c.name + ".tbl");
+        ASSERT_EQ(fs::exists(kept), c.kept);
+        if (c.kept) {
+            Table t;
+            EXPECT_EQ(ReadTblFile(kept, t).status, TblReadStatus::Complete);
+            EXPECT_EQ(t.Scaled(100), 100);  // the default: the identity
+        }
 
         dialogs.shown.clear();
         ASSERT_NE(NewListener(), nullptr);
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.size() << " dialogs";
         Restart();
         ASSERT_NE(NewListener(), nullptr);
-        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.size() << " dialogs";
+        if (c.kept)
+            EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.size() << " dialogs";
+        else
+            EXPECT_EQ(Questions(), 1);
     }
 }
 
