@@ -115,8 +115,8 @@ int32_t TrackEmission::MakeRoomForKey(int32_t channel, int32_t key, int32_t star
     const auto weigh = [&](std::array<NoteEnd, kRememberedEnds>& ends) {
         for (NoteEnd& e : ends) {
             if (e.noteId < 0 || e.key != key || e.channel != channel) continue;
-            // Apart in time. An earlier note may end where this one starts (its end was
-            // handed first, so it goes out first); this one must end before a later one.
+            // Apart in time. An earlier note may end where this one starts (the schedule
+            // sends a tick's ends before its starts); this one must end before a later one.
             if (e.start < start ? e.end <= start : e.start > int64_t{start} + length) continue;
             if (e.start < start) {
                 schedule.EndNoteAt(e.noteId, start);
@@ -127,8 +127,7 @@ int32_t TrackEmission::MakeRoomForKey(int32_t channel, int32_t key, int32_t star
                 e.noteId = -1;
             } else {
                 // A later note on the key is handed out already: this one ends a tick
-                // before it, as the schedule sends what is due at one tick in the order
-                // it was handed.
+                // before it.
                 length = IMin(length, e.start - start - 1);
             }
         }

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "MidiInOut.h"
 #include "Performance.h"
 #include "Random.h"
+#include "Songs.h"
 #include "WireKinds.h"
 
 namespace zelvo::test {
@@ -72,6 +76,7 @@ struct PlayerNoteEndsStage : EngineFixture {
         Wire(in, listener);
         Wire(listener, player, kKindListenerToPlayer, kInputListener);
         Wire(player, outModule);
+        engine->SetActiveInModule(engine->NumberOf(in));
     }
     ~PlayerNoteEndsStage() { GracePeriod::Instance().Synchronize(); }
 
@@ -89,6 +94,21 @@ struct PlayerNoteEndsStage : EngineFixture {
             [](const MidiChannelMessage& a, const MidiChannelMessage& b) { return a.dueTick < b.dueTick; });
     }
 
+    // Messages the keyboard plays into the MIDI input, in the order of their ticks.
+    void Play(const std::vector<KeyboardMessage>& played) {
+        keys_.insert(keys_.end(), played.begin(), played.end());
+        std::stable_sort(keys_.begin() + static_cast<std::ptrdiff_t>(nextKey_), keys_.end(),
+                         [](const KeyboardMessage& a, const KeyboardMessage& b) { return a.tick < b.tick; });
+    }
+
+    // From now on the timer's passes come up to `timerTicks` ticks apart, each serving the
+    // ticks since the last one together, and the slow thread's passes 3 to 5 ticks apart,
+    // one in 50 held up by as much as 40 ticks more: a machine under load, from the seed.
+    void RunLate(uint32_t seed, int32_t timerTicks = 5) {
+        late_.seed(seed);
+        timerTicks_ = timerTicks;
+    }
+
     // Steps the clock as the engine's threads would; `until` stops early once it holds.
     void RunTo(int32_t last, const std::function<bool()>& until = {}) {
         for (int32_t t = Now() + 1; t <= last; ++t) {
@@ -97,10 +117,18 @@ struct PlayerNoteEndsStage : EngineFixture {
                 MidiChannelMessage e = events_[next_++];
                 in->Receive(&e);
             }
-            engine->TimerCallback();
-            if (t % 4 == 0) {
+            while (nextKey_ < keys_.size() && keys_[nextKey_].tick <= t)
+                engine->MidiInCallback(keys_[nextKey_++].packed);
+            if (timerTicks_ == 0 || t >= timerDue_) {
+                engine->TimerCallback();
+                if (timerTicks_ > 0)
+                    timerDue_ = t + 1 + static_cast<int32_t>(late_() % static_cast<uint32_t>(timerTicks_));
+            }
+            if (timerTicks_ == 0 ? t % 4 == 0 : t >= slowDue_) {
                 listener->SlowTick(t);
                 if (player != nullptr) player->SlowTick(t);
+                slowDue_ = t + 3 + static_cast<int32_t>(late_() % 3);
+                if (late_() % 50 == 0) slowDue_ += static_cast<int32_t>(late_() % 40);
             }
             while (sentAt.size() < out.sent.size()) sentAt.push_back(t);
             if (until && until()) return;
@@ -131,6 +159,12 @@ private:
     std::vector<MidiChannelMessage> events_;
     size_t next_ = 0;
     int32_t nextId_ = 1;
+    std::vector<KeyboardMessage> keys_;
+    size_t nextKey_ = 0;
+    std::mt19937 late_;
+    int32_t timerTicks_ = 0;  // 0: a pass every tick, the slow thread every fourth
+    int32_t timerDue_ = 0;
+    int32_t slowDue_ = 0;
 };
 
 struct PlayerNoteEndsSeedTest : PlayerNoteEndsStage, ::testing::TestWithParam<uint32_t> {};
@@ -160,6 +194,53 @@ TEST_P(PlayerNoteEndsSeedTest, EveryNoteOnAtThePortEndsOnItsOwnKeyBeforeTheKeySo
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PlayerNoteEndsSeedTest, ::testing::Values(1u, 2u, 3u, 4u));
+
+// Songs of three voices on three channels, each played twice through the keyboard into
+// In -> Listener -> Player (its default track) -> Out, at two tempi, while the timer comes
+// late and serves several ticks at once and the slow thread is held up now and then. At the
+// port every Note-On finds its key silent on its channel, every end ends a sounding note of
+// its own channel and key, and nothing sounds once the Player stopped.
+TEST(PlayerNoteEndsTest, RealSongsReplayedOnABusyMachinePairEveryEndWithItsOwnNote) {
+    const std::filesystem::path data = std::filesystem::path(ZELVO_SOURCE_DIR) / "tests" / "player" / "data";
+    const char* const songs[] = {"songs/ode_to_joy.song",    "songs/twinkle.song",
+                                 "songs/minuet_in_g.song",   "songs/greensleeves.song",
+                                 "songs/canon_in_d.song",    "songs/frere_jacques.song",
+                                 "songs/boogie_in_c.song",   "songs/fur_elise.song",
+                                 "songs/amazing_grace.song", "piano_4-4_70bpm.notes.txt"};
+    int runs = 0, played = 0, noteOns = 0, faults = 0;
+    uint32_t seed = 0;
+    for (const char* song : songs) {
+        const std::vector<SongNote> notes = ReadAnySong(data / song);
+        ASSERT_GT(notes.size(), 40u) << song;
+        for (const double speed : {1.0, 1.3}) {
+            SCOPED_TRACE(std::string(song) + " at " + std::to_string(speed));
+            ++seed;
+            PlayerNoteEndsStage s;
+            Random::Seed(seed);
+            s.RunLate(seed);
+            const std::vector<KeyboardMessage> first = PlaySong(notes, s.Now() + 100, speed, seed);
+            const std::vector<KeyboardMessage> again =
+                PlaySong(notes, first.back().tick + 400, speed, seed + 1000);
+            s.Play(first);
+            s.Play(again);
+            s.RunTo(again.back().tick + 3000);
+            s.player->active = 0;
+            s.RunTo(s.Now() + 2000);
+
+            const PortNotes port = s.Port();
+            EXPECT_GT(port.noteOns, 20);
+            EXPECT_EQ(port.restrikes, 0);
+            EXPECT_EQ(port.strayOffs, 0);
+            EXPECT_EQ(port.sounding, 0);
+            ++runs;
+            played += 2 * static_cast<int>(notes.size());
+            noteOns += port.noteOns;
+            faults += port.restrikes + port.strayOffs + port.sounding;
+        }
+    }
+    std::printf("[ song replay ] %zu songs, %d runs, %d notes played, %d Note-Ons at the port, %d unpaired\n",
+                std::size(songs), runs, played, noteOns, faults);
+}
 
 // The Player plays back a phrase of long notes; once one of its notes sounds, the Player
 // stops in one of five ways: what it started ends within a slow pass and nothing new
