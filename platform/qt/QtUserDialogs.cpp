@@ -79,9 +79,12 @@ QWidget* QtUserDialogs::Owner() const {
     QWidget* owner = parent_;
     // Asked from another window of ours (an editor), the box belongs to it, so that the
     // answer gives the user back that window rather than bringing the main one forward.
-    if (QWidget* active = QApplication::activeWindow();
-        active != nullptr && active->isVisible() && qobject_cast<QDialog*>(active) == nullptr)
-        owner = active;
+    // Right after a box is answered no window is active until the window manager gives
+    // the focus back: a dialog that follows it (a file dialog after "OK") belongs where
+    // that box did.
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr) active = answered_;
+    if (active != nullptr && active->isVisible() && qobject_cast<QDialog*>(active) == nullptr) owner = active;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
             qobject_cast<QDialog*>(w) == nullptr)
@@ -122,6 +125,7 @@ DialogAnswer QtUserDialogs::MessageBox(const std::string& text, const std::strin
             break;
     }
     const int answer = box.exec();
+    answered_ = owner;
     if (stopping_) return DialogAnswer::Cancel;
     switch (answer) {
         case QMessageBox::Ok:
@@ -164,19 +168,25 @@ FileDialogResult Run(QFileDialog& dialog, const FileDialogRequest& request, cons
 
 FileDialogResult QtUserDialogs::OpenFile(const FileDialogRequest& request) {
     if (stopping_) return {request.StartName(), true};
-    QFileDialog dialog(Owner(), QString::fromStdString(request.title), Start(request),
+    QWidget* owner = Owner();
+    QFileDialog dialog(owner, QString::fromStdString(request.title), Start(request),
                        QtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    return Run(dialog, request, stopping_);
+    const FileDialogResult result = Run(dialog, request, stopping_);
+    answered_ = owner;
+    return result;
 }
 
 FileDialogResult QtUserDialogs::SaveFile(const FileDialogRequest& request) {
     if (stopping_) return {request.StartName(), true};
-    QFileDialog dialog(Owner(), QString::fromStdString(request.title), Start(request),
+    QWidget* owner = Owner();
+    QFileDialog dialog(owner, QString::fromStdString(request.title), Start(request),
                        QtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    return Run(dialog, request, stopping_);
+    const FileDialogResult result = Run(dialog, request, stopping_);
+    answered_ = owner;
+    return result;
 }
 
 }  // namespace zelvo

@@ -37,12 +37,14 @@ public:
     bool Stopping() const { return stopping_; }
 
     // The window a new box or dialog belongs to: a shown window that stays on top of the
-    // others (the settings dialog), else the active window, else the main window. A window manager keeps a
+    // others (the settings dialog), else the active window (or, while none is, the window
+    // of the box answered last), else the main window. A window manager keeps a
     // box above its owner, so the box is not hidden behind a window that stays on top.
     QWidget* Owner() const;
 
 private:
     QPointer<QWidget> parent_;
+    QPointer<QWidget> answered_;  // the window the last answered box or dialog belonged to
     bool stopping_ = false;
 };
 

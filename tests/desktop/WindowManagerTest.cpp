@@ -6,9 +6,17 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "DesktopFixture.h"
+#include "GUIPlayer.h"
+#include "Knoepfe.h"
 #include "ModalDialogs.h"
+#include "PlayerEditWidgets.h"
 #include "THardwareSettings.h"
+#include "TPlayerEdit.h"
 
 namespace zelvo::test {
 namespace {
@@ -81,6 +89,51 @@ TEST_F(WindowManagerTest, TheFirstStartHintIsInFrontOfTheSettingsDialog) {
     EXPECT_EQ(switched.opened, 1);
     EXPECT_GE(dialogLevel, 0);
     EXPECT_GT(boxLevel, dialogLevel);
+}
+
+// "Open Trackfile" asks, then opens the file dialog; once both are answered the editor,
+// holding the new track, is the window in front, not the main window behind it.
+TEST_F(WindowManagerTest, ThePlayerEditorIsInFrontAgainAfterOpenTrackfile) {
+    QAction* item = desk->MenuItem(QStringLiteral("Player"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    auto* panel = dynamic_cast<GUIPlayer*>(desk->PanelOf(desk->Engine().ModuleCount()));
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->EditButton, Qt::LeftButton);
+    TPlayerEdit* editor = panel->Editor;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<WId> order = StackingOrder();
+            return Level(order, *editor) > Level(order, *desk);
+        },
+        3000));
+    switched.qt.SetParent(desk.get());
+    switched.real = true;
+    const ModalRun run = WhileModal([&] { QTest::mouseClick(editor->OpenTrackfileButton, Qt::LeftButton); },
+                                    [](QDialog& d) {
+                                        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+                                        if (auto* box = qobject_cast<QMessageBox*>(&d))
+                                            box->button(QMessageBox::Ok)->click();
+                                        else
+                                            d.reject();
+                                    },
+                                    15000);
+    EXPECT_EQ(run.dialogsSeen, 2);
+    EXPECT_EQ(panel->Engine()->TrackCount.Load(), 2);
+    int editorLevel = -1;
+    int mainLevel = -1;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            const std::vector<WId> order = StackingOrder();
+            editorLevel = Level(order, *editor);
+            mainLevel = Level(order, *desk);
+            return editorLevel > mainLevel && QApplication::activeWindow() == editor;
+        },
+        3000));
+    EXPECT_GT(editorLevel, mainLevel);
+    EXPECT_EQ(QApplication::activeWindow(), editor);
 }
 
 }  // namespace
