@@ -119,12 +119,19 @@ void OpenPlayerTrackFile(DatPlayer& player, UserDialogs& dialogs, const std::fil
 
 DatOnePlayerTrack* OpenTrackFileAsNewTrack(DatPlayer& player, UserDialogs& dialogs,
                                            const std::filesystem::path& folder) {
+    // The slow thread leaves the tracks alone from the question on, and the list while the
+    // new track is rebuilt; they play again however the user answers.
+    player.TracksEnabled = 0;
     if (dialogs.MessageBox("New track will appear at the end of the tracklist", "",
-                           DialogButtons::OkCancel) != DialogAnswer::Ok)
+                           DialogButtons::OkCancel) != DialogAnswer::Ok) {
+        player.TracksEnabled = 1;
         return nullptr;
+    }
     DatOnePlayerTrack* track = player.AddTrack();
-    if (track == nullptr) return nullptr;
-    // The slow thread leaves the list alone while the new track is rebuilt.
+    if (track == nullptr) {
+        player.TracksEnabled = 1;
+        return nullptr;
+    }
     player.TracksEnabled = 0;
     OpenPlayerTrackFile(player, dialogs, folder);
     // The track starts when it is read, not when the file dialog opened.

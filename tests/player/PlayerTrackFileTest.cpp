@@ -276,6 +276,29 @@ TEST_F(PlayerTrackFileTest, CancellingTheOpenChangesNothing) {
     EXPECT_EQ(PlayerTrackFileImage(*player->Tracks[0]), first);
 }
 
+// The tracks rest from the question on, whichever way it and the file dialog are answered,
+// and play again afterwards.
+TEST_F(PlayerTrackFileTest, TheTracksRestWhileTheOpenQuestionAndDialogAreUp) {
+    struct Case {
+        DialogAnswer answer;
+        bool asksForFile;
+    };
+    for (const Case c : {Case{DialogAnswer::Cancel, false}, Case{DialogAnswer::Ok, true}}) {
+        std::vector<int32_t> enabledWhileAsked;
+        dialogs.onMessage = [&](const ScriptedDialogs::Shown&) {
+            enabledWhileAsked.push_back(player->TracksEnabled.Load());
+        };
+        dialogs.onFile = [&](const FileDialogRequest&) {
+            enabledWhileAsked.push_back(player->TracksEnabled.Load());
+        };
+        dialogs.answers = {c.answer};
+        static_cast<void>(OpenTrackFileAsNewTrack(*player, dialogs, folder.Path()));
+        EXPECT_EQ(enabledWhileAsked, std::vector<int32_t>(c.asksForFile ? 2 : 1, 0))
+            << static_cast<int>(c.answer);
+        EXPECT_EQ(player->TracksEnabled.Load(), 1);
+    }
+}
+
 // Notification 2 saves the marked track through the save dialog; a name typed without
 // its extension gets ".track".
 TEST_F(PlayerTrackFileTest, Notification2SavesTheMarkedTrack) {
