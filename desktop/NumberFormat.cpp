@@ -1,8 +1,12 @@
 #include "NumberFormat.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace zelvo {
 
@@ -27,6 +31,41 @@ QString GeneralNumberText(double v) {
     l.setNumberOptions(l.numberOptions() | QLocale::OmitGroupSeparator);
     const QString t = l.toString(v, 'g', 15);
     return t == QStringLiteral("1") ? QStringLiteral("1") + LocaleDecimalPoint() + QStringLiteral("0") : t;
+}
+
+namespace {
+
+// Drops the zeros that end the fraction, and the point when nothing follows it.
+std::string WithoutTrailingZeros(std::string digits) {
+    if (digits.find('.') == std::string::npos) return digits;
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+    return digits;
+}
+
+}  // namespace
+
+QString FormatFloatText(double v, int precision, int exponentDigits) {
+    if (!std::isfinite(v)) return QString::number(v);
+    precision = std::clamp(precision, 1, 17);
+    if (v == 0.0) return QStringLiteral("0");
+    // Rounded to its significant digits first: the exponent of 99.7 to two digits is 2.
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.*e", precision - 1, v);
+    const std::string rounded(buffer.data());
+    const size_t e = rounded.find('e');
+    const int exponent = std::stoi(rounded.substr(e + 1));
+    std::string text;
+    if (exponent < precision && std::fabs(v) >= 0.00001) {
+        std::snprintf(buffer.data(), buffer.size(), "%.*f", std::max(0, precision - 1 - exponent), v);
+        text = WithoutTrailingZeros(buffer.data());
+    } else {
+        std::string digits = std::to_string(std::abs(exponent));
+        if (static_cast<int>(digits.size()) < exponentDigits)
+            digits.insert(0, static_cast<size_t>(exponentDigits) - digits.size(), '0');
+        text = WithoutTrailingZeros(rounded.substr(0, e)) + (exponent < 0 ? "E-" : "E+") + digits;
+    }
+    return QString::fromStdString(text).replace(QChar('.'), LocaleDecimalPoint());
 }
 
 QString FixedDecimalsText(double v, int decimals) {

@@ -19,6 +19,11 @@ QString WithoutDots(QString text);
 // Up to 15 significant digits with the locale's decimal point; a whole 1 reads "1.0" (or
 // "1,0"), so a factor shows that it takes fractions.
 QString GeneralNumberText(double v);
+// The general format with `precision` significant digits: fixed while the rounded value
+// has at most `precision` digits before the point and is at least 0.00001, else
+// scientific with at least `exponentDigits` exponent digits; no trailing zeros, the
+// locale's decimal point. With 2 and 1: 0.3 as "0.3", 123 as "1.2E+2", 1e-7 as "1E-7".
+QString FormatFloatText(double v, int precision, int exponentDigits);
 // A fixed number of decimals with the locale's decimal point and no thousands separator,
 // so the text reads back the way it is typed.
 QString FixedDecimalsText(double v, int decimals);

@@ -216,7 +216,7 @@ void FloatEingabe::ValueChange() {
 }
 
 void FloatEingabe::ShowBound() {
-    const QString t = GeneralNumberText(Modifier::GetD(*Bound));
+    const QString t = FormatFloatText(Modifier::GetD(*Bound), 2, 1);
     if (text() == t || JudgeFloatText(text().toStdString(), MinValue, LocaleDecimalPoint().toLatin1()).kind ==
                            TypedVerdict::Kind::Wait)
         return;

@@ -83,8 +83,8 @@ public:
     // A plus-signed copy bound to the same double, its limits cut to whole numbers.
     FloatEingabe(QWidget* owner, FieldPlace place, const FloatEingabe& twin);
     void ValueChange();
-    // Shows the bound value when the text differs from its standard form (a controller
-    // changed it), widening the field for a longer text.
+    // Shows the bound value to two significant digits when the text differs from that (a
+    // controller changed it), widening the field for a longer text.
     void ShowBound();
     void CaptureValue() override;
     void ApplyDragDelta(int change) override;

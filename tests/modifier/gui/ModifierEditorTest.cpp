@@ -356,7 +356,45 @@ TEST_F(ModifierEditorTest, RowFieldsFollowRemoteValues) {
     EXPECT_TRUE(window.isNull());
 }
 
-// Showing a controller's value changes nothing in the engine: the shown text (15 digits of
+// A controller's factor or divisor shows with two significant digits, in scientific form
+// once it has more digits before the point, the field widened for a long text.
+TEST_F(ModifierEditorTest, RemoteFactorsAndDivisorsShowTwoSignificantDigits) {
+    TEditModifier* e = Open();
+    ASSERT_NE(e, nullptr);
+    ModifyFunktionsAuswahl* c = e->Modifications->Row(2).OperationCombo;
+    c->setCurrentIndex(4);
+    emit c->activated(4);
+    FloatEingabe* factor = e->Modifications->Row(2).FloatFields[3];
+    ASSERT_NE(factor, nullptr);
+    struct Case {
+        int id;
+        float value;
+        const char* shown;
+        int width;
+    };
+    const Case cases[] = {
+        {23, 0.3f, "0.3", 55},       {23, 2.5f, "2.5", 55},      {23, 12.34f, "12", 55},
+        {23, 99.7f, "1E+2", 55},     {23, 123.0f, "1.2E+2", 55}, {23, -123.0f, "-1.2E+2", 56},
+        {23, -1000.0f, "-1E+3", 55}, {23, 1e-7f, "1E-7", 55},    {23, 0.00012f, "0.00012", 56},
+        {24, 0.0f, "0.0001", 55},    {24, 1000.0f, "1E+3", 55},
+    };
+    for (const Case& k : cases) {
+        mod->SetRemoteFloatParameter(k.id, k.value);
+        QCoreApplication::processEvents();
+        const int variable = k.id % 10;
+        if (variable == 4) {
+            c->setCurrentIndex(5);
+            emit c->activated(5);
+        }
+        FloatEingabe* f = e->Modifications->Row(2).FloatFields[static_cast<size_t>(variable)];
+        ASSERT_NE(f, nullptr) << k.shown;
+        e->RefreshEditorValues();
+        EXPECT_EQ(f->text().toStdString(), k.shown) << k.value;
+        EXPECT_EQ(f->width(), k.width) << k.value;
+    }
+}
+
+// Showing a controller's value changes nothing in the engine: the shown text (two digits of
 // a single-precision value) is not stored back over what the controller set.
 TEST_F(ModifierEditorTest, ShowingAControllersValueLeavesTheEngineValueAlone) {
     TEditModifier* e = Open();
@@ -370,7 +408,7 @@ TEST_F(ModifierEditorTest, ShowingAControllersValueLeavesTheEngineValueAlone) {
     QTest::mouseClick(e->Modifications->Row(2).RemoteButton1, Qt::LeftButton);  // and a copy
     mod->SetRemoteFloatParameter(23, 0.1f);
     QCoreApplication::processEvents();
-    EXPECT_EQ(factor->text(), QStringLiteral("0.100000001490116"));
+    EXPECT_EQ(factor->text(), QStringLiteral("0.1"));
     EXPECT_EQ(mod->SlotDoubles[2].doubles[0], static_cast<double>(0.1f));
 }
 
