@@ -1,6 +1,8 @@
 #include "FloatTEdit.h"
 
 #include <QLocale>
+#include <QMargins>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -42,9 +44,13 @@ FloatTEdit::FloatTEdit(QWidget* owner, FieldPlace place, float* bound, ValueRang
     QString t = unset ? QStringLiteral(" - ") : FourDecimals(static_cast<double>(*bound_));
     if (signFlag_ == 1 && !unset && *bound_ > 0.0f) t.prepend('+');
     setText(t);
-    // At last the field takes its parent's font, the settings dialog's size 10.
+    // At last the field takes its parent's font, the settings dialog's size 10, and is 45
+    // pixels wide, or as wide as that font needs to show its first text whole.
     setFont(QFont());
-    resize(45, sizeHint().height());
+    const int frame = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) : 0;
+    const QMargins m = textMargins();
+    const int whole = fontMetrics().horizontalAdvance(t) + 2 * (frame + 2) + m.left() + m.right();
+    resize(std::max(45, whole), sizeHint().height());
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
     setToolTip(RangeText(min_, max_));
     show();

@@ -11,6 +11,7 @@
 #include "InOutPanels.h"
 #include "LayoutFaults.h"
 #include "Meter.h"
+#include "THardwareSettings.h"
 #include "TMetronomeEdit.h"
 
 namespace zelvo::test {
@@ -105,6 +106,12 @@ TEST_F(LayoutTest, TheMetronomeEditorShowsEveryCaptionWithItsMasterTrackRows) {
     p->Editor->NewEntryClick();
     p->Editor->NewEntryClick();
     EXPECT_EQ(Faults(*p->Editor), "");
+}
+
+TEST_F(LayoutTest, TheSettingsDialogShowsEveryCaptionAndNumberWhole) {
+    Choose("Global Audio and Midi In Settings");
+    ASSERT_NE(desk->HardwareSettings, nullptr);
+    EXPECT_EQ(Faults(*desk->HardwareSettings), "");
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(NumberFieldTest, FloatFieldOfTheAudioGate) {
     float gate = 0.0091f;
     FloatTEdit field(&owner, {.left = 10, .top = 10}, &gate, {.minimum = 0, .maximum = 1}, 0, dialogs);
     EXPECT_EQ(field.text(), QStringLiteral("0.0091"));
-    EXPECT_EQ(field.width(), 45);
+    EXPECT_GE(field.width(), 45);  // wider where the font needs it for "0.0091"
     Drag(&field, 0, -50);
     EXPECT_EQ(field.text(), QStringLiteral("0.0591"));
     EXPECT_FLOAT_EQ(gate, 0.0591f);
