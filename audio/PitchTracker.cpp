@@ -138,6 +138,10 @@ void PitchTracker::ResetPitchTracker() {
     pitchedTo_ = smoothedTo_ = fixedTo_ = runTo_ = 0;
     inRun_ = false;
     leftNote_ = 0;
+    earlyAttack_ = false;
+    endedByAttack_ = false;
+    lastNote_ = 0;
+    lastNoteEnd_ = -1;
     slotBase_ = 0;
     // The limits hold the same pitches at every rate: 25 .. 1100 samples at 44.1 kHz.
     minPeriod_ =
@@ -744,6 +748,7 @@ int PitchTracker::FollowPeriod() {
 void PitchTracker::EmitPitchNotes(bool live, int32_t engineTick, const PitchTrackerSettings& settings,
                                   PitchEventSink& sink) {
     if (samplesPerSlot_ <= 0) return;
+    blockTick_ = engineTick;
     const int64_t stands = measureIndex_ < extIndex_ ? extPosition_[measureIndex_] : 0;
     const int64_t limit = std::max<int64_t>(stands, samplesTracked_ - 6000);
     const int finalEnd =
@@ -835,6 +840,8 @@ void PitchTracker::FinishSlots(int finalEnd) {
 void PitchTracker::StartRun(int slot) {
     inRun_ = true;
     onset_ = slot;
+    earlyAttack_ = endedByAttack_;
+    endedByAttack_ = false;
     runVelocity_ = 0;
     stableReference_ = slotPitch_[slot];
     stableCount_ = 0;
@@ -901,8 +908,10 @@ void PitchTracker::ProcessRuns(const PitchTrackerSettings& settings, PitchEventS
             rising_ = false;
             if (climbStart_ - onset_ >= 10) {
                 EndRun(climbStart_, settings, sink);
+                endedByAttack_ = true;
                 continue;
             }
+            earlyAttack_ = true;  // merged into the onset
         }
         // Note steps once the pitch holds.
         if (stable_ && k > 3) {
@@ -982,6 +991,8 @@ void PitchTracker::EndRun(int endSlot, const PitchTrackerSettings& settings, Pit
     if (endSlot < kSlotCapacity) slotNote_[endSlot] = 0;
     if (heldNote_ != 0) {
         sink.QueueTimedNote(SlotTick(endSlot), kChannel, heldNote_, 0, 0);
+        lastNote_ = heldNote_;
+        lastNoteEnd_ = int64_t{endSlot} + slotBase_;
         heldNote_ = 0;
         longNote_ = false;
     } else {
@@ -996,13 +1007,27 @@ void PitchTracker::EndRun(int endSlot, const PitchTrackerSettings& settings, Pit
         }
         for (int s = onset; s < endSlot; ++s) slotNote_[s] = note;
         const int length = endSlot - onset;
-        const int first = ExtendOnsetBack(onset);
-        if (note != 0 && !(length < 10 && runVelocity_ < 10)) {
-            const int32_t velocity = std::clamp(runVelocity_, 1, 127);
-            QueueNoteStart(first, note, velocity, settings, sink);
-            sink.QueueTimedNote(SlotTick(first), kChannel, note, velocity,
-                                std::max(2, SlotTick(endSlot) - SlotTick(first) - 2));
-            for (int s = first + 1; s < endSlot; ++s) QueueSlotData(s, note, settings, sink);
+        // Right after the end of a note of its pitch, with an attack in its first 10 slots (the
+        // one that ended that note, or one merged into its onset), the run is that note going
+        // on: the note is lengthened to the run's end, while its end is still to come.
+        const int64_t lastEnd = lastNoteEnd_ - slotBase_;
+        if (note != 0 && earlyAttack_ && note == lastNote_ && lastEnd >= 0 && onset <= lastEnd + 1 &&
+            endSlot > lastEnd && SlotTick(static_cast<int>(lastEnd)) > blockTick_) {
+            sink.QueueTimedNote(SlotTick(onset), kChannel, note, 0,
+                                -2 * (endSlot - static_cast<int>(lastEnd)));
+            for (int s = onset; s < endSlot; ++s) QueueSlotData(s, note, settings, sink);
+            lastNoteEnd_ = int64_t{endSlot} + slotBase_;
+        } else {
+            const int first = ExtendOnsetBack(onset);
+            if (note != 0 && !(length < 10 && runVelocity_ < 10)) {
+                const int32_t velocity = std::clamp(runVelocity_, 1, 127);
+                QueueNoteStart(first, note, velocity, settings, sink);
+                sink.QueueTimedNote(SlotTick(first), kChannel, note, velocity,
+                                    std::max(2, SlotTick(endSlot) - SlotTick(first) - 2));
+                for (int s = first + 1; s < endSlot; ++s) QueueSlotData(s, note, settings, sink);
+                lastNote_ = note;
+                lastNoteEnd_ = int64_t{endSlot} + slotBase_;
+            }
         }
     }
     runTo_ = endSlot + 1;

@@ -197,6 +197,15 @@ private:
     int32_t stepNote_ = 0;
     int stepHold_ = 0;
     int32_t leftNote_ = 0;  // the note a step left, while the run it began lasts
+    // An attack came within the run's first 10 slots: merged into its onset, or the one
+    // that ended the run before it, where this one began.
+    bool earlyAttack_ = false;
+    bool endedByAttack_ = false;  // the run that ended last was ended by an attack
+    // The note ended last and its end slot, counted from the tracking's start (-1: none);
+    // a run that continues it lengthens it.
+    int32_t lastNote_ = 0;
+    int64_t lastNoteEnd_ = -1;
+    int32_t blockTick_ = 0;  // the engine tick of the block whose slots are decided
 
     int32_t heldNote_ = 0;
     int32_t heldOff_ = 0;  // a note left held by a reset, ended with the next block

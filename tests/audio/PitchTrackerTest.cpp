@@ -509,6 +509,53 @@ TEST(PitchTrackerSignals, ShortToneIsQueuedWhenItEnds) {
     }
 }
 
+// A tone that swells without a break: the climb ends the run as an attack, and the run after
+// it, of the same pitch, goes on with the note (a negative length lengthens it) instead of
+// becoming a note of its own. Another pitch after the climb, or a rest, makes a new note.
+TEST(PitchTrackerSignals, ARunThatContinuesANoteAfterAnAttackLengthensIt) {
+    const struct {
+        const char* what;
+        double firstMs;
+        double secondFreq;
+        double restMs;
+        size_t noteOns;
+        bool lengthened;
+    } cases[] = {
+        {"a short note swelling", 150, 330, 0, 1, true},
+        {"a long note swelling", 400, 330, 0, 1, true},
+        {"another pitch after the climb", 150, 440, 0, 2, false},
+        {"the same pitch after a rest", 150, 330, 100, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Feeder feed(44100, 64);
+        feed.Silence(100);
+        // One sine whose phase runs on through the swell; the second part is three times as loud.
+        const int first = static_cast<int>(44100 * c.firstMs / 1000.0);
+        const int second = static_cast<int>(44100 * 0.15);
+        std::vector<int16_t> tone(static_cast<size_t>(first + second));
+        double phase = 0.0;
+        for (int i = 0; i < first + second; ++i) {
+            const double freq = i < first ? 330.0 : c.secondFreq;
+            phase += 2.0 * std::numbers::pi * freq / 44100.0;
+            const double amplitude = i < first ? 0.2 : 0.6;
+            tone[static_cast<size_t>(i)] = static_cast<int16_t>(std::sin(phase) * amplitude * 32760.0);
+        }
+        if (c.restMs > 0) {
+            feed.Play(std::vector<int16_t>(tone.begin(), tone.begin() + first));
+            feed.Silence(c.restMs);
+            feed.Play(std::vector<int16_t>(tone.begin() + first, tone.end()));
+        } else {
+            feed.Play(tone);
+        }
+        feed.Silence(400);
+        EXPECT_EQ(feed.sink.NoteOns().size(), c.noteOns);
+        const bool lengthened = std::any_of(feed.sink.events.begin(), feed.sink.events.end(),
+                                            [](const TrackedEvent& e) { return e.isNote && e.length < 0; });
+        EXPECT_EQ(lengthened, c.lengthened);
+    }
+}
+
 // Noise over the gate before a tone has no periods: the note reaches back over up to 3 of its
 // slots, and never into the silence before it.
 TEST(PitchTrackerSignals, TheNoteReachesBackOverANoisyAttackButNotIntoSilence) {
