@@ -2,13 +2,12 @@
 // Real songs as a keyboard plays them into the program: pieces of several voices on their
 // own MIDI channels, read from the tests' data folder and humanised from a seed.
 //
-// A ".song" file: a line that begins with '#' is a comment; "tempo <quarter notes a minute>"; "voice <channel>
-// <velocity> <percent of its time a note sounds>" followed by the voice's notes. A note is
-// a name with its octave (C4 is 60; F#3, Bb2), several sounding together joined by '+', or
-// 'r' for a rest, each with ":<sixteenths>" or the length of the one before; '|' marks
-// bars and means nothing. A ".notes.txt" file: one note a line, onset ms, pitch, velocity,
-// length ms; its notes take the channel of their part (below 48 the bass on 3, notes held
-// longer than 600 ms on 2, the melody on 1).
+// A ".song" file: a line that begins with '#' is a comment; "tempo <quarter notes a minute>"; "voice
+// <channel> <velocity> <percent of its time a note sounds>" followed by the voice's notes. A note is a name
+// with its octave (C4 is 60; F#3, Bb2), several sounding together joined by '+', or 'r' for a rest, each with
+// ":<sixteenths>" or the length of the one before; '|' marks bars and means nothing. A ".notes.txt" file: one
+// note a line, onset ms, pitch, velocity, length ms; its notes take the channel of their part (below 48 the
+// bass on 3, notes held longer than 600 ms on 2, the melody on 1).
 #include <algorithm>
 #include <cctype>
 #include <cmath>
