@@ -1,11 +1,15 @@
 #include "ChordsWidgets.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "DatPlayMidiChords.h"
@@ -22,6 +26,35 @@ namespace zelvo {
 namespace {
 
 constexpr int kMiddle = 64;  // a priority bar's neutral place: weight 1.0
+
+// The application's look with a handle ("thumb") of its own length; its hints and sizes
+// otherwise stay the application's.
+class ThumbLengthStyle final : public QProxyStyle {
+public:
+    explicit ThumbLengthStyle(int length) : QProxyStyle(QApplication::style()->name()), length_(length) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        return metric == PM_SliderLength ? length_
+                                         : QApplication::style()->pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        return QApplication::style()->styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    const int length_;
+};
+
+// One look per length for all bars, gone with the application.
+QStyle* ThumbStyle(int length) {
+    static std::map<int, QPointer<QStyle>> styles;
+    QPointer<QStyle>& style = styles[length];
+    if (style.isNull()) {
+        style = new ThumbLengthStyle(length);
+        style->setParent(QApplication::instance());
+    }
+    return style;
+}
 
 }  // namespace
 
@@ -241,6 +274,7 @@ ChordsDissonanzBar::ChordsDissonanzBar(QWidget* owner, Relaxed<int32_t>* lock, i
     setInvertedAppearance(true);
     setTickInterval(32);
     setTickPosition(QSlider::TicksRight);
+    setStyle(ThumbStyle(ThumbLength));
     setGeometry(left, top, 31, 80);
     setValue(kind < 10 && bound != nullptr ? 127 - std::clamp(bound->Load(), 0, 127) : 0);
     connect(this, &QSlider::valueChanged, this, [this] { BarChange(); });
@@ -252,6 +286,7 @@ ChordsDissonanzBar::ChordsDissonanzBar(QWidget* owner, int index, Relaxed<float>
     setValue(kMiddle);
     setTickInterval(kMiddle);
     setTickPosition(QSlider::TicksBelow);
+    setStyle(ThumbStyle(ThumbLength));
     setGeometry(left, top, 150, 31);
     setToolTip(QString::number(127 - kMiddle));
     if (EinChordSettingsFeld* g = Group(); g != nullptr && index >= 0 && index < 5)

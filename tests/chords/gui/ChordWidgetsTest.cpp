@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "ChordsWidgets.h"
 #include "DatPlayMidiChords.h"
+#include "HintTimes.h"
 #include "Knoepfe.h"
 #include "NumberFormat.h"
 #include "RoomFixture.h"
@@ -246,6 +249,38 @@ TEST(ChordWidgetsTest, TheDissonanceBarsShowTheInverseAndKeepMaximumAboveMinimum
     EXPECT_EQ(lower.value(), 50);
     EXPECT_EQ(maxDiss.Load(), 77);
     EXPECT_EQ(minDiss.Load(), 77);
+}
+
+// The bars' handles are as long as the bars ask: 20 on a dissonance bar, 15 on a priority bar.
+TEST(ChordWidgetsTest, TheBarsHandlesHaveTheirOwnLength) {
+    SetHintTimes();
+    QWidget window;
+    Relaxed<int32_t> lock{0}, value{64};
+    Relaxed<float> weight{1.0f};
+    ChordsDissonanzBar vertical(&window, &lock, -1, &value, 40, 75);
+    auto* box = new EinChordSettingsFeld(&window, 320, 200, 10, 430, QStringLiteral(" Priorities: "));
+    auto* horizontal = new ChordsDissonanzBar(box, 0, &weight, 53, 25);
+    horizontal->resize(150, 31);
+    const struct {
+        ChordsDissonanzBar* bar;
+        int length;
+    } cases[] = {{&vertical, 20}, {horizontal, 15}};
+    for (const auto& c : cases) {
+        QStyleOptionSlider option;
+        option.initFrom(c.bar);
+        option.orientation = c.bar->orientation();
+        option.minimum = c.bar->minimum();
+        option.maximum = c.bar->maximum();
+        option.sliderPosition = c.bar->value();
+        option.tickPosition = c.bar->tickPosition();
+        option.subControls = QStyle::SC_SliderHandle;
+        const QRect handle =
+            c.bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, c.bar);
+        EXPECT_EQ(c.bar->orientation() == Qt::Vertical ? handle.height() : handle.width(), c.length)
+            << c.length;
+        // A hint still comes at once, as the program's others do.
+        EXPECT_EQ(c.bar->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, c.bar), 0);
+    }
 }
 
 TEST(ChordWidgetsTest, PriorityBarsWeighTheirPositionAndPullTheOthersBelowTheHeldOne) {
