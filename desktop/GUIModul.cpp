@@ -77,6 +77,7 @@ void GUIModul::AttachMeters() {
     if (SignalInput != nullptr) attach(SignalInput->LevelMeter(), kMeterSignalInput);
     if (ControlInput != nullptr) attach(ControlInput->LevelMeter(), kMeterControlInput);
     if (MainOutput != nullptr) attach(MainOutput->LevelMeter(), kMeterMainOutput);
+    if (ControlOutput != nullptr) attach(ControlOutput->LevelMeter(), kMeterDataOutput);
     if (AudioOutput != nullptr) attach(AudioOutput->LevelMeter(), kMeterAudioOutput);
 }
 

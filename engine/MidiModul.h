@@ -46,14 +46,15 @@ enum ModuleType : int32_t {
 inline constexpr int32_t kCheckWord = 333333333;
 inline constexpr int kMaxDeliveryDepth = 64;
 
-// The four connector meters an engine module drives; the GUI finds them by meter id.
+// The five connector meters an engine module drives; the GUI finds them by meter id.
 enum MeterSlot : uint32_t {
     kMeterMainOutput = 0,
     kMeterSignalInput = 1,
     kMeterControlInput = 2,
     kMeterAudioOutput = 3,
+    kMeterDataOutput = 4,
     // Individual output n (from 1) has the slot kMeterIndividualFirst + n - 1.
-    kMeterIndividualFirst = 4,
+    kMeterIndividualFirst = 5,
     // The meters a Player's tracks queue for their editor panels: from here on, a block of
     // kTrackMeterBlock per track, a track's own meters and its voices' in it.
     kMeterTrackFirst = 1u << 31
@@ -359,8 +360,8 @@ private:
     const std::unique_ptr<RemoteReceiverTable> receivers_;
     // GUI thread only; engine threads reach a parameter through the receiver table.
     std::vector<std::unique_ptr<AReceiveParameter>> parameters_;
-    std::array<MeterRequest, 4> meters_{};  // see Meter
-    std::vector<float> copyBlock_;          // scratch for the copies of an audio fan-out; as mixBlock
+    std::array<MeterRequest, kMeterIndividualFirst> meters_{};  // see Meter
+    std::vector<float> copyBlock_;  // scratch for the copies of an audio fan-out; as mixBlock
 };
 
 template <class Visit>

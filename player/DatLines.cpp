@@ -333,7 +333,7 @@ void DatLines::SendAlgorithmInfo(int32_t first, int32_t last, int32_t slot) {
         MidiChannelMessage e(now, kController, IClamp(1, 16, info.channel), IClamp(0, 127, info.controller),
                              value, 0);
         Player.SendToDataOutput(&e);
-        Player.QueueMeter(kMeterMainOutput, IMax(value, 20), now + 50, 1);
+        Player.QueueMeter(kMeterDataOutput, IMax(value, 20), now + 50, 1);
     }
 }
 

@@ -406,9 +406,16 @@ TEST(LinesWalkTest, AChosenPhraseSendsTheAlgorithmInfoThatApplies) {
     EXPECT_EQ(controllers(), (std::vector<int32_t>{}));  // the first choice sends nothing
     rig.lines().Phrase = -1;
     rig.lines().PhraseFirst = rig.lines().PhraseLast = -1;
+    rig.player->Meter(kMeterMainOutput).queued = false;
     rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
     // They leave as "...Phrase Repeat", "...playing last Input", "...every Phrase".
     EXPECT_EQ(controllers(), (std::vector<int32_t>{12, 10}));  // the newest group: the last input
+    // They light the meter of the output they leave by ("PA.Info>"), at least to 20; the
+    // notes' meter stays dark.
+    EXPECT_TRUE(rig.player->Meter(kMeterDataOutput).queued.load());
+    EXPECT_EQ(rig.player->Meter(kMeterDataOutput).target.load(), 20);
+    EXPECT_EQ(rig.player->Meter(kMeterDataOutput).deadline.load(), rig.stage.Now() + 50);
+    EXPECT_FALSE(rig.player->Meter(kMeterMainOutput).queued.load());
     rig.track->Freeze = 1;
     rig.lines().ChoosePhrase(false, false, 1.0f, rig.player->Phrases());
     EXPECT_EQ(controllers(), (std::vector<int32_t>{11, 12, 10}));
