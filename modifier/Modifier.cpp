@@ -747,8 +747,9 @@ void Modifier::ReceiveAudioNoteRequest(AudioNoteRequest* r) {
     e.data2 = r->velocity;
     e.channel = 1;
     e.status = kAudioNoteStatus;
+    // An event of its own, not a track's note: the input meter shows it as any status above
+    // a Note-On; the source only names the track whose curves it may carry.
     e.sourceTrack = r->sourceTrack;
-    e.fromPlayerTrack = r->sourceTrack != 0 ? 1 : 0;
     Outgoing out;
     {
         std::lock_guard lock(receiveLock_);

@@ -82,6 +82,46 @@ TEST_F(ModifierFilterTest, AnAudioNoteIsComparedAsANote) {
     EXPECT_EQ(sink->requests[1].velocity, 90);
 }
 
+// The input meter: a played note holds until its end is known, a player track's note for
+// its length; a player's audio request comes in as an event of its own, an audio note
+// (above a Note-On), which the meter shows for 50 ticks, at least at 10.
+TEST_F(ModifierFilterTest, TheInputMeterShowsEachKindOfEventForItsTime) {
+    struct Case {
+        const char* what;
+        bool request;
+        int32_t fromPlayerTrack;
+        int32_t velocity;
+        int32_t target;
+        int32_t hold;  // ticks after the event's due tick
+    };
+    const Case cases[] = {
+        {"played Note-On", false, 0, 90, 90, 72000},
+        {"player track's Note-On", false, 1, 90, 90, 40},
+        {"player's audio request", true, 0, 90, 90, 50},
+        {"quiet audio request", true, 0, 5, 10, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.Advance(500);
+        const int32_t due = clock.EngineTick();
+        if (c.request) {
+            AudioNoteRequest r;
+            r.dueTick = due;
+            r.pitch = 60;
+            r.velocity = c.velocity;
+            r.length = 40;
+            r.sourceTrack = 2;
+            mod->ReceiveAudioNoteRequest(&r);
+        } else {
+            MidiChannelMessage e(due, kNoteOn, 1, 60, c.velocity, c.fromPlayerTrack != 0 ? 40 : -1);
+            e.fromPlayerTrack = c.fromPlayerTrack;
+            source->SendToOutput(&e);
+        }
+        EXPECT_EQ(mod->Meter(kMeterSignalInput).target.load(), c.target);
+        EXPECT_EQ(mod->Meter(kMeterSignalInput).deadline.load(), due + c.hold);
+    }
+}
+
 TEST_F(ModifierFilterTest, IntervalReferencesMoveOnlyForEventsThatReachThem) {
     SetFilter(3, kCmpSmaller, 70);     // pitches below 70 go on to filter 4
     SetFilter(4, kCmpGreater, -1000);  // always true once reached
