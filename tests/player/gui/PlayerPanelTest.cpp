@@ -1,8 +1,11 @@
 // The Player panel a user makes from the menu: its connectors, buttons and hints, wired with
 // the mouse to a Listener and an Out module, its column of individual outputs, deleted; and
 // a damaged Player image refused when a room is opened.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "ContrAssignFields.h"
 #include "DatOnePlayerTrack.h"
@@ -215,6 +218,13 @@ TEST_F(PlayerControlPanelTest, AControllerThroughTheInModuleDrivesPlaySpeedAndTh
     EXPECT_EQ(track->PlaySpeed.Load(), 200);
     desk->Engine().MidiInCallback(Controller(1, 7, 30));  // another channel
     EXPECT_EQ(track->PlaySpeed.Load(), 200);
+    // Resting on the control input shows the assignments, not the last input as other
+    // modules' control inputs do.
+    const QPoint at(2, 2);
+    QHelpEvent help(QEvent::ToolTip, at, p->ControlInput->mapToGlobal(at));
+    QApplication::sendEvent(p->ControlInput, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), player->RoomHint);
+    QToolTip::hideText();
 }
 
 TEST_F(PlayerPanelTest, ARoomWiredWithTheMouseFromInThroughAListenerToAnOut) {
