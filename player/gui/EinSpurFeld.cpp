@@ -19,6 +19,7 @@
 #include "PlayerReceiveParameter.h"
 #include "PlayerRemoteEditor.h"
 #include "StoredText.h"
+#include "SyncBoundControls.h"
 #include "TPlayerEdit.h"
 #include "TrackOutputRole.h"
 #include "UserDialogs.h"
@@ -713,6 +714,8 @@ void EinSpurFeld::RefreshFromTrack() {
             const int mode = state->ModeOfCaption();
             state->setChecked(mode != 0 ? mode - 1 == track_->ChosenMode() : down);
             state->ShowState();
+            // Its copy in an open real-time control editor shows the same (a Mode given up too).
+            if (state->Parameter != nullptr) SyncBoundControls(state->Parameter, state);
         } else if (b->isChecked() != down) {
             b->setChecked(down);
             ShowButtonLook(b, down ? QStringLiteral("YES") : QStringLiteral("NO"), down ? kRed : kBlack, 6,

@@ -459,6 +459,32 @@ TEST_F(PlayerEditorMusicTest, TheResultSwitchOfModeTwoCannotBeReleased) {
     }
 }
 
+// A controller that selects "Mode 3" while the editor shows the track and the window of
+// "Mode 1" is open ends as a click on the panel's "Mode 3" does: Mode 3 down, the others
+// and the copy of "Mode 1" up.
+TEST_F(PlayerEditorMusicTest, AControllersModeEndsAsTheModeButtonsClickDoes) {
+    DragWire(in->MainOutput, player->ControlInput);
+    TPlayerEdit* editor = EditorWithTracks(1);
+    ASSERT_NE(editor, nullptr);
+    EinSpurFeld* panel = PanelOf(editor, 0);
+    Click(RemoteButtonOf(panel, kModeTwo - 1));
+    const std::vector<PlayerRemoteEditor*> opened = RemoteEditorsOf(Track(0).Parameters[kModeTwo - 1].get());
+    ASSERT_EQ(opened.size(), 1u);
+    PlayerEditButton* copy = opened[0]->ResultSwitch;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isChecked());
+    PlayerReceiveParameter& three = *Track(0).Parameters[kModeTwo + 1];
+    three.channel = 5;
+    three.controller = 9;
+    Engine().SetRemoteRegistration(&three, true);
+    Feed(Now() + 1, Controller(5, 9, 100));
+    Step(10);
+    EXPECT_EQ(Track(0).CurrentMode.Load(), 2);
+    EXPECT_TRUE(StateButton(panel, "Mode 3")->isChecked());
+    EXPECT_FALSE(StateButton(panel, "Mode 1")->isChecked());
+    EXPECT_FALSE(copy->isChecked());
+}
+
 // Every kind of track-list change and voice-count changes, again and again while a
 // performance plays (the sanitizers watch the engine's passes between them).
 TEST_F(PlayerEditorMusicTest, TrackListAndVoiceCountChangesWhileAPerformancePlays) {
