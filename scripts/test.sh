@@ -34,8 +34,10 @@ if [[ -f tests/lsan.supp ]]; then
 fi
 
 failed=()
+# Each step's header says when it began, so a slow run shows where its time went.
+stage() { echo "== $* (at $((SECONDS - start)) s)"; }
 
-echo "== clang-format"
+stage "clang-format"
 # Every folder of the tree but the build trees (a new subsystem's folder joins by itself).
 folders=()
 for d in */; do
@@ -48,7 +50,7 @@ if ! find "${folders[@]}" \( -name '*.cpp' -o -name '*.h' \) -print0 |
   failed+=("format")
 fi
 
-echo "== GCC with warnings as errors: the program optimised, every other file read (build-gcc)"
+stage "GCC with warnings as errors: the program optimised, every other file read (build-gcc)"
 # The sanitizer trees are clang's; GCC, Debian's compiler and the start command's, warns
 # where clang does not (and its optimiser more than its front end), so the program is built
 # as the start command builds it and every test, benchmark and tool is read without code.
@@ -62,11 +64,11 @@ else
   failed+=("gcc")
 fi
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan)"
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan)"
 cmake -S . -B build-asan "${common[@]}" "-DZELVO_SANITIZE=address;undefined"
 cmake --build build-asan -j "$jobs"
 
-echo "== every test (build-asan)"
+stage "every test (build-asan)"
 # Each label gives its tests a timeout of its own (cmake/TestTimeouts.cmake); --timeout only
 # covers a test added without one. One job more than the cores: the JACK tests, one at a
 # time beside the others, mostly wait for the server's clock.
@@ -74,7 +76,7 @@ if ! ctest --test-dir build-asan --output-on-failure -j "$((jobs + 1))" --timeou
   failed+=("asan")
 fi
 
-echo "== ThreadSanitizer build of the stress tests (build-tsan)"
+stage "ThreadSanitizer build of the stress tests (build-tsan)"
 cmake -S . -B build-tsan "${common[@]}" -DZELVO_SANITIZE=thread -DZELVO_GUI=OFF -DZELVO_BENCH=OFF
 if ninja -C build-tsan -t query stress_tests >/dev/null 2>&1; then
   cmake --build build-tsan -j "$jobs" --target stress_tests
@@ -82,7 +84,7 @@ if ninja -C build-tsan -t query stress_tests >/dev/null 2>&1; then
   # address space; run without randomisation where the kernel allows it.
   norandom=()
   if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
-  echo "== stress tests (build-tsan)"
+  stage "stress tests (build-tsan)"
   if ! "${norandom[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L stress \
        --no-tests=error; then
     failed+=("tsan")
@@ -94,10 +96,10 @@ else
 fi
 
 if [[ ${ZELVO_RELEASE:-0} == 1 ]]; then
-  echo "== Release build without sanitizers (build-release)"
+  stage "Release build without sanitizers (build-release)"
   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_WERROR=ON
   cmake --build build-release -j "$jobs"
-  echo "== every test (build-release)"
+  stage "every test (build-release)"
   if ! ctest --test-dir build-release --output-on-failure -j "$jobs" --timeout 600; then
     failed+=("release")
   fi
