@@ -472,8 +472,12 @@ void DatOnePlayerTrack::RestoreFollowing(int32_t n) {
     if (index < 0 || static_cast<size_t>(index) >= tracks.size()) return;
     DatOnePlayerTrack* leader = tracks[static_cast<size_t>(index)];
     const StableId wanted = ModeFollowedIds[static_cast<size_t>(n)];
-    if (leader == nullptr || leader == this || (wanted != 0 && leader->Id() != wanted)) return;
-    if (WouldFollowInCycle(leader)) return;
+    if (leader == nullptr || (wanted != 0 && leader->Id() != wanted)) return;
+    FollowIfListed(leader);
+}
+
+void DatOnePlayerTrack::FollowIfListed(DatOnePlayerTrack* leader) {
+    if (leader == nullptr || leader == this || WouldFollowInCycle(leader)) return;
     // A leader already gone from the list is never published; one the editor deletes from
     // now on is let go below, or by the editor, which unlinks followers only after
     // publishing the list without it and waits out this call before freeing it.
@@ -485,6 +489,45 @@ void DatOnePlayerTrack::RestoreFollowing(int32_t n) {
         DatOnePlayerTrack* expected = leader;
         Followed.compare_exchange_strong(expected, nullptr);
     }
+}
+
+void DatOnePlayerTrack::AskFollow(const DatOnePlayerTrack* leader) {
+    PendingFollow = leader != nullptr ? leader->Id() : kAskedIndependent;
+}
+
+void DatOnePlayerTrack::AskChords(bool on) {
+    PendingChords = on ? 1 : 0;
+}
+
+DatOnePlayerTrack* DatOnePlayerTrack::ChosenLeader() const {
+    const StableId asked = PendingFollow.Load();
+    if (asked == kAskedIndependent) return nullptr;
+    const int32_t count = std::clamp(Player.TrackCount.Load(), 0, kMaxPlayerTracks);
+    for (int32_t t = 0; asked != 0 && t < count; ++t) {
+        DatOnePlayerTrack* leader = Player.Tracks[static_cast<size_t>(t)];
+        // As the tick will take it: a leader gone or closing a ring leaves the link in effect.
+        if (leader != nullptr && leader->Id() == asked)
+            return leader != this && !WouldFollowInCycle(leader) ? leader : Followed.load();
+    }
+    return Followed.load(std::memory_order_acquire);
+}
+
+bool DatOnePlayerTrack::ChordsChosen() const {
+    const int32_t asked = PendingChords.Load();
+    return asked >= 0 ? asked != 0 : ChordsOn.Load() != 0;
+}
+
+void DatOnePlayerTrack::AdoptPanelRequests() {
+    if (const int32_t chords = PendingChords.Exchange(-1); chords >= 0) ChordsOn = chords;
+    const StableId asked = PendingFollow.Exchange(0);
+    if (asked == 0) return;
+    if (asked == kAskedIndependent) {
+        Followed.store(nullptr);
+        NextEventTick = Player.Engine().Now();
+        return;
+    }
+    for (DatOnePlayerTrack* leader : Player.TickList())
+        if (leader != nullptr && leader->Id() == asked) FollowIfListed(leader);
 }
 
 void DatOnePlayerTrack::RecallValues(int32_t n) {

@@ -176,6 +176,20 @@ public:
     // Slow thread, first in its tick: the Mode asked for is recalled and becomes current,
     // and its parameter is marked changed for the refresh. True when one was.
     bool AdoptPendingMode();
+    // The track panel's follow choice and chords switch only ask too: the Player's next slow
+    // tick adopts them (AdoptPanelRequests), so the words the walk and the emission read
+    // change between passes, never during one. GUI thread. A follow choice goes through
+    // DatPlayer::AskFollow; `leader` none asks for an independent track.
+    void AskFollow(const DatOnePlayerTrack* leader);
+    void AskChords(bool on);
+    // What the panel shows until the tick adopts it: the leader and the chords switch asked
+    // for, else those in effect. GUI thread.
+    DatOnePlayerTrack* ChosenLeader() const;
+    bool ChordsChosen() const;
+    // Slow thread, first in its tick: the chords switch asked for becomes ChordsOn; the
+    // leader asked for is followed when it is still listed and closes no ring of followers;
+    // an independent track restarts its timing from the engine's tick.
+    void AdoptPanelRequests();
     // The values and assignments of preset n (registrations made on an engine thread are
     // posted). The slow thread, or the GUI thread while no tick runs.
     void RecallMode(int32_t n);
@@ -234,6 +248,10 @@ public:
     std::unique_ptr<TrackPhrasing> Phrasing;  // the phrasing and variation rules
     std::unique_ptr<TrackEmission> Emission;  // note emission and the sample look-ups
     TrackWord PendingMode{-1};                // a Mode asked for: the slow tick recalls it
+    // The leader asked for by id (kAskedIndependent: none), 0 when nothing is asked.
+    Relaxed<StableId> PendingFollow{0};
+    static constexpr StableId kAskedIndependent = ~StableId{0};
+    TrackWord PendingChords{-1};  // the chords switch asked for (0 or 1); -1 when nothing is
     // One block per chord voice, in voice order. GUI thread.
     std::vector<std::unique_ptr<TrackVoiceParameters>> VoiceParameters;
 
@@ -243,6 +261,9 @@ private:
     TrackWord* PresetField(int w, int32_t& lo, int32_t& hi);
     void RecallValues(int32_t n);
     void RestoreFollowing(int32_t n);
+    // Slow thread: follows `leader` when it is another track of the list the slow thread
+    // sees and closes no ring; a leader deleted meanwhile is let go again.
+    void FollowIfListed(DatOnePlayerTrack* leader);
     void SetRemoteOn(PlayerReceiveParameter& p, bool on);
     std::unique_ptr<TrackVoiceParameters> MakeVoiceParameters(size_t v);
     void BindVoiceWords();

@@ -150,6 +150,7 @@ void DatPlayer::AdoptRequests() {
         const ApplyingRemote posting;  // a recall's assignments are the GUI thread's to switch
         for (DatOnePlayerTrack* track : TickList()) {
             track->Emission->AdoptPendingRelease();
+            track->AdoptPanelRequests();
             if (track->AdoptPendingMode()) recalled = true;
         }
     }
@@ -512,8 +513,14 @@ void DatPlayer::MoveTrack(int32_t from, int32_t to) {
     TracksEnabled = 1;
 }
 
+void DatPlayer::AskFollow(DatOnePlayerTrack& track, const DatOnePlayerTrack* leader) {
+    // A choice replaces the text of a lost link.
+    std::erase(lostFollowers_, track.Id());
+    track.AskFollow(leader);
+}
+
 std::string DatPlayer::FollowLinkText(const DatOnePlayerTrack& track) {
-    if (const DatOnePlayerTrack* followed = track.Followed.load(std::memory_order_acquire)) {
+    if (const DatOnePlayerTrack* followed = track.ChosenLeader()) {
         std::erase(lostFollowers_, track.Id());
         return "Follows " + followed->Name;
     }

@@ -129,7 +129,11 @@ public:
     void MoveTrack(int32_t from, int32_t to);
     // Index of a track in the list; -1 when it is not there.
     int32_t IndexOfTrack(const DatOnePlayerTrack* track) const;
-    // The activity-link text a track's panel shows.
+    // A track panel's follow choice: `track` asks to follow `leader` (none: to be
+    // independent) from the next slow tick on (DatOnePlayerTrack::AdoptPanelRequests).
+    void AskFollow(DatOnePlayerTrack& track, const DatOnePlayerTrack* leader);
+    // The activity-link text a track's panel shows: the link chosen, or that the track it
+    // followed was deleted.
     std::string FollowLinkText(const DatOnePlayerTrack& track);
     // The track that notifications 0..2 concern (TZelvoDesktop::MarkedObject); the editor
     // sets it just before it posts.
@@ -286,7 +290,7 @@ private:
     // Old number -> new number of the outputs the last RemakeIndividualOutputs made.
     std::map<int32_t, int32_t> renumbered_;  // GUI thread
     // Slow thread, first in its tick: what the GUI or a controller asked for since (a
-    // released hold, a Mode recall).
+    // released hold, a track panel's follow choice or chords switch, a Mode recall).
     void AdoptRequests();
     // Slow thread, before the tracks' passes: once the Player is switched off, muted or its
     // Listener unlinked, the notes its tracks sent end; a track muted since the last pass

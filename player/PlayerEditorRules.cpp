@@ -13,8 +13,7 @@ FollowList FillFollowList(const DatPlayer& player, const DatOnePlayerTrack& own)
     const int32_t count = std::clamp(player.TrackCount.Load(), 0, kMaxPlayerTracks);
     for (int32_t t = 0; t < count; ++t) {
         const DatOnePlayerTrack* track = player.Tracks[static_cast<size_t>(t)];
-        if (track == nullptr || track == &own || track->Followed.load(std::memory_order_acquire) != nullptr)
-            continue;
+        if (track == nullptr || track == &own || track->ChosenLeader() != nullptr) continue;
         list.FollowMap[list.Items.size()] = t;
         list.Items.push_back("Follows " + track->Name);
     }

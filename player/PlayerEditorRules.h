@@ -15,7 +15,8 @@ namespace zelvo {
 class DatOnePlayerTrack;
 
 // The activity-link list of a track panel: "Follows " + name for every track that follows
-// no track and is not the panel's own, in track order, then kIndependentTrack.
+// no track (as chosen, DatOnePlayerTrack::ChosenLeader) and is not the panel's own, in track
+// order, then kIndependentTrack.
 struct FollowList {
     std::vector<std::string> Items;
     // Item index -> track index (-1 = none); one entry per track a Player can hold.

@@ -336,11 +336,11 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     // 6. Following (a lost link keeps its text until another is chosen).
     FollowCombo->addItem(LinkText(player.FollowLinkText(*track_)));
     FollowCombo->setCurrentIndex(0);
-    ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
+    ShowFollowState(track_->ChosenLeader() != nullptr);
 
     // 7. The algorithm area; a shown chord area that step 8 builds is built there once.
     const bool expanded = track_->PanelExpanded.Load() != 0;
-    const bool chords = track_->ChordsOn.Load() != 0 && track_->Rules->VoiceCount > 1;
+    const bool chords = track_->ChordsChosen() && track_->Rules->VoiceCount > 1;
     if (track_->AlgorithmEditorOpen.Load() != 0) OpenAlgorithmEditor(!(expanded && chords));
 
     // 8. Height and chord area.
@@ -442,19 +442,19 @@ void EinSpurFeld::FillFollowList() {
     for (const std::string& item : Follow.Items) FollowCombo->addItem(ShownText(item));
 }
 
+// The Player's next slow tick links the track; the panel shows the choice meanwhile.
 void EinSpurFeld::FollowChange(int item) {
     DatPlayer& player = track_->Player;
     if (item < 0 || item >= FollowCombo->count()) return;
     if (item == FollowCombo->count() - 1) {
-        track_->Followed.store(nullptr, std::memory_order_release);
-        track_->NextEventTick = player.Engine().Now();
+        player.AskFollow(*track_, nullptr);
         ShowFollowState(false);
         return;
     }
     const int32_t t =
         item < static_cast<int>(Follow.FollowMap.size()) ? Follow.FollowMap[static_cast<size_t>(item)] : -1;
     if (t < 0 || t >= player.TrackCount.Load()) return;
-    track_->Followed.store(player.Tracks[static_cast<size_t>(t)], std::memory_order_release);
+    player.AskFollow(*track_, player.Tracks[static_cast<size_t>(t)]);
     ShowFollowState(true);
 }
 
@@ -466,7 +466,7 @@ void EinSpurFeld::ShowCurrentLink() {
         FollowCombo->clear();
         FollowCombo->addItem(link);
     }
-    ShowFollowState(track_->Followed.load(std::memory_order_acquire) != nullptr);
+    ShowFollowState(track_->ChosenLeader() != nullptr);
 }
 
 void EinSpurFeld::ShowFollowState(bool follows) {
@@ -519,9 +519,9 @@ void EinSpurFeld::ChordsClick() {
         int h = 0;
         if (answer == DialogAnswer::Yes) {
             // Chords off first: the rows then hold the main row only, as with one voice.
-            track_->ChordsOn = 0;
+            track_->AskChords(false);
             h = BuildCompactChordRows(true);
-        } else if (track_->ChordsOn.Load() != 0) {
+        } else if (track_->ChordsChosen()) {
             h = BuildCompactChordRows(true);
         } else {
             ShowExpandedRow();
@@ -532,7 +532,7 @@ void EinSpurFeld::ChordsClick() {
         EditTrackButton->setChecked(true);
         EditTrackButton->setText(QStringLiteral("Collapse Track"));
         track_->PanelExpanded = 1;
-        track_->ChordsOn = 1;
+        track_->AskChords(true);
         ClearChordArea();
         BuildChordArea();
         track_->ChordAreaShown = 1;
@@ -574,7 +574,7 @@ void EinSpurFeld::ShiftMainRow(int dy) {
     MainRowOffset += dy;
     for (QWidget* w : MainRowControls()) w->move(w->x(), w->y() + dy);
     const AkkordProduktionsRegeln& r = *track_->Rules;
-    if (r.VoiceCount <= 0 || track_->ChordsOn.Load() == 0)
+    if (r.VoiceCount <= 0 || !track_->ChordsChosen())
         LetterLabel->setText(QString());
     else
         LetterLabel->setText(VoiceLetters.mid(r.MelodyVoice, 1));
@@ -652,7 +652,7 @@ void EinSpurFeld::PlaceOutputButtons(bool collapsed) {
 int EinSpurFeld::BuildCompactChordRows(bool expanded) {
     track_->ChordAreaShown = 0;
     const AkkordProduktionsRegeln& r = *track_->Rules;
-    const bool chordsOn = track_->ChordsOn.Load() != 0;
+    const bool chordsOn = track_->ChordsChosen();
     int y = 0;
     for (int i = 0; i < r.VoiceCount && i < 20; ++i) {
         if (i == r.MelodyVoice) {
@@ -674,7 +674,7 @@ int EinSpurFeld::BuildCompactChordRows(bool expanded) {
 }
 
 int EinSpurFeld::LayOutRows(bool expanded) {
-    if (track_->ChordsOn.Load() != 0 && track_->Rules->VoiceCount > 1) return BuildCompactChordRows(expanded);
+    if (track_->ChordsChosen() && track_->Rules->VoiceCount > 1) return BuildCompactChordRows(expanded);
     if (expanded)
         ShowExpandedRow();
     else
@@ -692,7 +692,7 @@ void EinSpurFeld::Collapse() {
     track_->PanelExpanded = 0;
     ClearChordArea();
     const int h = LayOutRows(false);
-    if (track_->ChordsOn.Load() == 0) LetterLabel->setText(QString());
+    if (!track_->ChordsChosen()) LetterLabel->setText(QString());
     resize(width(), std::max(CollapsedHeight, h));
     scroller_->ArrangeTrackFields();
 }

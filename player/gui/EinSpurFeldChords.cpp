@@ -155,7 +155,7 @@ void EinSpurFeld::BuildChordArea() {
 void EinSpurFeld::BuildChordSettings(int top) {
     DatOnePlayerTrack& t = *track_;
     AreaGroupIndex = 100;
-    t.ChordsOn = 1;
+    if (!t.ChordsChosen()) t.AskChords(true);
     resize(width(), height() + kChordSettingsGrowth);
     // Built once, then moved below the voices of each new build.
     if (ChordSettings != nullptr) {

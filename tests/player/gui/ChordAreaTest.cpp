@@ -99,6 +99,7 @@ TEST_F(ChordAreaTest, VoicePanelsStandAroundTheTracksOwnRowWithIntervalRowsBetwe
     EXPECT_EQ(p->ChordSettings->geometry(), QRect(5, end + 5, p->width() - 15, 95));
     EXPECT_EQ(p->ShownVoiceCount, 3);
     EXPECT_EQ(p->ShownMainTrack, 1);
+    player->SlowTick(0);  // the Player switches the chords on
     EXPECT_EQ(track->ChordsOn.Load(), 1);
 
     // The second interval row edits pair 1 and prepares the next search.

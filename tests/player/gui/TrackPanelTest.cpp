@@ -124,6 +124,8 @@ TEST_F(TrackPanelTest, FollowingDisablesTheRestLimitsAndEnablesTheFollowOptionsA
     p->FollowCombo->hidePopup();
     p->FollowCombo->setCurrentIndex(0);
     emit p->FollowCombo->activated(0);
+    expectFollowing(true);
+    player->SlowTick(0);  // the Player links the track
     EXPECT_EQ(track->Followed.load(), player->Tracks[0]);
     expectFollowing(true);
 
@@ -140,6 +142,8 @@ TEST_F(TrackPanelTest, FollowingDisablesTheRestLimitsAndEnablesTheFollowOptionsA
     const int last = p->FollowCombo->count() - 1;
     p->FollowCombo->setCurrentIndex(last);
     emit p->FollowCombo->activated(last);
+    expectFollowing(false);
+    player->SlowTick(0);
     EXPECT_EQ(track->Followed.load(), nullptr);
     EXPECT_GE(track->NextEventTick.Load(), 0);  // restarts from the engine's tick
     expectFollowing(false);
@@ -180,6 +184,14 @@ TEST_F(TrackPanelTest, AFollowerOfADeletedTrackReadsThatItsLeaderIsGone) {
     EXPECT_EQ(p->FollowCombo->currentText(), QString::fromUtf8(kFollowedTrackDeleted));
     EXPECT_TRUE(p->RestFields[0]->isEnabled());
     EXPECT_FALSE(p->FollowOptionButtons[0]->isEnabled());
+
+    // Choosing "Independent Track" is a choice: the list no longer reads the lost link.
+    p->FollowCombo->showPopup();
+    p->FollowCombo->setCurrentIndex(p->FollowCombo->count() - 1);
+    emit p->FollowCombo->activated(p->FollowCombo->count() - 1);
+    p->FollowCombo->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->FollowCombo->currentText(), QString::fromLatin1(kIndependentTrack));
 }
 
 TEST_F(TrackPanelTest, DraggingTheLastPanelAboveTheFirstMakesItsTrackTheFirst) {
@@ -286,12 +298,14 @@ TEST_F(TrackPanelTest, ChordsShowsTheFullAreaThenCollapsesItOrSwitchesChordsOff)
     for (const auto& c : cases) {
         dialogs.shown.clear();
         QTest::mouseClick(p->ChordsButton, Qt::LeftButton);
+        player->SlowTick(0);  // the Player switches the chords
         EXPECT_TRUE(dialogs.shown.empty());
         EXPECT_EQ(p->ChordAreaBuilt, 1);
         EXPECT_EQ(track->ChordAreaShown.Load(), 1);
         EXPECT_EQ(track->ChordsOn.Load(), 1);
         dialogs.answers = {c.answer};
         QTest::mouseClick(p->ChordsButton, Qt::LeftButton);
+        player->SlowTick(0);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, question);
         EXPECT_EQ(dialogs.shown[0].title, title);
