@@ -11,6 +11,7 @@
 #include "JackTestServer.h"
 #include "MidiMessages.h"
 #include "Modifier.h"
+#include "ModifierProbe.h"
 
 namespace zelvo::test {
 namespace {
@@ -68,8 +69,12 @@ TEST(ModifierOnJack, NotesComeBackTransposedInOrderAndEveryNoteEnds) {
     ASSERT_EQ(started.size(), static_cast<size_t>(kNotes));
     for (int k = 0; k < kNotes; ++k) EXPECT_EQ(started[static_cast<size_t>(k)], 52 + k);
     for (const auto& [pitch, n] : sounding) EXPECT_EQ(n, 0) << pitch;
-    EXPECT_EQ(mod->TakenPairs(mod->DelayMap), 0);
-    EXPECT_EQ(mod->TakenPairs(mod->SoftQuantizeMap), 0);
+    // Every pair is free again: a map's worth of notes played in now all move. Nothing of
+    // the probe reaches the output.
+    MidiModul::DisconnectOutput(mod, out, kKindNotes, kInputSignal, 0);
+    ModifierProbe probe(engine, *mod);
+    EXPECT_EQ(probe.FreeNotePairs(10, engine.Now()), kModifierMapPairs);
+    EXPECT_EQ(probe.FreeNotePairs(12, engine.Now()), kModifierMapPairs);
 }
 
 }  // namespace

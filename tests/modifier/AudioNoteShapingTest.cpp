@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
 
+#include "AudioOutputLink.h"
 #include "Fundamental.h"
 #include "MidiInOut.h"
 #include "ModifierFixture.h"
@@ -11,10 +15,36 @@
 namespace zelvo::test {
 namespace {
 
+constexpr double kMiddleC = 261.63;  // Hz
+
 // Sample i of a recorded middle C.
 float Sample(int i) {
-    return 0.25f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 261.63 * i / 44100.0));
+    return 0.25f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * kMiddleC * i / 44100.0));
 }
+
+// The sound of a shaped note, as it leaves: the stretched copy when it was stretched.
+std::vector<float> SoundOf(const EineAudioNote& n, const float* stretched) {
+    const std::vector<float>& all = stretched != nullptr ? n.replacement : n.samples;
+    return {all.begin(), all.begin() + std::min<ptrdiff_t>(n.sampleCount, std::ssize(all))};
+}
+
+// Stands as the audio engine: keeps the audio notes an Out module queues, as they leave it.
+class NoteRecorder final : public AudioOutputLink {
+public:
+    void SetAudioOutModule(MidiModul* /*m*/) override {}
+    void MixIntoOutputBuffer(const float* /*block*/, int /*count*/) override {}
+    void AddNote(EineAudioNote* note) override { Keep(note); }
+    void AddNoteWithSamples(EineAudioNote* note, const float* /*samples*/) override { Keep(note); }
+    void UpdateLength(EineAudioNote* /*note*/) override {}
+    void ForgetModule(const MidiModul* /*m*/) override {}
+    int32_t SampleRate() const override { return 44100; }
+    std::vector<std::unique_ptr<EineAudioNote>> notes;
+
+private:
+    void Keep(EineAudioNote* note) {
+        if (note->freeWhenFinished != 0) notes.emplace_back(note);  // the mixer's, so ours
+    }
+};
 
 // The Out module with its own Modifier.
 class AudioNoteShapingTest : public ::testing::Test, public EngineFixture {
@@ -82,10 +112,22 @@ TEST_F(AudioNoteShapingTest, RequestedNotesSoundAtThePitchLengthAndVelocityAsked
         EineAudioNote n = RequestedNote(c.pitch, c.velocity, c.length);
         n.pitchOffset = c.pitchOffset;
         n.percent = c.percent;
-        Shape(n);
-        EXPECT_EQ(own->AudioTargetPitch, c.targetPitch);
-        EXPECT_EQ(own->AudioTargetLength, c.targetLength);
-        EXPECT_FLOAT_EQ(own->AudioGain, c.gain);
+        const std::vector<float> sound = SoundOf(n, Shape(n));
+        // It sounds at the target pitch, and says so to the semitone.
+        const int32_t heard = c.targetPitch >= 0 ? c.targetPitch : 60 * 64;
+        EXPECT_EQ(n.pitch, heard / 64);
+        const double expected = kMiddleC * std::pow(2.0, (heard - 60 * 64) / 768.0);
+        EXPECT_NEAR(Fundamental(sound, sound.size() / 4, 3 * sound.size() / 4, 44100) / expected, 1.0, 0.003);
+        // As long as the target length (ms at 44.1 samples each), or as recorded.
+        if (c.targetLength >= 0) {
+            EXPECT_NEAR(n.sampleCount, c.targetLength * 44.1, 1.0);
+        } else {
+            EXPECT_EQ(n.sampleCount, 2000);
+        }
+        // At the level the gain gives.
+        float peak = 0.0f;
+        for (const float x : sound) peak = std::max(peak, std::fabs(x));
+        EXPECT_NEAR(peak, 0.25f * c.gain, 0.01f);
         EXPECT_EQ(n.velocity, c.velocity);
         if (c.targetPitch < 0 && c.targetLength < 0) {
             EXPECT_FLOAT_EQ(n.samples[1000], Sample(1000) * c.gain);  // scaled in place, nothing else
@@ -101,7 +143,7 @@ TEST_F(AudioNoteShapingTest, SilentRecordingsKeepTheirGainAndInactiveModifiersRe
     EineAudioNote silent = RequestedNote(60, 90, 50);
     silent.recordedVelocity = 0;
     Shape(silent);
-    EXPECT_FLOAT_EQ(own->AudioGain, 1.0f);
+    EXPECT_FLOAT_EQ(silent.samples[1000], Sample(1000));  // the level it has
     own->SetActive(false);
     EineAudioNote n = RequestedNote(67, 50, 80);
     EXPECT_EQ(Shape(n), nullptr);
@@ -171,17 +213,25 @@ private:
 
 TEST_F(AudioNoteShapingTest, ARequestThroughTheOutModuleIsShiftedFromItsRecording) {
     RecordedNote memory;
+    NoteRecorder mixer;
     engine->RememberedNotes.store(&memory);
+    engine->AudioOutput.store(&mixer);
     AudioNoteRequest r;
     r.dueTick = clock.EngineTick() + 10;
     r.pitch = 67;
     r.velocity = 100;
     r.length = 50;
     outModule->ReceiveAudioNoteRequest(&r);
-    EXPECT_EQ(own->AudioTargetPitch, 67 * 64);
+    ASSERT_EQ(mixer.notes.size(), 1u);
+    EXPECT_EQ(mixer.notes[0]->pitch, 67);  // shifted up from the recorded 60
     r.pitch = 60;
     outModule->ReceiveAudioNoteRequest(&r);
-    EXPECT_EQ(own->AudioTargetPitch, -1);
+    ASSERT_EQ(mixer.notes.size(), 2u);
+    EXPECT_EQ(mixer.notes[1]->pitch, 60);
+    // Not shifted: the recording as it was.
+    EXPECT_TRUE(std::all_of(mixer.notes[1]->samples.begin(), mixer.notes[1]->samples.end(),
+                            [](float x) { return x == 0.1f; }));
+    engine->AudioOutput.store(nullptr);
     engine->RememberedNotes.store(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "MidiMessages.h"
 #include "Modifier.h"
 #include "ModifierFixture.h"
+#include "ModifierProbe.h"
 
 namespace zelvo::test {
 namespace {
@@ -48,6 +49,9 @@ protected:
     void Collect() {
         for (; seen < out.sent.size(); ++seen) timeline.push_back({clock.EngineTick(), out.sent[seen]});
     }
+    // How many Note-Ons the delay slot can still pair: played in once the Out module is
+    // unwired, so that nothing of the probe sounds.
+    int FreeDelayPairs() { return ModifierProbe(*engine, *mod).FreeNotePairs(10, clock.EngineTick()); }
 
     // A sent message and the tick it went out.
     struct Sent {
@@ -83,9 +87,15 @@ TEST_F(HeldNoteTest, MovedNotesEndOnceAndSoundAsLongAsTheKeyWasHeld) {
             mod->Filters[3].Comparison = kCmpEqual;  // passes the Note-On, never a Note-Off
             mod->Filters[3].Left = 60;
         }
-        if (c.fullMap)
-            for (int i = 0; i < kModifierMapPairs; ++i)
-                mod->DelayMap[static_cast<size_t>(i)] = {100000 + i, 7};
+        if (c.fullMap) {  // held notes of other ids, whose ends never come
+            Unwire(mod, outModule);
+            for (int i = 0; i < kModifierMapPairs; ++i) {
+                MidiChannelMessage held(clock.EngineTick(), kNoteOn, 2, 30, 100, -1);
+                held.noteId = 100000 + i;
+                mod->Receive(&held);
+            }
+            Wire(mod, outModule);
+        }
         timeline.clear();
         seen = out.sent.size();
         const int32_t press = clock.EngineTick();
@@ -135,9 +145,10 @@ TEST_F(HeldNoteTest, MovedNotesEndOnceAndSoundAsLongAsTheKeyWasHeld) {
             EXPECT_EQ(begin, c.begin);
             EXPECT_EQ(end - begin, c.length);
         }
-        // Every pair this note took is free again.
-        EXPECT_EQ(mod->TakenPairs(mod->DelayMap), c.fullMap ? kModifierMapPairs : 0);
         EXPECT_EQ(engine->HeldInputNotes.load(), 0);
+        // Every pair this note took is free again.
+        Unwire(mod, outModule);
+        EXPECT_EQ(FreeDelayPairs(), c.fullMap ? 0 : kModifierMapPairs);
     }
 }
 
@@ -197,7 +208,8 @@ TEST_F(HeldNoteTest, ANoteWhoseVelocityFallsToZeroIsDroppedWithItsEnd) {
         }
         EXPECT_EQ(starts, c.starts);
         EXPECT_EQ(ends, c.ends);
-        EXPECT_EQ(mod->TakenPairs(mod->DelayMap), 0);
+        Unwire(mod, outModule);
+        EXPECT_EQ(FreeDelayPairs(), kModifierMapPairs);
     }
 }
 
@@ -233,7 +245,8 @@ TEST_F(HeldNoteTest, AThousandDelayedNotesLeaveTheMapEmpty) {
     }
     EXPECT_EQ(starts, ends);
     EXPECT_GT(starts, 0);
-    EXPECT_EQ(mod->TakenPairs(mod->DelayMap), 0);
+    Unwire(mod, outModule);
+    EXPECT_EQ(FreeDelayPairs(), kModifierMapPairs);
 }
 
 }  // namespace

@@ -123,14 +123,18 @@ TEST_F(ModifierFilterTest, TheInputMeterShowsEachKindOfEventForItsTime) {
 }
 
 TEST_F(ModifierFilterTest, IntervalReferencesMoveOnlyForEventsThatReachThem) {
-    SetFilter(3, kCmpSmaller, 70);     // pitches below 70 go on to filter 4
-    SetFilter(4, kCmpGreater, -1000);  // always true once reached
-    Play(kNoteOn, 60, 100, -1, 1, 1);
-    EXPECT_EQ(mod->FilterPrevPitch, 60);
-    Play(kNoteOn, 80, 100, -1, 1, 2);  // stops at filter 3
-    EXPECT_EQ(mod->FilterPrevPitch, 60);
-    Play(kNoteOn, 64, 100, -1, 1, 3);
-    EXPECT_EQ(mod->FilterPrevPitch, 64);
+    SetFilter(3, kCmpSmaller, 70);  // pitches below 70 go on to filter 4
+    SetSlot(6, kOpSet, 1);          // what passes both leaves with velocity 1
+    // Whether a note passes filter 4 set to the interval `step` from the reference pitch.
+    const auto passesStep = [this](int pitch, int id, int32_t step) {
+        SetFilter(4, kCmpEqual, step);
+        Play(kNoteOn, pitch, 100, -1, 1, id);
+        return sink->signal.back().data2 == 1;
+    };
+    EXPECT_TRUE(passesStep(60, 1, 0));    // the first note: interval 0, the reference 60
+    EXPECT_FALSE(passesStep(80, 2, 20));  // stops at filter 3
+    EXPECT_TRUE(passesStep(64, 3, 4));    // 4 from 60: the reference stayed
+    EXPECT_TRUE(passesStep(66, 4, 2));    // 2 from 64
 }
 
 TEST_F(ModifierFilterTest, FirstNoteAfterARestHasIntervalZero) {
@@ -198,25 +202,35 @@ TEST(ModifierQuantizeDistance, FromTheMiddleToTheLine) {
     EXPECT_EQ(Modifier::QuantizeDistanceOf(&c, 20, 1050), -1);  // no such grid
 }
 
+// Slot 14 takes the quantize distance through "use instead:" into what leaves: the note's
+// per-note pitch bend.
 TEST_F(ModifierFilterTest, QuantizeFilterReadsTheClockWiredNow) {
+    SetSlot(14, kOpUseInstead);
+    mod->Slots[14].UseSource = 11;
     TestClock* c = AddClock();
     const int32_t now = clock.EngineTick();
     c->SetAll(now - 50, now + 50);
     Play(kNoteOn, 60, 100, -1, 1, 1);
-    EXPECT_EQ(mod->QuantizeDistance, 0);
+    EXPECT_EQ(sink->signal.back().perNotePitchBend, 0);
     Unwire(c, mod, kKindMetronomeSync, kInputControl);
     Play(kNoteOn, 60, 100, -1, 1, 2);
-    EXPECT_EQ(mod->QuantizeDistance, -1);
+    EXPECT_EQ(sink->signal.back().perNotePitchBend, -1);
     // A clock deleted while wired is never read again.
     c = AddClock();
     c->SetAll(now - 50, now + 50);
     engine->DeleteModule(engine->NumberOf(c));
     engine->Reclaim();
     Play(kNoteOn, 60, 100, -1, 1, 3);
-    EXPECT_EQ(mod->QuantizeDistance, -1);
+    EXPECT_EQ(sink->signal.back().perNotePitchBend, -1);
 }
 
+// Slot 2 takes the interval from the pitch before ("use instead:" 3, 0 when the references
+// restart) and slot 14 the rest before the note (9), so what leaves shows both.
 TEST_F(ModifierFilterTest, RestBookkeeping) {
+    SetSlot(2, kOpUseInstead);
+    mod->Slots[2].UseSource = 3;
+    SetSlot(14, kOpUseInstead);
+    mod->Slots[14].UseSource = 9;
     // A note of 10 ticks, released; the next one 100 ticks after its end keeps the
     // references, 101 ticks after restarts them.
     for (const int gap : {100, 101}) {
@@ -227,12 +241,15 @@ TEST_F(ModifierFilterTest, RestBookkeeping) {
         Play(kNoteOff, 60, 0, 0, 1, 1);
         clock.Advance(gap);
         Play(kNoteOn, 62, 100, -1, 1, 2);
-        EXPECT_EQ(mod->RestReset, gap > 100);
-        EXPECT_EQ(mod->RestBefore, gap);
+        EXPECT_EQ(sink->signal.back().data1 == 0, gap > 100);  // restarted: interval 0, else 2
+        EXPECT_EQ(sink->signal.back().perNotePitchBend, gap);
         clock.Advance(1);
         Play(kNoteOff, 62, 0, 0, 1, 2);
     }
-    EXPECT_EQ(mod->HeldNotes, 0);
+    // No note is held: the next one sees its rest (0 while one is held).
+    clock.Advance(5);
+    Play(kNoteOn, 64, 100, -1, 1, 3);
+    EXPECT_EQ(sink->signal.back().perNotePitchBend, 5);
 }
 
 // A player note with attached curves meeting filter 1 and slot 0 together.

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "ModifierFixture.h"
+#include "ModifierProbe.h"
 #include "Table.h"
 
 namespace zelvo::test {
@@ -150,12 +151,12 @@ TEST_F(ModifierOperationTest, IntervalSlotFollowsTheLine) {
     for (const IntervalCase& c : cases) {
         SCOPED_TRACE(c.what);
         clock.Advance(1000);  // a rest first: the first note is unchanged
-        mod->HeldNotes = 0;
         sink->signal.clear();
         SetSlot(4, c.op, c.setValue);
         mod->SlotDoubles[4].doubles[0] = c.factor;
         for (const int p : c.played) Play(kNoteOn, p, 90, 1);
         std::vector<int> sent = Data1Sent();
+        for (const int p : c.played) Play(kNoteOff, p, 0, 0);  // none held: the next case rests
         // What leaves is clamped to 0..127; the line itself runs on unclamped.
         std::vector<int> expected = c.sent;
         for (int& v : expected) v = std::clamp(v, 0, 127);
@@ -292,18 +293,19 @@ TEST_F(ModifierOperationTest, DelayMovesANoteAndItsNoteOffTogether) {
     EXPECT_EQ(sink->signal[0].dueTick, t + 20);
     EXPECT_EQ(sink->signal[0].timeMs, t * 5 + 100);
     EXPECT_EQ(sink->signal[1].dueTick, t + 50);
-    EXPECT_EQ(mod->TakenPairs(mod->DelayMap), 0);
-    // Both delay slots add up; the Note-Off follows both.
+    EXPECT_EQ(ModifierProbe(*engine, *mod).FreeNotePairs(10, clock.EngineTick()), kModifierMapPairs);
+    // Both delay slots add up, each with a pair of its own; the Note-Off follows both.
     mod->BindTables();
     for (int i = 0; i < kTableSize; ++i) mod->tables1[11]->SetScaled(i, i * 10);
     SetSlot(11, kOpSet, 5);  // 50 ms = 10 ticks
-    sink->signal.clear();
     const int32_t t2 = clock.EngineTick();
     Play(kNoteOn, 60, 90, -1, 1, 2);
-    EXPECT_EQ(mod->TakenPairs(mod->DelayMap), 2);
+    const MidiChannelMessage on = sink->signal.back();
+    EXPECT_EQ(ModifierProbe(*engine, *mod).FreeNotePairs(10, t2), kModifierMapPairs - 2);
     Play(kNoteOff, 60, 0, 0, 1, 2);
-    EXPECT_EQ(sink->signal[0].dueTick, t2 + 30);
-    EXPECT_EQ(sink->signal[1].dueTick, t2 + 30);
+    EXPECT_EQ(on.dueTick, t2 + 30);
+    EXPECT_EQ(sink->signal.back().status, kNoteOff);
+    EXPECT_EQ(sink->signal.back().dueTick, t2 + 30);
 }
 
 TEST_F(ModifierOperationTest, SoftQuantizeLandsAfterTheNextGridLine) {

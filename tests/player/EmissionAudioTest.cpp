@@ -207,7 +207,6 @@ TEST(EmissionAudio, TheOutModulesModifierShiftsTheRecordingToTheRequestedPitch) 
     r.length = 40;
     const size_t from = rig.driver->history.size();
     rig.track->Emission->EmitTrackNote(r, 0);
-    EXPECT_EQ(own->AudioTargetPitch, 64 * 64);
     // The MIDI note took the request's sample: its pitch bends wait in the output schedule.
     int bends = 0;
     for (int i = 0; i < T2Fahrplan::kSize; ++i) {
@@ -215,7 +214,15 @@ TEST(EmissionAudio, TheOutModulesModifierShiftsTheRecordingToTheRequestedPitch) 
         if (e.dueTick != 0 && e.status == kPitchBend) ++bends;
     }
     EXPECT_EQ(bends, 2);
-    rig.Steps(40, 0.0);
+    // The voice mixer plays the note the Out module queued, shifted to the requested 64.
+    rig.Steps(1, 0.0);
+    std::vector<int32_t> voices;
+    for (int v = 0; v < AudioVoiceRing::kVoices; ++v) {
+        const AudioVoice& voice = rig.audio->AudioVoices.Voice(v);
+        if (voice.start != 0 && voice.note != nullptr) voices.push_back(voice.note->pitch);
+    }
+    EXPECT_EQ(voices, std::vector<int32_t>{64});
+    rig.Steps(39, 0.0);
     std::vector<double> played;
     for (size_t k = from; k < rig.driver->history.size(); ++k)
         for (const double x : rig.Played(k)) played.push_back(x);

@@ -13,6 +13,7 @@
 #include "EineAudioNote.h"
 #include "EngineFixture.h"
 #include "Modifier.h"
+#include "ModifierProbe.h"
 
 namespace zelvo::test {
 namespace {
@@ -110,14 +111,19 @@ TEST(ModifierStress, EveryNoteThatLeavesEndsOnceAndNoPairIsLost) {
     slow.join();
     controllers.join();
 
-    std::lock_guard lock(sink->mutex);
-    for (const auto& [id, count] : sink->starts) {
-        EXPECT_EQ(count, 1) << id;
-        EXPECT_EQ(sink->ends[id], 1) << id;
+    {
+        std::lock_guard lock(sink->mutex);
+        for (const auto& [id, count] : sink->starts) {
+            EXPECT_EQ(count, 1) << id;
+            EXPECT_EQ(sink->ends[id], 1) << id;
+        }
+        EXPECT_GT(sink->starts.size(), 0u);
     }
-    EXPECT_GT(sink->starts.size(), 0u);
-    EXPECT_EQ(mod->TakenPairs(mod->DelayMap), 0);
-    EXPECT_EQ(mod->TakenPairs(mod->SoftQuantizeMap), 0);
+    // Every pair is free again: a map's worth of notes, played in after a grid line, all move.
+    f.Unwire(mod, sink);
+    ModifierProbe probe(*f.engine, *mod);
+    EXPECT_EQ(probe.FreeNotePairs(10, clock->next - 50), kModifierMapPairs);
+    EXPECT_EQ(probe.FreeNotePairs(12, clock->next - 50), kModifierMapPairs);
     f.notifier.Drain([](const Notification&) {});
 }
 

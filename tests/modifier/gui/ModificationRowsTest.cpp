@@ -18,6 +18,7 @@
 #include "MidiMessages.h"
 #include "ModificationRows.h"
 #include "Modifier.h"
+#include "ModifierProbe.h"
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
 #include "RoomFixture.h"
@@ -61,6 +62,8 @@ protected:
         c->setCurrentIndex(i);
         emit c->activated(i);
     }
+    // The rest a note due at `due` sees after the last note's end; it leaves the end at `due`.
+    int32_t RestBefore(int32_t due) { return ModifierProbe(desk->Engine(), *mod).RestBefore(due); }
     static QStringList Items(QComboBox* c) {
         QStringList l;
         for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
@@ -182,13 +185,14 @@ TEST_F(ModificationRowsTest, TypedValuesFollowTheirRules) {
     EXPECT_EQ(plus->text(), QStringLiteral("-15"));
     EXPECT_EQ(mod->Slots[1].PlusValue, -15);
 
-    // Slot 4 edits restart the interval references: the last note end moves back.
-    mod->LastNoteEnd = 1000;
+    // Slot 4 edits restart the interval references: the last note end moves back by twice
+    // the rest threshold, so a note at the tick the last one ended sees a rest of 200.
     mod->RestThreshold = 100;
+    RestBefore(1000);  // a note ends at 1000
     Pick(4, "set");
-    EXPECT_EQ(mod->LastNoteEnd, 800);
+    EXPECT_EQ(RestBefore(1000), 200);
     rows->Row(4).IntFields[0]->setText(QStringLiteral("5"));
-    EXPECT_EQ(mod->LastNoteEnd, 600);
+    EXPECT_EQ(RestBefore(1000), 200);
     EXPECT_EQ(mod->Slots[4].SetValue, 5);
 }
 
@@ -198,16 +202,16 @@ TEST_F(ModificationRowsTest, TheRefreshShowsAControllersValueAndOnlyTheUsersEdit
     Pick(4, "set");
     ZahlEingabe* f = rows->Row(4).IntFields[0];
     ASSERT_NE(f, nullptr);
-    mod->LastNoteEnd = 1000;
     mod->RestThreshold = 100;
+    RestBefore(1000);            // a note ends at 1000
     mod->Slots[4].SetValue = 9;  // as a controller does
     rows->ShowEngineValues();
     EXPECT_EQ(f->text(), QStringLiteral("9"));
-    EXPECT_EQ(mod->LastNoteEnd, 1000);
+    EXPECT_EQ(RestBefore(1000), 0);  // the last note end stayed
     EXPECT_EQ(mod->Slots[4].SetValue, 9);
 
     f->setText(QStringLiteral("5"));
-    EXPECT_EQ(mod->LastNoteEnd, 800);
+    EXPECT_EQ(RestBefore(1000), 200);  // moved back by twice the threshold
     EXPECT_EQ(mod->Slots[4].SetValue, 5);
 }
 
@@ -363,10 +367,10 @@ TEST_F(ModificationRowsTest, TheControllerChannelFieldClampsAndRestartsNothing) 
     ASSERT_NE(rows->Row(4).ChannelField, nullptr);
     EXPECT_EQ(mod->Slots[4].ControllerChannel, 16);
     EXPECT_EQ(rows->Row(4).ChannelField->text(), QStringLiteral("16"));
-    mod->LastNoteEnd = 1000;
+    RestBefore(1000);  // a note ends at 1000
     rows->Row(4).ChannelField->setText(QStringLiteral("5"));
     EXPECT_EQ(mod->Slots[4].ControllerChannel, 5);
-    EXPECT_EQ(mod->LastNoteEnd, 1000);
+    EXPECT_EQ(RestBefore(1000), 0);  // the last note end stayed
 }
 
 // "use instead:" names the grid the filter group shows; the real-time control buttons stand

@@ -193,11 +193,14 @@ TEST_F(ModifierPanelTest, AMetronomesSyncWiredWithTheMouseDrivesQuantizing) {
     MidiModul::ConnectOutput(m, sink, kKindNotes, kInputSignal, 0);
     m->Slots[12].Operation = kOpSet;
     m->Slots[12].SetValue = 127;
+    // Slot 14 takes the quantize distance through "use instead:" into the per-note pitch bend.
+    m->Slots[14].Operation = kOpUseInstead;
+    m->Slots[14].UseSource = 11;
     MidiChannelMessage e(line + 2, kNoteOn, 1, 60, 100, -1);
     e.noteId = 5;
     m->Receive(&e);
     ASSERT_EQ(sink->signal.size(), 1u);
-    EXPECT_EQ(m->QuantizeDistance, 116);
+    EXPECT_EQ(sink->signal[0].perNotePitchBend, 116);
     EXPECT_EQ(sink->signal[0].dueTick, line + 60);
     // The red wire takes it away again.
     DragWire(clockPanel->SyncOutput, p->ControlInput, Qt::ControlModifier);
