@@ -1,5 +1,6 @@
 // One played note through a MidiChords module: the chord search a note waits for before it
-// leaves, with the default rules and with twenty voices whose wide windows fill the table.
+// leaves, by voice count, with the default windows, with wide ones (pairs 1..12, motion
+// -7..7, the whole range) and with the widest the editors allow.
 #include <benchmark/benchmark.h>
 
 #ifdef ZELVO_WITH_CHORDS
@@ -20,7 +21,12 @@ public:
     void Receive(MidiChannelMessage* e) override { benchmark::DoNotOptimize(e->data1); }
 };
 
-void RunMelody(benchmark::State& state, bool wide) {
+enum Windows : int { kDefaultWindows = 0, kWideWindows = 1, kWidestWindows = 2 };
+
+// Arguments: the voice count, the windows.
+void BM_Harmonize(benchmark::State& state) {
+    const auto voices = static_cast<int32_t>(state.range(0));
+    const auto windows = static_cast<int>(state.range(1));
     ManualClock clock;
     QueueNotifier notifier;
     ScriptedDialogs dialogs;
@@ -31,15 +37,21 @@ void RunMelody(benchmark::State& state, bool wide) {
     engine.AddModule(sink);
     MidiModul::ConnectOutput(chords, sink, kKindNotes, kInputSignal, 0);
     Random::Seed(1);
-    if (wide) {
-        chords->Rules->SetVoiceCount(kMaxChordVoices);
-        chords->Rules->Edit([](AkkordProduktionsRegeln& r) {
-            for (auto& pair : r.Pairs) pair = {1, 12};
+    chords->Rules->SetVoiceCount(voices);
+    if (windows != kDefaultWindows) {
+        const bool widest = windows == kWidestWindows;
+        chords->Rules->Edit([widest](AkkordProduktionsRegeln& r) {
+            for (auto& pair : r.Pairs)
+                pair = widest ? DatenProStimmenPaar{0, 127} : DatenProStimmenPaar{1, 12};
             for (auto& v : r.Voices) {
-                v.MinHorizontal = -7;
-                v.MaxHorizontal = 7;
+                v.MinHorizontal = widest ? -127 : -7;
+                v.MaxHorizontal = widest ? 127 : 7;
                 v.MinRange = 0;
                 v.MaxRange = 127;
+            }
+            if (widest) {
+                r.MinDissonance = 0;
+                r.MaxDissonance = 127;
             }
         });
     }
@@ -53,27 +65,21 @@ void RunMelody(benchmark::State& state, bool wide) {
         MidiChannelMessage on(clock.EngineTick(), kNoteOn, 1, pitch, 100, -1);
         on.noteId = id;
         chords->Receive(&on);
-        state.PauseTiming();
         rows += chords->Rules->LastRow + 1;
+        // Its release, which belongs to a played note too.
         MidiChannelMessage off(clock.EngineTick(), kNoteOff, 1, pitch, 0, 0);
         off.noteId = id;
         chords->Receive(&off);
-        state.ResumeTiming();
         ++id;
     }
     state.counters["rows"] = benchmark::Counter(static_cast<double>(rows) / static_cast<double>(id));
     engine.Reclaim();
 }
 
-void BM_HarmonizeDefaultRules(benchmark::State& state) {
-    RunMelody(state, false);
-}
-BENCHMARK(BM_HarmonizeDefaultRules)->Unit(benchmark::kMicrosecond);
-
-void BM_HarmonizeTwentyWideVoices(benchmark::State& state) {
-    RunMelody(state, true);
-}
-BENCHMARK(BM_HarmonizeTwentyWideVoices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Harmonize)
+    ->ArgNames({"voices", "windows"})
+    ->ArgsProduct({{1, 4, 8, 12, 20}, {kDefaultWindows, kWideWindows, kWidestWindows}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zelvo

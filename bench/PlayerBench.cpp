@@ -1,8 +1,10 @@
-// A Player of 50 tracks with four chord voices each: one slow tick while they play from a
-// Listener memory filled to capacity with phrases, chords and rests, into an Out module;
-// saving its image and opening it into a fresh Player.
+// A Player of 1 to 200 tracks with 1 to 20 chord voices each: one slow tick while they play
+// from a Listener memory filled to capacity with phrases, chords and rests, into an Out
+// module; saving the image of 50 tracks and opening it into a fresh Player.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,10 @@
 namespace zelvo::test {
 namespace {
 
-void BM_PlayerSlowTick50Tracks(benchmark::State& state) {
+// Arguments: tracks, chord voices per track. The budget of a tick is its period, 20 ms.
+void BM_PlayerSlowTick(benchmark::State& state) {
+    const auto tracks = static_cast<int>(state.range(0));
+    const auto voices = static_cast<int32_t>(state.range(1));
     ListenerStage stage;
     Random::Seed(1);
     auto* player = stage.Add<DatPlayer>();
@@ -51,10 +56,10 @@ void BM_PlayerSlowTick50Tracks(benchmark::State& state) {
         state.SkipWithError("the memory is not full of phrases");
         return;
     }
-    for (int k = 0; k < 50; ++k) {
+    for (int k = 0; k < tracks; ++k) {
         DatOnePlayerTrack* track = k == 0 ? player->Tracks[0] : player->AddTrack();
         track->ChordsOn = 1;
-        track->SetVoiceCount(4);
+        track->SetVoiceCount(voices);
     }
     // A few seconds first, so the tracks are spread over their phrases and rests.
     for (int k = 0; k < 500; ++k) {
@@ -62,10 +67,14 @@ void BM_PlayerSlowTick50Tracks(benchmark::State& state) {
         player->SlowTick(stage.Now());
         stage.engine->TimerCallback();
     }
+    double worst = 0;
     for (auto _ : state) {
         // One slow period (20 ms) later each time.
         stage.clock.Advance(4);
+        const auto start = std::chrono::steady_clock::now();
         player->SlowTick(stage.Now());
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        worst = std::max(worst, took.count());
         state.PauseTiming();
         stage.engine->TimerCallback();  // what fell due leaves the schedule
         state.ResumeTiming();
@@ -73,8 +82,13 @@ void BM_PlayerSlowTick50Tracks(benchmark::State& state) {
     // What the Out module sent per tick, warm-up included: the tracks really play.
     state.counters["messages/tick"] =
         static_cast<double>(stage.out.sent.size()) / static_cast<double>(state.iterations() + 500);
+    state.counters["worst_ms"] = worst;
 }
-BENCHMARK(BM_PlayerSlowTick50Tracks)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(5);
+BENCHMARK(BM_PlayerSlowTick)
+    ->ArgNames({"tracks", "voices"})
+    ->ArgsProduct({{1, 16, 50, 100, 200}, {1, 4, 8, 20}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500);
 
 // A Player of 50 tracks with four chord voices each, as a room holds it.
 DatPlayer* AddPlayerOf50Tracks(EngineFixture& rig) {
