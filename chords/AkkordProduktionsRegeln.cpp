@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <memory>
 #include <utility>
 
+#include "CandidateSearch.h"
 #include "GracePeriod.h"
 #include "MidiModul.h"
 #include "NumericHelpers.h"
@@ -16,74 +16,11 @@ namespace zelvo {
 
 namespace {
 
-constexpr std::array<int32_t, 12> kDissonanceWeights{0, 20, 10, 4, 4, 1, 5, 1, 4, 4, 10, 20};
 // Products of window sizes stop here: far above any limit, far below overflow.
 constexpr int64_t kProductCap = int64_t{1} << 50;
-constexpr int32_t kLargestStep = int32_t{1} << 30;
-
-// Sets of pitch classes are 12-bit masks, bit i for class i.
-constexpr uint32_t kAllClasses = 0xFFF;
-constexpr uint32_t kFourthsAndFifths = (1u << 0) | (1u << 5) | (1u << 7);
-constexpr uint32_t kUnisonThirdsToSixths = (1u << 0) | (0x7Fu << 3);  // 0 and 3..9
-
-struct ClassTables {
-    std::array<int32_t, 4096> weightOfSet{};  // the summed weights of a set of intervals
-    std::array<int32_t, 128> classOf{};
-};
-
-constexpr ClassTables MakeClassTables() {
-    ClassTables t;
-    for (uint32_t set = 0; set < 4096; ++set)
-        for (size_t i = 0; i < 12; ++i)
-            if ((set >> i) & 1u) t.weightOfSet[set] += kDissonanceWeights[i];
-    for (size_t p = 0; p < 128; ++p) t.classOf[p] = static_cast<int32_t>(p % 12);
-    return t;
-}
-constexpr ClassTables kClassTables = MakeClassTables();
-
-int32_t PitchClass(int32_t pitch) {
-    if (pitch >= 0 && pitch < 128) return kClassTables.classOf[static_cast<size_t>(pitch)];
-    return ((pitch % 12) + 12) % 12;
-}
-
-// The set moved up by `by` classes: class i becomes class (i + by) mod 12.
-uint32_t RotatedUp(uint32_t set, int32_t by) {
-    return by == 0 ? set : ((set << by) | (set >> (12 - by))) & kAllClasses;
-}
-
-// 0 inside [lo, hi], else the distance to the nearer edge.
-int32_t Excess(int32_t x, int32_t lo, int32_t hi) {
-    if ((int64_t{x} - hi) * (int64_t{x} - lo) <= 0) return 0;
-    return x < lo ? lo - x : x - hi;
-}
 
 int64_t CappedProduct(int64_t a, int64_t b) {
     return a > kProductCap / b ? kProductCap : std::min(a * b, kProductCap);
-}
-
-// A draw of 0..n-1 from the shared generator; 0 when there is nothing to draw from.
-int32_t DrawBelow(int64_t n) {
-    if (n <= 0) return 0;
-    const int64_t capped = std::min<int64_t>(n, std::numeric_limits<uint32_t>::max());
-    return static_cast<int32_t>(Random::Below(static_cast<uint32_t>(capped)));
-}
-
-// One counter step: 1 below a step of 2, else a draw of 1..step.
-int32_t StepBy(int32_t step) {
-    return step < 2 ? 1 : DrawBelow(step) + 1;
-}
-
-// Each odometer digit takes c := counter + carry - min; keeps c mod size, carries c div size.
-template <class Digit>
-bool AddToDigit(Digit& d, int64_t& carry) {
-    const int64_t c = int64_t{d.counter} + carry - d.min;
-    d.counter = static_cast<int32_t>(d.min + c % d.size);
-    carry = c / d.size;
-    return carry == 0;
-}
-
-int32_t Truncated(float x) {
-    return static_cast<int32_t>(std::clamp(x, -2.0e9f, 2.0e9f));
 }
 
 }  // namespace
@@ -98,19 +35,6 @@ AkkordProduktionsRegeln::AkkordProduktionsRegeln(MidiModul* owner_, int32_t kind
     PreviousChord.fill(kNoPreviousChord);
     CreateVoiceParameters();
     PrepareCandidateSearch();
-    if (kind == kChordRulesMidiChords) KeepCandidateTable(true);
-}
-
-void AkkordProduktionsRegeln::KeepCandidateTable(bool keep) {
-    if (HasCandidateTable() == keep) return;
-    std::vector<CandidateRow> table;
-    if (keep) table.resize(kCandidateRows);
-    {
-        std::lock_guard guard(lock_);
-        if (Candidates.empty() == keep) Candidates.swap(table);
-        hasTable_.store(!Candidates.empty(), std::memory_order_relaxed);
-    }
-    // `table` holds the old table, or a new one another caller made needless; freed here.
 }
 
 void AkkordProduktionsRegeln::CreateVoiceParameters() {
@@ -139,27 +63,24 @@ void AkkordProduktionsRegeln::PrepareCandidateSearchLocked() {
     // Windows are ordered and at least one wide, whatever a file or an editor left in them.
     int64_t p = 1;
     for (int i = 0; i + 1 < n; ++i) {
-        PairSearch& s = Search.pairs[static_cast<size_t>(i)];
+        CounterWindow& s = Search.pairs[static_cast<size_t>(i)];
         const DatenProStimmenPaar& pair = Pairs[static_cast<size_t>(i)];
         s.min = std::min<int32_t>(pair.MinVertical, pair.MaxVertical);
         s.max = std::max<int32_t>(pair.MinVertical, pair.MaxVertical);
-        s.counter = s.min;
-        s.size = static_cast<int32_t>(std::min<int64_t>(int64_t{s.max} - s.min + 1, kLargestStep));
+        s.size = static_cast<int32_t>(std::min<int64_t>(int64_t{s.max} - s.min + 1, kLargestCandidateStep));
         p = CappedProduct(p, s.size);
     }
     int64_t h = 1;
     for (int v = 0; v < n; ++v) {
-        VoiceSearch& s = Search.voices[static_cast<size_t>(v)];
+        CounterWindow& s = Search.voices[static_cast<size_t>(v)];
         const DatenProStimme& voice = Voices[static_cast<size_t>(v)];
         s.min = std::min<int32_t>(voice.MinHorizontal, voice.MaxHorizontal);
         s.max = std::max<int32_t>(voice.MinHorizontal, voice.MaxHorizontal);
-        s.counter = s.min;
-        s.size = static_cast<int32_t>(std::min<int64_t>(int64_t{s.max} - s.min + 1, kLargestStep));
+        s.size = static_cast<int32_t>(std::min<int64_t>(int64_t{s.max} - s.min + 1, kLargestCandidateStep));
         if (v != MelodyVoice) h = CappedProduct(h, s.size);
     }
     Search.verticalCombinations = p;
     Search.horizontalCombinations = h;
-    Search.overflow = false;
 
     const int64_t limit = CandidateLimit;
     Search.verticalStep = 0;
@@ -175,7 +96,8 @@ void AkkordProduktionsRegeln::PrepareCandidateSearchLocked() {
         ratio = static_cast<float>(p) / static_cast<float>(std::max<int64_t>(limit - h, 1));
     }
     const float raw = (ratio - 1.0f) * 2.0f + 1.0f + 0.5f;
-    const int32_t step = static_cast<int32_t>(std::clamp(raw, 0.0f, static_cast<float>(kLargestStep)));
+    const int32_t step =
+        static_cast<int32_t>(std::clamp(raw, 0.0f, static_cast<float>(kLargestCandidateStep)));
     Search.stepRatio = ratio;
     if (p < 5000) {
         Search.horizontalStep = step;
@@ -252,126 +174,6 @@ void AkkordProduktionsRegeln::SetVoiceCount(int32_t count, const std::function<v
              std::move(voices), std::move(pairs))] {});
 }
 
-void AkkordProduktionsRegeln::FillRowFromMelody(CandidateRow& row, int32_t melody) const {
-    const int n = VoiceCount;
-    const int mel = MelodyVoice;
-    row[mel] = melody;
-    for (int v = mel + 1; v < n; ++v)
-        row[v] = IClamp(0, 127, row[v - 1] - Search.pairs[static_cast<size_t>(v - 1)].counter);
-    for (int v = mel - 1; v >= 0; --v)
-        row[v] = IClamp(0, 127, row[v + 1] + Search.pairs[static_cast<size_t>(v)].counter);
-}
-
-void AkkordProduktionsRegeln::FillRowFromPreviousChord(CandidateRow& row, int32_t melody) const {
-    for (int v = 0; v < VoiceCount; ++v) {
-        row[v] = v == MelodyVoice ? melody
-                                  : IClamp(0, 127,
-                                           PreviousChord[static_cast<size_t>(v)] +
-                                               Search.voices[static_cast<size_t>(v)].counter);
-    }
-}
-
-void AkkordProduktionsRegeln::AdvancePairs(int32_t by) {
-    int64_t carry = by;
-    for (int p = VoiceCount - 2; p >= 0; --p)
-        if (AddToDigit(Search.pairs[static_cast<size_t>(p)], carry)) return;
-    Search.overflow = true;
-}
-
-void AkkordProduktionsRegeln::AdvanceVoices(int32_t by) {
-    int64_t carry = by;
-    for (int v = VoiceCount - 1; v >= 0; --v) {
-        if (v == MelodyVoice) continue;
-        if (AddToDigit(Search.voices[static_cast<size_t>(v)], carry)) return;
-    }
-    Search.overflow = true;
-}
-
-int32_t AkkordProduktionsRegeln::VerticalExcessOf(const CandidateRow& row) const {
-    int32_t worst = 0;
-    for (int p = 0; p + 1 < VoiceCount; ++p) {
-        const PairSearch& s = Search.pairs[static_cast<size_t>(p)];
-        worst = std::max(worst, Excess(row[p] - row[p + 1], s.min, s.max));
-    }
-    return worst;
-}
-
-int32_t AkkordProduktionsRegeln::HorizontalExcessOf(const CandidateRow& row) const {
-    int32_t worst = 0;
-    for (int v = 0; v < VoiceCount; ++v) {
-        if (v == MelodyVoice) continue;
-        const VoiceSearch& s = Search.voices[static_cast<size_t>(v)];
-        worst = std::max(worst, Excess(row[v], s.lower, s.upper));
-    }
-    return worst;
-}
-
-void AkkordProduktionsRegeln::BendTowardConsonance(CandidateRow& row) const {
-    const bool narrow = MaxDissonance < 17;  // unisons, fourths and fifths only
-    const int32_t c = PitchClass(row[MelodyVoice]);
-    int32_t second = -1;
-    int32_t third = -1;
-    // The classes a pitch may take while the chord holds the classes found so far.
-    auto allowed = [&]() -> uint32_t {
-        if (second < 0) return RotatedUp(narrow ? kFourthsAndFifths : kUnisonThirdsToSixths, c);
-        if (narrow) return (1u << c) | (1u << second);
-        if (third < 0) return RotatedUp(kUnisonThirdsToSixths, c) & RotatedUp(kUnisonThirdsToSixths, second);
-        return (1u << c) | (1u << second) | (1u << third);
-    };
-    uint32_t fits = allowed();
-    for (int v = 0; v < VoiceCount; ++v) {
-        if (v == MelodyVoice) continue;
-        const int32_t direction = v % 2 == 0 ? 1 : -1;
-        int32_t& pitch = row[v];
-        int32_t pc = PitchClass(pitch);
-        // The melody's class always fits, so this ends within 11 steps.
-        for (int moved = 0; moved < 12 && ((fits >> pc) & 1u) == 0; ++moved) {
-            pitch += direction;
-            pc = direction > 0 ? (pc == 11 ? 0 : pc + 1) : (pc == 0 ? 11 : pc - 1);
-        }
-        if (second < 0) {
-            if (pc != c) second = pc;
-        } else if (!narrow && third < 0 && pc != c && pc != second) {
-            third = pc;
-        }
-        fits = allowed();
-    }
-}
-
-int AkkordProduktionsRegeln::FillRandomRows(int first, int32_t melody, bool hasPrevious) {
-    const int n = VoiceCount;
-    const int limit = std::min(CandidateLimit, kCandidateRows - 1);
-    int last = first - 1;
-    std::array<int32_t, kMaxChordVoices> drawn{};
-    for (int k = 0; k < kRandomCandidateRows && last < limit; ++k) {
-        CandidateRow& row = Candidates[static_cast<size_t>(++last)];
-        int count = 0;
-        for (int v = 0; v < n; ++v) {
-            if (v == MelodyVoice) continue;
-            const DatenProStimme& voice = Voices[static_cast<size_t>(v)];
-            const int32_t lo = std::min<int32_t>(voice.MinRange, voice.MaxRange);
-            const int32_t hi = std::max<int32_t>(voice.MinRange, voice.MaxRange);
-            drawn[static_cast<size_t>(count++)] = DrawBelow(int64_t{hi} - lo + 1) + lo;
-        }
-        // High to low; a few voices, so an insertion sort.
-        for (int i = 1; i < count; ++i) {
-            const int32_t x = drawn[static_cast<size_t>(i)];
-            int j = i;
-            for (; j > 0 && drawn[static_cast<size_t>(j - 1)] < x; --j)
-                drawn[static_cast<size_t>(j)] = drawn[static_cast<size_t>(j - 1)];
-            drawn[static_cast<size_t>(j)] = x;
-        }
-        int next = 0;
-        for (int v = 0; v < n; ++v) row[v] = v == MelodyVoice ? melody : drawn[static_cast<size_t>(next++)];
-        if (MaxDissonance < 40) BendTowardConsonance(row);
-        // A bent or drawn pitch past the MIDI range is never sent.
-        for (int v = 0; v < n; ++v) row[v] = IClamp(0, 127, row[v]);
-        row[kColVerticalExcess] = VerticalExcessOf(row);
-        row[kColHorizontalExcess] = hasPrevious ? HorizontalExcessOf(row) : 0;
-    }
-    return last;
-}
-
 int32_t AkkordProduktionsRegeln::DissonanceOf(const int32_t* pitches, int n, int32_t* beforeRaise,
                                               int* classCount) {
     if (beforeRaise != nullptr) *beforeRaise = 0;
@@ -386,166 +188,62 @@ int32_t AkkordProduktionsRegeln::DissonanceOf(const int32_t* pitches, int n, int
         present |= 1u << pc;
         sum += pitches[v];
     }
-    // Each voice of class a weighs the intervals from a up to every class present: the set
-    // moved down by a, looked up whole.
-    int64_t d = 0;
-    int k = 0;
-    for (uint32_t left = present; left != 0; left &= left - 1) {
-        const auto a = static_cast<int32_t>(std::countr_zero(left));
-        ++k;
-        d += int64_t{counts[static_cast<size_t>(a)]} *
-             kClassTables.weightOfSet[RotatedUp(present, (12 - a) % 12)];
-    }
-    if (classCount != nullptr) *classCount = k;
-    // trunc(5 D / N + 0.5), exactly.
-    const auto dissonance = static_cast<int32_t>((10 * d + n) / (2 * int64_t{n}));
-    if (beforeRaise != nullptr) *beforeRaise = dissonance;
-    // Low chords sound rougher: the raise is a fraction, so it is computed in double.
-    const int64_t average = sum / n;
-    double x = dissonance;
-    if (average < 60) x = dissonance * (1.0 + static_cast<double>(60 - average) / 24.0);
-    return static_cast<int32_t>(x < 64.0 ? x : (x - 64.0) / 4.0 + 64.0);
+    if (classCount != nullptr) *classCount = std::popcount(present);
+    return DissonanceScale(n).Value(ClassWeightSum(counts, present), sum, beforeRaise);
 }
 
-void AkkordProduktionsRegeln::Score(CandidateRow& row, bool hasPrevious) const {
-    const int n = VoiceCount;
-    const int mel = MelodyVoice;
-    int32_t before = 0;
-    int k = 0;
-    row[kColDissonance] = DissonanceOf(row.words.data(), n, &before, &k);
-    row[kColWindowExcess] = Excess(row[kColDissonance], MinDissonance, MaxDissonance);
-
-    int32_t range = 0;
-    for (int v = 0; v < n; ++v) {
-        if (v == mel) continue;
-        const DatenProStimme& voice = Voices[static_cast<size_t>(v)];
-        range = std::max(range, Excess(row[v], std::min<int32_t>(voice.MinRange, voice.MaxRange),
-                                       std::max<int32_t>(voice.MinRange, voice.MaxRange)));
-    }
-    row[kColRangeExcess] = range;
-
-    int32_t reject = kRejectNone;
-    if (RepetitionsAllowed == 0) {
-        for (int v = 0; v < n; ++v)
-            if (v != mel && row[v] == PreviousChord[static_cast<size_t>(v)]) reject = kRejectRepetition;
-    }
-    if (k < n) {
-        if (RichChords == 0 && before > 32 && n < 5) {
-            bool samePitch = false;
-            for (int i = 0; i + 1 < n && !samePitch; ++i)
-                for (int j = i + 1; j < n; ++j)
-                    if (row[i] == row[j]) samePitch = true;
-            if (samePitch) reject = kRejectDoubledPitch;
-        }
-        if ((before > 30 || before == 25) && k < 4) reject = kRejectThinChord;
-    }
-    if (hasPrevious && ParallelsAllowed == 0) {
-        const int32_t moved = PreviousChord[static_cast<size_t>(mel)] - row[mel];
-        bool parallel = true;
-        for (int v = 0; v < n && parallel; ++v)
-            parallel = PreviousChord[static_cast<size_t>(v)] - row[v] == moved;
-        if (parallel) reject = kRejectParallelChord;
-    }
-    row[kColReject] = reject;
-
-    int32_t contrary = 0;
-    if (hasPrevious) {
-        const int64_t c =
-            int64_t{PreviousChord[0] - row[0]} * (PreviousChord[static_cast<size_t>(n - 1)] - row[n - 1]);
-        contrary = ContraryMotionCarry;
-        if (c != 0) contrary += ((c < 0) == (ContraryMotion != 0)) ? -10 : 10;
-        contrary = IClamp(0, 1270, contrary);
-    }
-    row[kColContraryMotion] = contrary;
-
-    float score = Weights[kWeightVertical] * static_cast<float>(row[kColVerticalExcess]);
-    score += Weights[kWeightHorizontal] * static_cast<float>(row[kColHorizontalExcess]);
-    score += Weights[kWeightDissonance] * static_cast<float>(row[kColWindowExcess]);
-    score += Weights[kWeightRange] * static_cast<float>(row[kColRangeExcess]);
-    score += Weights[kWeightContrary] * static_cast<float>(row[kColContraryMotion]);
-    row[kColScore] = Truncated(score);
-}
-
-int AkkordProduktionsRegeln::ChooseLocked(const MidiChannelMessage& event) {
-    if (Candidates.empty()) return -1;
+CandidateRow AkkordProduktionsRegeln::ChooseLocked(const MidiChannelMessage& event) {
     const int32_t melody = IClamp(0, 127, event.data1);
     const int32_t now = owner != nullptr ? owner->Engine().Now() : 0;
     if (now - LastNoteTick > RestLimitMs / 5) PreviousChord[0] = kNoPreviousChord;
     LastNoteTick = now;
     const bool hasPrevious = PreviousChord[0] != kNoPreviousChord;
     const int n = VoiceCount;
-    const int limit = std::min(CandidateLimit, kCandidateRows - 1);
 
     if (!hasPrevious) ContraryMotionCarry = 0;
     if (n < 2) {
         // One voice has no pair to search: the melody alone.
-        CandidateRow& row = Candidates[0];
-        row = CandidateRow{};
+        CandidateRow row;
         row[MelodyVoice] = melody;
         LastRow = 0;
-        return 0;
+        return row;
     }
 
-    if (hasPrevious) {
-        for (int v = 0; v < n; ++v) {
-            if (v == MelodyVoice) continue;
-            VoiceSearch& s = Search.voices[static_cast<size_t>(v)];
-            s.upper = PreviousChord[static_cast<size_t>(v)] + s.max;
-            s.lower = PreviousChord[static_cast<size_t>(v)] + s.min;
-        }
+    CandidateSearchInput in;
+    in.voices = n;
+    in.melodyVoice = MelodyVoice;
+    in.melody = melody;
+    in.limit = std::min(CandidateLimit, kCandidateRows - 1);
+    in.hasPrevious = hasPrevious;
+    in.previous = PreviousChord;
+    in.contraryCarry = ContraryMotionCarry;
+    for (int v = 0; v < n; ++v) {
+        const DatenProStimme& voice = Voices[static_cast<size_t>(v)];
+        const int32_t a = voice.MinRange;
+        const int32_t b = voice.MaxRange;
+        in.rangeLow[static_cast<size_t>(v)] = std::min(a, b);
+        in.rangeHigh[static_cast<size_t>(v)] = std::max(a, b);
     }
+    in.minDissonance = MinDissonance;
+    in.maxDissonance = MaxDissonance;
+    in.repetitionsAllowed = RepetitionsAllowed != 0;
+    in.richChords = RichChords != 0;
+    in.parallelsAllowed = ParallelsAllowed != 0;
+    in.contraryMotion = ContraryMotion != 0;
+    for (size_t i = 0; i < in.weights.size(); ++i) in.weights[i] = Weights[i];
+    in.search = &Search;
 
-    // Vertical enumeration around the melody.
-    for (int p = 0; p + 1 < n; ++p)
-        Search.pairs[static_cast<size_t>(p)].counter = Search.pairs[static_cast<size_t>(p)].min;
-    Search.overflow = false;
-    int last = 0;
-    for (int r = 0;; ++r) {
-        CandidateRow& row = Candidates[static_cast<size_t>(r)];
-        FillRowFromMelody(row, melody);
-        row[kColVerticalExcess] = 0;
-        row[kColHorizontalExcess] = hasPrevious ? HorizontalExcessOf(row) : 0;
-        last = r;
-        AdvancePairs(StepBy(Search.verticalStep));
-        if (Search.overflow || r >= limit) break;
+    // The draws are taken as one run and handed back at once; when another thread drew
+    // meanwhile, they were not the ones due, and the search runs again drawing one by one.
+    RandomRun run;
+    CandidateChoice choice = SearchCandidates(in, run);
+    if (!run.Commit()) {
+        SharedDraws shared;
+        choice = SearchCandidates(in, shared);
     }
-    Search.overflow = false;
-
-    // Horizontal enumeration from the previous chord.
-    if (hasPrevious && last < limit) {
-        for (int v = 0; v < n; ++v)
-            Search.voices[static_cast<size_t>(v)].counter = Search.voices[static_cast<size_t>(v)].min;
-        int r = last + 1;
-        for (; r <= limit; ++r) {
-            CandidateRow& row = Candidates[static_cast<size_t>(r)];
-            FillRowFromPreviousChord(row, melody);
-            row[kColVerticalExcess] = VerticalExcessOf(row);
-            row[kColHorizontalExcess] = 0;
-            AdvanceVoices(StepBy(Search.horizontalStep));
-            if (Search.overflow) break;
-        }
-        Search.overflow = false;
-        last = std::min(limit, r);
-    }
-    Search.lastSystematicRow = last;
-
-    last = FillRandomRows(last + 1, melody, hasPrevious);
-    LastRow = last;
-
-    int chosen = -1;
-    int32_t best = 200000;
-    int fallback = 0;
-    for (int r = 0; r <= last; ++r) {
-        CandidateRow& row = Candidates[static_cast<size_t>(r)];
-        Score(row, hasPrevious);
-        if (row[kColReject] >= 0 && row[kColScore] < best) {
-            best = row[kColScore];
-            chosen = r;
-        }
-        if (row[kColScore] < Candidates[static_cast<size_t>(fallback)][kColScore]) fallback = r;
-    }
-    // Every row rejected: the callers still need a chord, so the lowest score is taken.
-    return chosen >= 0 ? chosen : fallback;
+    Search.lastSystematicRow = choice.lastSystematicRow;
+    LastRow = choice.lastRow;
+    return choice.row;
 }
 
 CandidateRow AkkordProduktionsRegeln::Harmonize(const MidiChannelMessage* event) {
@@ -555,13 +253,7 @@ CandidateRow AkkordProduktionsRegeln::Harmonize(const MidiChannelMessage* event)
     const bool sends = kind == kChordRulesMidiChords && event->status != kAudioNoteStatus;
     {
         std::lock_guard guard(lock_);
-        const int chosen = ChooseLocked(*event);
-        if (chosen < 0) {
-            // No table yet: no chord this time, and no chord memory from it.
-            result[0] = kRowEndMark;
-            return result;
-        }
-        const CandidateRow& row = Candidates[static_cast<size_t>(chosen)];
+        const CandidateRow row = ChooseLocked(*event);
         const int n = VoiceCount;
         for (int v = 0; v < n; ++v) {
             PreviousChord[static_cast<size_t>(v)] = row[v];

@@ -5,12 +5,11 @@
 // motion) with the lowest weighted score.
 //
 // Threads: a rule set is reached from the MIDI-in thread (notes), the slow thread (a
-// Player's audio requests) and the GUI thread (its editor). Its candidate table, search
-// state, previous chord and sounding table are guarded by `lock_`, a short mutex of its
-// own that the audio thread never takes. A chord is chosen under it and sent after it is
-// released, so a chord wired back into the same module comes back into a free lock.
+// Player's audio requests) and the GUI thread (its editor). Its search state, previous
+// chord and sounding table are guarded by `lock_`, a short mutex of its own that the audio
+// thread never takes. A chord is chosen under it and sent after it is released, so a chord
+// wired back into the same module comes back into a free lock.
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -24,8 +23,8 @@ namespace zelvo {
 class MidiModul;
 
 inline constexpr int kMaxChordVoices = 20;
-inline constexpr int kCandidateLimit = 9999;  // the highest candidate row a search fills
-inline constexpr int kCandidateRows = 11000;
+inline constexpr int kCandidateLimit = 9999;  // the highest candidate row a search walks
+inline constexpr int kCandidateRows = 11000;  // rows 0..10999 at most, whatever the limit
 inline constexpr int kCandidateWords = 40;
 inline constexpr int kRandomCandidateRows = 1000;
 inline constexpr int kSoundingSlots = 128;
@@ -119,28 +118,24 @@ struct SoundingChord {
     int32_t key = -1;  // the melody note's id; -1 = free
 };
 
-// Odometer counters of one voice pair's vertical interval.
-struct PairSearch {
-    int32_t min = 0, max = 0, counter = 0, size = 1;
-};
-// Odometer counters of one voice's horizontal interval, and its bounds in this search.
-struct VoiceSearch {
-    int32_t min = 0, max = 0, counter = 0, size = 1;
-    int32_t upper = 0, lower = 0;
+// The window of one odometer counter: a voice pair's vertical interval, or a voice's
+// horizontal one; `size` = max - min + 1.
+struct CounterWindow {
+    int32_t min = 0, max = 0, size = 1;
 };
 
 // The enumeration state that PrepareCandidateSearch fills.
 struct CandidateSearchState {
-    std::array<PairSearch, kMaxChordVoices> pairs{};
-    std::array<VoiceSearch, kMaxChordVoices> voices{};
+    std::array<CounterWindow, kMaxChordVoices> pairs{};
+    std::array<CounterWindow, kMaxChordVoices> voices{};
     int64_t verticalCombinations = 1;    // P, capped so it cannot overflow
     int64_t horizontalCombinations = 1;  // H, without the melody voice
-    int32_t verticalStep = 0;
+    int32_t verticalStep = 0;            // at most kLargestCandidateStep
     int32_t horizontalStep = 0;
     float stepRatio = 0.0f;
-    bool overflow = false;
-    int32_t lastSystematicRow = 0;
+    int32_t lastSystematicRow = 0;  // of the last search
 };
+inline constexpr int32_t kLargestCandidateStep = int32_t{1} << 30;
 
 // How SetVoiceCount carries the voices over when their number changes.
 enum VoiceCarryRule : int32_t {
@@ -175,8 +170,9 @@ public:
     // event carries its length (length >= 0), when its copies end by themselves. A MidiChords
     // rule set sends it (one copy of the event per unmuted voice) through the owner's main
     // output; a track's rule set, and an audio request's chord, send nothing. The row comes
-    // back with -1 at the melody voice and -2 after the last voice. Any engine thread but
-    // the audio thread; takes the lock, sends after releasing it.
+    // back with -1 at the melody voice and -2 after the last voice, its scores at their
+    // positions. Any engine thread but the audio thread; takes the lock, sends after
+    // releasing it; allocates nothing.
     CandidateRow Harmonize(const MidiChannelMessage* event);
     // Releases the chord recorded under event->noteId (one copy of the event per recorded
     // pitch); an unrecorded note passes on unchanged. As Harmonize.
@@ -198,15 +194,6 @@ public:
         std::lock_guard guard(lock_);
         look(static_cast<const AkkordProduktionsRegeln&>(*this));
     }
-    // Builds the candidate table (`keep`) or frees it. A MidiChords rule set has it from the
-    // start; a track's is kept only while the track plays chords, so a track that plays none
-    // costs kilobytes. Any thread but the audio thread (a track's follows its chords switch
-    // on the slow thread). The table is made and freed outside the lock and changes hands
-    // under it, so a search in progress finishes on the table it began with.
-    void KeepCandidateTable(bool keep);
-    // Whether the table is there; until it is, a search is skipped: Harmonize returns a row
-    // ended before its first voice and changes nothing. Any thread.
-    bool HasCandidateTable() const { return hasTable_.load(std::memory_order_relaxed); }
     // A new voice count (1..20), the voices carried over by `rule`. GUI thread.
     // `rebind` runs after the new records are in place and before the old ones are retired,
     // so whatever points into them (a track's voice parameters) can move over first.
@@ -243,10 +230,9 @@ public:
     // Empty in a track's rule set: its chords carry their lengths and are never recorded.
     std::vector<SoundingChord> SoundingChordTable;
 
-    // The search (under the lock); tests read it. Empty while the table is not kept.
-    std::vector<CandidateRow> Candidates;
+    // The search (under the lock); tests read it.
     CandidateSearchState Search;
-    int32_t LastRow = 0;  // the last row scored by the last search
+    int32_t LastRow = 0;  // the last row walked by the last search
 
     // The dissonance value of a chord (position 29), its value before the register raise and
     // the number of pitch classes it holds.
@@ -257,20 +243,10 @@ private:
     // Sets every pair to 5..5 and every voice to its default windows.
     void CreateVoiceParameters();
     void PrepareCandidateSearchLocked();
-    // Fills the table and returns the chosen row, -1 when there is no table; lock held.
-    int ChooseLocked(const MidiChannelMessage& event);
-    void FillRowFromMelody(CandidateRow& row, int32_t melody) const;
-    void FillRowFromPreviousChord(CandidateRow& row, int32_t melody) const;
-    void AdvancePairs(int32_t by);
-    void AdvanceVoices(int32_t by);
-    int32_t VerticalExcessOf(const CandidateRow& row) const;
-    int32_t HorizontalExcessOf(const CandidateRow& row) const;
-    int FillRandomRows(int first, int32_t melody, bool hasPrevious);
-    void BendTowardConsonance(CandidateRow& row) const;
-    void Score(CandidateRow& row, bool hasPrevious) const;
+    // The chosen row with its scores, the melody voice's pitch in its place; lock held.
+    CandidateRow ChooseLocked(const MidiChannelMessage& event);
 
     std::mutex lock_;
-    std::atomic<bool> hasTable_{false};  // !Candidates.empty(), read without the lock
 };
 
 }  // namespace zelvo

@@ -111,9 +111,6 @@ void DatOnePlayerTrack::SetRemoteOn(PlayerReceiveParameter& p, bool on) {
 }
 
 void DatOnePlayerTrack::Tick() {
-    // The chord search's table follows the chords switch here, before this pass may search,
-    // whoever switched it (a panel, a file, a copy): a track without chords holds none.
-    Rules->KeepCandidateTable(ChordsOn != 0);
     Algorithm->Play(-1);
 }
 

@@ -75,26 +75,33 @@ TEST(PrepareSteps, NineteenWidePairsNeitherOverflowNorStepBackwards) {
 
 TEST(Harmonize, FirstNoteWithDefaultRulesIsTheBestOfOneVerticalRowAndTheRandomRows) {
     ChordsFixture f;
+    // The rows as the reference search fills them for this note, with the same draws.
+    ReferenceChordSearch reference;
+    reference.Load(*f.rules);
+    const uint32_t seed = Random::State();
+    reference.Harmonize(60, f.engine->Now());
+    Random::Seed(seed);
     const MidiChannelMessage e = f.Note(60, 90, 7);
     f.rules->Harmonize(&e);
     EXPECT_EQ(f.rules->Search.lastSystematicRow, 0);
     EXPECT_EQ(f.rules->LastRow, kRandomCandidateRows);
+    EXPECT_EQ(reference.LastRow, kRandomCandidateRows);
     // Row 0 is the vertical stack of fourths below the melody.
-    EXPECT_EQ(f.rules->Candidates[0][0], 60);
-    EXPECT_EQ(f.rules->Candidates[0][1], 55);
-    EXPECT_EQ(f.rules->Candidates[0][3], 45);
+    EXPECT_EQ(reference.Candidates[0][0], 60);
+    EXPECT_EQ(reference.Candidates[0][1], 55);
+    EXPECT_EQ(reference.Candidates[0][3], 45);
     // The chosen chord is the first eligible row of the lowest score.
     int best = -1;
-    for (int r = 0; r <= f.rules->LastRow; ++r) {
-        const CandidateRow& row = f.rules->Candidates[static_cast<size_t>(r)];
+    for (int r = 0; r <= reference.LastRow; ++r) {
+        const CandidateRow& row = reference.Candidates[static_cast<size_t>(r)];
         if (row[kColReject] >= 0 &&
-            (best < 0 || row[kColScore] < f.rules->Candidates[static_cast<size_t>(best)][kColScore]))
+            (best < 0 || row[kColScore] < reference.Candidates[static_cast<size_t>(best)][kColScore]))
             best = r;
     }
     ASSERT_GE(best, 0);
     const std::vector<int32_t> chord = f.Previous();
     for (int v = 0; v < 4; ++v)
-        EXPECT_EQ(chord[static_cast<size_t>(v)], f.rules->Candidates[static_cast<size_t>(best)][v]);
+        EXPECT_EQ(chord[static_cast<size_t>(v)], reference.Candidates[static_cast<size_t>(best)][v]);
     // Four Note-Ons, voice by voice, as played but for the pitch.
     ASSERT_EQ(f.sink->signal.size(), 4u);
     EXPECT_EQ(f.sink->signal[0].data1, 60);
@@ -116,12 +123,12 @@ TEST(Harmonize, ARestLongerThanTheRestLimitForgetsThePreviousChordOnly) {
     EXPECT_GT(f.rules->Search.lastSystematicRow, 0) << "the horizontal enumeration ran";
     const std::vector<int32_t> second = f.Previous();
     f.clock.Advance(201);
-    f.Play(64);
+    const ReferenceChordSearch& reference = f.PlayBesideReference(64);
     EXPECT_EQ(f.rules->Search.lastSystematicRow, 0) << "no previous chord, no horizontal rows";
     EXPECT_EQ(f.rules->ContraryMotionCarry, 0);
     // The repetition rule still saw the stored pitches of voices 1..3.
-    for (int r = 0; r <= f.rules->LastRow; ++r) {
-        const CandidateRow& row = f.rules->Candidates[static_cast<size_t>(r)];
+    for (int r = 0; r <= reference.LastRow; ++r) {
+        const CandidateRow& row = reference.Candidates[static_cast<size_t>(r)];
         const bool repeats = row[1] == second[1] || row[2] == second[2] || row[3] == second[3];
         if (repeats) {
             EXPECT_NE(row[kColReject], kRejectNone) << "row " << r;
@@ -169,9 +176,9 @@ TEST(Harmonize, WhenEveryRowIsRejectedTheLowestScoreIsStillAChord) {
     f.sink->signal.clear();
     f.clock.Advance(10);
     // Every row repeats 48 in the lower voice: all rejected.
-    f.Play(60);
-    for (int r = 0; r <= f.rules->LastRow; ++r)
-        EXPECT_LT(f.rules->Candidates[static_cast<size_t>(r)][kColReject], 0);
+    const ReferenceChordSearch& reference = f.PlayBesideReference(60);
+    for (int r = 0; r <= reference.LastRow; ++r)
+        EXPECT_LT(reference.Candidates[static_cast<size_t>(r)][kColReject], 0);
     EXPECT_EQ(f.SentPitches(), (std::vector<int32_t>{60, 48}));
 }
 

@@ -60,8 +60,7 @@ TEST_P(ThinChordTest, MarkOfTheVerticalRow) {
         r.Pairs[1] = {c.lowerPair, c.lowerPair};
         r.RichChords = c.richChords;
     });
-    f.Play(60);
-    EXPECT_EQ(f.rules->Candidates[0][kColReject], c.mark);
+    EXPECT_EQ(f.PlayBesideReference(60).Candidates[0][kColReject], c.mark);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,11 +88,11 @@ std::set<int32_t> IntervalsOfRow(const CandidateRow& row, int n, int32_t melody)
 TEST(Bending, AtMaximumDissonance16RandomRowsHoldUnisonsFourthsAndFifthsOnly) {
     ChordsFixture f;
     f.rules->Edit([](AkkordProduktionsRegeln& r) { r.MaxDissonance = r.MinDissonance = 16; });
-    f.Play(60);
+    const ReferenceChordSearch& reference = f.PlayBesideReference(60);
     const int first = f.rules->Search.lastSystematicRow + 1;
-    ASSERT_LT(first, f.rules->LastRow);
-    for (int r = first; r <= f.rules->LastRow; ++r) {
-        std::set<int32_t> intervals = IntervalsOfRow(f.rules->Candidates[static_cast<size_t>(r)], 4, 60);
+    ASSERT_LT(first, reference.LastRow);
+    for (int r = first; r <= reference.LastRow; ++r) {
+        std::set<int32_t> intervals = IntervalsOfRow(reference.Candidates[static_cast<size_t>(r)], 4, 60);
         intervals.erase(0);
         ASSERT_LE(intervals.size(), 1u) << "row " << r;
         if (!intervals.empty()) {
@@ -105,11 +104,11 @@ TEST(Bending, AtMaximumDissonance16RandomRowsHoldUnisonsFourthsAndFifthsOnly) {
 TEST(Bending, At17ThirdsAndSixthsJoinAndAtMostThreeClassesSound) {
     ChordsFixture f;
     f.rules->Edit([](AkkordProduktionsRegeln& r) { r.MaxDissonance = r.MinDissonance = 17; });
-    f.Play(60);
+    const ReferenceChordSearch& reference = f.PlayBesideReference(60);
     bool thirdOrSixth = false;
-    for (int r = f.rules->Search.lastSystematicRow + 1; r <= f.rules->LastRow; ++r) {
+    for (int r = f.rules->Search.lastSystematicRow + 1; r <= reference.LastRow; ++r) {
         const std::set<int32_t> intervals =
-            IntervalsOfRow(f.rules->Candidates[static_cast<size_t>(r)], 4, 60);
+            IntervalsOfRow(reference.Candidates[static_cast<size_t>(r)], 4, 60);
         EXPECT_LE(intervals.size(), 3u) << "row " << r;
         for (int32_t i : intervals) {
             EXPECT_TRUE(i == 0 || (i >= 3 && i <= 9)) << "row " << r << " interval " << i;
@@ -128,11 +127,11 @@ TEST(Bending, ABentPitchPastTheMidiRangeIsClamped) {
         r.Voices[2].MinRange = r.Voices[2].MaxRange = 127;
         r.Voices[3].MinRange = r.Voices[3].MaxRange = 0;
     });
-    f.Play(61);
-    for (int r = 0; r <= f.rules->LastRow; ++r)
+    const ReferenceChordSearch& reference = f.PlayBesideReference(61);
+    for (int r = 0; r <= reference.LastRow; ++r)
         for (int v = 0; v < 4; ++v) {
-            EXPECT_GE(f.rules->Candidates[static_cast<size_t>(r)][v], 0);
-            EXPECT_LE(f.rules->Candidates[static_cast<size_t>(r)][v], 127);
+            EXPECT_GE(reference.Candidates[static_cast<size_t>(r)][v], 0);
+            EXPECT_LE(reference.Candidates[static_cast<size_t>(r)][v], 127);
         }
     for (const auto& sent : f.sink->signal) {
         EXPECT_GE(sent.data1, 0);

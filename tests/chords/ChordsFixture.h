@@ -1,6 +1,8 @@
 #pragma once
 // A chord rule set on a hand-stepped engine, with a sink that
 // records what leaves it, and the shared generator seeded.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "EineAudioNote.h"
 #include "EngineFixture.h"
 #include "Random.h"
+#include "ReferenceChordSearch.h"
 
 namespace zelvo::test {
 
@@ -27,8 +30,6 @@ struct ChordsFixture : EngineFixture {
         sink = Add<ChordSink>();
         Wire(owner, sink);
         rules = std::make_unique<AkkordProduktionsRegeln>(owner, kind, nullptr);
-        // A track's rule set searches only with its table, as while its chords are on.
-        if (kind == kChordRulesPlayerTrack) rules->KeepCandidateTable(true);
     }
     MidiChannelMessage Note(int data1, int data2 = 100, int noteId = 1, int status = kNoteOn) {
         MidiChannelMessage e(clock.EngineTick(), status, 1, data1, data2, -1);
@@ -40,6 +41,21 @@ struct ChordsFixture : EngineFixture {
         const MidiChannelMessage e = Note(pitch, 100, noteId);
         rules->Harmonize(&e);
         return Previous();
+    }
+    // Plays `pitch` as Play does, after the reference search walked the same note with the
+    // same draws: the rule set chooses the reference's chord, whose rows the tests can read.
+    const ReferenceChordSearch& PlayBesideReference(int pitch, int noteId = -1) {
+        if (reference == nullptr) reference = std::make_unique<ReferenceChordSearch>();
+        const uint32_t seed = Random::State();
+        reference->Load(*rules);
+        reference->Harmonize(pitch, engine->Now());
+        const uint32_t after = Random::State();
+        Random::Seed(seed);
+        const std::vector<int32_t> chord = Play(pitch, noteId);
+        EXPECT_EQ(chord, std::vector<int32_t>(reference->PreviousChord.begin(),
+                                              reference->PreviousChord.begin() + rules->VoiceCount));
+        EXPECT_EQ(Random::State(), after) << "the draws taken";
+        return *reference;
     }
     std::vector<int32_t> Previous() const {
         return {rules->PreviousChord.begin(), rules->PreviousChord.begin() + rules->VoiceCount};
@@ -53,6 +69,7 @@ struct ChordsFixture : EngineFixture {
     ProbeModule* owner = nullptr;
     ChordSink* sink = nullptr;
     std::unique_ptr<AkkordProduktionsRegeln> rules;
+    std::unique_ptr<ReferenceChordSearch> reference;  // made by the first PlayBesideReference
 };
 
 }  // namespace zelvo::test

@@ -234,20 +234,14 @@ TEST(EmissionVoices, AReplayedNoteMakesNoVoicesAndAsksForSampleZero) {
     EXPECT_EQ(stage.main->requests[0].memoryIndex, 0);
 }
 
-// The chord search's table follows the chords switch at the track's tick, before the tick
-// plays: a track without chords holds none, and one switched on plays its voices at once.
-TEST(EmissionVoices, TheChordTableFollowsTheChordsSwitchAtTheTracksTick) {
+// A track whose chords were switched off and on again through its ticks plays its voices
+// at once.
+TEST(EmissionVoices, ATrackSwitchedToChordsPlaysItsVoicesAtOnce) {
     EmissionStage stage;
     DatOnePlayerTrack& t = *stage.track;
-    EXPECT_FALSE(t.Rules->HasCandidateTable());
-    struct Step {
-        int32_t chordsOn;
-        bool table;
-    };
-    for (const Step& s : {Step{0, false}, Step{1, true}, Step{1, true}, Step{0, false}, Step{1, true}}) {
-        t.ChordsOn = s.chordsOn;
+    for (const int32_t chordsOn : {0, 1, 1, 0, 1}) {
+        t.ChordsOn = chordsOn;
         t.Tick();
-        EXPECT_EQ(t.Rules->HasCandidateTable(), s.table) << s.chordsOn;
     }
     const PA_Note r = stage.Note(72);
     stage.emission().EmitTrackNote(r, 0);

@@ -36,11 +36,9 @@ public:
     bool Empty() const { return signal.empty() && requests.empty(); }
 };
 
-// Switches a track's chords on and keeps its chord search's table, as the track's next tick
-// would: these tests hand notes to the emission without one.
+// Switches a track's chords on.
 inline void SwitchChordsOn(DatOnePlayerTrack& t) {
     t.ChordsOn = 1;
-    t.Rules->KeepCandidateTable(true);
 }
 
 // A Player on a hand-stepped Listener, wired to an Out module and to recording modules.

@@ -630,14 +630,12 @@ TEST_F(PlayerSaveImageFixture, ACountBeyondTheRecordsFillsCheapDefaultTracksAndS
         const auto [copy, panel] = read(damaged, bytes);
         ASSERT_EQ(copy->TrackCount.Load(), c.count);
         EXPECT_EQ(panel.openMessage, c.message);
-        for (int32_t t = 3; t < c.count; ++t)
-            EXPECT_FALSE(copy->Tracks[static_cast<size_t>(t)]->Rules->HasCandidateTable()) << t;
         const size_t more = bytes > intactBytes ? bytes - intactBytes : 0;
         const size_t perTrack = more / static_cast<size_t>(c.count - 3);
         RecordProperty("bytesPerDefaultTrack" + std::to_string(c.count), std::to_string(perTrack));
         RecordProperty("bytesMoreThanIntact" + std::to_string(c.count), std::to_string(more));
-        // Its own records only: no chord search's table (1.76 MB alone), and no value tables
-        // for parameters it never used (about 80 KB).
+        // Its own records only, and no value tables for parameters it never used (about
+        // 80 KB).
         EXPECT_LT(perTrack, size_t{512} << 10) << c.count;
         EXPECT_LT(more, size_t{20} << 20) << c.count;
         for (int32_t t = 3; t < c.count; ++t)

@@ -216,8 +216,6 @@ TEST_F(ChordAreaTest, AnotherThreadHarmonizesWhileTheVoiceCountChanges) {
     AkkordProduktionsRegeln* rules = track->Rules.get();
     // Short searches: the fields read the rule set under the lock that a search holds.
     rules->Edit([](AkkordProduktionsRegeln& r) { r.CandidateLimit = 50; });
-    // As the track's tick keeps it while its chords are on; the notes come here without one.
-    rules->KeepCandidateTable(true);
     std::atomic<bool> stop{false};
     std::atomic<long> chords{0}, torn{0};
     std::thread other([&] {

@@ -35,8 +35,6 @@ protected:
         ASSERT_NE(player->AddTrack(), nullptr);
         DatOnePlayerTrack& t = *player->Tracks[0];
         t.ChordsOn = 1;
-        // As the track's tick would keep it: the notes reach the emission without one.
-        t.Rules->KeepCandidateTable(true);
         t.Rules->Edit([](AkkordProduktionsRegeln& r) {
             for (DatenProStimme& v : r.Voices) v.VolumePercent = 50;
         });
