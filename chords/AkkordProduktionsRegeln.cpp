@@ -1,7 +1,6 @@
 #include "AkkordProduktionsRegeln.h"
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <utility>
 
@@ -188,7 +187,7 @@ int32_t AkkordProduktionsRegeln::DissonanceOf(const int32_t* pitches, int n, int
         present |= 1u << pc;
         sum += pitches[v];
     }
-    if (classCount != nullptr) *classCount = std::popcount(present);
+    if (classCount != nullptr) *classCount = kPitchClassTables.classCount[present];
     return DissonanceScale(n).Value(ClassWeightSum(counts, present), sum, beforeRaise);
 }
 

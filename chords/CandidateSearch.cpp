@@ -11,7 +11,8 @@ namespace {
 
 constexpr uint32_t kFourthsAndFifths = (1u << 0) | (1u << 5) | (1u << 7);
 constexpr uint32_t kUnisonThirdsToSixths = (1u << 0) | (0x7Fu << 3);  // 0 and 3..9
-constexpr int32_t kNoChoiceScore = 200000;                            // an eligible row must score below it
+// An eligible row must score below it to be chosen.
+constexpr int32_t kNoChoiceScore = 200000;
 // Odometer values up to here, plus a step, stay inside 64 bits.
 constexpr uint64_t kLargestSpan = uint64_t{1} << 62;
 
@@ -40,11 +41,10 @@ constexpr std::array<uint16_t, 4096> MakeLeastAdded() {
     std::array<uint16_t, 4096> t{};
     for (uint32_t set = 1; set < 4096; ++set) {
         int32_t least = 1 << 30;
+        // The set seen from class c: moved down by c.
         for (uint32_t c = 0; c < 12; ++c) {
-            int32_t w = 0;
-            for (uint32_t b = 0; b < 12; ++b)
-                if ((set >> b) & 1u) w += kDissonanceWeights[(b + 12 - c) % 12];
-            least = std::min(least, w);
+            const uint32_t down = c == 0 ? set : ((set >> c) | (set << (12 - c))) & kAllClasses;
+            least = std::min(least, kPitchClassTables.weightOfSet[down]);
         }
         t[set] = static_cast<uint16_t>(least);
     }
@@ -136,11 +136,12 @@ struct Odometer {
         }
         return false;
     }
-    // Rows are passed over while the digits up to `last` (-1: none) keep their values.
-    void PassWhileSame(int last) {
+    // Rows are passed over while the digits up to `last` (-1: none) keep their values;
+    // `valueBelow` is the value of the digits after it.
+    void PassWhileSame(int last, uint64_t valueBelow) {
         if (last >= blockStart) {
             restSpan = below[static_cast<size_t>(last)];
-            rest = low % restSpan;
+            rest = valueBelow;
         } else {
             // Digits outside the block: passed over until the block carries.
             restSpan = lowSpan;
@@ -238,6 +239,7 @@ public:
 
         kind_ = kRandomRow;
         PrepareLeastTerms();
+        if (last < limit) PrepareFirstDrawn();
         for (int k = 0; k < kRandomCandidateRows && last < limit; ++k) {
             ++last;
             RandomRow();
@@ -419,7 +421,7 @@ private:
         const int n = n_;
         const auto lastVoice = static_cast<size_t>(n - 1);
         int32_t before = 0;
-        const int k = std::popcount(present);
+        const int k = kPitchClassTables.classCount[present];
         const int32_t dissonance = scale_.Value(weightSum, pitchSum, &before);
         const int32_t window = Excess(dissonance, in_.minDissonance, in_.maxDissonance);
         const int32_t contrary = Contrary(pitch_[0], pitch_[lastVoice]);
@@ -477,9 +479,13 @@ private:
     void UpdateCuts() {
         ++boundsSet_;
         cuts_.fill(std::numeric_limits<int32_t>::max());
+        unitCut_ = std::numeric_limits<int32_t>::max();
         if (!bounded_ || !seenRow_) return;
         const int32_t bound = BoundFor(false);
         const int32_t contrary = hasPrevious_ ? IClamp(0, 1270, in_.contraryCarry - 10) : 0;
+        // Weights of 1 sum small terms exactly: the terms' sum is the score.
+        if (std::all_of(in_.weights.begin(), in_.weights.end(), [](float w) { return w == 1.0f; }))
+            unitCut_ = bound - contrary;
         for (size_t term = 0; term < cuts_.size(); ++term) {
             auto score = [&](int32_t t) {
                 std::array<int32_t, 4> terms{};
@@ -487,19 +493,16 @@ private:
                 return ScoreOf(terms[kCutVertical], terms[kCutHorizontal], terms[kCutWindow],
                                terms[kCutRange], contrary);
             };
+            // The score grows with the term: start from its quotient and step to the cut.
             constexpr int32_t kLargestTerm = 1 << 24;
             if (score(kLargestTerm) < bound) continue;
-            int32_t lo = 0;  // score(lo) < bound unless lo is the cut
-            int32_t hi = kLargestTerm;
-            while (lo < hi) {
-                const int32_t mid = lo + (hi - lo) / 2;
-                if (score(mid) >= bound) {
-                    hi = mid;
-                } else {
-                    lo = mid + 1;
-                }
-            }
-            cuts_[term] = lo;
+            const float weight = in_.weights[kCutWeight[term]];
+            const double guess =
+                weight > 0.0f ? std::ceil((bound - static_cast<double>(score(0))) / weight) : 0.0;
+            auto t = static_cast<int32_t>(std::clamp(guess, 0.0, static_cast<double>(kLargestTerm)));
+            while (t > 0 && score(t - 1) >= bound) --t;
+            while (score(t) < bound) ++t;
+            cuts_[term] = t;
         }
     }
 
@@ -542,13 +545,15 @@ private:
         }
         if (kind_ == kVerticalRow) {
             const auto bass = static_cast<size_t>(n - 1);
-            lowerSum_[bass].fill(0);
+            for (int32_t p = lowest_[bass]; p <= highest_[bass]; ++p)
+                lowerSum_[bass][static_cast<size_t>(p)] = 0;
             for (int v = n - 2; v >= mel_; --v) {
                 const auto i = static_cast<size_t>(v);
-                for (int32_t p = 0; p < 128; ++p) {
+                // The pitches this voice can take lead below into the next one's.
+                for (int32_t p = lowest_[i]; p <= highest_[i]; ++p) {
                     const int32_t below = IClamp(0, 127, p - pairLow_[i]);
                     lowerSum_[i][static_cast<size_t>(p)] =
-                        below + lowerSum_[i + 1][static_cast<size_t>(below)];
+                        static_cast<int16_t>(below + lowerSum_[i + 1][static_cast<size_t>(below)]);
                 }
             }
         }
@@ -666,7 +671,8 @@ private:
         for (int v = start; v < n_; ++v) {
             Place(v, PitchOf(v));
             passedUnder_[static_cast<size_t>(v)] = 0;
-            if (Rejects(v)) {
+            // The last voice changes with nearly every step: its row is scored at once.
+            if (v + 1 < n_ && Rejects(v)) {
                 // The fewest voices that reject: rows keeping the digits they stand on are
                 // passed over, and only those voices stay placed. Voices that passed under
                 // the bound in force pass again.
@@ -680,7 +686,8 @@ private:
                 const int lastDigit = LastDigitOf(first);
                 knownVoices_ = first + 1;
                 knownDigits_ = std::min(read_, lastDigit + 1);
-                odo_.PassWhileSame(lastDigit);
+                odo_.PassWhileSame(lastDigit,
+                                   lastDigit >= odo_.blockStart ? rest_[static_cast<size_t>(lastDigit)] : 0);
                 return;
             }
             passedUnder_[static_cast<size_t>(v)] = boundsSet_;
@@ -712,6 +719,14 @@ private:
         }
         // The highest pitch goes to the first voice drawn for; the others are sorted after it.
         std::swap(drawn[0], drawn[static_cast<size_t>(highest)]);
+        if (firstDrawnCount_ > 0) {
+            const FirstDrawn& first = firstDrawn_[static_cast<size_t>(drawn[0] - firstDrawnLow_)];
+            if (first.vertical >= cuts_[kCutVertical] || first.horizontal >= cuts_[kCutHorizontal] ||
+                first.range >= cuts_[kCutRange] ||
+                first.vertical + first.horizontal + first.range >= unitCut_ ||
+                (first.repeats && chosen_ && !in_.repetitionsAllowed))
+                return;
+        }
         bool sorted = count <= 2;
 
         const bool narrow = in_.maxDissonance < 17;  // unisons, fourths and fifths only
@@ -773,10 +788,43 @@ private:
                 repeats += x == in_.previous[i] ? 1 : 0;
             }
             if (vertical >= cuts_[kCutVertical] || horizontal >= cuts_[kCutHorizontal] ||
-                range >= cuts_[kCutRange])
+                range >= cuts_[kCutRange] || vertical + horizontal + range >= unitCut_)
                 return;
         }
         ScoreRandomRow(vertical, horizontal, range, repeats);
+    }
+
+    // The terms the first voice drawn for gives alone, per pitch drawn, bent and clamped as
+    // a random row bends and clamps it: most random rows end on them.
+    void PrepareFirstDrawn() {
+        firstDrawnCount_ = 0;
+        int32_t lo = std::numeric_limits<int32_t>::max();
+        int32_t hi = std::numeric_limits<int32_t>::min();
+        for (int v = 0; v < n_; ++v) {
+            if (v == mel_) continue;
+            lo = std::min(lo, in_.rangeLow[static_cast<size_t>(v)]);
+            hi = std::max(hi, in_.rangeHigh[static_cast<size_t>(v)]);
+        }
+        if (int64_t{hi} - lo >= static_cast<int64_t>(firstDrawn_.size())) return;
+        const int v = mel_ == 0 ? 1 : 0;
+        const auto i = static_cast<size_t>(v);
+        const bool bend = in_.maxDissonance < 40;
+        firstDrawnLow_ = lo;
+        for (int32_t drawn = lo; drawn <= hi; ++drawn) {
+            int32_t pitch = drawn;
+            if (bend) {
+                const int32_t pc = PitchClass(pitch);
+                pitch += v % 2 == 0 ? std::countr_zero(RotatedUp(firstFits_, (12 - pc) % 12))
+                                    : -std::countr_zero(RotatedUp(kMirroredSets[firstFits_], pc));
+            }
+            const int32_t x = IClamp(0, 127, pitch);
+            FirstDrawn f{};
+            if (v == 1) f.vertical = OrderedExcess(melody_ - x, pairLow_[0], pairHigh_[0]);
+            if (hasPrevious_) f.horizontal = OrderedExcess(x, horizLow_[i], horizHigh_[i]);
+            f.range = OrderedExcess(x, in_.rangeLow[i], in_.rangeHigh[i]);
+            f.repeats = x == in_.previous[i];
+            firstDrawn_[static_cast<size_t>(firstDrawnCount_++)] = f;
+        }
     }
 
     // High to low.
@@ -845,8 +893,9 @@ private:
     std::array<int32_t, kMaxChordVoices> lowest_{}, highest_{};
     std::array<int32_t, kMaxChordVoices> pairAfter_{}, horizontalAfter_{}, rangeAfter_{}, highestAfter_{};
     // Vertical rows: per voice v at or below the melody and its pitch p, the highest sum the
-    // voices below it can reach, each one the least interval lower.
-    std::array<std::array<int32_t, 128>, kMaxChordVoices> lowerSum_{};
+    // voices below it can reach, each one the least interval lower; written for the pitches
+    // the voice can take, before they are read.
+    std::array<std::array<int16_t, 128>, kMaxChordVoices> lowerSum_;
 
     // The systematic rows' odometer and what the last row placed read of it.
     Odometer odo_;
@@ -860,9 +909,24 @@ private:
     std::array<int32_t, kMaxChordVoices> upper_{};
     bool upperBuilt_ = false;
 
+    // Random rows: per pitch drawn from `firstDrawnLow_` on, the first voice's terms; empty
+    // for ranges too wide to list.
+    struct FirstDrawn {
+        int32_t vertical, horizontal, range;
+        bool repeats;
+    };
+    std::array<FirstDrawn, 256> firstDrawn_;  // written before it is read
+    int32_t firstDrawnCount_ = 0;
+    int32_t firstDrawnLow_ = 0;
+
     // The best rows so far, and the cuts their scores give each term.
     enum CutTerm : size_t { kCutVertical = 0, kCutHorizontal, kCutWindow, kCutRange };
+    static constexpr std::array<size_t, 4> kCutWeight{kWeightVertical, kWeightHorizontal, kWeightDissonance,
+                                                      kWeightRange};
     std::array<int32_t, 4> cuts_{};
+    // With every weight 1: the least sum of the terms but the dissonance that takes a row to
+    // the bound.
+    int32_t unitCut_ = 0;
     uint32_t boundsSet_ = 0;                               // how often the bounds changed
     std::array<uint32_t, kMaxChordVoices> passedUnder_{};  // per voice placed: the bounds it passed
     bool seenRow_ = false;

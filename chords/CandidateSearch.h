@@ -22,6 +22,7 @@ inline constexpr std::array<int32_t, 12> kDissonanceWeights{0, 20, 10, 4, 4, 1, 
 
 struct PitchClassTables {
     std::array<int32_t, 4096> weightOfSet{};  // the summed weights of a set of intervals
+    std::array<uint8_t, 4096> classCount{};   // the classes in a set
     std::array<uint8_t, 128> classOf{};
 };
 
@@ -29,7 +30,10 @@ constexpr PitchClassTables MakePitchClassTables() {
     PitchClassTables t;
     for (uint32_t set = 0; set < 4096; ++set)
         for (size_t i = 0; i < 12; ++i)
-            if ((set >> i) & 1u) t.weightOfSet[set] += kDissonanceWeights[i];
+            if ((set >> i) & 1u) {
+                t.weightOfSet[set] += kDissonanceWeights[i];
+                ++t.classCount[set];
+            }
     for (size_t p = 0; p < 128; ++p) t.classOf[p] = static_cast<uint8_t>(p % 12);
     return t;
 }

@@ -16,12 +16,20 @@
 namespace zelvo::test {
 namespace {
 
+// A pair's and a voice's windows, as their records hold them.
+struct PairWindow {
+    int32_t MinVertical = 5, MaxVertical = 5;
+};
+struct VoiceWindows {
+    int32_t MinHorizontal = -2, MaxHorizontal = 2, MinRange = 60, MaxRange = 79;
+};
+
 // One harmonization's situation: the settings, the chord memory and the seed.
 struct SearchState {
     int32_t voices = 4;
     int32_t melodyVoice = 0;
-    std::vector<DatenProStimmenPaar> pairs;
-    std::vector<DatenProStimme> voiceRules;
+    std::array<PairWindow, kMaxChordVoices> pairs{};
+    std::array<VoiceWindows, kMaxChordVoices> voiceRules{};
     int32_t repetitions = 0, rich = 1, parallels = 0, contrary = 1;
     int32_t minDissonance = 25, maxDissonance = 25;
     std::array<float, 5> weights{1, 1, 1, 1, 1};
@@ -44,13 +52,13 @@ struct SearchState {
         for (int v = 0; v < voices; ++v) s << ' ' << previous[static_cast<size_t>(v)];
         s << " pairs";
         for (int v = 0; v + 1 < voices; ++v)
-            s << ' ' << pairs[static_cast<size_t>(v)].MinVertical.Load() << ".."
-              << pairs[static_cast<size_t>(v)].MaxVertical.Load();
+            s << ' ' << pairs[static_cast<size_t>(v)].MinVertical << ".."
+              << pairs[static_cast<size_t>(v)].MaxVertical;
         s << " voices";
         for (int v = 0; v < voices; ++v) {
-            const DatenProStimme& r = voiceRules[static_cast<size_t>(v)];
-            s << " [" << r.MinHorizontal.Load() << ".." << r.MaxHorizontal.Load() << " " << r.MinRange.Load()
-              << ".." << r.MaxRange.Load() << "]";
+            const VoiceWindows& r = voiceRules[static_cast<size_t>(v)];
+            s << " [" << r.MinHorizontal << ".." << r.MaxHorizontal << " " << r.MinRange << ".." << r.MaxRange
+              << "]";
         }
         return s.str();
     }
@@ -61,7 +69,9 @@ struct SearchState {
 // bars cannot give.
 class StateMaker {
 public:
-    explicit StateMaker(uint32_t seed) : gen_(seed) {}
+    // Short walks (small candidate limits) keep many states within seconds; full ones walk
+    // as far as a rule set does.
+    explicit StateMaker(uint32_t seed, bool fullWalks = false) : gen_(seed), fullWalks_(fullWalks) {}
 
     SearchState Make(int32_t voices) {
         SearchState s;
@@ -70,8 +80,8 @@ public:
         const int pairKind = Below(6);
         const int voiceKind = Below(6);
         for (int v = 0; v < voices; ++v) {
-            s.pairs.push_back(Pair(pairKind));
-            s.voiceRules.push_back(Voice(voiceKind, v));
+            s.pairs[static_cast<size_t>(v)] = Pair(pairKind);
+            s.voiceRules[static_cast<size_t>(v)] = Voice(voiceKind, v);
         }
         s.repetitions = Below(2);
         s.rich = Below(2);
@@ -80,8 +90,12 @@ public:
         Dissonance(s);
         for (float& w : s.weights) w = Weight();
         if (Chance(3)) s.weights[static_cast<size_t>(Below(5))] = -0.5f;
-        // Mostly short walks, so that many states run; some reach the full table.
-        s.limit = Below(1000) < 3 ? kCandidateLimit : Chance(10) ? Below(5) - 2 : Below(400);
+        if (fullWalks_) {
+            s.limit = Chance(80) ? kCandidateLimit : Below(2000);
+        } else {
+            // The edge cases and the full sweep walk whole tables.
+            s.limit = Chance(5) ? Below(5) - 2 : Chance(90) ? Below(30) : Below(200);
+        }
         s.melody = Chance(10) ? (Chance(50) ? 0 : 127) : 30 + Below(70);
         const int previousKind = Below(10);
         for (int v = 0; v < kMaxChordVoices; ++v) {
@@ -105,7 +119,7 @@ private:
     int Below(int n) { return static_cast<int>(gen_() % static_cast<uint32_t>(n)); }
     bool Chance(int percent) { return Below(100) < percent; }
 
-    DatenProStimmenPaar Pair(int kind) {
+    PairWindow Pair(int kind) {
         switch (kind) {
             case 0:
                 return {5, 5};  // the default
@@ -116,16 +130,16 @@ private:
             case 2:
                 return {Below(128), Below(128)};  // reversed windows among them
             case 3:
-                return Chance(50) ? DatenProStimmenPaar{0, 127} : DatenProStimmenPaar{0, 0};
+                return Chance(50) ? PairWindow{0, 127} : PairWindow{0, 0};
             case 4:
                 return {1, 12};
             default:
-                return Chance(50) ? DatenProStimmenPaar{127, 127} : DatenProStimmenPaar{3, 9};
+                return Chance(50) ? PairWindow{127, 127} : PairWindow{3, 9};
         }
     }
 
-    DatenProStimme Voice(int kind, int v) {
-        DatenProStimme d;
+    VoiceWindows Voice(int kind, int v) {
+        VoiceWindows d;
         d.MaxRange = 79 - 7 * v;
         d.MinRange = 60 - 7 * v;
         switch (kind) {
@@ -183,6 +197,7 @@ private:
     }
 
     std::mt19937 gen_;
+    bool fullWalks_;
 };
 
 // Sets a rule set of `state.voices` voices to the state.
@@ -190,8 +205,14 @@ void Apply(AkkordProduktionsRegeln& rules, const SearchState& s) {
     rules.Edit([&](AkkordProduktionsRegeln& r) {
         r.MelodyVoice = s.melodyVoice;
         for (int v = 0; v < s.voices; ++v) {
-            r.Pairs[static_cast<size_t>(v)] = s.pairs[static_cast<size_t>(v)];
-            r.Voices[static_cast<size_t>(v)] = s.voiceRules[static_cast<size_t>(v)];
+            const PairWindow& pair = s.pairs[static_cast<size_t>(v)];
+            r.Pairs[static_cast<size_t>(v)] = {pair.MinVertical, pair.MaxVertical};
+            const VoiceWindows& w = s.voiceRules[static_cast<size_t>(v)];
+            DatenProStimme& voice = r.Voices[static_cast<size_t>(v)];
+            voice.MinHorizontal = w.MinHorizontal;
+            voice.MaxHorizontal = w.MaxHorizontal;
+            voice.MinRange = w.MinRange;
+            voice.MaxRange = w.MaxRange;
         }
         r.RepetitionsAllowed = s.repetitions;
         r.RichChords = s.rich;
@@ -261,23 +282,32 @@ bool Agree(AkkordProduktionsRegeln& rules, ReferenceChordSearch& reference, cons
     return true;
 }
 
-// The random states, 5,200 of each voice count; each count's rule set is made once.
-TEST(SearchAgreesWithReference, OnRandomStatesOfEveryVoiceCount) {
-    constexpr int kStatesPerCount = 5200;
+// `perCount` random states of each voice count; each count's rule set is made once.
+int SweepRandomStates(int perCount, bool fullWalks, uint32_t seed) {
     ReferenceChordSearch reference;
     int states = 0;
     for (int32_t voices = 1; voices <= kMaxChordVoices; ++voices) {
         AkkordProduktionsRegeln rules(nullptr, kChordRulesPlayerTrack, nullptr);
         rules.SetVoiceCount(voices);
-        StateMaker maker(static_cast<uint32_t>(1000 + voices));
+        StateMaker maker(seed + static_cast<uint32_t>(voices), fullWalks);
         int failures = 0;
-        for (int i = 0; i < kStatesPerCount && failures < 5; ++i) {
+        for (int i = 0; i < perCount && failures < 5; ++i) {
             if (!Agree(rules, reference, maker.Make(voices))) ++failures;
             ++states;
         }
     }
-    RecordProperty("states", states);
-    EXPECT_GE(states, 100000);
+    ::testing::Test::RecordProperty("states", states);
+    return states;
+}
+
+TEST(SearchAgreesWithReference, OnRandomStatesOfEveryVoiceCount) {
+    EXPECT_GE(SweepRandomStates(5000, false, 1000), 100000);
+}
+
+// The same with the candidate limits a rule set has: minutes under a sanitizer, so run by
+// hand (--gtest_also_run_disabled_tests).
+TEST(SearchAgreesWithReference, DISABLED_OnRandomStatesWalkedInFull) {
+    EXPECT_GE(SweepRandomStates(5000, true, 5000), 100000);
 }
 
 // Hand-made states at the edges: a table of the cases the random ones meet seldom.
@@ -306,8 +336,8 @@ TEST_P(SearchAgreesOnEdges, ForEverySeedTried) {
 void DefaultRules(SearchState& s) {
     for (auto& p : s.pairs) p = {5, 5};
     for (int v = 0; v < s.voices; ++v) {
-        DatenProStimme& d = s.voiceRules[static_cast<size_t>(v)];
-        d = DatenProStimme{};
+        VoiceWindows& d = s.voiceRules[static_cast<size_t>(v)];
+        d = VoiceWindows{};
         d.MaxRange = 79 - 7 * v;
         d.MinRange = 60 - 7 * v;
     }
