@@ -41,6 +41,32 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"LimitZero", 7, {0, 0}, {0, 0}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A run draws the values the shared generator would give, and hands its draws back only
+// when nobody drew meanwhile.
+TEST(Random, ARunDrawsAsTheSharedGeneratorAndIsGivenBackWhole) {
+    const std::vector<uint32_t> limits = {1000, 7, 0xFFFFFFFFu, 1, 128};
+    Random::Seed(12345);
+    std::vector<uint32_t> shared;
+    for (const uint32_t n : limits) shared.push_back(Random::Below(n));
+    const uint32_t after = Random::State();
+
+    Random::Seed(12345);
+    RandomRun run;
+    std::vector<uint32_t> drawn;
+    for (const uint32_t n : limits) drawn.push_back(run.Below(n));
+    EXPECT_EQ(drawn, shared);
+    EXPECT_EQ(Random::State(), 12345u) << "nothing given back yet";
+    EXPECT_TRUE(run.Commit());
+    EXPECT_EQ(Random::State(), after);
+
+    RandomRun overtaken;
+    overtaken.Below(10);
+    Random::Below(10);  // another thread
+    const uint32_t theirs = Random::State();
+    EXPECT_FALSE(overtaken.Commit());
+    EXPECT_EQ(Random::State(), theirs);
+}
+
 TEST(Random, StaysBelowItsLimit) {
     Random::Seed(0xDEADBEEFu);
     for (const uint32_t n : {1u, 2u, 3u, 12u, 128u, 0x80000000u, 0xFFFFFFFFu}) {
