@@ -169,6 +169,8 @@ public:
           scale_(in.voices) {
         bounded_ = std::all_of(in.weights.begin(), in.weights.end(),
                                [](float w) { return std::isfinite(w) && w >= 0.0f; });
+        // Weights of 1 sum small terms exactly: the terms' sum is the score.
+        unitWeights_ = std::all_of(in.weights.begin(), in.weights.end(), [](float w) { return w == 1.0f; });
         for (int v = 0; v < n_; ++v) {
             const auto i = static_cast<size_t>(v);
             if (v + 1 < n_) {
@@ -402,9 +404,16 @@ private:
         if (vertical >= cuts_[kCutVertical] || horizontal >= cuts_[kCutHorizontal] ||
             range >= cuts_[kCutRange])
             return true;
+        const int32_t bound = BoundFor(ineligible);
+        if (unitWeights_) {
+            // The score is the terms' sum: the dissonance is bounded only when the others
+            // leave the row a chance.
+            const int32_t others = vertical + horizontal + range + contraryLeast_;
+            return others >= bound || others + WindowLeast(v) >= bound;
+        }
         const int32_t window = WindowLeast(v);
         if (window >= cuts_[kCutWindow]) return true;
-        return ScoreOf(vertical, horizontal, window, range, contraryLeast_) >= BoundFor(ineligible);
+        return ScoreOf(vertical, horizontal, window, range, contraryLeast_) >= bound;
     }
 
     // Scores the whole row placed and keeps it when it is the best so far.
@@ -483,9 +492,7 @@ private:
         if (!bounded_ || !seenRow_) return;
         const int32_t bound = BoundFor(false);
         const int32_t contrary = hasPrevious_ ? IClamp(0, 1270, in_.contraryCarry - 10) : 0;
-        // Weights of 1 sum small terms exactly: the terms' sum is the score.
-        if (std::all_of(in_.weights.begin(), in_.weights.end(), [](float w) { return w == 1.0f; }))
-            unitCut_ = bound - contrary;
+        if (unitWeights_) unitCut_ = bound - contrary;
         for (size_t term = 0; term < cuts_.size(); ++term) {
             auto score = [&](int32_t t) {
                 std::array<int32_t, 4> terms{};
@@ -872,7 +879,8 @@ private:
     int32_t melodyClass_ = 0;
     uint32_t firstFits_ = 0;  // the classes a random row's first bent pitch may take
     const DissonanceScale scale_;
-    bool bounded_ = false;  // weights that cannot lower a score, so bounds hold
+    bool bounded_ = false;      // weights that cannot lower a score, so bounds hold
+    bool unitWeights_ = false;  // every weight 1
 
     std::array<int32_t, kMaxChordVoices> pairLow_{}, pairHigh_{};
     std::array<int32_t, kMaxChordVoices> horizLow_{}, horizHigh_{};
