@@ -1,7 +1,9 @@
 // Adds a Modifier as a user does, sets a few conditions and modification rows in its
 // editor, opens the real-time control editor of one row's value and saves a picture of both
 // windows: for looking at them under a virtual X server.
-// Usage: zelvo_modifier_editor_screenshot out.png (also writes out-editor.png, the editor alone)
+// Usage: zelvo_modifier_editor_screenshot out.png [parameter]
+//        (also writes out-editor.png, the editor alone); the real-time control editor is
+//        that of the shown value named `parameter`, the velocity plus when none is named.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -83,8 +85,16 @@ int main(int argc, char** argv) {
     // The editor alone first, as it fits the screen.
     const QFileInfo out(QString::fromLocal8Bit(argv[1]));
     if (!zelvo::test::SaveWindows(out.dir().filePath(out.completeBaseName() + "-editor.png"), {e})) return 1;
-    // The real-time control editor of the velocity plus, below the window.
+    // The real-time control editor of the velocity plus or of the value named, below the window.
     zelvo::PlayerEditRemoteButton* remote = rows.Row(6).RemoteButton1;
+    if (argc > 2) {
+        remote = nullptr;
+        for (QWidget* w : e->findChildren<QWidget*>())
+            if (auto* b = dynamic_cast<zelvo::PlayerEditRemoteButton*>(w);
+                remote == nullptr && b != nullptr && b->isVisible() && b->Parameter() != nullptr &&
+                b->Parameter()->name == argv[2])
+                remote = b;
+    }
     if (remote != nullptr) QTest::mouseClick(remote, Qt::LeftButton);
     zelvo::ModifierRemoteEditor* editor = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -4,14 +4,18 @@
 // that track's "Play Speed", and saves a picture of the screen: for looking at both under a
 // virtual X server. Then it adds a MidiChords and opens its editor, saved beside the first
 // picture.
-// Usage: zelvo_player_editor_screenshot out.png (a screen of 1900 x 1600 shows both)
-//        writes out.png, out-editor.png (the player editor alone) and out-chords.png
+// Usage: zelvo_player_editor_screenshot out.png [parameter]
+//        (a screen of 1900 x 1600 shows both) writes out.png, out-editor.png (the player
+//        editor alone) and out-chords.png; the real-time control editor is that of
+//        `parameter` ("Play Speed" when none is named): the expanded track's first of that
+//        name, else the player's ("Global Active").
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <string>
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
@@ -105,14 +109,17 @@ int main(int argc, char** argv) {
     const QString path = QString::fromLocal8Bit(argv[1]);
     if (!SaveWindows(Beside(path, "-editor"), {editor})) return 1;
 
-    // The real-time control editor of the expanded track's "Play Speed".
+    // The real-time control editor of the parameter named, the expanded track's first.
+    const std::string name = argc > 2 ? argv[2] : "Play Speed";
     auto* trackPanel = static_cast<zelvo::EinSpurFeld*>(shown.Panel);
     zelvo::PlayerEditRemoteButton* speed = nullptr;
-    if (trackPanel != nullptr)
-        for (QWidget* w : trackPanel->findChildren<QWidget*>())
-            if (auto* b = dynamic_cast<zelvo::PlayerEditRemoteButton*>(w);
-                b != nullptr && b->Parameter() != nullptr && b->Parameter()->name == "Play Speed")
-                speed = b;
+    for (QWidget* within : {static_cast<QWidget*>(trackPanel), static_cast<QWidget*>(editor)})
+        if (within != nullptr && speed == nullptr)
+            for (QWidget* w : within->findChildren<QWidget*>())
+                if (auto* b = dynamic_cast<zelvo::PlayerEditRemoteButton*>(w);
+                    speed == nullptr && b != nullptr && b->Parameter() != nullptr &&
+                    b->Parameter()->name == name)
+                    speed = b;
     if (speed != nullptr) QTest::mouseClick(speed, Qt::LeftButton);
     // Below the player editor, so that both show.
     for (QWidget* w : QApplication::topLevelWidgets())
