@@ -134,7 +134,7 @@ void DatOnePlayerTrack::CreateRemoteParameters() {
                                      .maximum = info.maximum,
                                      .parameterId = i == kParamOneByOneMute ? kOneByOneMuteParameterId : 0,
                                      .owner = &Player},
-            static_cast<ControlKind>(info.kind), &Player, Number, Name);
+            info.kind, &Player, Number, Name);
         p->Track = this;
         if (p->controlKind == ControlKind::PriorityBar) p->PriorityIndex = i - kFirstPriorityParameter;
         Parameters.push_back(std::move(p));
@@ -200,18 +200,21 @@ std::unique_ptr<TrackVoiceParameters> DatOnePlayerTrack::MakeVoiceParameters(siz
     const auto& catalogue = VoiceParameterCatalogue();
     for (size_t i = 0; i < catalogue.size(); ++i) {
         const PlayerParameterInfo& info = catalogue[i];
-        auto p = std::make_unique<PlayerReceiveParameter>(
-            nullptr,
-            ReceiveParameterSettings{.name = info.name,
-                                     .ownIndex = static_cast<int>(i),
-                                     .channel = 1,
-                                     .controller = 1,
-                                     .minimum = info.minimum,
-                                     .maximum = info.maximum,
-                                     .owner = &Player},
-            static_cast<ControlKind>(info.kind), &Player, Number, Name);
+        auto p =
+            std::make_unique<PlayerReceiveParameter>(nullptr,
+                                                     ReceiveParameterSettings{.name = info.name,
+                                                                              .ownIndex = static_cast<int>(i),
+                                                                              .channel = 1,
+                                                                              .controller = 1,
+                                                                              .minimum = info.minimum,
+                                                                              .maximum = info.maximum,
+                                                                              .owner = &Player},
+                                                     info.kind, &Player, Number, Name);
         p->Track = this;
-        p->pair.role = (i == 1 || i == 3 || i == 10) ? PairRole::Minimum : PairRole::Maximum;
+        const auto k = static_cast<int>(i);
+        p->pair.role = (k == kVoiceMinHorizontal || k == kVoiceMinRange || k == kVoiceMinVertical)
+                           ? PairRole::Minimum
+                           : PairRole::Maximum;
         block->Parameters[i] = std::move(p);
     }
     if (tablesBuilt_) BindVoiceTables(*block);
@@ -230,7 +233,9 @@ void DatOnePlayerTrack::BindVoiceWords() {
         auto& ps = VoiceParameters[v]->Parameters;
         for (size_t i = 0; i < ps.size(); ++i) ps[i]->Word = words[i];
         // Each maximum and minimum keeps to its partner.
-        for (const auto& [max, min] : {std::pair{0, 1}, {2, 3}, {9, 10}}) {
+        for (const auto& [max, min] : {std::pair{kVoiceMaxHorizontal, kVoiceMinHorizontal},
+                                       {kVoiceMaxRange, kVoiceMinRange},
+                                       {kVoiceMaxVertical, kVoiceMinVertical}}) {
             ps[static_cast<size_t>(max)]->pair.partner = words[min];
             ps[static_cast<size_t>(min)]->pair.partner = words[max];
         }

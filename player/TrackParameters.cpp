@@ -15,6 +15,11 @@ constexpr char kMorePlaceholders[] = "Platzhalter, noch mehr";
 constexpr TrackImageRecord kNone = TrackImageRecord::None;
 constexpr TrackImageRecord kSettings = TrackImageRecord::Settings;
 constexpr TrackImageRecord kChords = TrackImageRecord::ChordSettings;
+// How the parameters' controls show them.
+constexpr ControlKind kNumber = ControlKind::NumberField;
+constexpr ControlKind kToggle = ControlKind::Toggle;
+constexpr ControlKind kLong = ControlKind::LongNumberField;
+constexpr ControlKind kBar = ControlKind::PriorityBar;
 // With kAnyInt, the range of a word kept just as it was read.
 constexpr int32_t kAnyWord = std::numeric_limits<int32_t>::min();
 
@@ -44,63 +49,63 @@ using T = DatOnePlayerTrack;
 using R = AkkordProduktionsRegeln;
 
 constexpr TrackWordRow Placeholder(const char* name) {
-    return {{name, 1, 0, 127}, nullptr, -1, kNone, 0};
+    return {{name, kNumber, 0, 127}, nullptr, -1, kNone, 0};
 }
 
 constexpr std::array<TrackWordRow, kTrackParameterCount> MakeTrackParameterTable() {
     std::array<TrackWordRow, kTrackParameterCount> c{};
     const TrackWordRow first[] = {
-        {{"Audio Panning", 1, -100, 100}, &Member<&T::AudioPanning>, 26, kSettings, 344},
-        {{"Audio Pitch Clean", 1, 0, 100}, &Member<&T::AudioPitchClean>, 28, kSettings, 400},
-        {{"Mute", 2, 0, 1}, &Member<&T::Mute>, 38, kSettings, 412},
-        {{"Start-Stop", 2, 0, 1}, &Member<&T::StartStop>, 35, kSettings, 372},
-        {{"Wait-Continue", 2, 0, 1}, &Member<&T::WaitContinue>, 37, kSettings, 380},
-        {{"Freeze", 2, 0, 1}, &Member<&T::Freeze>, 36, kSettings, 376},
-        {{"Mode 1", 2, 0, 1}, &Element<&T::ModeButtons, 0>, -1, kSettings, 388},
-        {{"Mode 2", 2, 0, 1}, &Element<&T::ModeButtons, 1>, -1, kSettings, 392},
-        {{"Mode 3", 2, 0, 1}, &Element<&T::ModeButtons, 2>, -1, kSettings, 396},
-        {{"Play Speed", 1, -999, 999}, &Member<&T::PlaySpeed>, 18, kSettings, 312},
-        {{"Pitch Register", 3, 0, 127}, &Member<&T::PitchRegister>, 34, kSettings, 368},
-        {{"More Less %", 1, 1, 200}, &Member<&T::MoreLess>, 12, kSettings, 284},
-        {{"Move Notes %", 3, -100, 100}, &Member<&T::MoveNotes>, 16, kSettings, 304},
-        {{"Pitch + -", 1, -127, 127}, &Member<&T::Transpose>, 31, kSettings, 352},
-        {{"Veloc. %", 1, 1, 200}, &Member<&T::VelocityPercent>, 21, kSettings, 324},
-        {{"Legato %", 1, 1, 200}, &Member<&T::Legato>, 17, kSettings, 308},
-        {{"Quick Comment", 3, 0, 999}, &Member<&T::QuickComment>, 3, kSettings, 252},
-        {{"Max Phrs. Length", 3, 0, 100000}, &Member<&T::MaxPhraseLength>, 6, kSettings, 268},
-        {{"Min Phrs. Length", 3, 0, 100000}, &Member<&T::MinPhraseLength>, 7, kSettings, 272},
-        {{"Min Rest Betw. Phr", 3, 0, 100000}, &Member<&T::MinRest>, 4, kSettings, 260},
-        {{"Max Rest Betw. Phr", 3, 0, 100000}, &Member<&T::MaxRest>, 5, kSettings, 264},
+        {{"Audio Panning", kNumber, -100, 100}, &Member<&T::AudioPanning>, 26, kSettings, 344},
+        {{"Audio Pitch Clean", kNumber, 0, 100}, &Member<&T::AudioPitchClean>, 28, kSettings, 400},
+        {{"Mute", kToggle, 0, 1}, &Member<&T::Mute>, 38, kSettings, 412},
+        {{"Start-Stop", kToggle, 0, 1}, &Member<&T::StartStop>, 35, kSettings, 372},
+        {{"Wait-Continue", kToggle, 0, 1}, &Member<&T::WaitContinue>, 37, kSettings, 380},
+        {{"Freeze", kToggle, 0, 1}, &Member<&T::Freeze>, 36, kSettings, 376},
+        {{"Mode 1", kToggle, 0, 1}, &Element<&T::ModeButtons, 0>, -1, kSettings, 388},
+        {{"Mode 2", kToggle, 0, 1}, &Element<&T::ModeButtons, 1>, -1, kSettings, 392},
+        {{"Mode 3", kToggle, 0, 1}, &Element<&T::ModeButtons, 2>, -1, kSettings, 396},
+        {{"Play Speed", kNumber, -999, 999}, &Member<&T::PlaySpeed>, 18, kSettings, 312},
+        {{"Pitch Register", kLong, 0, 127}, &Member<&T::PitchRegister>, 34, kSettings, 368},
+        {{"More Less %", kNumber, 1, 200}, &Member<&T::MoreLess>, 12, kSettings, 284},
+        {{"Move Notes %", kLong, -100, 100}, &Member<&T::MoveNotes>, 16, kSettings, 304},
+        {{"Pitch + -", kNumber, -127, 127}, &Member<&T::Transpose>, 31, kSettings, 352},
+        {{"Veloc. %", kNumber, 1, 200}, &Member<&T::VelocityPercent>, 21, kSettings, 324},
+        {{"Legato %", kNumber, 1, 200}, &Member<&T::Legato>, 17, kSettings, 308},
+        {{"Quick Comment", kLong, 0, 999}, &Member<&T::QuickComment>, 3, kSettings, 252},
+        {{"Max Phrs. Length", kLong, 0, 100000}, &Member<&T::MaxPhraseLength>, 6, kSettings, 268},
+        {{"Min Phrs. Length", kLong, 0, 100000}, &Member<&T::MinPhraseLength>, 7, kSettings, 272},
+        {{"Min Rest Betw. Phr", kLong, 0, 100000}, &Member<&T::MinRest>, 4, kSettings, 260},
+        {{"Max Rest Betw. Phr", kLong, 0, 100000}, &Member<&T::MaxRest>, 5, kSettings, 264},
     };
     size_t i = 0;
     for (const TrackWordRow& p : first) c[i++] = p;
     while (i < kParamMaxDissonance) c[i++] = Placeholder(kPlaceholder);
     const TrackWordRow chords[] = {
-        {{"Max. Dissonance", 1, 0, 127}, &Rule<&R::MaxDissonance>, -1, kChords, 32},
-        {{"Min. Dissonance", 1, 0, 127}, &Rule<&R::MinDissonance>, -1, kChords, 36},
-        {{"Contrary Motion", 2, 0, 1}, &Rule<&R::ContraryMotion>, -1, kChords, 44},
-        {{"Rich Chords", 2, 0, 1}, &Rule<&R::RichChords>, -1, kChords, 20},
-        {{"Parallel Chords OK", 2, 0, 1}, &Rule<&R::ParallelsAllowed>, -1, kChords, 24},
-        {{"Horiz. Pitch Repet", 2, 0, 1}, &Rule<&R::RepetitionsAllowed>, -1, kChords, 16},
-        {{"Prio. Vert. Intvl", 4, 0, 127}, &Element<&T::ChordPriorities, 0>, -1, kSettings, 224},
-        {{"Prio. Horiz. Intvl", 4, 0, 127}, &Element<&T::ChordPriorities, 1>, -1, kSettings, 228},
-        {{"Prio. Dissonance", 4, 0, 127}, &Element<&T::ChordPriorities, 2>, -1, kSettings, 232},
-        {{"Prio. Contr. Motion", 4, 0, 127}, &Element<&T::ChordPriorities, 3>, -1, kSettings, 236},
-        {{"Prio. Voice Range", 4, 0, 127}, &Element<&T::ChordPriorities, 4>, -1, kSettings, 240},
-        {{"One by One Mute %", 1, 0, 100}, &Member<&T::OneByOneMute>, -1, kSettings, 248},
+        {{"Max. Dissonance", kNumber, 0, 127}, &Rule<&R::MaxDissonance>, -1, kChords, 32},
+        {{"Min. Dissonance", kNumber, 0, 127}, &Rule<&R::MinDissonance>, -1, kChords, 36},
+        {{"Contrary Motion", kToggle, 0, 1}, &Rule<&R::ContraryMotion>, -1, kChords, 44},
+        {{"Rich Chords", kToggle, 0, 1}, &Rule<&R::RichChords>, -1, kChords, 20},
+        {{"Parallel Chords OK", kToggle, 0, 1}, &Rule<&R::ParallelsAllowed>, -1, kChords, 24},
+        {{"Horiz. Pitch Repet", kToggle, 0, 1}, &Rule<&R::RepetitionsAllowed>, -1, kChords, 16},
+        {{"Prio. Vert. Intvl", kBar, 0, 127}, &Element<&T::ChordPriorities, 0>, -1, kSettings, 224},
+        {{"Prio. Horiz. Intvl", kBar, 0, 127}, &Element<&T::ChordPriorities, 1>, -1, kSettings, 228},
+        {{"Prio. Dissonance", kBar, 0, 127}, &Element<&T::ChordPriorities, 2>, -1, kSettings, 232},
+        {{"Prio. Contr. Motion", kBar, 0, 127}, &Element<&T::ChordPriorities, 3>, -1, kSettings, 236},
+        {{"Prio. Voice Range", kBar, 0, 127}, &Element<&T::ChordPriorities, 4>, -1, kSettings, 240},
+        {{"One by One Mute %", kNumber, 0, 100}, &Member<&T::OneByOneMute>, -1, kSettings, 248},
     };
     for (const TrackWordRow& p : chords) c[i++] = p;
     while (i < kParamNumberOfUsedPhrases) c[i++] = Placeholder(kMorePlaceholders);
     const TrackWordRow lines[] = {
-        {{"Number of used Phrs", 1, 1, 100}, &Member<&T::NumberOfUsedPhrases>, 43, kSettings, 436},
-        {{"Phrase Repeat Chance %", 1, 0, 100}, &Member<&T::PhraseRepeatChance>, 44, kSettings, 440},
-        {{"Max. Phr. Length (Notes)", 1, 1, 999}, &Member<&T::MaxPhraseNotes>, 45, kSettings, 444},
-        {{"Min. Phr. Length (ms.)", 3, 0, 100000}, &Member<&T::MinPhraseTime>, 47, kSettings, 452},
-        {{"Max. Phr. Length (ms.)", 3, 0, 100000}, &Member<&T::MaxPhraseTime>, 46, kSettings, 448},
-        {{"Lines Play Mel-Notes", 2, 0, 1}, &Member<&T::PlayMelodyNotes>, 39, kSettings, 420},
-        {{"Lines Play Chord-Top-N", 2, 0, 1}, &Member<&T::PlayChordTop>, 40, kSettings, 424},
-        {{"Lines Play Chord-Mid-N", 2, 0, 1}, &Member<&T::PlayChordMiddle>, 41, kSettings, 428},
-        {{"Lines Play Chord-Bass-N", 2, 0, 1}, &Member<&T::PlayChordBass>, 42, kSettings, 432},
+        {{"Number of used Phrs", kNumber, 1, 100}, &Member<&T::NumberOfUsedPhrases>, 43, kSettings, 436},
+        {{"Phrase Repeat Chance %", kNumber, 0, 100}, &Member<&T::PhraseRepeatChance>, 44, kSettings, 440},
+        {{"Max. Phr. Length (Notes)", kNumber, 1, 999}, &Member<&T::MaxPhraseNotes>, 45, kSettings, 444},
+        {{"Min. Phr. Length (ms.)", kLong, 0, 100000}, &Member<&T::MinPhraseTime>, 47, kSettings, 452},
+        {{"Max. Phr. Length (ms.)", kLong, 0, 100000}, &Member<&T::MaxPhraseTime>, 46, kSettings, 448},
+        {{"Lines Play Mel-Notes", kToggle, 0, 1}, &Member<&T::PlayMelodyNotes>, 39, kSettings, 420},
+        {{"Lines Play Chord-Top-N", kToggle, 0, 1}, &Member<&T::PlayChordTop>, 40, kSettings, 424},
+        {{"Lines Play Chord-Mid-N", kToggle, 0, 1}, &Member<&T::PlayChordMiddle>, 41, kSettings, 428},
+        {{"Lines Play Chord-Bass-N", kToggle, 0, 1}, &Member<&T::PlayChordBass>, 42, kSettings, 432},
     };
     for (const TrackWordRow& p : lines) c[i++] = p;
     return c;
@@ -111,7 +116,11 @@ constexpr std::array<TrackWordRow, kTrackParameterCount> kTrackParameterTable = 
 // Unnamed: no controller reaches them.
 constexpr TrackWordRow Setting(TrackWord& (*word)(DatOnePlayerTrack&), int32_t lo, int32_t hi,
                                int32_t presetWord, uint32_t imageOffset) {
-    return {{nullptr, 0, lo, hi}, word, presetWord, imageOffset != 0 ? kSettings : kNone, imageOffset};
+    return {{nullptr, ControlKind::None, lo, hi},
+            word,
+            presetWord,
+            imageOffset != 0 ? kSettings : kNone,
+            imageOffset};
 }
 
 using A = AlgorithmInfoRecord;
@@ -211,17 +220,17 @@ const TrackWordRow* PresetWordRow(int w) {
 
 const std::array<PlayerParameterInfo, kVoiceParameters>& VoiceParameterCatalogue() {
     static const std::array<PlayerParameterInfo, kVoiceParameters> catalogue{{
-        {"Max Horiz. Intvl", 1, -127, 127},
-        {"Min Horiz. Intvl", 1, -127, 127},
-        {"Max Voice Range", 1, 0, 127},
-        {"Min Voice Range", 1, 0, 127},
-        {"Transpose", 1, -127, 127},
-        {"Volume-Velocity %", 1, 1, 200},
-        {"Audio Panning", 1, -100, 100},
-        {"Pitch Clean %", 1, 0, 100},
-        {"Mute", 2, 0, 1},
-        {"Max Vertical Intvl", 1, 0, 127},
-        {"Min Vertical Intvl", 1, 0, 127},
+        {"Max Horiz. Intvl", kNumber, -127, 127},
+        {"Min Horiz. Intvl", kNumber, -127, 127},
+        {"Max Voice Range", kNumber, 0, 127},
+        {"Min Voice Range", kNumber, 0, 127},
+        {"Transpose", kNumber, -127, 127},
+        {"Volume-Velocity %", kNumber, 1, 200},
+        {"Audio Panning", kNumber, -100, 100},
+        {"Pitch Clean %", kNumber, 0, 100},
+        {"Mute", kToggle, 0, 1},
+        {"Max Vertical Intvl", kNumber, 0, 127},
+        {"Min Vertical Intvl", kNumber, 0, 127},
     }};
     return catalogue;
 }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "ReceiveParameter.h"
 #include "Relaxed.h"
 
 namespace zelvo {
@@ -77,11 +78,26 @@ inline constexpr int kFirstLinesParameter = kParamNumberOfUsedPhrases;
 inline constexpr int kFirstPriorityParameter = kParamFirstPriority;
 inline constexpr int kOneByOneMuteParameterId = 1;
 
-// One parameter's name, control kind (1 number field, 2 toggle, 3 long number field,
-// 4 priority bar) and range.
+// A chord voice's parameters by their place in its list (and in its save record).
+enum VoiceParameter : int {
+    kVoiceMaxHorizontal = 0,  // the pairs: maximum first
+    kVoiceMinHorizontal = 1,
+    kVoiceMaxRange = 2,
+    kVoiceMinRange = 3,
+    kVoiceTranspose = 4,
+    kVoiceVolume = 5,
+    kVoiceAudioPanning = 6,
+    kVoicePitchClean = 7,
+    kVoiceMute = 8,
+    kVoiceMaxVertical = 9,  // the interval to the next voice
+    kVoiceMinVertical = 10,
+};
+
+// One parameter's name, control kind (a number field, a toggle, a long number field or a
+// priority bar; none for a setting no controller reaches) and range.
 struct PlayerParameterInfo {
     const char* name;
-    int32_t kind;
+    ControlKind kind;
     int32_t minimum;
     int32_t maximum;
 };
@@ -90,7 +106,7 @@ struct PlayerParameterInfo {
 enum class TrackImageRecord : uint8_t { None, Settings, ChordSettings };
 
 // One stored word of a track: a parameter (named, with its control kind) or another
-// setting (no name, kind 0). Its range clamps what controllers, presets and readers store.
+// setting (no name, no kind). Its range clamps what controllers, presets and readers store.
 struct TrackWordRow : PlayerParameterInfo {
     // The word the track keeps; null for a placeholder, which is bound to "Max Rest Betw. Phr".
     TrackWord& (*word)(DatOnePlayerTrack&);

@@ -232,7 +232,7 @@ int PlaySpeed(int v) {
 
 // What a Player parameter's controller gives, by name; empty for a name not listed here.
 std::function<int(int)> PlayerValue(const zelvo::PlayerParameterInfo& p) {
-    if (p.kind == 2) return Toggle;
+    if (p.kind == zelvo::ControlKind::Toggle) return Toggle;
     const std::string name = p.name;
     if (name == "Play Speed") return PlaySpeed;
     // Percent of what was played: 100 at the middle.
@@ -245,7 +245,9 @@ std::function<int(int)> PlayerValue(const zelvo::PlayerParameterInfo& p) {
     for (const char* share : {"Audio Pitch Clean", "Pitch Clean %", "One by One Mute %"})
         if (name == share) return Through(0, 50, 100);
     // Pitches and priorities: the value itself.
-    if (name == "Pitch Register" || name.ends_with("Voice Range") || p.kind == 4) return Through(0, 64, 127);
+    if (name == "Pitch Register" || name.ends_with("Voice Range") ||
+        p.kind == zelvo::ControlKind::PriorityBar)
+        return Through(0, 64, 127);
     const struct {
         const char* name;
         int atRest, atMiddle, atTop;

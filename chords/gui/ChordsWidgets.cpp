@@ -528,14 +528,14 @@ void ChordsScroller::wheelEvent(QWheelEvent* e) {
 // --- EinChordSettingsFeld ---
 
 EinChordSettingsFeld::EinChordSettingsFeld(QWidget* owner, int height, int width, int top, int left,
-                                           const QString& caption)
+                                           const QString& caption, std::optional<TColor> fill)
     : QGroupBox(caption, owner) {
     setGeometry(left, top, width, height);
     QFont f = font();
     f.setFamily(QString::fromLatin1(kPanelFontFamily));
     f.setBold(true);
     setFont(f);
-    if (caption == QStringLiteral(" CHORD SETTINGS ")) FillBackground(this, kChordSettingsColour);
+    if (fill.has_value()) FillBackground(this, *fill);
 }
 
 }  // namespace zelvo

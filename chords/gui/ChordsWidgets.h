@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "AkkordProduktionsRegeln.h"
 #include "FieldPlace.h"
@@ -258,7 +259,9 @@ private:
 // A titled group box (Ein = one, Feld = field); it keeps which priority bar is held.
 class EinChordSettingsFeld : public QGroupBox {
 public:
-    EinChordSettingsFeld(QWidget* owner, int height, int width, int top, int left, const QString& caption);
+    // Filled with `fill` when one is given.
+    EinChordSettingsFeld(QWidget* owner, int height, int width, int top, int left, const QString& caption,
+                         std::optional<TColor> fill = std::nullopt);
 
     int HeldBar = -1;
     std::array<ChordsDissonanzBar*, 5> PriorityBars{};

@@ -118,8 +118,8 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
         const int y = 15 + 19 * k;
         remoteButton(notes, 130, y, 5 + k);
         NoteSwitches[static_cast<size_t>(k)] =
-            new PlayerEditButton(notes, 108, y + 3, played[k], 201 + k, 22, QStringLiteral("Yes"),
-                                 QStringLiteral("No"), parameter(5 + k));
+            new PlayerEditButton(notes, StateRole::Switch, 108, y + 3, played[k], 201 + k, 22,
+                                 QStringLiteral("Yes"), QStringLiteral("No"), parameter(5 + k));
     }
 
     // Which algorithm events send a controller.
@@ -135,8 +135,9 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
     for (size_t r = 0; r < 3; ++r) {
         const int y = kRowTops[r];
         AlgorithmInfoRecord& record = t.AlgorithmInfo[r];
-        auto* on = new PlayerEditButton(info, 105, y + 3, &record.on, 205 + static_cast<int>(r), 22,
-                                        QStringLiteral("Yes"), QStringLiteral("No"));
+        auto* on =
+            new PlayerEditButton(info, StateRole::Switch, 105, y + 3, &record.on, 205 + static_cast<int>(r),
+                                 22, QStringLiteral("Yes"), QStringLiteral("No"));
         on->RefreshRoomHint = 1;
         on->HintTrack = track_;
         InfoSwitches[r] = on;
@@ -164,9 +165,9 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
 
     // The sample an audio note uses.
     const QRect third = info->geometry();
-    SampleSwitch = new PlayerEditButton(this, third.x() + third.width() + 3, 38, &t.UseOriginalSample, 208,
-                                        45, QStringLiteral("Use\noriginal\nSample\nif poss."),
-                                        QStringLiteral("Use\nbest\nSample"));
+    SampleSwitch = new PlayerEditButton(
+        this, StateRole::Switch, third.x() + third.width() + 3, 38, &t.UseOriginalSample, 208, 45,
+        QStringLiteral("Use\noriginal\nSample\nif poss."), QStringLiteral("Use\nbest\nSample"));
     SampleSwitch->resize(45, 65);
 }
 

@@ -124,9 +124,9 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
         loopFields_.emplace_back(field, word);
         return field;
     };
-    const auto stateButton = [&](QWidget* box, int left, int buttonTop, TrackWord* flag, int width,
-                                 const QString& down, const QString& up, int n) {
-        auto* b = new PlayerEditButton(box, left, buttonTop, flag, ++group, width, down, up,
+    const auto stateButton = [&](QWidget* box, StateRole role, int left, int buttonTop, TrackWord* flag,
+                                 int width, const QString& down, const QString& up, int n) {
+        auto* b = new PlayerEditButton(box, role, left, buttonTop, flag, ++group, width, down, up,
                                        n >= 0 ? Parameter(n) : nullptr);
         b->OwnTrack = track_;
         if (n >= 0) RemoteBeside(b, buttonTop, n);
@@ -138,9 +138,9 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
 
     // 3. The six boxes.
     OutBox = new EinChordSettingsFeld(this, 130, 150, 5, W - 160, QStringLiteral(" OUT "));
-    SoloButton =
-        stateButton(OutBox, 2, 19, &track_->Solo, 32, QStringLiteral("Solo"), QStringLiteral("Solo"), -1);
-    MuteButton = stateButton(OutBox, 34, 19, &track_->Mute, 41, QStringLiteral("Mute"),
+    SoloButton = stateButton(OutBox, StateRole::Solo, 2, 19, &track_->Solo, 32, QStringLiteral("Solo"),
+                             QStringLiteral("Solo"), -1);
+    MuteButton = stateButton(OutBox, StateRole::Switch, 34, 19, &track_->Mute, 41, QStringLiteral("Mute"),
                              QStringLiteral("Mute"), kParamMute);
     PanelCaption(OutBox, QStringLiteral("Indiv."), 116, 9);
     PanelCaption(OutBox, QStringLiteral("Out:"), 122, 22);
@@ -205,17 +205,17 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     numberField(VariationBox, &track_->VelocityPercent, 1, 200, 0, 330, 36, kParamVelocity);
     PanelCaption(VariationBox, QStringLiteral("Less/More Legato -100+"), 205, 60);
     numberField(VariationBox, &track_->Legato, 1, 200, 0, 330, 57, kParamLegato);
-    stateButton(VariationBox, 200, 85, &track_->StartStop, 40, QStringLiteral("Stop"),
+    stateButton(VariationBox, StateRole::Option, 200, 85, &track_->StartStop, 40, QStringLiteral("Stop"),
                 QStringLiteral("Start"), kParamStartStop);
-    WaitButton = stateButton(VariationBox, 200, 106, &track_->WaitContinue, 40, QStringLiteral("Cont."),
-                             QStringLiteral("Wait"), kParamWaitContinue);
-    ModeButtons[0] = stateButton(VariationBox, 260, 85, &track_->ModeButtons[0], 45, QStringLiteral("Mode 1"),
-                                 QStringLiteral("Mode 1"), kParamMode1);
-    stateButton(VariationBox, 260, 106, &track_->Freeze, 45, QStringLiteral("Freeze"),
+    WaitButton = stateButton(VariationBox, StateRole::Hold, 200, 106, &track_->WaitContinue, 40,
+                             QStringLiteral("Cont."), QStringLiteral("Wait"), kParamWaitContinue);
+    ModeButtons[0] = stateButton(VariationBox, StateRole::Mode1, 260, 85, &track_->ModeButtons[0], 45,
+                                 QStringLiteral("Mode 1"), QStringLiteral("Mode 1"), kParamMode1);
+    stateButton(VariationBox, StateRole::Switch, 260, 106, &track_->Freeze, 45, QStringLiteral("Freeze"),
                 QStringLiteral("Freeze"), kParamFreeze);
-    ModeButtons[1] = stateButton(VariationBox, 325, 85, &track_->ModeButtons[1], 45, QStringLiteral("Mode 2"),
-                                 QStringLiteral("Mode 2"), kParamMode2);
-    ModeButtons[2] = stateButton(VariationBox, 325, 106, &track_->ModeButtons[2], 45,
+    ModeButtons[1] = stateButton(VariationBox, StateRole::Mode2, 325, 85, &track_->ModeButtons[1], 45,
+                                 QStringLiteral("Mode 2"), QStringLiteral("Mode 2"), kParamMode2);
+    ModeButtons[2] = stateButton(VariationBox, StateRole::Mode3, 325, 106, &track_->ModeButtons[2], 45,
                                  QStringLiteral("Mode 3"), QStringLiteral("Mode 3"), kParamMode3);
     // A speed and the room's hint name the track's channel and controller.
     const auto refreshHint = [this] {
@@ -252,11 +252,11 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     FollowCombo = follow;
     connect(follow, &QComboBox::activated, this, [this](int item) { FollowChange(item); });
     FollowOptionButtons[0] =
-        stateButton(LinkBox, 6, 43, &track_->ParallelRests, 79, QStringLiteral("Parall. Rests"),
-                    QStringLiteral("Altern. Rests"), -1);
+        stateButton(LinkBox, StateRole::Option, 6, 43, &track_->ParallelRests, 79,
+                    QStringLiteral("Parall. Rests"), QStringLiteral("Altern. Rests"), -1);
     FollowOptionButtons[1] =
-        stateButton(LinkBox, 85, 43, &track_->CutoffPhrase, 80, QStringLiteral("Cutoff Phrase"),
-                    QStringLiteral("Finish Phrase"), -1);
+        stateButton(LinkBox, StateRole::Option, 85, 43, &track_->CutoffPhrase, 80,
+                    QStringLiteral("Cutoff Phrase"), QStringLiteral("Finish Phrase"), -1);
     for (PlayerEditButton* b : FollowOptionButtons) b->resize(b->width(), b->height() + 2);
 
     PhrasingBox = new EinChordSettingsFeld(this, 62, 235, 73, W - 795, QStringLiteral(" PHRASING ms. "));
@@ -281,37 +281,36 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     AlgorithmCombo->setFont(PanelFont(8));
     AlgorithmCombo->addItem(QStringLiteral("LINES"));
     AlgorithmCombo->setCurrentIndex(0);
-    AlgorithmButton = new EditPAKnopf(AlgorithmBox, 84, 20);
+    AlgorithmButton = new EditPAKnopf(AlgorithmBox, CommandRole::AlgorithmArea, 84, 20);
     AlgorithmButton->resize(82, AlgorithmButton->height());
-    AlgorithmButton->setText(track_->AlgorithmEditorOpen.Load() != 0 ? QStringLiteral("Close P.A-Edit")
-                                                                     : QStringLiteral("Open P.A-Edit"));
+    if (track_->AlgorithmEditorOpen.Load() == 0) AlgorithmButton->setText(QStringLiteral("Open P.A-Edit"));
 
     // 4. The name area and the buttons.
-    EditTrackButton = new PlayerEditButton(this, 1, 2, &track_->PanelExpanded, ++group, 83,
-                                           QStringLiteral("Collapse Track"), QStringLiteral("Edit Track"));
+    EditTrackButton =
+        new PlayerEditButton(this, StateRole::CollapseTrack, 1, 2, &track_->PanelExpanded, ++group, 83,
+                             QStringLiteral("Collapse Track"), QStringLiteral("Edit Track"));
     EditTrackButton->OwnTrack = track_;
     const int buttonHeight = EditTrackButton->height();
-    const auto commandButton = [&](const QString& caption, int left, int buttonTop, int width, int height,
+    const auto commandButton = [&](CommandRole role, int left, int buttonTop, int width, int height,
                                    const QString& hint) {
-        auto* b = new EditPAKnopf(this, left, buttonTop);
-        b->setText(caption);
+        auto* b = new EditPAKnopf(this, role, left, buttonTop);
         b->resize(width, height);
         if (!hint.isEmpty()) b->setToolTip(hint);
         return b;
     };
-    ChordsButton = commandButton(QStringLiteral("Chords"), 84, 0, 85, buttonHeight - 2, QString());
+    ChordsButton = commandButton(CommandRole::Chords, 84, 0, 85, buttonHeight - 2, QString());
     LetterLabel = new PlayerEditLabel(this, QString(), 190, 1, 20, 20, 10, true);
     NameLabel = new PlayerEditLabel(this, ShownText(track_->Name), 215, 0, 100, 20, 10, true);
     NameMemo = new TrackNameMemo(this, track_, 1, 90, 170, 45);
     const int rowTop = EditTrackButton->y() + buttonHeight + 1;
     const int copyWidth = EditTrackButton->width() / 2;
-    CopyButton = commandButton(QStringLiteral("Copy"), 1, rowTop, copyWidth, buttonHeight,
+    CopyButton = commandButton(CommandRole::Copy, 1, rowTop, copyWidth, buttonHeight,
                                QStringLiteral("Copy this Track"));
-    DeleteButton = commandButton(QStringLiteral("Delete"), 42, rowTop, copyWidth, buttonHeight - 2,
+    DeleteButton = commandButton(CommandRole::Delete, 42, rowTop, copyWidth, buttonHeight - 2,
                                  QStringLiteral("Delete this Track"));
-    SaveButton = commandButton(QStringLiteral("Save"), 84, rowTop, 43, buttonHeight - 2,
-                               QStringLiteral("Save this Track"));
-    InfoButton = commandButton(QStringLiteral("Tr.Info"), 126, rowTop, 43, buttonHeight - 2,
+    SaveButton =
+        commandButton(CommandRole::Save, 84, rowTop, 43, buttonHeight - 2, QStringLiteral("Save this Track"));
+    InfoButton = commandButton(CommandRole::TrackInfo, 126, rowTop, 43, buttonHeight - 2,
                                QStringLiteral("Track Info"));
     TrackNotePad.Button = InfoButton;
     ColourNoteButton(*InfoButton, !track_->InfoText.empty());
@@ -711,7 +710,7 @@ void EinSpurFeld::RefreshFromTrack() {
         const bool down = b->Bound.Load() == 1;
         if (auto* state = dynamic_cast<PlayerEditButton*>(b)) {
             // The Mode down is the track's chosen one, whatever the flags say.
-            const int mode = state->ModeOfCaption();
+            const int mode = state->ModeNumber();
             state->setChecked(mode != 0 ? mode - 1 == track_->ChosenMode() : down);
             state->ShowState();
             // Its copy in an open real-time control editor shows the same (a Mode given up too).

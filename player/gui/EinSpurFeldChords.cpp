@@ -72,8 +72,8 @@ GrafikVertikaleWuensche::GrafikVertikaleWuensche(EinSpurFeld* panel, int top, in
     PlayerReceiveParameter* maxParameter = nullptr;
     PlayerReceiveParameter* minParameter = nullptr;
     if (k < track.VoiceParameters.size()) {
-        maxParameter = track.VoiceParameters[k]->Parameters[9].get();
-        minParameter = track.VoiceParameters[k]->Parameters[10].get();
+        maxParameter = track.VoiceParameters[k]->Parameters[kVoiceMaxVertical].get();
+        minParameter = track.VoiceParameters[k]->Parameters[kVoiceMinVertical].get();
     }
     UserDialogs& dialogs = DialogsOf(track);
     Arrow = new ChordsPfeilLabel(panel, QStringLiteral("o"), top + 7, 10);
@@ -166,7 +166,7 @@ void EinSpurFeld::BuildChordSettings(int top) {
     AkkordProduktionsRegeln* rules = t.Rules.get();
     UserDialogs& dialogs = DialogsOf(t);
     auto* g = new EinChordSettingsFeld(this, kChordSettingsHeight, width() - 15, top + 5, 5,
-                                       QStringLiteral(" CHORD SETTINGS "));
+                                       QStringLiteral(" CHORD SETTINGS "), kChordSettingsColour);
     ChordSettings = g;
     // The real-time control buttons of the group, by their parameter's index.
     auto remote = [&](int index, int left, int y) {
@@ -175,8 +175,8 @@ void EinSpurFeld::BuildChordSettings(int top) {
     // A "Yes"/"No" switch with its parameter and the real-time control button beside it.
     auto yesNo = [&](Relaxed<int32_t>* flag, int group, int index, int left, int y, int buttonLeft,
                      int buttonTop) {
-        new PlayerEditButton(g, left, y, flag, group, 22, QStringLiteral("Yes"), QStringLiteral("No"),
-                             TrackParameterOf(t, index));
+        new PlayerEditButton(g, StateRole::Switch, left, y, flag, group, 22, QStringLiteral("Yes"),
+                             QStringLiteral("No"), TrackParameterOf(t, index));
         remote(index, buttonLeft, buttonTop);
     };
     // The rebuild after a new voice count or main track.
@@ -230,8 +230,8 @@ void EinSpurFeld::BuildChordSettings(int top) {
     }
     remote(kParamMaxDissonance, 285, 28);
     remote(kParamMinDissonance, 285, 49);
-    auto* lock = new PlayerEditButton(g, 245, 74, &rules->MinMaxLock, 101, 55, QStringLiteral("Locked"),
-                                      QStringLiteral("Unlocked"));
+    auto* lock = new PlayerEditButton(g, StateRole::Switch, 245, 74, &rules->MinMaxLock, 101, 55,
+                                      QStringLiteral("Locked"), QStringLiteral("Unlocked"));
     lock->resize(55, 18);
 
     ChordCaption(g, QStringLiteral("Prefer..."), 313, 20);

@@ -64,30 +64,6 @@ void UpdateRoomHint(DatPlayer& player) {
     if (auto* owner = dynamic_cast<RoomHintOwner*>(player.View)) owner->UpdateHintInRoomAnsicht();
 }
 
-// Captions drawn red and bold while down.
-bool InRedList(const QString& caption) {
-    static const QString kRed[] = {QStringLiteral("Yes"),
-                                   QStringLiteral("Solo"),
-                                   QStringLiteral("SO\nLO"),
-                                   QStringLiteral("Mute"),
-                                   QStringLiteral("Muted"),
-                                   QStringLiteral("Freeze"),
-                                   QStringLiteral("Locked"),
-                                   QStringLiteral("Mode 1"),
-                                   QStringLiteral("Mode 2"),
-                                   QStringLiteral("Mode 3"),
-                                   QStringLiteral("Use\noriginal\nSample\nif poss."),
-                                   QStringLiteral("Active"),
-                                   QStringLiteral("ON")};
-    return std::find(std::begin(kRed), std::end(kRed), caption) != std::end(kRed);
-}
-
-int ModeOf(const QString& caption) {
-    for (int n = 1; n <= 3; ++n)
-        if (caption == QStringLiteral("Mode %1").arg(n)) return n;
-    return 0;
-}
-
 // Ctrl stores a Mode, and so does Alt, as the Mode buttons' hint says; Shift does not.
 bool StoreKeyHeld() {
     return (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0;
@@ -336,76 +312,155 @@ void TrackNameMemo::NameChange() {
 
 // --- EditPAKnopf ---
 
-EditPAKnopf::EditPAKnopf(QWidget* owner, int left, int top) : QToolButton(owner) {
+QString CaptionOf(CommandRole role) {
+    switch (role) {
+        case CommandRole::NewTrack:
+            return QStringLiteral("New Track");
+        case CommandRole::OpenTrackfile:
+            return QStringLiteral("Open Trackfile");
+        case CommandRole::PlayerInfo:
+            return QStringLiteral("Player Info");
+        case CommandRole::Chords:
+            return QStringLiteral("Chords");
+        case CommandRole::Copy:
+            return QStringLiteral("Copy");
+        case CommandRole::Delete:
+            return QStringLiteral("Delete");
+        case CommandRole::Save:
+            return QStringLiteral("Save");
+        case CommandRole::TrackInfo:
+            return QStringLiteral("Tr.Info");
+        case CommandRole::AlgorithmArea:
+            return QStringLiteral("Close P.A-Edit");
+    }
+    return {};
+}
+
+EditPAKnopf::EditPAKnopf(QWidget* owner, CommandRole role, int left, int top)
+    : QToolButton(owner), Role(role) {
     setGeometry(left, top, 82, 20);
     setFont(PanelFont(8));
-    setText(QStringLiteral("Close P.A-Edit"));
+    setText(CaptionOf(role));
     connect(this, &QToolButton::clicked, this, [this] { EditPAClick(); });
 }
 
 void EditPAKnopf::EditPAClick() {
-    const QString caption = text();
-    if (caption == QStringLiteral("New Track") || caption == QStringLiteral("Open Trackfile") ||
-        caption == QStringLiteral("Player Info")) {
-        auto* editor = dynamic_cast<TPlayerEdit*>(window());
-        if (editor == nullptr) return;
-        if (caption == QStringLiteral("New Track"))
-            editor->NewTrackClick();
-        else if (caption == QStringLiteral("Open Trackfile"))
-            editor->OpenTrackfileClick();
-        else
-            editor->PlayerInfoClick();
-        return;
-    }
+    const auto windowDoes = [this](void (TPlayerEdit::*action)()) {
+        if (auto* editor = dynamic_cast<TPlayerEdit*>(window())) (editor->*action)();
+    };
     EinSpurFeld* panel = PanelAbove(this);
-    if (panel == nullptr || panel->Track() == nullptr) return;
-    if (caption == QStringLiteral("Chords")) {
-        panel->ChordsClick();
-    } else if (caption == QStringLiteral("Copy")) {
-        panel->CopyClick();
-    } else if (caption == QStringLiteral("Delete")) {
-        panel->DeleteClick();
-    } else if (caption == QStringLiteral("Save")) {
-        panel->SaveClick();
-    } else if (caption == QStringLiteral("Tr.Info")) {
-        panel->TrackInfoClick();
-    } else if (caption == QStringLiteral("Open P.A-Edit") || caption == QStringLiteral("Close P.A-Edit")) {
-        DatOnePlayerTrack& t = *panel->Track();
-        if (t.AlgorithmEditorOpen.Load() == 0) {
-            panel->OpenAlgorithmEditor();
-            if (TPlayerEdit* editor = panel->Editor(); editor != nullptr && editor->Scroller != nullptr)
-                editor->Scroller->ArrangeTrackFields();
-            setText(QStringLiteral("Close P.A-Edit"));
-        } else {
-            t.Player.MarkedTrack = &t;
-            t.AlgorithmEditorOpen = 0;
-            // The panel loses the area and its gap below the " VARIATION " box.
-            const int area = panel->AlgorithmArea != nullptr ? panel->AlgorithmArea->height() : 0;
-            if (area > 0) {
-                panel->resize(panel->width(), panel->height() - area - 5);
-                panel->ExpandedHeight -= area;
-            }
-            // The area goes after this click has returned (it may hold this button's neighbours).
-            t.Player.PostNotification(kPlayerCloseAlgorithmEditor);
-            setText(QStringLiteral("Open P.A-Edit"));
+    const auto panelDoes = [panel](void (EinSpurFeld::*action)()) {
+        if (panel != nullptr && panel->Track() != nullptr) (panel->*action)();
+    };
+    switch (Role) {
+        case CommandRole::NewTrack:
+            windowDoes(&TPlayerEdit::NewTrackClick);
+            return;
+        case CommandRole::OpenTrackfile:
+            windowDoes(&TPlayerEdit::OpenTrackfileClick);
+            return;
+        case CommandRole::PlayerInfo:
+            windowDoes(&TPlayerEdit::PlayerInfoClick);
+            return;
+        case CommandRole::Chords:
+            panelDoes(&EinSpurFeld::ChordsClick);
+            return;
+        case CommandRole::Copy:
+            panelDoes(&EinSpurFeld::CopyClick);
+            return;
+        case CommandRole::Delete:
+            panelDoes(&EinSpurFeld::DeleteClick);
+            return;
+        case CommandRole::Save:
+            panelDoes(&EinSpurFeld::SaveClick);
+            return;
+        case CommandRole::TrackInfo:
+            panelDoes(&EinSpurFeld::TrackInfoClick);
+            return;
+        case CommandRole::AlgorithmArea:
+            if (panel != nullptr && panel->Track() != nullptr) ToggleAlgorithmArea(*panel);
+            return;
+    }
+}
+
+void EditPAKnopf::ToggleAlgorithmArea(EinSpurFeld& panel) {
+    DatOnePlayerTrack& t = *panel.Track();
+    if (t.AlgorithmEditorOpen.Load() == 0) {
+        panel.OpenAlgorithmEditor();
+        if (TPlayerEdit* editor = panel.Editor(); editor != nullptr && editor->Scroller != nullptr)
+            editor->Scroller->ArrangeTrackFields();
+        setText(QStringLiteral("Close P.A-Edit"));
+    } else {
+        t.Player.MarkedTrack = &t;
+        t.AlgorithmEditorOpen = 0;
+        // The panel loses the area and its gap below the " VARIATION " box.
+        const int area = panel.AlgorithmArea != nullptr ? panel.AlgorithmArea->height() : 0;
+        if (area > 0) {
+            panel.resize(panel.width(), panel.height() - area - 5);
+            panel.ExpandedHeight -= area;
         }
+        // The area goes after this click has returned (it may hold this button's neighbours).
+        t.Player.PostNotification(kPlayerCloseAlgorithmEditor);
+        setText(QStringLiteral("Open P.A-Edit"));
     }
 }
 
 // --- PlayerEditButton ---
 
-PlayerEditButton::PlayerEditButton(QWidget* owner, int left, int top, ChordsBoundInt flag, int groupIndex,
-                                   int width, const QString& downCaption, const QString& upCaption)
+bool DrawsRed(StateRole role) {
+    switch (role) {
+        case StateRole::Switch:
+        case StateRole::Solo:
+        case StateRole::Mode1:
+        case StateRole::Mode2:
+        case StateRole::Mode3:
+            return true;
+        case StateRole::Option:
+        case StateRole::Hold:
+        case StateRole::CollapseTrack:
+            return false;
+    }
+    return false;
+}
+
+StateRole ModeRole(size_t index) {
+    constexpr StateRole kModes[] = {StateRole::Mode1, StateRole::Mode2, StateRole::Mode3};
+    return kModes[std::min<size_t>(index, 2)];
+}
+
+int ModeNumberOf(StateRole role) {
+    switch (role) {
+        case StateRole::Mode1:
+            return 1;
+        case StateRole::Mode2:
+            return 2;
+        case StateRole::Mode3:
+            return 3;
+        case StateRole::Switch:
+        case StateRole::Option:
+        case StateRole::Solo:
+        case StateRole::Hold:
+        case StateRole::CollapseTrack:
+            return 0;
+    }
+    return 0;
+}
+
+PlayerEditButton::PlayerEditButton(QWidget* owner, StateRole role, int left, int top, ChordsBoundInt flag,
+                                   int groupIndex, int width, const QString& downCaption,
+                                   const QString& upCaption)
     : ChordsSetbutton(owner, 20, groupIndex, flag, top, left),
+      Role(role),
       DownCaption(downCaption),
       UpCaption(upCaption) {
     Setup(width, nullptr, false);
 }
 
-PlayerEditButton::PlayerEditButton(QWidget* owner, int left, int top, ChordsBoundInt flag, int groupIndex,
-                                   int width, const QString& downCaption, const QString& upCaption,
-                                   AReceiveParameter* parameter)
+PlayerEditButton::PlayerEditButton(QWidget* owner, StateRole role, int left, int top, ChordsBoundInt flag,
+                                   int groupIndex, int width, const QString& downCaption,
+                                   const QString& upCaption, AReceiveParameter* parameter)
     : ChordsSetbutton(owner, 20, groupIndex, flag, top, left),
+      Role(role),
       DownCaption(downCaption),
       UpCaption(upCaption) {
     Setup(width, parameter, true);
@@ -416,23 +471,22 @@ void PlayerEditButton::Setup(int width, AReceiveParameter* parameter, bool withP
     disconnect(this, &QToolButton::clicked, this, nullptr);
     resize(width, 20);
     setChecked(Bound.IsSet() && Bound.Load() != 0);
-    if (withParameter && ModeOfCaption() != 0) setToolTip(kModeHint);
+    const int mode = ModeNumberOf(Role);
+    if (withParameter && mode != 0) setToolTip(kModeHint);
     if (withParameter && parameter != nullptr) {
         Parameter = parameter;
         if (BindControl(*parameter, this)) {
             // The copy in a real-time control editor shows what the panel's button shows.
             EditorCopy = 1;
-            QWidget* panelControl = BoundControlsOf(*parameter).panel;
-            if (auto* twin = dynamic_cast<BoundStateButton*>(panelControl)) ModeNum = twin->ModeNumber();
-            if (auto* twin = qobject_cast<QAbstractButton*>(panelControl)) setChecked(twin->isChecked());
-        } else {
-            ModeNum = ModeOfCaption();
-            if (ModeNum != 0 && Track() != nullptr) setChecked(ModeNum - 1 == Track()->ChosenMode());
+            if (auto* twin = qobject_cast<QAbstractButton*>(BoundControlsOf(*parameter).panel.data()))
+                setChecked(twin->isChecked());
+        } else if (mode != 0 && Track() != nullptr) {
+            setChecked(mode - 1 == Track()->ChosenMode());
         }
     }
     ShowState();
     // "Collapse Track" made down: the track panel lays itself out once it has built its rows.
-    if (isChecked() && EditorCopy == 0 && DownCaption == QStringLiteral("Cont."))
+    if (isChecked() && EditorCopy == 0 && Role == StateRole::Hold)
         if (DatOnePlayerTrack* t = Track(); t != nullptr && t->Emission != nullptr)
             t->Emission->SetHold(0, true);
     connect(this, &QToolButton::clicked, this, [this] { StateButtonClick(); });
@@ -448,13 +502,9 @@ DatOnePlayerTrack* PlayerEditButton::Track() const {
     return panel != nullptr ? panel->Track() : nullptr;
 }
 
-int PlayerEditButton::ModeOfCaption() const {
-    return ModeOf(DownCaption);
-}
-
 void PlayerEditButton::ShowState() {
     if (isChecked()) {
-        const bool red = InRedList(DownCaption);
+        const bool red = DrawsRed(Role);
         ShowButtonLook(this, DownCaption, red ? kRed : kBlack, 8, red);
         Bound.Store(1);
     } else {
@@ -472,7 +522,7 @@ void PlayerEditButton::StoreModeAsked(int mode) {
 void PlayerEditButton::StateButtonClick() {
     // The copy in an editor acts on the track through its twin on the panel.
     if (EditorCopy == 1 && Parameter != nullptr) SyncBoundControls(Parameter, this);
-    const int mode = ModeOf(text());
+    const int mode = ModeNumberOf(Role);
     if (EditorCopy == 0 && ModifierToggle == 0 && mode != 0 && StoreKeyHeld()) {
         setChecked(!isChecked());
         StoreModeAsked(mode);
@@ -482,37 +532,57 @@ void PlayerEditButton::StateButtonClick() {
     DatOnePlayerTrack* t = Track();
     const bool acts = EditorCopy == 0 && t != nullptr;
     if (!isChecked()) {
-        if (ModeOfCaption() != 0) {
+        if (mode != 0) {
             // A Mode stays chosen until another one is chosen.
             setChecked(true);
             return;
         }
         ShowButtonLook(this, UpCaption, kBlack, 8, false);
-        if (acts && DownCaption == QStringLiteral("Solo")) {
-            ApplySolo(*this, false);
-        } else if (acts && DownCaption == QStringLiteral("Collapse Track")) {
-            t->PanelExpanded = 0;
-            if (panel != nullptr) panel->Collapse();
-        } else if (acts && DownCaption == QStringLiteral("Cont.") && t->Emission != nullptr) {
-            t->Emission->SetHold(0, false);
-        }
+        if (acts) ActOnTrack(*t, panel, false);
         Bound.Store(0);
     } else {
-        const bool red = InRedList(DownCaption);
+        const bool red = DrawsRed(Role);
         ShowButtonLook(this, DownCaption, red ? kRed : kBlack, 8, red);
-        const int downMode = ModeOfCaption();
-        if (acts && DownCaption == QStringLiteral("Solo")) {
-            // Its own solo flag is still clear here, so the solo it starts does not release it.
-            ApplySolo(*this, true);
-        } else if (acts && DownCaption == QStringLiteral("Collapse Track")) {
-            Bound.Store(1);  // the panel lays itself out for the expanded track
-            if (panel != nullptr) panel->Expand();
-        } else if (acts && DownCaption == QStringLiteral("Cont.") && t->Emission != nullptr) {
-            t->Emission->SetHold(0, true);
-        } else if (acts && downMode != 0) {
+        if (acts) ActOnTrack(*t, panel, true);
+        Bound.Store(1);
+    }
+    if (Parameter != nullptr) SyncBoundControls(Parameter, this);
+    if (RefreshRoomHint != 0 && HintTrack != nullptr) UpdateRoomHint(HintTrack->Player);
+    // Open editors of all three Mode parameters follow.
+    if (EditorCopy == 0 && mode != 0 && panel != nullptr)
+        for (PlayerEditButton* b : panel->ModeButtons)
+            if (b != nullptr && b->Parameter != nullptr) SyncBoundControls(b->Parameter, b);
+}
+
+void PlayerEditButton::ActOnTrack(DatOnePlayerTrack& t, EinSpurFeld* panel, bool down) {
+    switch (Role) {
+        case StateRole::Switch:
+        case StateRole::Option:
+            return;
+        case StateRole::Solo:
+            // Down: its own solo flag is still clear here, so the solo it starts does not
+            // release it.
+            ApplySolo(*this, down);
+            return;
+        case StateRole::CollapseTrack:
+            if (down) {
+                Bound.Store(1);  // the panel lays itself out for the expanded track
+                if (panel != nullptr) panel->Expand();
+            } else {
+                t.PanelExpanded = 0;
+                if (panel != nullptr) panel->Collapse();
+            }
+            return;
+        case StateRole::Hold:
+            if (t.Emission != nullptr) t.Emission->SetHold(0, down);
+            return;
+        case StateRole::Mode1:
+        case StateRole::Mode2:
+        case StateRole::Mode3:
+            if (!down) return;  // never released: set down again before this
             // The Player's slow tick recalls it, and the refresh after shows its values; the
             // group shows the Mode chosen now.
-            t->AskMode(downMode - 1);
+            t.AskMode(ModeNumberOf(Role) - 1);
             setChecked(true);
             ShowButtonLook(this, DownCaption, kRed, 8, true);
             if (panel != nullptr)
@@ -521,15 +591,8 @@ void PlayerEditButton::StateButtonClick() {
                         other->setChecked(false);
                         ShowButtonLook(other, other->UpCaption, kBlack, 8, false);
                     }
-        }
-        Bound.Store(1);
+            return;
     }
-    if (Parameter != nullptr) SyncBoundControls(Parameter, this);
-    if (RefreshRoomHint != 0 && HintTrack != nullptr) UpdateRoomHint(HintTrack->Player);
-    // Open editors of all three Mode parameters follow.
-    if (EditorCopy == 0 && ModeOfCaption() != 0 && panel != nullptr)
-        for (PlayerEditButton* b : panel->ModeButtons)
-            if (b != nullptr && b->Parameter != nullptr) SyncBoundControls(b->Parameter, b);
 }
 
 void PlayerEditButton::ApplySolo(PlayerEditButton& button, bool on) {
@@ -637,14 +700,16 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
     label("Horizontal Interval\nBetween Consecutive\nNotes  (Semitones):", 30, 3);
     label("Max", 145, 5);
     label("Min", 145, 27);
-    MaxHorizontalField = field(&record->MaxHorizontal, -127, 127, ChordsTEdit::kUpperField, 1, 175, 2, 0);
-    MinHorizontalField = field(&record->MinHorizontal, -127, 127, ChordsTEdit::kLowerField, 1, 175, 24, 1);
+    MaxHorizontalField =
+        field(&record->MaxHorizontal, -127, 127, ChordsTEdit::kUpperField, 1, 175, 2, kVoiceMaxHorizontal);
+    MinHorizontalField =
+        field(&record->MinHorizontal, -127, 127, ChordsTEdit::kLowerField, 1, 175, 24, kVoiceMinHorizontal);
     label("Pitch Range:\nmiddle C = 60:", 238, 8);
     new ChordsPfeilLabel(this, QStringLiteral("o"), 19, 310);
     label("Max", 322, 5);
     label("Min", 322, 27);
-    MaxRangeField = field(&record->MaxRange, 0, 127, ChordsTEdit::kUpperField, 0, 349, 2, 2);
-    MinRangeField = field(&record->MinRange, 0, 127, ChordsTEdit::kLowerField, 0, 349, 24, 3);
+    MaxRangeField = field(&record->MaxRange, 0, 127, ChordsTEdit::kUpperField, 0, 349, 2, kVoiceMaxRange);
+    MinRangeField = field(&record->MinRange, 0, 127, ChordsTEdit::kLowerField, 0, 349, 24, kVoiceMinRange);
     for (auto [upper, lower] :
          {std::pair{MaxHorizontalField, MinHorizontalField}, {MaxRangeField, MinRangeField}}) {
         upper->Partner = lower;
@@ -652,9 +717,9 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
         upper->Rules = lower->Rules = rules;
     }
     label("Volume/Velocity %", 409, 2);
-    field(&record->VolumePercent, 1, 200, ChordsTEdit::kPlainValue, 0, 509, 2, 5);
+    field(&record->VolumePercent, 1, 200, ChordsTEdit::kPlainValue, 0, 509, 2, kVoiceVolume);
     label("Transpose (+/-)", 409, 24);
-    field(&record->Transpose, -127, 127, ChordsTEdit::kPlainValue, 1, 509, 24, 4);
+    field(&record->Transpose, -127, 127, ChordsTEdit::kPlainValue, 1, 509, 24, kVoiceTranspose);
     // Each meter names its row itself (from the start), standing where its caption stood.
     Meters[2] = VoiceMeter(this, 566, 5, QStringLiteral("Audio"), {});
     label(" Auto Tune %", 569, 24);
@@ -662,8 +727,10 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
     label("Pan", 619, 2);
     // These and the channel fields are 30 wide, as in the track's OUT box: 40 put the real-time
     // buttons over the meters and the channel fields under Solo and Mute.
-    field(&record->AudioPanning, -100, 100, ChordsTEdit::kPlainValue, 1, 639, 2, 6, kNarrowField);
-    field(&record->PitchCleanPercent, 0, 100, ChordsTEdit::kPlainValue, 0, 639, 24, 7, kNarrowField);
+    field(&record->AudioPanning, -100, 100, ChordsTEdit::kPlainValue, 1, 639, 2, kVoiceAudioPanning,
+          kNarrowField);
+    field(&record->PitchCleanPercent, 0, 100, ChordsTEdit::kPlainValue, 0, 639, 24, kVoicePitchClean,
+          kNarrowField);
     Meters[0] = VoiceMeter(this, 688, 5, QStringLiteral("Midi"), QStringLiteral("Midi Notes Only"));
     Meters[1] = VoiceMeter(this, 688, 27, QStringLiteral("Pb/Ct."),
                            QStringLiteral("Pitchbend and Controllers for Midi Notes"));
@@ -682,14 +749,15 @@ EinPlayerAkkordSpurFeld::EinPlayerAkkordSpurFeld(EinSpurFeld* owner, int voice, 
             ShowOutputChannels(*t, voice);
             UpdateRoomHint(t->Player);
         };
-    SoloButton =
-        new PlayerEditButton(this, 796, 5, ChordsBoundInt(rules, voice, &DatenProStimme::Solo),
-                             owner->AreaGroupIndex++, 40, QStringLiteral("Solo"), QStringLiteral("Solo"));
+    SoloButton = new PlayerEditButton(
+        this, StateRole::Solo, 796, 5, ChordsBoundInt(rules, voice, &DatenProStimme::Solo),
+        owner->AreaGroupIndex++, 40, QStringLiteral("Solo"), QStringLiteral("Solo"));
     SoloButton->VoiceSolo = 1;
     SoloButton->VoiceIndex = voice;
-    MuteButton = new PlayerEditButton(this, 796, 27, &record->Mute, owner->AreaGroupIndex++, 40,
-                                      QStringLiteral("Mute"), QStringLiteral("Mute"), parameter(8));
-    PlayerRemoteEditor::ButtonFor(this, 837, 27, owner->AreaGroupIndex++, parameter(8));
+    MuteButton =
+        new PlayerEditButton(this, StateRole::Switch, 796, 27, &record->Mute, owner->AreaGroupIndex++, 40,
+                             QStringLiteral("Mute"), QStringLiteral("Mute"), parameter(kVoiceMute));
+    PlayerRemoteEditor::ButtonFor(this, 837, 27, owner->AreaGroupIndex++, parameter(kVoiceMute));
     MuteButton->VoiceIndex = voice;
     // Inside the panel's top edge, the second line above the toggles.
     label("Indiv.Out", 854, 0);

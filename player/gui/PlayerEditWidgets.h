@@ -7,6 +7,7 @@
 #include <QString>
 #include <QToolButton>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "ChordsWidgets.h"
@@ -103,28 +104,73 @@ private:
     bool settingBack_ = false;  // the field is being set back to the track's name
 };
 
+// What a command button of the player editor does; its caption is only shown.
+enum class CommandRole : uint8_t {
+    NewTrack,  // the window's three
+    OpenTrackfile,
+    PlayerInfo,
+    Chords,  // a track panel's
+    Copy,
+    Delete,
+    Save,
+    TrackInfo,
+    AlgorithmArea,  // opens or closes the track's play-algorithm area
+};
+
+// The caption a command button of `role` is made with. The algorithm area's names the next
+// click's action and starts as "Close P.A-Edit".
+QString CaptionOf(CommandRole role);
+
 // A command button of the player editor (EditPA = edit player algorithm, Knopf = button):
-// what a click does depends only on its caption. The window and the track panels act on it.
+// what a click does depends only on its role. The window and the track panels act on it.
 class EditPAKnopf : public QToolButton {
 public:
-    EditPAKnopf(QWidget* owner, int left, int top);
+    // Captioned as its role says.
+    EditPAKnopf(QWidget* owner, CommandRole role, int left, int top);
     void EditPAClick();
+
+    const CommandRole Role;
+
+private:
+    void ToggleAlgorithmArea(EinSpurFeld& panel);
 };
+
+// What a two-state button of a track setting does besides writing its flag, and how it
+// looks while down; its captions are only shown.
+enum class StateRole : uint8_t {
+    Switch,         // red and bold while down: "Yes", "Mute", "Freeze", "Locked", "Active", ...
+    Option,         // black while down: "Stop"/"Start", "Parall. Rests"/"Altern. Rests", ...
+    Solo,           // red; solos its track, or its chord voice (the voice-solo flag)
+    Hold,           // black; "Cont." holds the track's note while down
+    CollapseTrack,  // black; "Collapse Track" shows the expanded panel while down
+    Mode1,          // red; the three Mode presets of a track, one of them down
+    Mode2,
+    Mode3,
+};
+
+// Red and bold while down.
+bool DrawsRed(StateRole role);
+// 1..3 for the Mode presets, else 0.
+int ModeNumberOf(StateRole role);
+// The role of Mode preset `index` (0..2) of a track.
+StateRole ModeRole(size_t index);
 
 // A two-state button of a track setting, bound to a flag of the track and optionally to
 // the real-time parameter of the same flag.
 class PlayerEditButton : public ChordsSetbutton, public BoundStateButton {
 public:
-    PlayerEditButton(QWidget* owner, int left, int top, ChordsBoundInt flag, int groupIndex, int width,
-                     const QString& downCaption, const QString& upCaption);
-    PlayerEditButton(QWidget* owner, int left, int top, ChordsBoundInt flag, int groupIndex, int width,
-                     const QString& downCaption, const QString& upCaption, AReceiveParameter* parameter);
+    PlayerEditButton(QWidget* owner, StateRole role, int left, int top, ChordsBoundInt flag, int groupIndex,
+                     int width, const QString& downCaption, const QString& upCaption);
+    PlayerEditButton(QWidget* owner, StateRole role, int left, int top, ChordsBoundInt flag, int groupIndex,
+                     int width, const QString& downCaption, const QString& upCaption,
+                     AReceiveParameter* parameter);
 
     void StateButtonClick();
     static void ApplySolo(PlayerEditButton& button, bool on);
     void ApplyBoundState() override { StateButtonClick(); }
-    int ModeNumber() const override { return ModeNum; }
+    int ModeNumber() const override { return ModeNumberOf(Role); }
 
+    const StateRole Role;
     AReceiveParameter* Parameter = nullptr;
     int RefreshRoomHint = 0;
     DatOnePlayerTrack* HintTrack = nullptr;
@@ -132,7 +178,6 @@ public:
     QString UpCaption;
     int EditorCopy = 0;
     int ModifierToggle = 0;
-    int ModeNum = 0;
     int VoiceSolo = 0;
     DatOnePlayerTrack* OwnTrack = nullptr;  // the track whose setting it is
     int VoiceIndex = -1;                    // a voice row's button: its voice
@@ -141,8 +186,6 @@ public:
     EinSpurFeld* Panel() const;
     // OwnTrack, else the panel's track.
     DatOnePlayerTrack* Track() const;
-    // 1..3 when the down caption is "Mode 1".."Mode 3", else 0.
-    int ModeOfCaption() const;
     // Caption and look of the present state; writes the bound flag.
     void ShowState();
 
@@ -153,6 +196,8 @@ public:
 private:
     void Setup(int width, AReceiveParameter* parameter, bool withParameter);
     void StoreModeAsked(int mode);
+    // What the role does to the track when a click leaves the button down or up.
+    void ActOnTrack(DatOnePlayerTrack& t, EinSpurFeld* panel, bool down);
 };
 
 // The panel of one chord voice in a track's full chord area (Ein = one, Akkord = chord,

@@ -126,7 +126,8 @@ void PlayerRemoteEditor::BuildResultControl() {
             const QString up = twin != nullptr ? twin->UpCaption : QStringLiteral("Muted");
             const int group = twin != nullptr ? twin->GroupIndex : 0;
             const int width = (panel != nullptr ? panel->width() : 78) - (active ? 20 : 0);
-            ResultSwitch = new PlayerEditButton(ResultBox, 90, 10, flag, group, width, down, up, p);
+            const StateRole role = twin != nullptr ? twin->Role : StateRole::Switch;
+            ResultSwitch = new PlayerEditButton(ResultBox, role, 90, 10, flag, group, width, down, up, p);
             ResultSwitch->EditorCopy = 1;
             TakeResultControl(ResultSwitch);
             break;

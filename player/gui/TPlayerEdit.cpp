@@ -38,9 +38,8 @@ constexpr int kScrollerBottomGap = 40;
 // narrower than that.
 constexpr int kContentWidth = kTrackPanelLeft + kTrackPanelWidth + kTrackPanelLeft;
 
-EditPAKnopf* CommandButton(QWidget* owner, const QString& caption, int left) {
-    auto* b = new EditPAKnopf(owner, left, kButtonsTop);
-    b->setText(caption);
+EditPAKnopf* CommandButton(QWidget* owner, CommandRole role, int left) {
+    auto* b = new EditPAKnopf(owner, role, left, kButtonsTop);
     b->resize(kCommandWidth, b->height());
     QFont f = b->font();
     f.setFamily(QString::fromLatin1(kPanelFontFamily));
@@ -139,9 +138,9 @@ TPlayerEdit::TPlayerEdit(GUIPlayer* owner, TZelvoDesktop& desktop)
     };
 
     const int first = GlobalActiveButton->x() + GlobalActiveButton->width() + 1;
-    NewTrackButton = CommandButton(this, QStringLiteral("New Track"), first);
-    OpenTrackfileButton = CommandButton(this, QStringLiteral("Open Trackfile"), first + kCommandWidth);
-    PlayerInfoButton = CommandButton(this, QStringLiteral("Player Info"), first + 2 * kCommandWidth);
+    NewTrackButton = CommandButton(this, CommandRole::NewTrack, first);
+    OpenTrackfileButton = CommandButton(this, CommandRole::OpenTrackfile, first + kCommandWidth);
+    PlayerInfoButton = CommandButton(this, CommandRole::PlayerInfo, first + 2 * kCommandWidth);
     PlayerNotePad.Button = PlayerInfoButton;
     ColourNoteButton(*PlayerInfoButton, Player != nullptr && !Player->NoteText.empty());
 

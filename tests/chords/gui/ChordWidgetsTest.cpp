@@ -402,7 +402,8 @@ TEST(ChordWidgetsTest, TheScrollerScrollsOneStepPerWheelNotch) {
     s.ScrollerMouseWheel(true);
     s.ScrollerMouseWheel(false);
     EXPECT_EQ(s.verticalScrollBar()->value(), step);
-    EinChordSettingsFeld chords(&window, 95, 900, 5, 5, QStringLiteral(" CHORD SETTINGS "));
+    EinChordSettingsFeld chords(&window, 95, 900, 5, 5, QStringLiteral(" CHORD SETTINGS "),
+                                kChordSettingsColour);
     EXPECT_EQ(chords.palette().color(QPalette::Window), ToQColor(8637950));
     EXPECT_TRUE(chords.font().bold());
     ChordsPfeilLabel arrow(&window, QStringLiteral("o"), 19, 310);

@@ -18,6 +18,7 @@
 #include "PlayerEditWidgets.h"
 #include "PlayerReceiveParameter.h"
 #include "RoomFixture.h"
+#include "TColor.h"
 #include "TPlayerEdit.h"
 #include "TrackParameters.h"
 
@@ -64,16 +65,18 @@ protected:
         auto* box = new QWidget(panel);
         box->setGeometry(0, 0, 400, 30);
         if (panel->SoloButton == nullptr)
-            panel->SoloButton = new PlayerEditButton(box, 0, 2, &t->Solo, 1, 40, "Solo", "Solo");
+            panel->SoloButton =
+                new PlayerEditButton(box, StateRole::Solo, 0, 2, &t->Solo, 1, 40, "Solo", "Solo");
         if (panel->MuteButton == nullptr)
-            panel->MuteButton =
-                new PlayerEditButton(box, 45, 2, &t->Mute, 2, 40, "Mute", "Mute", ParameterNamed(*t, "Mute"));
+            panel->MuteButton = new PlayerEditButton(box, StateRole::Switch, 45, 2, &t->Mute, 2, 40, "Mute",
+                                                     "Mute", ParameterNamed(*t, "Mute"));
         for (size_t i = 0; i < 3; ++i)
             if (panel->ModeButtons[i] == nullptr) {
                 const QString caption = QStringLiteral("Mode %1").arg(i + 1);
-                panel->ModeButtons[i] = new PlayerEditButton(
-                    box, 90 + 45 * static_cast<int>(i), 2, &t->ModeButtons[i], 3 + static_cast<int>(i), 45,
-                    caption, caption, t->Parameters[kFirstModeParameter + i].get());
+                panel->ModeButtons[i] =
+                    new PlayerEditButton(box, ModeRole(i), 90 + 45 * static_cast<int>(i), 2,
+                                         &t->ModeButtons[i], 3 + static_cast<int>(i), 45, caption, caption,
+                                         t->Parameters[kFirstModeParameter + i].get());
             }
         return panel;
     }
@@ -157,8 +160,8 @@ TEST_F(PlayerEditWidgetsTest, ACtrlClickOnAnotherButtonIsAPlainClick) {
     EinSpurFeld* p = NewPanel();
     ASSERT_NE(p, nullptr);
     DatOnePlayerTrack& t = *p->Track();
-    PlayerEditButton freeze(p->SoloButton->parentWidget(), 300, 2, &t.Freeze, 9, 40, "Freeze", "Freeze",
-                            ParameterNamed(t, "Freeze"));
+    PlayerEditButton freeze(p->SoloButton->parentWidget(), StateRole::Switch, 300, 2, &t.Freeze, 9, 40,
+                            "Freeze", "Freeze", ParameterNamed(t, "Freeze"));
     dialogs.shown.clear();
     QTest::mouseClick(&freeze, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -181,8 +184,8 @@ TEST_F(PlayerEditWidgetsTest, ModeButtonsShowTheCurrentModeWhateverTheirFlagsSay
         const QString caption = QStringLiteral("Mode %1").arg(i + 1);
         if (p->ModeButtons[i] == nullptr)
             p->ModeButtons[i] =
-                new PlayerEditButton(box, 45 * static_cast<int>(i), 2, &t->ModeButtons[i], 3, 45, caption,
-                                     caption, t->Parameters[kFirstModeParameter + i].get());
+                new PlayerEditButton(box, ModeRole(i), 45 * static_cast<int>(i), 2, &t->ModeButtons[i], 3, 45,
+                                     caption, caption, t->Parameters[kFirstModeParameter + i].get());
         EXPECT_EQ(p->ModeButtons[i]->ModeNumber(), static_cast<int>(i) + 1);
     }
     EXPECT_EQ(DownModes(*p), (std::array<bool, 3>{false, false, true}));
@@ -405,12 +408,14 @@ TEST_F(PlayerEditWidgetsTest, AnEditorCopyActsThroughItsTwinOnThePanel) {
     ASSERT_NE(p, nullptr);
     DatOnePlayerTrack& t = *p->Track();
     QWidget remote(desk.get(), Qt::Window);
-    PlayerEditButton mute(&remote, 0, 0, &t.Mute, 1, 40, "Mute", "Mute", ParameterNamed(t, "Mute"));
+    PlayerEditButton mute(&remote, StateRole::Switch, 0, 0, &t.Mute, 1, 40, "Mute", "Mute",
+                          ParameterNamed(t, "Mute"));
     std::array<PlayerEditButton*, 3> modes{};
     for (size_t i = 0; i < 3; ++i) {
         const QString caption = QStringLiteral("Mode %1").arg(i + 1);
-        modes[i] = new PlayerEditButton(&remote, 50 + 45 * static_cast<int>(i), 0, &t.ModeButtons[i], 2, 45,
-                                        caption, caption, t.Parameters[kFirstModeParameter + i].get());
+        modes[i] =
+            new PlayerEditButton(&remote, ModeRole(i), 50 + 45 * static_cast<int>(i), 0, &t.ModeButtons[i], 2,
+                                 45, caption, caption, t.Parameters[kFirstModeParameter + i].get());
         EXPECT_EQ(modes[i]->EditorCopy, 1);
         EXPECT_EQ(modes[i]->ModeNumber(), static_cast<int>(i) + 1);
     }
@@ -444,7 +449,7 @@ TEST_F(PlayerEditWidgetsTest, TheAlgorithmButtonClosesAndOpensTheArea) {
     DatOnePlayerTrack& t = *p->Track();
     ASSERT_EQ(t.AlgorithmEditorOpen.Load(), 1);
     auto* box = new QWidget(p);
-    auto* button = new EditPAKnopf(box, 10, 10);
+    auto* button = new EditPAKnopf(box, CommandRole::AlgorithmArea, 10, 10);
     EXPECT_EQ(button->text(), QStringLiteral("Close P.A-Edit"));
     EXPECT_EQ(button->width(), 82);
     if (p->AlgorithmArea == nullptr)
@@ -463,9 +468,62 @@ TEST_F(PlayerEditWidgetsTest, TheAlgorithmButtonClosesAndOpensTheArea) {
 
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(button->text(), QStringLiteral("Close P.A-Edit"));
+    // The caption is only shown: under another one the button still closes the area.
     button->setText(QStringLiteral("Something else"));
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(button->text(), QStringLiteral("Something else"));
+    EXPECT_EQ(t.AlgorithmEditorOpen.Load(), 0);
+    EXPECT_EQ(button->text(), QStringLiteral("Open P.A-Edit"));
+}
+
+// What a button does and whether it draws red follow its role; a caption is only shown, so
+// a button captioned anew still does its part.
+TEST_F(PlayerEditWidgetsTest, AButtonActsAndLooksByItsRoleWhateverItsCaption) {
+    TracksWithPanels(2);
+    ASSERT_NE(panels[1], nullptr);
+    EinSpurFeld* p = panels[0];
+    DatOnePlayerTrack& t = TrackOf(0);
+    const auto recaption = [](PlayerEditButton* b, const char* caption) {
+        b->DownCaption = b->UpCaption = QString::fromLatin1(caption);
+        b->setText(b->UpCaption);
+    };
+
+    recaption(p->SoloButton, "Alone");
+    QTest::mouseClick(p->SoloButton, Qt::LeftButton);
+    EXPECT_EQ(t.Solo.Load(), 1);
+    EXPECT_EQ(TrackOf(1).Mute.Load(), 1);
+    EXPECT_EQ(p->SoloButton->text(), QStringLiteral("Alone"));
+    QTest::mouseClick(p->SoloButton, Qt::LeftButton);
+    EXPECT_EQ(TrackOf(1).Mute.Load(), 0);
+
+    recaption(p->ModeButtons[2], "Preset C");
+    QTest::mouseClick(p->ModeButtons[2], Qt::LeftButton);
+    SlowPass();
+    EXPECT_EQ(t.CurrentMode.Load(), 2);
+    EXPECT_EQ(DownModes(*p), (std::array<bool, 3>{false, false, true}));
+
+    const int tracks = player->TrackCount.Load();
+    p->CopyButton->setText(QStringLiteral("Duplicate"));
+    QTest::mouseClick(p->CopyButton, Qt::LeftButton);
+    EXPECT_EQ(player->TrackCount.Load(), tracks + 1);
+
+    struct Case {
+        StateRole role;
+        const char* caption;
+        bool red;
+    };
+    const Case cases[] = {{StateRole::Switch, "Anything", true},
+                          {StateRole::Switch, "Stop", true},
+                          {StateRole::Option, "Mute", false},
+                          {StateRole::Option, "Yes", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Relaxed<int32_t> flag{0};
+        PlayerEditButton b(p->SoloButton->parentWidget(), c.role, 0, 0, &flag, 50, 40, c.caption, c.caption);
+        QTest::mouseClick(&b, Qt::LeftButton);
+        EXPECT_EQ(flag.Load(), 1);
+        EXPECT_EQ(b.font().bold(), c.red);
+        EXPECT_EQ(b.palette().color(QPalette::ButtonText), ToQColor(c.red ? kRed : kBlack));
+    }
 }
 
 // Three voices with the melody voice B: row B is only its letter; row C's fields are its

@@ -303,9 +303,10 @@ TEST_F(PlayerRemoteEditorTest, TheModeSwitchChoosesItsModeAndCannotBeReleased) {
     for (size_t i = 0; i < 3; ++i)
         if (trackPanel->ModeButtons[i] == nullptr) {
             const QString caption = QStringLiteral("Mode %1").arg(i + 1);
-            trackPanel->ModeButtons[i] = new PlayerEditButton(
-                box, 45 * static_cast<int>(i), 2, &track->ModeButtons[i], 3 + static_cast<int>(i), 45,
-                caption, caption, track->Parameters[kFirstModeParameter + i].get());
+            trackPanel->ModeButtons[i] =
+                new PlayerEditButton(box, ModeRole(i), 45 * static_cast<int>(i), 2, &track->ModeButtons[i],
+                                     3 + static_cast<int>(i), 45, caption, caption,
+                                     track->Parameters[kFirstModeParameter + i].get());
         }
     PlayerReceiveParameter* mode2 = track->Parameters[kFirstModeParameter + 1].get();
     auto* b = PlayerRemoteEditor::ButtonFor(box, 200, 2, 0, mode2);
