@@ -4,9 +4,10 @@
 // Midi Out module owns a panel-less one for the audio notes of player requests.
 //
 // Threads: Receive runs on whichever engine thread delivers (MIDI-in, timer, slow, possibly
-// several at once). Its per-event state, references, note maps and random generator are
-// guarded by `receiveLock_`, which the audio thread never takes and which is released
-// before an event leaves the module (a wiring loop brings it back on the same thread).
+// several at once). One event's pass (ModifierPass) lives on the delivering thread; what
+// the module keeps between events (ModifierMemory) and its random generator are guarded by
+// `receiveLock_`, which the audio thread never takes and which is released before an event
+// leaves the module (a wiring loop brings it back on the same thread).
 // Settings that the GUI thread, the save image and real-time controllers write (slot and
 // filter records, general values) are read and written atomically field by field
 // (std::atomic_ref); an event may see one field of a record changed and another not yet.
@@ -21,6 +22,7 @@
 
 #include "EineAudioNote.h"
 #include "MidiModul.h"
+#include "ModifierReceiveState.h"
 #include "ModifierView.h"
 
 namespace zelvo {
@@ -29,9 +31,7 @@ class AudioStretchShift;
 class BeatGrid;
 
 inline constexpr int kModifierFilters = 15;  // records 0..14; 1..10 are evaluated
-inline constexpr int kModifierSlots = 16;    // modification slots 0..15
 inline constexpr int kModifierRemoteIds = 250;
-inline constexpr int kModifierMapPairs = 1000;
 inline constexpr int kModifierRemoteTables = 126;  // bound; the image reserves 130
 inline constexpr int kModifierGrids = 20;
 
@@ -120,25 +120,6 @@ struct ReserveDoublesFuerEinModifierParameter {
     std::array<double, 12> doubles{};
 };
 
-// A pair of a note map: the note id of a moved Note-On and its shift in ticks.
-struct ModifierNotePair {
-    int32_t noteId = -1;
-    int32_t shift = -1;
-};
-
-// A played note the module dropped (a rule muted it, or it would have left with velocity 0,
-// which reads as a Note-Off), as it arrived; kept until its own Note-Off, which is dropped
-// too. Ends are found by note id, as the output schedule pairs them (a Modifier before this
-// one transposes a Note-On, never its Note-Off); a note without id by channel and key.
-struct SilencedNote {
-    int32_t noteId = -1;
-    int32_t channel = 0;
-    int32_t key = -1;
-};
-// Every key of every channel twice over: more than any playing holds at once. When full, a
-// new entry takes the place of one long kept (an end lost on the way never comes).
-inline constexpr size_t kSilencedNotesMax = 4096;
-
 // The Modifier engine (module type 3).
 class Modifier : public MidiModul {
 public:
@@ -189,7 +170,7 @@ public:
     std::array<EinModifierParameter, kModifierSlots> Slots{};
     std::array<ReserveVarsFuerEinModifierParameter, kModifierSlots> SlotVars{};
     std::array<ReserveDoublesFuerEinModifierParameter, kModifierSlots> SlotDoubles{};
-    int32_t PitchRangePercentStored = 100;  // the image's general value (the per-event one is below)
+    int32_t PitchRangePercentStored = 100;  // the image's general value (each event has its own)
     int32_t RestThreshold = 100;            // ticks
     int32_t FilterGrid = 2;
     int32_t SoftQuantizeGrid = 2;
@@ -199,11 +180,6 @@ public:
     // The modification slots whose values pass through a table of their own.
     static constexpr std::array<int, 12> TableSlots = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13};
 
-    // The last Control Change 6 value, -1000000 = none yet. Delivering thread writes.
-    std::atomic<int32_t> lastController6{-1000000};
-    // The four numbers of the last event received, for the input's "Last In:" hint, which
-    // the GUI thread formats.
-    LastMessage lastReceived;
     // The table of a parameter-table slot (1..9, 11, 12, 13) engine threads read; null
     // until bound (an unbound slot works as the identity).
     const Table* SlotTable(int slot) const;
@@ -219,40 +195,16 @@ public:
     // The remote table name of a parameter name: "PT_MO Rem " + the name cut before " (".
     static std::string RemoteTableName(const std::string& parameterName);
 
-    // --- per-event state (guarded by receiveLock_; tests read it after an event) ---
-    int32_t LastNoteEnd = 0;
-    int32_t HeldNotes = 0;
-    int32_t PitchRangePercent = 100;
-    int32_t QuantizeDistance = -1;
-    int32_t RestBefore = 0;
-    bool RestReset = false;
-    int32_t FilterPrevPitch = -1;
-    int32_t FilterPrevVelocity = -1;
-    int32_t IntervalPrevIn = -1;
-    int32_t IntervalPrevOut = 0;
-    int32_t VelIntervalPrevIn = -1;
-    int32_t VelIntervalPrevOut = 0;
-    bool IntervalFold = false;
-    int32_t IntervalAlternate = 0;
-    bool ScaledIntervalFold = false;
-    int32_t VelIntervalFold = 0;
-    std::array<ModifierNotePair, kModifierMapPairs> DelayMap{};
-    std::array<ModifierNotePair, kModifierMapPairs> SoftQuantizeMap{};
-    // One entry per dropped note whose end is still to come; fixed, so that no thread that
-    // delivers events allocates.
-    std::array<SilencedNote, kSilencedNotesMax> SilencedNotes{};
-    size_t SilencedCount = 0;
-    size_t SilencedCursor = 0;
-    const int32_t SoftQuantizeLead = 10;
-    std::array<int32_t, 3> UseInsteadPrev = {-1, -1, -1};
-    int32_t Detune = 0;
-    int32_t AudioTargetPitch = -1;
-    int32_t AudioTargetLength = -1;
-    float AudioGain = 1.0f;
-    MidiChannelMessage AudioEvent;
-
-    // Taken pairs of a map; a Note-On that finds none stays unmoved. Any thread.
-    int TakenPairs(const std::array<ModifierNotePair, kModifierMapPairs>& map) const;
+    // --- what the panel and the editor read of the event path ---
+    // The last Control Change 6 value, -1000000 = none yet. The delivering thread writes it;
+    // the editor shows it, and a value typed there is stored here.
+    std::atomic<int32_t> lastController6{-1000000};
+    // The four numbers of the last event received, for the input's "Last In:" hint, which
+    // the GUI thread formats.
+    LastMessage lastReceived;
+    // The editor changed slot 4: the last note end moves back by twice the rest threshold,
+    // so that the next note restarts the interval references. GUI thread.
+    void RestartIntervals();
 
     // Quantize distance for a due tick against grid `grid` of `clock` (-1 without a running
     // clock). Pure; any thread.
@@ -268,34 +220,45 @@ public:
     const BeatGrid* LinkedClock() const;
 
 private:
-    // What an event sends besides itself, held until the lock is released.
-    struct Outgoing;
-    // Filter stage; true when the event passes. Under the lock.
-    bool PassesFilters(const MidiChannelMessage& e);
-    // Modification stage. Under the lock.
-    void Modify(MidiChannelMessage& e, Outgoing& out);
-    void Operate(MidiChannelMessage& e, int slot, int64_t& q, Outgoing& out);
-    int32_t UseInsteadValue(const MidiChannelMessage& e, int source, int32_t q);
-    void IntervalSlot(MidiChannelMessage& e, int slot, Outgoing& out);
-    void ScaledIntervalSlot(MidiChannelMessage& e, int slot, Outgoing& out);
-    void VelIntervalSlot(MidiChannelMessage& e, int slot, Outgoing& out);
-    void DelaySlot(MidiChannelMessage& e, int slot, Outgoing& out);
-    void SoftQuantizeSlot(MidiChannelMessage& e, int slot, Outgoing& out);
-    // A Note-Off's pairs: moves it by what its Note-On was moved and frees them.
+    // The event path (ModifierStages.cpp). Runs one event's pass under the lock, then sends
+    // what the pass sends besides the event; true when the event itself goes on.
+    bool RunPass(ModifierPass& pass);
+    // The stages in their order, each over the one pass; each answers whether the event goes
+    // on. Under the lock.
+    bool ReceiveLocked(ModifierPass& pass);
+    bool Arrival(ModifierPass& pass);
+    bool MuteAndRests(ModifierPass& pass);
+    bool Quantize(ModifierPass& pass);
+    bool FollowItsNoteOn(ModifierPass& pass);
+    bool CheckFilters(ModifierPass& pass);
+    bool Modifications(ModifierPass& pass);
+    bool DropOrSend(ModifierPass& pass);
+    // Parts of the stages.
+    void MeterEvent(int meter, const MidiChannelMessage& e, bool fromPlayer);
+    bool AttachedCurvesGoOn(MidiChannelMessage& e);
+    bool PassesFilters(ModifierPass& pass);
     void MoveNoteOffByPairs(MidiChannelMessage& e);
-    // Remembers a dropped note by what it arrived with; true for (and forgets) its Note-Off.
-    void RememberSilenced(int32_t noteId, int32_t channel, int32_t key);
-    bool EndOfSilenced(const MidiChannelMessage& e);
+
+    // The modification slots (ModifierModifications.cpp). Under the lock.
+    void Modify(ModifierPass& pass);
+    void Operate(ModifierPass& pass, int slot, int64_t& q);
+    int32_t UseInsteadValue(ModifierPass& pass, int source, int32_t q);
+    void IntervalSlot(ModifierPass& pass, int slot);
+    void ScaledIntervalSlot(ModifierPass& pass, int slot);
+    void VelIntervalSlot(ModifierPass& pass, int slot);
+    void DelaySlot(ModifierPass& pass, int slot);
+    void SoftQuantizeSlot(ModifierPass& pass, int slot);
     int32_t Random(int32_t a, int32_t b);
+    static constexpr int32_t SoftQuantizeLead = 10;  // ticks added to every soft-quantized time
     int32_t TableScaled(int slot, int64_t index) const;
     int32_t TableIndex(int slot, int64_t value) const;
-    // The Receive body; the caller holds the lock. False: nothing is sent.
-    bool ReceiveLocked(MidiChannelMessage& e, Outgoing& out);
+
     void CreateRemoteParameters();
     void WriteRemote(int id, double value);
 
     const bool withPanel_;
     std::mutex receiveLock_;
+    ModifierMemory memory_;  // guarded by receiveLock_
     std::mt19937 random_;
     std::unique_ptr<AudioStretchShift> pitchShifter_;
     std::unique_ptr<AudioStretchShift> stretcher_;
@@ -310,6 +273,11 @@ private:
     // The note in progress (same-source guard) and whether its two notices were posted.
     std::atomic<EineAudioNote*> noteInProgress_{nullptr};
     std::array<std::atomic<bool>, 2> guardAlertPosted_{};
+    // How the chunks of the note in progress are shaped, set by its first chunk; only the
+    // thread that streams that note touches them.
+    int32_t AudioTargetPitch = -1;   // 1/64 semitone, -1 unchanged
+    int32_t AudioTargetLength = -1;  // ms, -1 unchanged
+    float AudioGain = 1.0f;
     int32_t audioPercent_ = 100;
     std::array<int, 200> remoteIdOfPosition_{};
 };

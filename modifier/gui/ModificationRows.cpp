@@ -592,7 +592,7 @@ void ModifyNachFilter::Message(const char* text) {
 }
 
 void ModifyNachFilter::RestartIntervals() {
-    Modifier::Put(Mod.LastNoteEnd, Modifier::Get(Mod.LastNoteEnd) - 2 * Modifier::Get(Mod.RestThreshold));
+    Mod.RestartIntervals();
 }
 
 }  // namespace zelvo
