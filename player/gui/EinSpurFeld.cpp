@@ -9,6 +9,7 @@
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
 #include "EinPlayAlgEditFeld.h"
+#include "EinSpurFeldBuild.h"
 #include "GUIPlayer.h"
 #include "MTLoopDefine.h"
 #include "Meter.h"
@@ -30,42 +31,10 @@ namespace zelvo {
 namespace {
 
 constexpr TColor kFollowingColour = 2317054;
-constexpr int kPlainField = ChordsTEdit::kPlainValue;
-
-// The activity-link list, filled when it drops down.
-class FollowComboBox : public QComboBox {
-public:
-    explicit FollowComboBox(QWidget* owner) : QComboBox(owner) {}
-    std::function<void()> BeforePopup;
-    std::function<void()> AfterPopup;  // queued, so a choice is handled first
-
-    void showPopup() override {
-        if (BeforePopup) BeforePopup();
-        QComboBox::showPopup();
-    }
-    void hidePopup() override {
-        QComboBox::hidePopup();
-        if (AfterPopup) QMetaObject::invokeMethod(this, AfterPopup, Qt::QueuedConnection);
-    }
-};
 
 // The activity-link text: track names are stored text, the lost-link text is the program's own.
 QString LinkText(const std::string& s) {
     return s == kFollowedTrackDeleted ? QString::fromUtf8(kFollowedTrackDeleted) : ShownText(s);
-}
-
-// A caption in a box, drawn at (left, top).
-PlayerEditLabel* PanelCaption(QWidget* box, const QString& text, int left, int top, bool bold = false) {
-    QFontMetrics m(PanelFont(8, bold));
-    return new PlayerEditLabel(box, text, left, top - 3, m.horizontalAdvance(text) + 6, m.height() + 2, 8,
-                               bold);
-}
-
-// A caption that ends where the control right of it begins: the words that the box's
-// one-line captions spaced out with blanks stand before their fields in any font.
-PlayerEditLabel* CaptionBefore(QWidget* box, const QString& text, int right, int top) {
-    const int width = QFontMetrics(PanelFont(8)).horizontalAdvance(text) + 6;
-    return PanelCaption(box, text, right - width, top);
 }
 
 QString FieldText(const ChordsTEdit& f) {
@@ -88,9 +57,6 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     CollapsedHeight = 24;
     MainRowOffset = 0;
     ExpandedHeight = MainRowOffset + 145;
-    DatPlayer& player = track_->Player;
-    UserDialogs& dialogs = Dialogs();
-    int group = 0;  // every state button toggles alone
 
     // 2. The panel.
     QFont f = font();
@@ -100,243 +66,27 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     FillBackground(this, kWhite);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
-    const int W = width();
 
-    const auto numberField = [&](QWidget* box, TrackWord* word, int min, int max, int plus, int left,
-                                 int fieldTop, int n, int fieldWidth = 0) {
-        PlayerReceiveParameter* p = n >= 0 ? Parameter(n) : nullptr;
-        auto* field = p != nullptr ? PlayerEditorTEdit::CreateIntForParameter(
-                                         box, {.left = left, .top = fieldTop}, word,
-                                         {.minimum = min, .maximum = max}, kPlainField, plus, p, dialogs)
-                                   : PlayerEditorTEdit::CreateInt(box, {.left = left, .top = fieldTop}, word,
-                                                                  {.minimum = min, .maximum = max},
-                                                                  kPlainField, plus, dialogs);
-        if (fieldWidth > 0) field->resize(fieldWidth, field->height());
-        EditFields.push_back(field);
-        if (n >= 0) RemoteBeside(field, fieldTop, n);
-        return field;
-    };
-    const auto loopField = [&](QWidget* box, TrackWord* word, int min, int max, int left, int fieldTop,
-                               int n) {
-        MTLoopDefine* field = MTLoopDefine::CreateLinkedIntEdit(
-            box, Parameter(n), {.left = left, .top = fieldTop}, word, {.minimum = min, .maximum = max});
-        EditFields.push_back(field);
-        loopFields_.emplace_back(field, word);
-        return field;
-    };
-    const auto stateButton = [&](QWidget* box, StateRole role, int left, int buttonTop, TrackWord* flag,
-                                 int width, const QString& down, const QString& up, int n) {
-        auto* b = new PlayerEditButton(box, role, left, buttonTop, flag, ++group, width, down, up,
-                                       n >= 0 ? Parameter(n) : nullptr);
-        b->OwnTrack = track_;
-        if (n >= 0) RemoteBeside(b, buttonTop, n);
-        return b;
-    };
-    const auto toggle = [&](QWidget* box, int left, int toggleTop, TrackWord* flag) {
-        return new ChordsSetbutton(box, 20, ++group, flag, toggleTop, left);
-    };
-
-    // 3. The six boxes.
-    OutBox = new EinChordSettingsFeld(this, 130, 150, 5, W - 160, QStringLiteral(" OUT "));
-    SoloButton = stateButton(OutBox, StateRole::Solo, 2, 19, &track_->Solo, 32, QStringLiteral("Solo"),
-                             QStringLiteral("Solo"), -1);
-    MuteButton = stateButton(OutBox, StateRole::Switch, 34, 19, &track_->Mute, 41, QStringLiteral("Mute"),
-                             QStringLiteral("Mute"), kParamMute);
-    PanelCaption(OutBox, QStringLiteral("Indiv."), 116, 9);
-    PanelCaption(OutBox, QStringLiteral("Out:"), 122, 22);
-    const QString midiHint = QStringLiteral("Midi Notes Only\nto Output 'Midi-Nt>' or Individual Out");
-    const QString pbHint =
-        QStringLiteral("Pitchbend and Controllers for Midi Notes\nto Output 'Midi-Nt>' or Individual Out");
-    const struct {
-        const char* name;
-        int top;
-        TrackWord* on;
-        IndivOutput* indiv;
-        int kind;
-        QString hint;
-    } rows[] = {{"Midi", 41, &track_->MidiOn, &track_->IndivMidi, 1, midiHint},
-                {"Pb/Ct.", 62, &track_->PbOn, &track_->IndivPb, 2, pbHint},
-                {"Audio", 83, &track_->AudioOn, &track_->IndivAudio, 3, QString()}};
-    for (size_t r = 0; r < 3; ++r) {
-        const auto& row = rows[r];
-        Meters[r] =
-            new Meter(OutBox, 128, 2, row.top - 2, 30, 20, QString::fromLatin1(row.name), false, false);
-        OutputToggles[r] = toggle(OutBox, 34, row.top, row.on);
-        IndivOutputToggles[r] =
-            new ChordsSetbutton(OutBox, 20, ++group, &row.indiv->on, row.top, 126,
-                                std::make_unique<TrackOutputRole>(*track_, -1, row.kind), dialogs);
-        if (!row.hint.isEmpty()) {
-            Meters[r]->setToolTip(row.hint);
-            OutputToggles[r]->setToolTip(row.hint);
-        }
-    }
+    // 3, 4. The six boxes and their controls, the name area and the buttons.
+    TrackPanelBuilder build(*this);
+    for (const PanelBoxRow& box : TrackPanelBoxes()) build.MakeBox(box);
+    for (const TrackPanelRow& row : TrackPanelRows()) build.Make(row);
     AttachPanelMeters(this, Meters, *track_, -1);
-    PanelCaption(OutBox, QStringLiteral("Ch."), 54, 41);
-    // The box's fields are 30 wide, so their buttons stay clear of the individual outputs.
-    auto* channel = numberField(OutBox, &track_->MidiChannel, 1, 16, 0, 74, 38, -1, 30);
-    PanelCaption(OutBox, QStringLiteral("No."), 55, 62);
-    auto* controller = numberField(OutBox, &track_->CurveController, 0, 99, 0, 74, 59, -1, 30);
-    PanelCaption(OutBox, QStringLiteral("Pan"), 55, 83);
-    numberField(OutBox, &track_->AudioPanning, -100, 100, 1, 74, 80, kParamAudioPanning, 30);
-    PanelCaption(OutBox, QStringLiteral("Auto Tune %"), 2, 104);
-    numberField(OutBox, &track_->AudioPitchClean, 0, 100, 1, 74, 101, kParamAudioPitchClean, 30);
-
-    VariationBox = new EinChordSettingsFeld(this, 130, 390, 5, W - 555, QStringLiteral(" VARIATION "));
-    PanelCaption(VariationBox, QStringLiteral("Playing Speed - % +"), 5, 18);
-    PlayerEditorTEdit* speed =
-        numberField(VariationBox, &track_->PlaySpeed, -999, 999, 1, 130, 15, kParamPlaySpeed);
-    PanelCaption(VariationBox, QStringLiteral("Pitch Register (Avg.)"), 5, 39);
-    loopField(VariationBox, &track_->PitchRegister, 0, 127, 130, 36, kParamPitchRegister);
-    RemoteBeside(EditFields.back(), 36, kParamPitchRegister);
-    PanelCaption(VariationBox, QStringLiteral("Less/More Notes -100+"), 5, 60);
-    numberField(VariationBox, &track_->MoreLess, 1, 200, 0, 130, 57, kParamMoreLess);
-    PanelCaption(VariationBox, QStringLiteral("Rpt Vol:"), 5, 83);
-    CaptionBefore(VariationBox, QStringLiteral("...Pitch:"), 102, 83);
-    CaptionBefore(VariationBox, QStringLiteral("...Length:"), 170, 83);
-    RepeatToggles = {toggle(VariationBox, 45, 83, &track_->KeepOrnamentVelocity),
-                     toggle(VariationBox, 102, 83, &track_->KeepOrnamentPitch),
-                     toggle(VariationBox, 170, 83, &track_->EvenOrnaments)};
-    PanelCaption(VariationBox, QStringLiteral("Less/More Rhythm -100+"), 5, 106);
-    loopField(VariationBox, &track_->MoveNotes, -100, 100, 130, 103, kParamMoveNotes);
-    RemoteBeside(EditFields.back(), 103, kParamMoveNotes);
-    PanelCaption(VariationBox, QStringLiteral("Transpose (Semitones)"), 205, 18);
-    numberField(VariationBox, &track_->Transpose, -127, 127, 1, 330, 15, kParamTranspose);
-    PanelCaption(VariationBox, QStringLiteral("Volume/Velocity %"), 205, 39);
-    numberField(VariationBox, &track_->VelocityPercent, 1, 200, 0, 330, 36, kParamVelocity);
-    PanelCaption(VariationBox, QStringLiteral("Less/More Legato -100+"), 205, 60);
-    numberField(VariationBox, &track_->Legato, 1, 200, 0, 330, 57, kParamLegato);
-    stateButton(VariationBox, StateRole::Option, 200, 85, &track_->StartStop, 40, QStringLiteral("Stop"),
-                QStringLiteral("Start"), kParamStartStop);
-    WaitButton = stateButton(VariationBox, StateRole::Hold, 200, 106, &track_->WaitContinue, 40,
-                             QStringLiteral("Cont."), QStringLiteral("Wait"), kParamWaitContinue);
-    ModeButtons[0] = stateButton(VariationBox, StateRole::Mode1, 260, 85, &track_->ModeButtons[0], 45,
-                                 QStringLiteral("Mode 1"), QStringLiteral("Mode 1"), kParamMode1);
-    stateButton(VariationBox, StateRole::Switch, 260, 106, &track_->Freeze, 45, QStringLiteral("Freeze"),
-                QStringLiteral("Freeze"), kParamFreeze);
-    ModeButtons[1] = stateButton(VariationBox, StateRole::Mode2, 325, 85, &track_->ModeButtons[1], 45,
-                                 QStringLiteral("Mode 2"), QStringLiteral("Mode 2"), kParamMode2);
-    ModeButtons[2] = stateButton(VariationBox, StateRole::Mode3, 325, 106, &track_->ModeButtons[2], 45,
-                                 QStringLiteral("Mode 3"), QStringLiteral("Mode 3"), kParamMode3);
-    // A speed and the room's hint name the track's channel and controller.
-    const auto refreshHint = [this] {
-        if (TPlayerEdit* e = Editor(); e != nullptr && e->Panel() != nullptr)
-            e->Panel()->UpdateHintInRoomAnsicht(&track_->Player);
-    };
-    for (PlayerEditorTEdit* field : {channel, controller})
-        field->AfterApply = [this, refreshHint] {
-            ShowOutputChannels(*track_, -1);
-            refreshHint();
-        };
-    speed->AfterApply = [this, refreshHint] {
-        track_->PlaySpeedChanged(track_->PlaySpeed.Load());
-        refreshHint();
-    };
-
-    QuickBox = new EinChordSettingsFeld(this, 68, 58, 5, W - 795, QStringLiteral(" Quick "));
-    {
-        QFontMetrics m(PanelFont(8, true));
-        new PlayerEditLabel(QuickBox, QStringLiteral("Comment"), 5, 15, 50, m.height() + 2, 8, true);
-    }
-    MTLoopDefine* quick = loopField(QuickBox, &track_->QuickComment, 0, 999, 5, 40, kParamQuickComment);
-    quick->resize(35, quick->height());
-    RemoteBeside(quick, 40, kParamQuickComment);
-
-    LinkBox = new EinChordSettingsFeld(this, 68, 170, 5, W - 730, QStringLiteral(" TRACK ACTIVITY LINK "));
-    auto* follow = new FollowComboBox(LinkBox);
-    follow->setGeometry(6, 19, 160, 19);
-    follow->setFont(PanelFont(8));
-    follow->setAutoFillBackground(true);
-    follow->BeforePopup = [this] { FillFollowList(); };
-    // Closed with or without a choice, the list shows the link in effect.
-    follow->AfterPopup = [this] { ShowCurrentLink(); };
-    FollowCombo = follow;
-    connect(follow, &QComboBox::activated, this, [this](int item) { FollowChange(item); });
-    FollowOptionButtons[0] =
-        stateButton(LinkBox, StateRole::Option, 6, 43, &track_->ParallelRests, 79,
-                    QStringLiteral("Parall. Rests"), QStringLiteral("Altern. Rests"), -1);
-    FollowOptionButtons[1] =
-        stateButton(LinkBox, StateRole::Option, 85, 43, &track_->CutoffPhrase, 80,
-                    QStringLiteral("Cutoff Phrase"), QStringLiteral("Finish Phrase"), -1);
-    for (PlayerEditButton* b : FollowOptionButtons) b->resize(b->width(), b->height() + 2);
-
-    PhrasingBox = new EinChordSettingsFeld(this, 62, 235, 73, W - 795, QStringLiteral(" PHRASING ms. "));
-    PanelCaption(PhrasingBox, QStringLiteral("Length  -  Min:"), 5, 18);
-    CaptionBefore(PhrasingBox, QStringLiteral("Max:"), 170, 18);
-    MTLoopDefine* maxLength =
-        loopField(PhrasingBox, &track_->MaxPhraseLength, 0, 100000, 170, 15, kParamMaxPhraseLength);
-    RemoteBeside(maxLength, 15, kParamMaxPhraseLength);
-    MTLoopDefine* minLength =
-        loopField(PhrasingBox, &track_->MinPhraseLength, 0, 100000, 78, 15, kParamMinPhraseLength);
-    RemoteBeside(minLength, 15, kParamMinPhraseLength);
-    PanelCaption(PhrasingBox, QStringLiteral("Rests   -   Min:"), 5, 39);
-    CaptionBefore(PhrasingBox, QStringLiteral("Max:"), 170, 39);
-    RestFields[0] = loopField(PhrasingBox, &track_->MinRest, 0, 100000, 78, 36, kParamMinRest);
-    RestButtons[0] = RemoteBeside(RestFields[0], 36, kParamMinRest);
-    RestFields[1] = loopField(PhrasingBox, &track_->MaxRest, 0, 100000, 170, 36, kParamMaxRest);
-    RestButtons[1] = RemoteBeside(RestFields[1], 36, kParamMaxRest);
-
-    AlgorithmBox = new EinChordSettingsFeld(this, 47, 170, 40, 1, QStringLiteral(" PLAYER ALGORITHM"));
-    AlgorithmCombo = new QComboBox(AlgorithmBox);
-    AlgorithmCombo->setGeometry(3, 20, 81, 20);
-    AlgorithmCombo->setFont(PanelFont(8));
-    AlgorithmCombo->addItem(QStringLiteral("LINES"));
-    AlgorithmCombo->setCurrentIndex(0);
-    AlgorithmButton = new EditPAKnopf(AlgorithmBox, CommandRole::AlgorithmArea, 84, 20);
-    AlgorithmButton->resize(82, AlgorithmButton->height());
-    if (track_->AlgorithmEditorOpen.Load() == 0) AlgorithmButton->setText(QStringLiteral("Open P.A-Edit"));
-
-    // 4. The name area and the buttons.
-    EditTrackButton =
-        new PlayerEditButton(this, StateRole::CollapseTrack, 1, 2, &track_->PanelExpanded, ++group, 83,
-                             QStringLiteral("Collapse Track"), QStringLiteral("Edit Track"));
-    EditTrackButton->OwnTrack = track_;
-    const int buttonHeight = EditTrackButton->height();
-    const auto commandButton = [&](CommandRole role, int left, int buttonTop, int width, int height,
-                                   const QString& hint) {
-        auto* b = new EditPAKnopf(this, role, left, buttonTop);
-        b->resize(width, height);
-        if (!hint.isEmpty()) b->setToolTip(hint);
-        return b;
-    };
-    ChordsButton = commandButton(CommandRole::Chords, 84, 0, 85, buttonHeight - 2, QString());
-    LetterLabel = new PlayerEditLabel(this, QString(), 190, 1, 20, 20, 10, true);
-    NameLabel = new PlayerEditLabel(this, ShownText(track_->Name), 215, 0, 100, 20, 10, true);
-    NameMemo = new TrackNameMemo(this, track_, 1, 90, 170, 45);
-    const int rowTop = EditTrackButton->y() + buttonHeight + 1;
-    const int copyWidth = EditTrackButton->width() / 2;
-    CopyButton = commandButton(CommandRole::Copy, 1, rowTop, copyWidth, buttonHeight,
-                               QStringLiteral("Copy this Track"));
-    DeleteButton = commandButton(CommandRole::Delete, 42, rowTop, copyWidth, buttonHeight - 2,
-                                 QStringLiteral("Delete this Track"));
-    SaveButton =
-        commandButton(CommandRole::Save, 84, rowTop, 43, buttonHeight - 2, QStringLiteral("Save this Track"));
-    InfoButton = commandButton(CommandRole::TrackInfo, 126, rowTop, 43, buttonHeight - 2,
-                               QStringLiteral("Track Info"));
-    TrackNotePad.Button = InfoButton;
-    ColourNoteButton(*InfoButton, !track_->InfoText.empty());
-    const struct {
-        const char* caption;
-        int left;
-    } headers[] = {{"Midi", 700}, {"Pb/Ct.", 750}, {"Audio", 800}};
-    for (size_t h = 0; h < 3; ++h) {
-        // As wide as their text: each stands between two output buttons in the collapsed row.
-        const QString caption = QString::fromLatin1(headers[h].caption);
-        HeaderLabels[h] =
-            new PlayerEditLabel(this, caption, headers[h].left, 5,
-                                QFontMetrics(PanelFont(8)).horizontalAdvance(caption) + 6, 20, 8, false);
-        HeaderLabels[h]->hide();
-    }
 
     // 5. The two pairs of the phrasing box; both length fields then read alike.
-    MTLoopDefine::LinkPair(minLength, maxLength, kLoopOffPair);
+    MTLoopDefine::LinkPair(LengthFields[0], LengthFields[1], kLoopOffPair);
     MTLoopDefine::LinkPair(RestFields[0], RestFields[1], kLoopPlainPair);
-    maxLength->PlayerFieldChange();
+    LengthFields[1]->PlayerFieldChange();
 
     // 6. Following (a lost link keeps its text until another is chosen).
-    FollowCombo->addItem(LinkText(player.FollowLinkText(*track_)));
+    FollowCombo->addItem(LinkText(track_->Player.FollowLinkText(*track_)));
     FollowCombo->setCurrentIndex(0);
     ShowFollowState(track_->ChosenLeader() != nullptr);
 
+    LayOutAtStart();
+}
+
+void EinSpurFeld::LayOutAtStart() {
     // 7. The algorithm area; a shown chord area that step 8 builds is built there once.
     const bool expanded = track_->PanelExpanded.Load() != 0;
     const bool chords = track_->ChordsChosen() && track_->Rules->VoiceCount > 1;
@@ -345,17 +95,16 @@ EinSpurFeld::EinSpurFeld(PlayerEditScroller* scroller, DatOnePlayerTrack* track,
     // 8. Height and chord area.
     if (!expanded) {
         resize(width(), std::max(CollapsedHeight, LayOutRows(false)));
-    } else {
-        ShowExpandedRow();
-        resize(width(), ExpandedHeight);
-        if (chords) {
-            ClearChordArea();
-            if (track_->ChordAreaShown.Load() == 1)
-                BuildChordArea();
-            else
-                resize(width(), BuildCompactChordRows(true));
-        }
+        return;
     }
+    ShowExpandedRow();
+    resize(width(), ExpandedHeight);
+    if (!chords) return;
+    ClearChordArea();
+    if (track_->ChordAreaShown.Load() == 1)
+        BuildChordArea();
+    else
+        resize(width(), BuildCompactChordRows(true));
 }
 
 EinSpurFeld::~EinSpurFeld() {
@@ -379,6 +128,23 @@ PlayerReceiveParameter* EinSpurFeld::Parameter(int n) const {
 PlayerEditRemoteButton* EinSpurFeld::RemoteBeside(QWidget* control, int top, int n) {
     return PlayerRemoteEditor::ButtonFor(control->parentWidget(), control->x() + control->width(), top, n,
                                          Parameter(n));
+}
+
+EinChordSettingsFeld*& EinSpurFeld::BoxAt(PanelPlace place) {
+    switch (place) {
+        case PanelPlace::Out:
+            return OutBox;
+        case PanelPlace::Variation:
+            return VariationBox;
+        case PanelPlace::Quick:
+            return QuickBox;
+        case PanelPlace::Link:
+            return LinkBox;
+        case PanelPlace::Phrasing:
+            return PhrasingBox;
+        default:
+            return AlgorithmBox;
+    }
 }
 
 std::array<EinChordSettingsFeld*, 6> EinSpurFeld::Boxes() const {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "EinSpurFeldRows.h"
 #include "PlayerEditWidgets.h"
 #include "PlayerEditorRules.h"
 #include "PlayerView.h"
@@ -69,7 +70,7 @@ public:
     void FollowChange(int item);
     // Opens the algorithm area; a shown chord area is rebuilt below it unless told not to.
     void OpenAlgorithmEditor(bool rebuildChordArea = true);
-    // The command buttons' actions by caption ("Chords", "Copy", "Delete", "Save", "Tr.Info").
+    // The command buttons' actions ("Chords", "Copy", "Delete", "Save", "Tr.Info").
     void ChordsClick();
     void CopyClick();
     void DeleteClick();
@@ -144,7 +145,8 @@ public:
     std::array<std::unique_ptr<GrafikVertikaleWuensche>, 20> IntervalRows{};
     std::array<EineChordStimme*, 20> CompactRows{};
     EinChordSettingsFeld* ChordSettings = nullptr;
-    // Rests and following.
+    // Phrase lengths and rests (minimum, maximum) and following.
+    std::array<MTLoopDefine*, 2> LengthFields{};
     std::array<MTLoopDefine*, 2> RestFields{};
     std::array<PlayerEditRemoteButton*, 2> RestButtons{};
     std::array<PlayerEditButton*, 2> FollowOptionButtons{};
@@ -155,6 +157,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    friend class TrackPanelBuilder;  // makes the controls from the panel's rows
+    // The box at a place of the main row.
+    EinChordSettingsFeld*& BoxAt(PanelPlace place);
+    // Steps 7 and 8 of the construction: the algorithm area, the height and the chord area.
+    void LayOutAtStart();
     // The row's controls that ShiftMainRow moves.
     std::vector<QWidget*> MainRowControls() const;
     std::array<EinChordSettingsFeld*, 6> Boxes() const;
