@@ -4,6 +4,7 @@
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
+#include "PlayerReceiveParameter.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
 
