@@ -9,6 +9,7 @@
 #include "AkkordProduktionsRegeln.h"
 #include "DatOnePlayerTrack.h"
 #include "GracePeriod.h"
+#include "NotesByKey.h"
 #include "NumericHelpers.h"
 #include "PhraseSource.h"
 #include "PhraseWalk.h"
@@ -43,7 +44,8 @@ int32_t ModeOfName(const std::string& name) {
 
 }  // namespace
 
-DatPlayer::DatPlayer(ZelvoEngine& engine) : MidiModul(engine) {
+DatPlayer::DatPlayer(ZelvoEngine& engine)
+    : MidiModul(engine), keyedTracks_(std::make_unique<TracksByKey>(kMaxPlayerTracks)) {
     type = kTypePlayer;
     forwardAudio = 0;
     TracksEnabled = 0;
@@ -100,6 +102,12 @@ std::span<DatOnePlayerTrack* const> DatPlayer::TickList() const {
     const TrackSnapshot* list = published_.load();
     if (list == nullptr) return {};
     return {list->tracks.data(), list->tracks.size()};
+}
+
+DatPlayer::NumberedTrackList DatPlayer::NumberedTickList() const {
+    const TrackSnapshot* list = published_.load();
+    if (list == nullptr) return {};
+    return {.tracks = {list->tracks.data(), list->tracks.size()}, .serial = list->serial};
 }
 
 const DatPlayer::TrackSnapshot* DatPlayer::KeyedList() {

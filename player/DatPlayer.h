@@ -30,6 +30,7 @@ class PlayerView;
 class PlayerEditorView;
 class PlayerReceiveParameter;
 class Table;
+class TracksByKey;
 
 inline constexpr int kMaxPlayerTracks = 200;
 inline constexpr int kMaxPlayerOutputs = 300;
@@ -174,6 +175,15 @@ public:
     // The tracks as the slow thread sees them now, in list order. The slow thread, inside
     // its read section; a track it finds here stays alive until the section ends.
     std::span<DatOnePlayerTrack* const> TickList() const;
+    // The same list with the serial it was published under: another list, another serial.
+    struct NumberedTrackList {
+        std::span<DatOnePlayerTrack* const> tracks;
+        uint64_t serial = 0;  // 0: none published
+    };
+    NumberedTrackList NumberedTickList() const;
+    // Slow thread: the places of the tick list whose tracks remember notes on a channel and
+    // key (the tracks' note emission keeps it).
+    TracksByKey& KeyedTracks() { return *keyedTracks_; }
 
     // The panel while it exists. GUI thread.
     PlayerView* View = nullptr;
@@ -274,6 +284,7 @@ private:
     std::atomic<bool> dropReplays_{false};
 
     std::atomic<const TrackSnapshot*> published_{nullptr};
+    std::unique_ptr<TracksByKey> keyedTracks_;                    // see KeyedTracks
     std::array<MeterRequest, kMaxPlayerOutputs> outputMeters_{};  // see IndividualMeter
     uint32_t nextMeterKey_ = 0;                                   // GUI thread
     uint64_t nextSerial_ = 1;                                     // GUI thread

@@ -71,6 +71,8 @@ void TrackEmission::RememberEnd(int32_t noteId, int32_t channel, int32_t key, in
     for (size_t n = 0; n < ends_.size() && ends_[nextEnd_].noteId >= 0 && ends_[nextEnd_].end >= now; ++n)
         nextEnd_ = (nextEnd_ + 1) % ends_.size();
     NoteEnd& e = ends_[nextEnd_];
+    const auto slot = static_cast<int>(nextEnd_);
+    chains_.Unlink(slot);
     e.noteId = noteId;
     e.end = end;
     e.held = heldNote_.Load();
@@ -79,6 +81,11 @@ void TrackEmission::RememberEnd(int32_t noteId, int32_t channel, int32_t key, in
     e.start = start;
     e.own = own;
     nextEnd_ = (nextEnd_ + 1) % ends_.size();
+    const int channelKey = ChannelKeyIndex(channel, key);
+    if (noteId < 0 || channelKey < 0) return;
+    chains_.Link(slot, channelKey);
+    TracksByKey& marks = Track.Player.KeyedTracks();
+    if (placeSerial_ == marks.Serial()) marks.Mark(place_, channelKey);
 }
 
 void TrackEmission::EndSoundingNotes(bool ownOnly) {
@@ -86,10 +93,12 @@ void TrackEmission::EndSoundingNotes(bool ownOnly) {
     // release it any more.
     T2Fahrplan& schedule = Track.Player.Engine().OutputSchedule;
     const int32_t now = Track.Player.Engine().Now();
-    for (NoteEnd& e : ends_) {
+    for (size_t slot = 0; slot < ends_.size(); ++slot) {
+        NoteEnd& e = ends_[slot];
         if (ownOnly && !e.own) continue;
         if (e.noteId >= 0 && e.end >= now) schedule.EndNote(e.noteId);
         e.noteId = -1;
+        chains_.Unlink(static_cast<int>(slot));
     }
 }
 
@@ -107,38 +116,98 @@ void TrackEmission::FollowMute() {
     mutedBefore_ = mute;
 }
 
+bool TrackEmission::WeighEnd(size_t slot, int32_t start, int32_t& length) {
+    NoteEnd& e = ends_[slot];
+    // Apart in time. An earlier note may end where this one starts (the schedule sends a
+    // tick's ends before its starts); this one must end before a later one.
+    if (e.start < start ? e.end <= start : e.start > int64_t{start} + length) return true;
+    T2Fahrplan& schedule = Track.Player.Engine().OutputSchedule;
+    if (e.start < start) {
+        schedule.EndNoteAt(e.noteId, start);
+        e.end = start;
+    } else if (e.start <= int64_t{start} + 1) {
+        // Struck together: the note handed out last sounds.
+        schedule.EndNote(e.noteId);
+        e.noteId = -1;
+        chains_.Unlink(static_cast<int>(slot));
+        return false;
+    } else {
+        // A later note on the key is handed out already: this one ends a tick before it.
+        length = IMin(length, e.start - start - 1);
+    }
+    return true;
+}
+
+bool TrackEmission::WeighChain(int channelKey, int32_t start, int32_t passed, int32_t& length) {
+    for (int slot = chains_.First(channelKey); slot != KeyChains<kRememberedEnds>::kNone;) {
+        const int next = chains_.Next(slot);
+        const NoteEnd& e = ends_[static_cast<size_t>(slot)];
+        // Ended and begun before every note still to come: apart from all of them.
+        if (e.end <= passed && e.start < passed)
+            chains_.Unlink(slot);
+        else
+            WeighEnd(static_cast<size_t>(slot), start, length);
+        slot = next;
+    }
+    return chains_.First(channelKey) != KeyChains<kRememberedEnds>::kNone;
+}
+
+void TrackEmission::MarkTracks(std::span<DatOnePlayerTrack* const> tracks, uint64_t serial,
+                               TracksByKey& marks) {
+    marks.Reset(serial);
+    for (size_t place = 0; place < tracks.size(); ++place) {
+        DatOnePlayerTrack* track = tracks[place];
+        if (track == nullptr || track->Emission == nullptr) continue;
+        TrackEmission& emission = *track->Emission;
+        emission.place_ = static_cast<int>(place);
+        emission.placeSerial_ = serial;
+        for (size_t slot = 0; slot < kRememberedEnds; ++slot) {
+            if (emission.chains_.Linked(static_cast<int>(slot)))
+                marks.Mark(emission.place_, emission.chains_.KeyOf(static_cast<int>(slot)));
+        }
+    }
+}
+
 int32_t TrackEmission::MakeRoomForKey(int32_t channel, int32_t key, int32_t start, int32_t length) {
     // A synthesizer releases one voice per Note-Off: a key struck again while it sounds
     // would hang or end early, and the port's Note-Ons and Note-Offs would not pair up.
-    // The Player's tracks share the channels, so their notes are weighed together.
-    T2Fahrplan& schedule = Track.Player.Engine().OutputSchedule;
-    const auto weigh = [&](std::array<NoteEnd, kRememberedEnds>& ends) {
-        for (NoteEnd& e : ends) {
-            if (e.noteId < 0 || e.key != key || e.channel != channel) continue;
-            // Apart in time. An earlier note may end where this one starts (the schedule
-            // sends a tick's ends before its starts); this one must end before a later one.
-            if (e.start < start ? e.end <= start : e.start > int64_t{start} + length) continue;
-            if (e.start < start) {
-                schedule.EndNoteAt(e.noteId, start);
-                e.end = start;
-            } else if (e.start <= int64_t{start} + 1) {
-                // Struck together: the note handed out last sounds.
-                schedule.EndNote(e.noteId);
-                e.noteId = -1;
-            } else {
-                // A later note on the key is handed out already: this one ends a tick
-                // before it.
-                length = IMin(length, e.start - start - 1);
-            }
+    // The Player's tracks share the channels, so their notes are weighed together, in the
+    // order of the track list and of each track's ring.
+    DatPlayer& player = Track.Player;
+    const DatPlayer::NumberedTrackList list = player.NumberedTickList();
+    TracksByKey& marks = player.KeyedTracks();
+    const int channelKey = ChannelKeyIndex(channel, key);
+    if (channelKey < 0 || start < marks.Horizon() ||
+        list.tracks.size() > static_cast<size_t>(kMaxPlayerTracks))
+        return MakeRoomByScan(list.tracks, channel, key, start, length);
+    if (marks.Serial() != list.serial) MarkTracks(list.tracks, list.serial, marks);
+    const int32_t passed = IMin(player.Engine().Now(), start);
+    marks.PassHorizon(passed);
+    marks.ForEachPlace(channelKey, [&](int place) {
+        const auto at = static_cast<size_t>(place);
+        if (at >= list.tracks.size() ||
+            !list.tracks[at]->Emission->WeighChain(channelKey, start, passed, length))
+            marks.Unmark(place, channelKey);
+    });
+    if (placeSerial_ != list.serial) WeighChain(channelKey, start, passed, length);
+    return IMax(1, length);
+}
+
+int32_t TrackEmission::MakeRoomByScan(std::span<DatOnePlayerTrack* const> tracks, int32_t channel,
+                                      int32_t key, int32_t start, int32_t length) {
+    const auto weigh = [&](TrackEmission& emission) {
+        for (size_t slot = 0; slot < kRememberedEnds; ++slot) {
+            const NoteEnd& e = emission.ends_[slot];
+            if (e.noteId >= 0 && e.key == key && e.channel == channel) emission.WeighEnd(slot, start, length);
         }
     };
     bool listed = false;
-    for (DatOnePlayerTrack* other : Track.Player.TickList()) {
+    for (DatOnePlayerTrack* other : tracks) {
         if (other == nullptr || other->Emission == nullptr) continue;
         listed = listed || other == &Track;
-        weigh(other->Emission->ends_);
+        weigh(*other->Emission);
     }
-    if (!listed) weigh(ends_);
+    if (!listed) weigh(*this);
     return IMax(1, length);
 }
 

@@ -5,12 +5,14 @@
 // the thread that delivers the Player's events, which is the slow thread too).
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "AkkordProduktionsRegeln.h"
 #include "DatOnePlayerTrack.h"
 #include "EineAudioNote.h"
 #include "MidiChannelMessage.h"
+#include "NotesByKey.h"
 #include "PA_Note.h"
 #include "PhraseSource.h"
 #include "Relaxed.h"
@@ -129,6 +131,18 @@ private:
     // next ends now (the new one sounds). Returns the ticks the new note may last before a
     // later one on its key starts (`length` when none does).
     int32_t MakeRoomForKey(int32_t channel, int32_t key, int32_t start, int32_t length);
+    // The same over every remembered note of the listed tracks (and this one's when it is
+    // not listed): for a note the chains cannot serve.
+    int32_t MakeRoomByScan(std::span<DatOnePlayerTrack* const> tracks, int32_t channel, int32_t key,
+                           int32_t start, int32_t length);
+    // One remembered note weighed against a new note on its key; `length` may shrink.
+    // False: the note is no longer remembered.
+    bool WeighEnd(size_t slot, int32_t start, int32_t& length);
+    // Weighs this track's notes chained under `channelKey`, after letting go those that
+    // ended and began before `passed`. False: none is left chained there.
+    bool WeighChain(int channelKey, int32_t start, int32_t passed, int32_t& length);
+    // The Player's marks made anew for the tick list published under `serial`.
+    static void MarkTracks(std::span<DatOnePlayerTrack* const> tracks, uint64_t serial, TracksByKey& marks);
 
     // The slow thread writes them; "Cont." on the GUI thread reads them too.
     struct NoteEnd {
@@ -143,6 +157,11 @@ private:
     };
     std::array<NoteEnd, kRememberedEnds> ends_{};  // a ring
     size_t nextEnd_ = 0;                           // slow thread
+    // Slow thread: the remembered notes by channel and key (a note that has ended may be
+    // let go), and this track's place in the tick list the Player's marks are for.
+    KeyChains<kRememberedEnds> chains_;
+    int place_ = -1;
+    uint64_t placeSerial_ = UINT64_MAX;
     // The event number of the held event (-1: none) and whether the note being emitted
     // belongs to it.
     int32_t mutedBefore_ = 0;  // slow thread: "Mute" at the last pass

@@ -242,6 +242,45 @@ TEST(PlayerNoteEndsTest, RealSongsReplayedOnABusyMachinePairEveryEndWithItsOwnNo
                 std::size(songs), runs, played, noteOns, faults);
 }
 
+// Four tracks with three chord voices each, all on channel 1, play the musician's phrases
+// back while the track list changes under them: the last track moved to the front, a track
+// deleted, a track added. Their notes stay weighed together: no key sounds twice.
+TEST(PlayerNoteEndsTest, TracksMovedDeletedOrAddedWhilePlayingStillShareTheirKeys) {
+    PlayerNoteEndsStage s;
+    Random::Seed(11);
+    s.RunLate(11);
+    const auto withChords = [](DatOnePlayerTrack* t) {
+        t->ChordsOn = 1;
+        t->SetVoiceCount(3);
+    };
+    withChords(s.player->Tracks[0]);
+    for (int k = 0; k < 3; ++k) withChords(s.player->AddTrack());
+    int32_t at = s.Now() + 100;
+    for (uint32_t k = 0; k < 4; ++k, at += 1600) s.Queue(PlayerNoteEndsStage::Phrase(at, 4000, k + 7, 150));
+    const std::function<void()> changes[] = {
+        [&] { s.player->MoveTrack(3, 0); },
+        [&] {
+            s.player->DeleteTrack(s.player->Tracks[1]);
+            GracePeriod::Instance().Synchronize();
+        },
+        [&] { withChords(s.player->AddTrack()); },
+        [&] { s.player->MoveTrack(0, 2); },
+    };
+    for (const auto& change : changes) {
+        s.RunTo(s.Now() + 1500);
+        change();
+    }
+    s.RunTo(at + 2000);
+    s.player->active = 0;
+    s.RunTo(s.Now() + 2000);
+
+    const PortNotes port = s.Port();
+    EXPECT_GT(port.noteOns, 300);
+    EXPECT_EQ(port.restrikes, 0);
+    EXPECT_EQ(port.strayOffs, 0);
+    EXPECT_EQ(port.sounding, 0);
+}
+
 // The Player plays back a phrase of long notes; once one of its notes sounds, the Player
 // stops in one of five ways: what it started ends within a slow pass and nothing new
 // starts.
