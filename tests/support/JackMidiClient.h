@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "MidiMessages.h"
+#include "WaitFor.h"
 
 namespace zelvo::test {
 
@@ -49,17 +50,6 @@ inline jack_client_t* OpenTestClient(const std::string& name, const std::string&
     if (server.empty()) return jack_client_open(name.c_str(), JackNoStartServer, nullptr);
     return jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                             nullptr, server.c_str());
-}
-
-// Polls until `done` holds or the (generous) bound passes; says whether it held.
-template <class F>
-bool WaitFor(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // A client with an optional MIDI output that plays a prepared list of messages, a few per
