@@ -40,11 +40,14 @@ TEST(AudioVoiceStress, EveryNoteIsFreedOnceAndNothingIsUsedAfterItWasFreed) {
     // Started in place: growing a vector of threads trips a false array-bounds warning of
     // GCC's optimiser.
     std::vector<std::thread> threads(2 + kProducers);
+    // The audio and the slow thread make at least a few passes, also when a busy machine
+    // runs them late.
     threads[0] = std::thread([&] {  // the audio thread
-        while (mixing.load()) rig.driver->Step();
+        for (int pass = 0; pass < 20 || mixing.load(); ++pass) rig.driver->Step();
     });
     threads[1] = std::thread([&] {  // the slow thread
-        while (mixing.load()) freedBySlowThread += static_cast<long>(audio.FreeParkedAudioNotes());
+        for (int pass = 0; pass < 20 || mixing.load(); ++pass)
+            freedBySlowThread += static_cast<long>(audio.FreeParkedAudioNotes());
     });
     for (int p = 0; p < kProducers; ++p) {
         threads[2 + static_cast<size_t>(p)] = std::thread([&, p] {

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "ThreadPasses.h"
+
 namespace zelvo {
 namespace {
 
@@ -33,7 +35,7 @@ TEST(GracePeriodStress, NoSnapshotIsFreedUnderAReader) {
     std::atomic<bool> done{false};
     std::atomic<uint64_t> freed{0};
     std::atomic<uint64_t> bad{0};
-    std::atomic<uint64_t> reads{0};
+    test::ThreadPasses reads(kReaders);
 
     std::vector<std::thread> threads;
     threads.reserve(kReaders + 1);
@@ -52,7 +54,7 @@ TEST(GracePeriodStress, NoSnapshotIsFreedUnderAReader) {
                 }
                 // Still valid at the end of the outer section.
                 if (!s->alive || s->b != ~s->a) bad.fetch_add(1);
-                reads.fetch_add(1, std::memory_order_relaxed);
+                reads.Count(static_cast<size_t>(r));
             }
         });
     }
@@ -60,7 +62,11 @@ TEST(GracePeriodStress, NoSnapshotIsFreedUnderAReader) {
         while (!done.load(std::memory_order_relaxed)) gp.Reclaim();
     });
 
-    for (uint64_t v = 1; v <= kSwaps; ++v) {
+    // The swaps go on until every reader has been seen at work among them: on a loaded
+    // machine one may first run only after all of them.
+    constexpr int64_t kReadsAmongSwaps = 1000;
+    uint64_t swaps = 0;
+    for (uint64_t v = 1; v <= kSwaps || !reads.EachAtLeast(kReadsAmongSwaps); ++v) {
         Snapshot* old = current.exchange(new Snapshot(v), std::memory_order_acq_rel);
         gp.Retire([old, &freed] {
             old->alive = false;
@@ -68,15 +74,14 @@ TEST(GracePeriodStress, NoSnapshotIsFreedUnderAReader) {
             freed.fetch_add(1);
         });
         if (v % 8 == 0) gp.Reclaim();
+        swaps = v;
     }
-    // Let the readers see the last snapshots before they finish.
-    while (reads.load() < 1000) std::this_thread::yield();
     done = true;
     for (auto& t : threads) t.join();
     gp.Synchronize();
 
     EXPECT_EQ(bad.load(), 0u);
-    EXPECT_EQ(freed.load(), kSwaps);
+    EXPECT_EQ(freed.load(), swaps);
     EXPECT_EQ(gp.Pending(), 0u);
     delete current.load();
 }

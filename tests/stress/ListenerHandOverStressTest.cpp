@@ -45,7 +45,8 @@ TEST(ListenerHandOverStress, TwoProducersFireTheLinkedMetronomesOnceWhileTheTime
         }
         threads.emplace_back([&] {
             line.Arrive();
-            while (!line.stop.load()) stage.engine->TimerCallback();
+            // At least a few ticks, also when a busy machine runs this thread late.
+            for (int pass = 0; pass < 20 || !line.stop.load(); ++pass) stage.engine->TimerCallback();
         });
         while (line.waiting.load() < 3) std::this_thread::yield();
         line.go = true;
@@ -78,8 +79,8 @@ TEST(ListenerHandOverStress, ResetsFromOtherThreadsWhileTheSlowThreadVotesTearNo
     for (int r = 0; r < 2; ++r) {
         resetters.emplace_back([&] {
             line.Arrive();
-            int n = 0;
-            while (!line.stop.load()) {
+            // At least a few resets each, also when a busy machine runs this thread late.
+            for (int n = 0; n < 256 || !line.stop.load();) {
                 if (++n % 64 == 0) e.ResetPulseSensor();
                 const int32_t tempo = e.PerceivedTempo;
                 const int32_t stop = e.StopRequest;

@@ -13,6 +13,7 @@
 #include "ListenerRig.h"
 #include "Memory.h"
 #include "PhraseSource.h"
+#include "ThreadPasses.h"
 
 namespace zelvo::test {
 namespace {
@@ -130,6 +131,9 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
 
     std::atomic<bool> done{false};
     std::atomic<int64_t> pushes{0};
+    // The producers', the audio thread's and the slow thread's passes.
+    constexpr size_t kAudioThread = 3, kSlowThread = 4;
+    ThreadPasses passes(5);
     std::vector<std::thread> threads;
     threads.reserve(3);
     for (int p = 0; p < 3; ++p) {  // MIDI-in, timer and slow-side producers
@@ -151,6 +155,7 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
                 }
                 ++id;
                 pushes.fetch_add(1);
+                passes.Count(static_cast<size_t>(p));
                 std::this_thread::yield();
             }
         });
@@ -163,12 +168,14 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
             GracePeriod::ReadSection section;
             listener->ReceiveAudio(block.data(), static_cast<int>(block.size()));
             ++k;
+            passes.Count(kAudioThread);
         }
     });
     threads.emplace_back([&] {  // the slow thread
         while (!done.load()) {
             fixture.clock.Advance(1);
             listener->SlowTick(fixture.clock.EngineTick());
+            passes.Count(kSlowThread);
             // The slow thread rests between its ticks, which is when a forget gets its turn.
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
@@ -218,6 +225,9 @@ TEST(ListenerMemoryStress, ForgettingAndResizingWhileEveryThreadUsesTheMemory) {
         fixture.notifier.Drain([&](const Notification& n) { fixture.engine->DeliverNotification(n); });
         fixture.engine->Reclaim();
     }
+    // Each engine thread has done its share before it is stopped, however late a busy
+    // machine runs it.
+    passes.AwaitEach(20);
     done.store(true);
     for (std::thread& t : threads) t.join();
     fixture.notifier.Drain([&](const Notification& n) { fixture.engine->DeliverNotification(n); });

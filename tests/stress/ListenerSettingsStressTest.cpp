@@ -13,6 +13,7 @@
 #include "GracePeriod.h"
 #include "ListenerRig.h"
 #include "Memory.h"
+#include "ThreadPasses.h"
 
 namespace zelvo::test {
 namespace {
@@ -32,6 +33,7 @@ TEST(ListenerSettingsStress, TheSampleFieldsDragRebuildsTheMemoryWhileMidiAndAud
 
     std::atomic<bool> done{false};
     std::atomic<int64_t> blocks{0};
+    ThreadPasses passes(4);  // each engine thread's, in the order below
     // Started in place: growing a vector of threads trips a false array-bounds warning of
     // GCC's optimiser.
     std::vector<std::thread> threads(4);
@@ -44,6 +46,7 @@ TEST(ListenerSettingsStress, TheSampleFieldsDragRebuildsTheMemoryWhileMidiAndAud
                 ListenerEvent(fixture.clock.EngineTick() + 1, kNoteOff, 40 + id % 40, 0, id);
             listener->Receive(&off);
             ++id;
+            passes.Count(0);
             std::this_thread::yield();
         }
     });
@@ -61,12 +64,14 @@ TEST(ListenerSettingsStress, TheSampleFieldsDragRebuildsTheMemoryWhileMidiAndAud
             GracePeriod::ReadSection section;
             listener->ReceiveAudio(block.data(), static_cast<int>(block.size()));
             blocks.fetch_add(1);
+            passes.Count(1);
         }
     });
     threads[2] = std::thread([&] {  // timer: the tracker's notes into the Listener
         while (!done.load()) {
             GracePeriod::ReadSection section;
             listener->Tracker()->FastTick(fixture.clock.EngineTick());
+            passes.Count(2);
             std::this_thread::yield();
         }
     });
@@ -77,6 +82,7 @@ TEST(ListenerSettingsStress, TheSampleFieldsDragRebuildsTheMemoryWhileMidiAndAud
                 GracePeriod::ReadSection section;
                 listener->SlowTick(fixture.clock.EngineTick());
             }
+            passes.Count(3);
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
@@ -88,6 +94,9 @@ TEST(ListenerSettingsStress, TheSampleFieldsDragRebuildsTheMemoryWhileMidiAndAud
         fixture.notifier.Drain([&](const Notification& n) { fixture.engine->DeliverNotification(n); });
         fixture.engine->Reclaim();
     }
+    // Each engine thread has done its share before it is stopped, however late a busy
+    // machine runs it.
+    passes.AwaitEach(20);
     done.store(true);
     for (std::thread& t : threads) t.join();
     GracePeriod::Instance().Synchronize();

@@ -52,7 +52,8 @@ TEST(ListenerWindowStress, ParameterSendsMeetMidiAndTimerAtTheOutModule) {
         }
     });
     std::thread timer([&] {
-        while (!done.load()) {
+        // At least a few passes, also when a busy machine runs this thread late.
+        for (int pass = 0; pass < 20 || !done.load(); ++pass) {
             f.engine->TimerCallback();
             std::this_thread::yield();
         }
@@ -93,7 +94,8 @@ TEST(ListenerWindowStress, SurpriseUpdateRunsWhileParametersChangeAndCopiesGrow)
     std::atomic<int32_t> outOfRange{0};
     std::thread slow([&] {
         int32_t tick = kRigStart;
-        while (!done.load()) {
+        // At least a few passes, also when a busy machine runs this thread late.
+        for (int pass = 0; pass < 20 || !done.load(); ++pass) {
             tick += kEvaluationInterval;
             f.clock.Set(tick);
             listener->SlowTick(tick);

@@ -58,7 +58,8 @@ TEST(MetronomeStress, TicksMarkersControllersEditsAndReadersAtOnce) {
 
     std::atomic<bool> running{true};
     std::thread timer([&] {
-        while (running.load()) {
+        // At least a few passes, also when a busy machine runs this thread late.
+        for (int pass = 0; pass < 20 || running.load(); ++pass) {
             f.clock.Advance();
             engine.TimerCallback();
             std::this_thread::yield();

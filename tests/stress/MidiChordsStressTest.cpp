@@ -71,7 +71,9 @@ TEST(MidiChordsStress, NotesRequestsAndVoiceCountChangesMeetWithoutARaceAndEvery
             std::this_thread::yield();
         }
     });
-    for (int i = 0; !midiDone.load(); ++i) {  // the GUI thread changes the voice count
+    // The GUI thread changes the voice count, at least a few times, also when a busy
+    // machine runs the MIDI-in thread first.
+    for (int i = 0; i < 20 || !midiDone.load(); ++i) {
         chords->Rules->SetVoiceCount(3 + i % 4);
         std::this_thread::yield();
     }

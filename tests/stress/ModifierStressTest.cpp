@@ -79,7 +79,8 @@ TEST(ModifierStress, EveryNoteThatLeavesEndsOnceAndNoPairIsLost) {
     std::thread midiIn(player, 0);
     std::thread timer(player, 100000);
     std::thread slow([&] {
-        while (!stop.load()) {
+        // At least a few passes, also when a busy machine runs this thread late.
+        for (int pass = 0; pass < 20 || !stop.load(); ++pass) {
             AudioNoteRequest r;
             r.dueTick = f.clock.EngineTick();
             r.pitch = 60;
@@ -91,7 +92,8 @@ TEST(ModifierStress, EveryNoteThatLeavesEndsOnceAndNoPairIsLost) {
         }
     });
     std::thread controllers([&] {
-        for (int i = 0; !stop.load(); ++i) {
+        // At least a few passes, also when a busy machine runs this thread late.
+        for (int i = 0; i < 20 || !stop.load(); ++i) {
             mod->SetRemoteParameterByTable(i % 500 + 1, 100, 0, nullptr);  // delay set
             mod->SetRemoteParameterByTable(i % 128, 120, 0, nullptr);      // soft-quantize set
             if (i % 20 == 0) {  // muted now and then, for a moment: a late thread leaves no mute behind

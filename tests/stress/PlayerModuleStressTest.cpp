@@ -114,10 +114,17 @@ TEST(PlayerModuleStress, TracksChangeWhileTheSlowThreadTicksAndControllersArrive
             controllers.fetch_add(1);
         }
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     int round = 0;
     long meterLevels = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    const auto start = std::chrono::steady_clock::now();
+    // A second and a half at least, and on a busy machine until each thread has done its
+    // share and a played note has lit a meter.
+    const auto busy = [&] {
+        const auto ran = std::chrono::steady_clock::now() - start;
+        const bool enough = ticks.load() >= 100 && controllers.load() >= 100 && meterLevels > 0;
+        return ran < std::chrono::milliseconds(1500) || (!enough && ran < std::chrono::seconds(60));
+    };
+    while (busy()) {
         const int32_t count = player->TrackCount.Load();
         switch (round++ % 4) {
             case 0:
@@ -452,21 +459,51 @@ TEST(PlayerModuleStress, MutingAndForgettingWhileReplaysAreHandedOut) {
     }
     stage.Play(EvenNotes(stage.Now() + 10, 120, 30, {60, 64, 67, 72}), 60);
 
+    // What the timer thread sends, counted as it goes (the schedule's mutex orders the calls).
+    struct CountingOutput final : MidiOutPort {
+        explicit CountingOutput(MidiOutPort& to) : target(to) {}
+        void SendShortMessage(uint32_t packed) override {
+            target.SendShortMessage(packed);
+            Count(packed);
+        }
+        void SendScheduledMessage(uint32_t packed, int64_t lateMicros) override {
+            target.SendScheduledMessage(packed, lateMicros);
+            Count(packed);
+        }
+        void Count(uint32_t packed) {
+            if ((packed & 0xF0) == 0x90 && ((packed >> 16) & 0x7F) > 0) noteOns.fetch_add(1);
+        }
+        MidiOutPort& target;
+        std::atomic<long> noteOns{0};
+    } counting(stage.out);
+    stage.engine->OutputSchedule.SetOutput(&counting);
+
     std::atomic<bool> done{false};
+    std::atomic<long> slowPasses{0}, timerPasses{0};
     std::thread slow([&] {
         while (!done.load()) {
             player->NextReplayTick = 0;  // the scheduler on every pass
             player->SlowTick(stage.Now());
+            slowPasses.fetch_add(1);
         }
     });
     std::thread timer([&] {
         while (!done.load()) {
             stage.engine->TimerCallback();
+            timerPasses.fetch_add(1);
             std::this_thread::yield();
         }
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+    // A second and a half at least, past the Forget, and on a busy machine until each
+    // thread has done its share and a replay has gone out.
+    const auto start = std::chrono::steady_clock::now();
+    const auto busy = [&](int round) {
+        const auto ran = std::chrono::steady_clock::now() - start;
+        const bool enough = round > 2000 && slowPasses.load() >= 100 && timerPasses.load() >= 100 &&
+                            counting.noteOns.load() > 0;
+        return ran < std::chrono::milliseconds(1500) || (!enough && ran < std::chrono::seconds(60));
+    };
+    for (int round = 0; busy(round); ++round) {
         // As the panel's Mute button does.
         if (round % 50 == 0) {
             const bool down = round % 200 == 0;
@@ -509,6 +546,7 @@ TEST(PlayerModuleStress, MutingAndForgettingWhileReplaysAreHandedOut) {
                 --open[key];
         }
     }
+    stage.engine->OutputSchedule.SetOutput(&stage.out);
     EXPECT_GT(noteOns, 0);
     EXPECT_EQ(late, 0) << "Note-Ons after the mute";
     EXPECT_EQ(strayOffs, 0);

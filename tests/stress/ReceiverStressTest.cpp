@@ -11,6 +11,7 @@
 #include "EngineFixture.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
+#include "ThreadPasses.h"
 
 namespace zelvo::test {
 namespace {
@@ -61,7 +62,7 @@ TEST(ReceiverStress, DispatchWhileReceiversChangeStaysInRangeAndListsStayConsist
     }
 
     std::atomic<bool> stop{false};
-    std::atomic<long> dispatched[2] = {0, 0};
+    ThreadPasses dispatched(2);
     auto engineThread = [&](int n) {
         uint32_t seed = 17u + static_cast<uint32_t>(n);
         while (!stop.load(std::memory_order_relaxed)) {
@@ -70,13 +71,16 @@ TEST(ReceiverStress, DispatchWhileReceiversChangeStaysInRangeAndListsStayConsist
             MidiChannelMessage e(1000, kController, 1 + static_cast<int>((seed >> 8) % 16),
                                  static_cast<int>((seed >> 16) % 4), static_cast<int>((seed >> 20) % 128), 0);
             module.ReceiveControl(&e);
-            dispatched[n].fetch_add(1, std::memory_order_relaxed);
+            dispatched.Count(static_cast<size_t>(n));
         }
     };
     std::thread a(engineThread, 0), b(engineThread, 1);
 
+    // The edits go on until both engine threads have been seen at work among them: on a
+    // loaded machine one may first run only after all of them.
+    constexpr int64_t kDispatchesAmongEdits = 1000;
     uint32_t seed = 5;
-    for (int k = 0; k < kEdits; ++k) {
+    for (int k = 0; k < kEdits || !dispatched.EachAtLeast(kDispatchesAmongEdits); ++k) {
         seed = seed * 1664525u + 1013904223u;
         const int i = static_cast<int>((seed >> 8) % kParameters);
         AReceiveParameter& p = *module.Parameters()[static_cast<size_t>(i)];
@@ -102,8 +106,8 @@ TEST(ReceiverStress, DispatchWhileReceiversChangeStaysInRangeAndListsStayConsist
     stop = true;
     a.join();
     b.join();
-    EXPECT_GT(dispatched[0].load(), 0);
-    EXPECT_GT(dispatched[1].load(), 0);
+    EXPECT_GT(dispatched.Of(0), 0);
+    EXPECT_GT(dispatched.Of(1), 0);
 
     // Every registered parameter stands once, in the list of its channel, at its index.
     int registered = 0;

@@ -95,13 +95,15 @@ TEST(RoutingStress, EveryNoteOnThatLeavesIsEndedWhenItsKeyIsReleased) {
         done = true;
     });
     std::thread timer([&] {
-        while (!done) {
+        // At least a few passes, also when a busy machine runs this thread late.
+        for (int pass = 0; pass < 20 || !done; ++pass) {
             if (clock.EngineTick() - start < kMaxElapsed) clock.Advance(1);
             engine.TimerCallback();
         }
     });
     std::thread slow([&] {
-        while (!done) engine.SlowTick();
+        // At least a few passes, also when a busy machine runs this thread late.
+        for (int pass = 0; pass < 20 || !done; ++pass) engine.SlowTick();
     });
     std::thread wirer([&] {
         std::mt19937 rng(1);
