@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
@@ -31,6 +30,8 @@ TEST(PitchToMidiStress, FlushesAndRoomSwitchesLoseNoNoteOff) {
     std::atomic<bool> producing{true};
     std::atomic<bool> timing{true};
     std::atomic<int64_t> passes{0};
+    std::atomic<int> queued{0};         // notes the audio thread has queued
+    std::atomic<int32_t> lastStart{0};  // the tick the last of them begins at
 
     // The timer: one tick per pass.
     std::thread timer([&] {
@@ -64,6 +65,8 @@ TEST(PitchToMidiStress, FlushesAndRoomSwitchesLoseNoNoteOff) {
                 off += 2;
             }
             free = off + 1;
+            lastStart.store(on);
+            queued.fetch_add(1);
         }
         producing.store(false);
     });
@@ -78,8 +81,15 @@ TEST(PitchToMidiStress, FlushesAndRoomSwitchesLoseNoNoteOff) {
         std::this_thread::yield();
         engine.SetActiveRoom(1);
         ++switches;
-        // Between switches the line plays on, so some notes sound before the next flush.
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        // Between switches the line plays on, so notes sound before the next flush, however
+        // late a busy machine runs each thread: once the timer has served the flushes asked
+        // for, the audio thread queues one more note and the timer passes its start.
+        const int64_t asked = passes.load();
+        while (producing.load() && passes.load() < asked + 2) std::this_thread::yield();
+        const int before = queued.load();
+        while (producing.load() && queued.load() == before) std::this_thread::yield();
+        const int32_t start = lastStart.load();
+        while (producing.load() && f.clock.EngineTick() <= start + 2) std::this_thread::yield();
     }
     audio.join();
     timing.store(false);
