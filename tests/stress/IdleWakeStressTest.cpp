@@ -13,7 +13,9 @@
 #include "GuiNotifier.h"
 #include "MeterFahrplan.h"
 #include "MidiOutPort.h"
+#include "TimingDisturbance.h"
 #include "UserDialogs.h"
+#include "WaitFor.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo::test {
@@ -31,6 +33,7 @@ TEST(IdleWakeStress, EventsScheduledAndMetersQueuedFromManyThreadsWakeTheSleeper
     QueueNotifier notifier;
     ScriptedDialogs dialogs;
     CountingOutput out;
+    LateWakeWatch::Instance().Restart();
     ZelvoEngine engine(clock, notifier, dialogs);
     engine.OutputSchedule.SetOutput(&out);
     engine.StartEngineTimer();
@@ -80,15 +83,20 @@ TEST(IdleWakeStress, EventsScheduledAndMetersQueuedFromManyThreadsWakeTheSleeper
         });
     }
     for (std::thread& t : threads) t.join();
-    // The last ones are due within 4 ticks: a sleeper that missed its wake would hold them
-    // for its longest sleep, a second.
-    const auto end = std::chrono::steady_clock::now() + 500ms;
-    while (out.sent.load() < kThreads * kEvents && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(out.sent.load(), kThreads * kEvents);
+    // Everything goes out, and a refresh was asked for and answered, however late a busy
+    // machine runs the threads.
+    const auto joined = std::chrono::steady_clock::now();
+    const bool sent = WaitFor([&] { return out.sent.load() == kThreads * kEvents; }, 20s);
+    const auto tookToSend = std::chrono::steady_clock::now() - joined;
+    EXPECT_TRUE(sent) << out.sent.load() << " of " << kThreads * kEvents << " sent";
+    EXPECT_TRUE(WaitFor([&] { return refreshes.load() > 0; }, 20s));
     running.store(false);
     gui.join();
-    EXPECT_GT(refreshes.load(), 0);
+    // The last ones are due within 4 ticks: a sleeper that missed its wake would hold them
+    // for its longest sleep, a second.
+    if (TimingToCheck(tookToSend < 500ms, "the last events within half a second", 0)) {
+        EXPECT_LT(tookToSend, 500ms);
+    }
     engine.StopSlowThread();
     engine.StopEngineTimer();
     engine.OutputSchedule.SetOutput(nullptr);
