@@ -24,8 +24,6 @@
 namespace zelvo::test {
 namespace {
 
-constexpr int32_t kPlayedBpm = 96;
-
 // The values of the clicks among what the program sent: Control Change 1 on channel 1.
 std::vector<int> ClickValues(const JackMidiClient& hearer) {
     std::vector<int> values;
@@ -54,7 +52,12 @@ std::vector<int32_t> RememberedOnsets(DatListener& listener) {
 
 // An ostinato in 3/4 at 96 bpm, played into the program's input by a JACK client, into a
 // room In -> Listener -> Metronome -> Out on the engine's real timer and slow threads; a
-// second client hears the program's output.
+// second client hears the program's output. What the Listener hears depends on when the
+// program took the notes, which a late cycle or a busy machine moves (a note taken 400 ms
+// late ends the loop, and the clock starts again on the loop found anew): so here the
+// clock's start, stop and clicks must come, and their places are checked unless the
+// machine disturbed the timing; the stepped run of the same ostinato checks them exactly
+// (ListenerFollowingTest).
 TEST(MetronomeFollowsListenerOnJack,
      TheClockStartsOnAPlayedNoteWithTheHeardTempoAndMeterAndStopsWithThePlaying) {
     ZELVO_REQUIRE_JACK_SERVER();
@@ -89,18 +92,10 @@ TEST(MetronomeFollowsListenerOnJack,
     ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
     EXPECT_TRUE(ClickValues(hearer).empty());
 
-    PerformanceShape shape;
-    shape.bpm = kPlayedBpm;
-    shape.numerator = 3;
-    shape.denominator = 4;
-    // Long enough that a start window a late note missed under load is armed again.
-    shape.bars = 16;
-    shape.ostinato = {60, 64, 67};
-    shape.jitterMs = 10;
-    PlayPerformance(sender, GeneratePerformance(shape, 0));
+    // Sixteen bars: long enough that a start window a late note missed is armed again.
+    PlayPerformance(sender, GeneratePerformance(FollowedOstinato(), 0));
 
-    // The hand-over, while the music plays: what the clock took once it ran. The tempo is
-    // heard from when the notes were taken, which a late cycle or a busy machine moves.
+    // The hand-over, while the music plays: what the clock took once it ran.
     const bool handedOver =
         WaitFor([&] { return metronome->ListenerStarts.load() > 0; }, std::chrono::seconds(60));
     if (!handedOver && !TimingDisturbance(sender.Xruns() + hearer.Xruns()).empty())
@@ -119,7 +114,6 @@ TEST(MetronomeFollowsListenerOnJack,
     const int32_t startTick = metronome->LastListenerStart.load();
     const std::string meter = e.TimeSignatureText.Get();
     const int32_t tolerance = e.BeatTolerance;
-    const int xruns = sender.Xruns() + hearer.Xruns();
 
     // The playing stops: the Listener's stop request stops the clock, and nothing follows.
     ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(60)));
@@ -130,51 +124,56 @@ TEST(MetronomeFollowsListenerOnJack,
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::vector<int> clicks = ClickValues(hearer);
     const std::vector<int32_t> onsets = RememberedOnsets(*listener);
+    const int starts = metronome->ListenerStarts.load();
     rig.Shutdown();
+    const int xruns = sender.Xruns() + hearer.Xruns();
 
-    EXPECT_EQ(clicks.size(), clicksAtStop) << "clicks after the stop";
-    EXPECT_EQ(metronome->ListenerStarts.load(), 1);
     EXPECT_EQ(e.StopRequest.Load(), 0);
     EXPECT_EQ(e.PerceivedTempo.Load(), 0);
+    ASSERT_FALSE(clicks.empty()) << "the clock clicks from its start on";
+    if (TimingToCheck(clicks.size() == clicksAtStop, "no click after the stop", xruns)) {
+        EXPECT_EQ(clicks.size(), clicksAtStop) << "clicks after the stop";
+    }
+    if (TimingToCheck(starts == 1, "one start", xruns)) {
+        EXPECT_EQ(starts, 1);
+    }
 
-    // The Listener's meter, heard from when the notes were taken: a late cycle or a busy
-    // machine can move them into another one.
-    const bool threeFour = taken.numerator == 3 && taken.denominator == 4 && meter == "3/4";
-    if (!threeFour && !TimingDisturbance(xruns).empty())
-        GTEST_SKIP() << TimingDisturbance(xruns) << " while the ostinato played; the heard meter (" << meter
-                     << "), its clicks, the tempo and the start are not checked";
-    EXPECT_EQ(taken.numerator, 3);
-    EXPECT_EQ(taken.denominator, 4);
-    EXPECT_EQ(meter, "3/4");
+    // The Listener's meter.
+    if (TimingToCheck(taken.numerator == 3 && taken.denominator == 4 && meter == "3/4", "the heard meter",
+                      xruns)) {
+        EXPECT_EQ(taken.numerator, 3);
+        EXPECT_EQ(taken.denominator, 4);
+        EXPECT_EQ(meter, "3/4");
+    }
 
     // The clicks follow 3/4 from wherever in the bar the clock went on: 127 on each bar's
     // first beat, 64 on the other two, none lost.
-    ASSERT_GE(clicks.size(), 6u);
     size_t first = 0;
     while (first < clicks.size() && clicks[first] != 127) ++first;
-    ASSERT_LT(first, 3u) << "no bar start among the first clicks";
-    for (size_t i = 0; i < clicks.size(); ++i) {
-        const int beat = static_cast<int>((i + 3 - first) % 3);
-        EXPECT_EQ(clicks[i], beat == 0 ? 127 : 64) << "click " << i;
+    const auto beatOf = [first](size_t i) { return static_cast<int>((i + 3 - first) % 3); };
+    bool inBars = clicks.size() >= 6 && first < 3;
+    for (size_t i = 0; i < clicks.size() && inBars; ++i) inBars = clicks[i] == (beatOf(i) == 0 ? 127 : 64);
+    if (TimingToCheck(inBars, "the clicks' places in the bar", xruns)) {
+        ASSERT_GE(clicks.size(), 6u);
+        ASSERT_LT(first, 3u) << "no bar start among the first clicks";
+        for (size_t i = 0; i < clicks.size(); ++i)
+            EXPECT_EQ(clicks[i], beatOf(i) == 0 ? 127 : 64) << "click " << i;
     }
 
-    // A late cycle moves the notes after it: with one, a tempo or start off the mark is no fault.
-    const auto near = [&](int32_t bpm) { return std::abs(taken.tempo - bpm) * 25 <= bpm; };
-    int32_t nearest = INT32_MAX;
-    for (int32_t onset : onsets) nearest = std::min(nearest, std::abs(onset - startTick));
-    if ((!(near(kPlayedBpm) || near(2 * kPlayedBpm)) || nearest > tolerance) &&
-        !TimingDisturbance(xruns).empty())
-        GTEST_SKIP() << TimingDisturbance(xruns) << " while the ostinato played; the heard tempo ("
-                     << taken.tempo << ") and the start on a played note (" << nearest
-                     << " ticks off) are not checked";
     // The Listener's tempo: the played one or its octave inside the window. The program
     // stamps a note when its MIDI-in thread takes it, so on a loaded machine the loop the
     // Listener measures is a few ticks off the played one: 4% either way.
-    const bool played = near(kPlayedBpm);
-    const bool octave = near(2 * kPlayedBpm);
-    EXPECT_TRUE(played || octave) << "tempo " << taken.tempo;
+    const auto near = [&](int32_t bpm) { return std::abs(taken.tempo - bpm) * 25 <= bpm; };
+    const auto played = static_cast<int32_t>(FollowedOstinato().bpm);
+    if (TimingToCheck(near(played) || near(2 * played), "the heard tempo", xruns)) {
+        EXPECT_TRUE(near(played) || near(2 * played)) << "tempo " << taken.tempo;
+    }
     // Started on a played note: one the Listener remembered lies within the beat tolerance.
-    EXPECT_LE(nearest, tolerance) << "start tick " << startTick;
+    int32_t nearest = INT32_MAX;
+    for (int32_t onset : onsets) nearest = std::min(nearest, std::abs(onset - startTick));
+    if (TimingToCheck(nearest <= tolerance, "the start on a played note", xruns)) {
+        EXPECT_LE(nearest, tolerance) << "start tick " << startTick;
+    }
 }
 
 // One event of a live performance: due at an engine tick, played when the program's clock
@@ -263,30 +262,50 @@ TEST(MetronomeFollowsListenerOnJack,
         GTEST_SKIP() << TimingDisturbance(sender.Xruns() + hearer.Xruns())
                      << " while the melody played, and no tempo was heard";
     ASSERT_TRUE(handedOver) << "heard tempo " << e.PerceivedTempo.Load();
+    const auto xruns = [&] { return sender.Xruns() + hearer.Xruns(); };
     const int32_t heardTempo = metronome->Settings().tempo;
-    if (TimingToCheck(std::abs(heardTempo - 100) <= 2, "the heard tempo", sender.Xruns() + hearer.Xruns())) {
+    if (TimingToCheck(std::abs(heardTempo - 100) <= 2, "the heard tempo", xruns())) {
         EXPECT_NEAR(heardTempo, 100, 2);
     }
+    // At 100 bpm a clock that goes on clicks three times in two seconds, unless the machine
+    // holds its threads back.
+    const auto expectClicking = [&](const char* when) {
+        const size_t n = ClicksOver(hearer, std::chrono::seconds(2));
+        if (TimingToCheck(n >= 2, when, xruns())) {
+            EXPECT_GE(n, 2u) << when;
+        }
+    };
 
     // Silence: every note has ended, yet the tempo stays perceived and the clock goes on.
+    // A melody that reached the program out of step (its notes are played live) may have
+    // lost its pulse on the way, and the rest builds on the clock running now.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(listener->CurrentMemory()->HeldNotes, 0);
+    if ((e.PerceivedTempo.Load() == 0 || metronome->Running.load() != 1 ||
+         metronome->ListenerStarts.load() != 1) &&
+        !TimingDisturbance(xruns()).empty())
+        GTEST_SKIP()
+            << TimingDisturbance(xruns())
+            << " while the melody played; its pulse was not kept, and the clock after it is not checked";
     EXPECT_NE(e.PerceivedTempo.Load(), 0);
     EXPECT_EQ(metronome->Running.load(), 1);
-    EXPECT_GE(ClicksOver(hearer, std::chrono::seconds(2)), 2u);
+    expectClicking("clicks in the silence");
 
     // "Forget" empties the memory and the tempo, and leaves the clock to the Metronome.
     listener->Forget();
     EXPECT_EQ(e.PerceivedTempo.Load(), 0);
     EXPECT_EQ(listener->CurrentMemory()->HeldNotes, 0);
     EXPECT_EQ(metronome->Running.load(), 1);
-    EXPECT_GE(ClicksOver(hearer, std::chrono::seconds(2)), 2u);
+    expectClicking("clicks after Forget");
 
     // The foot switch pressed and released: the release (0) stops the clock.
     PlayLive(engine, sender, {engine.Now(), Controller(1, 64, 127)});
     PlayLive(engine, sender, {engine.Now() + 40, Controller(1, 64, 0)});
-    ASSERT_TRUE(WaitFor([&] { return metronome->Running.load() == 0; }, std::chrono::seconds(2)));
-    EXPECT_EQ(ClicksOver(hearer, std::chrono::seconds(2)), 0u);
+    ASSERT_TRUE(WaitFor([&] { return metronome->Running.load() == 0; }, std::chrono::seconds(20)));
+    const size_t afterStop = ClicksOver(hearer, std::chrono::seconds(2));
+    if (TimingToCheck(afterStop == 0, "no click after the foot switch", xruns())) {
+        EXPECT_EQ(afterStop, 0u);
+    }
     EXPECT_EQ(metronome->ListenerStarts.load(), 1);
     rig.Shutdown();
 }

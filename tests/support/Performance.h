@@ -99,4 +99,18 @@ inline std::vector<PlayedNote> GeneratePerformance(const PerformanceShape& shape
     return notes;
 }
 
+// The ostinato a Metronome follows from a Listener in the tests on the stepped clock and
+// on JACK: three pitches a bar in 3/4 at 96 bpm for 16 bars, each note up to 10 ms off its
+// beat.
+inline PerformanceShape FollowedOstinato() {
+    PerformanceShape shape;
+    shape.bpm = 96;
+    shape.numerator = 3;
+    shape.denominator = 4;
+    shape.bars = 16;
+    shape.ostinato = {60, 64, 67};
+    shape.jitterMs = 10;
+    return shape;
+}
+
 }  // namespace zelvo::test
