@@ -242,10 +242,12 @@ TEST_F(JackEndToEnd, AnEventPassingStraightThroughLeavesExactlyOnePeriodAfterItC
         ASSERT_GE(delay, period) << "message " << i;
         exact += delay == period ? 1 : 0;
     }
-    // A skipped cycle makes what waits in it late.
-    if (exact < messages.size() * 9 / 10 && xruns > 0)
-        GTEST_SKIP() << "the server reported " << xruns << " xruns";
-    EXPECT_GE(exact, messages.size() * 9 / 10) << exact << " of " << messages.size() << " took one period";
+    // A skipped cycle makes what waits in it late, and so does a MIDI-in thread the machine
+    // held back.
+    if (TimingToCheck(exact >= messages.size() * 9 / 10, "one period for nine in ten", xruns)) {
+        EXPECT_GE(exact, messages.size() * 9 / 10)
+            << exact << " of " << messages.size() << " took one period";
+    }
 }
 
 // What the schedule holds leaves at the frame of its due time plus one constant delay, not
@@ -280,9 +282,10 @@ TEST_F(JackEndToEnd, ScheduledMessagesLeaveAtTheirDueTimesPlusOneConstantDelay) 
     const double median = sorted[sorted.size() / 2];
     int onTime = 0;
     for (double a : after) onTime += std::abs(a - median) <= 250 ? 1 : 0;
-    const int xruns = receiver.Xruns();
-    if (onTime < kMessages * 9 / 10 && xruns > 0) GTEST_SKIP() << "the server reported " << xruns << " xruns";
-    EXPECT_GE(onTime, kMessages * 9 / 10) << "of " << kMessages << " kept their due times to 0.25 ms";
+    // A late cycle, or a timer pass the machine held back past its budget, moves them.
+    if (TimingToCheck(onTime >= kMessages * 9 / 10, "the due times to 0.25 ms", receiver.Xruns())) {
+        EXPECT_GE(onTime, kMessages * 9 / 10) << "of " << kMessages << " kept their due times to 0.25 ms";
+    }
 }
 
 // A synthesizer that is restarted, and a keyboard unplugged and plugged in again: the

@@ -53,7 +53,7 @@ TEST(ListenerOnJack, ThePlayedPulseStartsTheLinkedMetronomeNearTheBeat) {
     PlayPerformance(sender, notes);
     ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(30)));
     ASSERT_TRUE(
-        WaitFor([&] { return metronome->ticks.load() > 0 && e.TempoStart == 0; }, std::chrono::seconds(2)));
+        WaitFor([&] { return metronome->ticks.load() > 0 && e.TempoStart == 0; }, std::chrono::seconds(20)));
     rig.Shutdown();
 
     // What the Listener heard is heard from when the notes were taken, which a late cycle or

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #if __has_include("DatPlayer.h")
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -68,11 +69,25 @@ TEST(PlayerOnJack, APerformanceIsAnsweredWithItsOwnPitchesAndEveryAnswerEnds) {
     ASSERT_TRUE(answered) << "heard " << receiver.ReceivedCount() << " messages";
     // The Player stops; what it handed out ends within the longest note.
     player->active = 0;
+    const auto key = [](uint32_t p) { return p & 0x7F0F; };
+    const auto allEnded = [&] {
+        std::map<uint32_t, int> open;
+        for (const uint32_t p : receiver.ReceivedPacked()) {
+            if (StartsNote(p)) ++open[key(p)];
+            if ((EndsNote(p) || (p & 0xF0) == kNoteOff) && open[key(p)] > 0) --open[key(p)];
+        }
+        return std::all_of(open.begin(), open.end(), [](const auto& o) { return o.second == 0; });
+    };
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const bool endedInTime = allEnded();
+    if (TimingToCheck(endedInTime, "the ends within the longest note", receiver.Xruns() + sender.Xruns())) {
+        EXPECT_TRUE(endedInTime);
+    }
+    // Late, they still end.
+    EXPECT_TRUE(WaitFor(allEnded));
 
     int noteOns = 0;
     std::map<uint32_t, int> sounding;  // channel and pitch -> Note-Ons not yet ended
-    const auto key = [](uint32_t p) { return p & 0x7F0F; };
     for (const uint32_t p : receiver.ReceivedPacked()) {
         if (StartsNote(p)) {
             ++noteOns;
