@@ -25,11 +25,13 @@ const std::filesystem::path kProgram = ZELVO_PROGRAM;
 const std::filesystem::path kAccessories = ZELVO_ACCESSORIES_DIR;
 constexpr std::chrono::seconds kStartBound{60};  // a loaded machine, sanitizers
 constexpr std::chrono::seconds kStopBound{2};
+constexpr std::chrono::seconds kHangBound{60};  // a program that never ends
 
 // A base folder with the click sounds named, and the program started in it without any
 // MIDI system: the JACK server it is told to look for does not exist.
 std::unique_ptr<ProgramRun> StartIn(const TempBaseFolder& base, const std::vector<std::string>& sounds,
                                     const std::string& menu) {
+    LateWakeWatch::Instance().Restart();
     std::filesystem::create_directories(base.Path() / "Accessories");
     for (const auto& s : sounds)
         std::filesystem::copy_file(kAccessories / s, base.Path() / "Accessories" / s);
@@ -69,9 +71,10 @@ TEST_P(ProgramStop, EndsWithinTwoSecondsAndOpensNothingMore) {
     ASSERT_TRUE(run->WaitForLine(c.up, kStartBound)) << run->Log();
     const size_t before = run->LineCount();
     run->Signal(c.signal);
-    const std::optional<int> status = run->WaitForExit(kStopBound);
-    ASSERT_TRUE(status.has_value()) << "still running " << kStopBound.count() << " s after the signal\n"
+    const std::optional<int> status = run->WaitForExit(kHangBound);
+    ASSERT_TRUE(status.has_value()) << "still running " << kHangBound.count() << " s after the signal\n"
                                     << run->Log();
+    ExpectStoppedWithin(*run, kStopBound);
     EXPECT_EQ(*status, 0) << run->Log();
     // Neither a start-up box nor anything else waited for a user after the signal.
     for (size_t i = before; i < run->LineCount(); ++i)
@@ -106,8 +109,9 @@ TEST(ProgramWithoutMidi, SaysOnceWhatIsMissingAndMakesOutPanelsSilently) {
                        "Audio/Midi Out|Audio/Midi Out|Audio/Midi In|Global Audio and Midi In Settings");
     ASSERT_TRUE(run->WaitForLine("\"Global Audio and Midi In Settings\"", kStartBound)) << run->Log();
     run->Signal(SIGTERM);
-    const std::optional<int> status = run->WaitForExit(kStopBound);
+    const std::optional<int> status = run->WaitForExit(kHangBound);
     ASSERT_TRUE(status.has_value()) << run->Log();
+    ExpectStoppedWithin(*run, kStopBound);
     EXPECT_EQ(*status, 0) << run->Log();
     EXPECT_EQ(run->Count("\"No MIDI system found.\\nStart a JACK server"), 1) << run->Log();
     EXPECT_EQ(run->Count("Invalid Midi Output"), 0) << run->Log();

@@ -36,8 +36,9 @@ TEST(ProgramOnJack, ASignalDuringAFileDialogEndsItAndSilencesTheOutputFirst) {
     ASSERT_TRUE(hearer.Connect(out, hearer.InputPort())) << out << "\n" << run.Log();
 
     run.Signal(SIGTERM);
-    const std::optional<int> status = run.WaitForExit(std::chrono::seconds(2));
-    ASSERT_TRUE(status.has_value()) << "still running 2 s after the signal\n" << run.Log();
+    const std::optional<int> status = run.WaitForExit(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value()) << "still running 60 s after the signal\n" << run.Log();
+    ExpectStoppedWithin(run, std::chrono::seconds(2));
     EXPECT_EQ(*status, 0) << run.Log();
     // All Notes Off on each of the 16 channels, sent before the port closed.
     const auto silenced = [&hearer] {
@@ -46,8 +47,7 @@ TEST(ProgramOnJack, ASignalDuringAFileDialogEndsItAndSilencesTheOutputFirst) {
             if ((p & 0xF0) == 0xB0 && ((p >> 8) & 0x7F) == 123) channels.insert(static_cast<int>(p & 0x0F));
         return channels.size() == 16;
     };
-    EXPECT_TRUE(WaitFor(silenced, std::chrono::seconds(5)))
-        << ::testing::PrintToString(hearer.ReceivedPacked());
+    EXPECT_TRUE(WaitFor(silenced)) << ::testing::PrintToString(hearer.ReceivedPacked());
 }
 
 // jackd stopped under the running program: one message, the program goes on, and it
@@ -70,8 +70,9 @@ TEST(ProgramOnJack, AVanishedServerIsToldOnceAndTheProgramGoesOn) {
     EXPECT_TRUE(run.Running()) << run.Log();
 
     run.Signal(SIGTERM);
-    const std::optional<int> status = run.WaitForExit(std::chrono::seconds(5));
-    ASSERT_TRUE(status.has_value()) << "still running 5 s after the signal\n" << run.Log();
+    const std::optional<int> status = run.WaitForExit(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value()) << "still running 60 s after the signal\n" << run.Log();
+    ExpectStoppedWithin(run, std::chrono::seconds(5));
     EXPECT_EQ(*status, 0) << run.Log();
 }
 

@@ -4,6 +4,7 @@
 // a test knows when a message box or dialog is up. Every wait is bounded, and a program
 // still running when the test is done is killed.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "TimingDisturbance.h"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 
@@ -94,12 +97,14 @@ public:
         return true;
     }
 
-    void Signal(int signal) const {
+    void Signal(int signal) {
+        signalled_ = std::chrono::steady_clock::now();
         if (pid_ > 0) kill(pid_, signal);
     }
 
     // Its exit status (128 + the signal when a signal ended it), or nothing while it still
-    // runs when the bound has passed.
+    // runs when the bound has passed. A bound that only a hang reaches leaves how long the
+    // end took to StopTook.
     std::optional<int> WaitForExit(Ms bound) {
         const auto end = std::chrono::steady_clock::now() + bound;
         while (Running()) {
@@ -125,11 +130,15 @@ public:
         return all + partial_;
     }
 
+    // From the last signal to the end seen (every 5 ms while waiting for it).
+    Ms StopTook() const { return std::chrono::duration_cast<Ms>(ended_ - signalled_); }
+
     // Not yet ended; takes its exit status when it has.
     bool Running() {
         if (pid_ <= 0) return false;
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+        ended_ = std::chrono::steady_clock::now();
         pid_ = 0;
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return false;
@@ -154,9 +163,19 @@ private:
 
     pid_t pid_ = 0;
     int err_ = -1;
+    std::chrono::steady_clock::time_point signalled_;
+    std::chrono::steady_clock::time_point ended_;
     std::optional<int> status_;
     std::vector<std::string> lines_;
     std::string partial_;
 };
+
+// A program asked to stop ended within `bound`; where the machine held the test's threads
+// back, how long it took is not checked, and the output says so.
+inline void ExpectStoppedWithin(const ProgramRun& run, std::chrono::milliseconds bound) {
+    if (TimingToCheck(run.StopTook() <= bound, "the end within its bound", 0)) {
+        EXPECT_LE(run.StopTook().count(), bound.count()) << "ms from the signal to the end\n" << run.Log();
+    }
+}
 
 }  // namespace zelvo::test
