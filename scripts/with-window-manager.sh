@@ -36,15 +36,24 @@ if [[ ! -s "$state/display" ]]; then
 fi
 export DISPLAY=":$(head -n1 "$state/display")"
 
-HOME="$state" openbox --sm-disable >"$state/openbox.log" 2>&1 &
-wm_pid=$!
 # The manager is up once it names its check window on the root window.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm_pid" 2>/dev/null || break
-    sleep 0.1
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# On a busy machine the manager's first connection is now and then refused although the
+# screen takes others: a manager that ended at once is started again, three times at most.
+for _ in 1 2 3; do
+    HOME="$state" openbox --sm-disable >"$state/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        wm_up && break
+        kill -0 "$wm_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    wm_up && break
+    kill -0 "$wm_pid" 2>/dev/null && break
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=
 done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+if ! wm_up; then
     echo "$0: openbox did not start" >&2
     cat "$state/openbox.log" >&2
     exit 1

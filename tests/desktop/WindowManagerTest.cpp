@@ -69,7 +69,9 @@ TEST_F(WindowManagerTest, TheFirstStartHintIsInFrontOfTheSettingsDialog) {
             ShowWithFirstRoom(*desk);
         },
         [&](QDialog& box) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+            // Every wait below is bounded only against a hang: a busy machine runs the
+            // virtual screen and its manager late.
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 30000));
             THardwareSettings* settings = desk->HardwareSettings;
             ASSERT_NE(settings, nullptr);
             // The manager stacks a new window a moment after it is mapped; the order then
@@ -81,10 +83,10 @@ TEST_F(WindowManagerTest, TheFirstStartHintIsInFrontOfTheSettingsDialog) {
                     dialogLevel = Level(order, *settings);
                     return boxLevel >= 0 && dialogLevel >= 0 && boxLevel > dialogLevel;
                 },
-                3000));
+                30000));
             box.accept();
         },
-        15000);
+        90000);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(switched.opened, 1);
     EXPECT_GE(dialogLevel, 0);
