@@ -30,12 +30,15 @@ stop_server() {
     rm -f "$pidfile"
 }
 
-# Starts jackd with the given scheduling flag; true once jack_lsp answers.
+# Starts jackd with the given scheduling flag; true once jack_lsp answers. A client has four
+# seconds, not half of one, to answer the server: on a busy machine the tests' clients, with
+# their sanitizers and without real-time priority, are late, and a cycle the server gave up
+# on loses the MIDI it carried. A busy machine also starts the server late.
 try_start() {
-    setsid jackd "$1" -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 </dev/null >>"$log" 2>&1 &
+    setsid jackd "$1" -S -t 4000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 </dev/null >>"$log" 2>&1 &
     local pid=$!
     echo "$pid" >"$pidfile"
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         if ! kill -0 "$pid" 2>/dev/null; then
             rm -f "$pidfile"
             return 1

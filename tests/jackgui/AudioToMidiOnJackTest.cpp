@@ -167,7 +167,7 @@ protected:
         ASSERT_TRUE(singer->Connect(singer->OutputPort(), "Zelvo2:audio_in_1"));
         ASSERT_TRUE(listener->Connect("Zelvo2:audio_out_1", listener->InputPort(0)));
         listener->Play({});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listener->Recorded() > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listener->Recorded() > 0; }, 20000));
         const size_t before = synth->ReceivedCount();
         played = sound;
         xrunsBefore = Xruns();

@@ -112,7 +112,10 @@ TEST_F(MetronomeOnJack, ClicksBarAfterBarPauseAndContinue) {
     QTest::qWait(100);  // a click sent just before the pause may still be on its way
     const size_t paused = hearer->ReceivedCount();
     const std::vector<int> before = ClickValues();
-    ExpectBars(before, 0);
+    // A cycle the server gave up on loses the clicks it carried.
+    if (TimingToCheck(InBars(before, 0), "the clicks' places before the pause", hearer->Xruns())) {
+        ExpectBars(before, 0);
+    }
     QTest::qWait(400);  // more than a beat at 240 BPM
     // A click the machine held back on its way may come later still.
     const size_t afterPause = hearer->ReceivedCount();

@@ -34,22 +34,29 @@ struct StampedMidi {
 
 inline void QuietJackErrors(const char*) {}
 
+// A client named `name` on the server `server` names, or on the default one; never starts
+// a server. Null when none answers. A server on a busy machine may answer an opening too
+// late: it is asked three times.
+inline jack_client_t* OpenTestClient(const std::string& name, const std::string& server = {}) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        jack_client_t* c =
+            server.empty() ? jack_client_open(name.c_str(), JackNoStartServer, nullptr)
+                           : jack_client_open(name.c_str(),
+                                              static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                              nullptr, server.c_str());
+        if (c != nullptr) return c;
+    }
+    return nullptr;
+}
+
 // True when the server named by JACK_DEFAULT_SERVER answers; never starts one.
 inline bool JackServerAnswers() {
     jack_set_error_function(QuietJackErrors);
-    jack_client_t* c = jack_client_open("zelvo-test-probe", JackNoStartServer, nullptr);
+    jack_client_t* c = OpenTestClient("zelvo-test-probe");
     jack_set_error_function(nullptr);
     if (c == nullptr) return false;
     jack_client_close(c);
     return true;
-}
-
-// A client named `name` on the server `server` names, or on the default one; never starts
-// a server. Null when none answers.
-inline jack_client_t* OpenTestClient(const std::string& name, const std::string& server = {}) {
-    if (server.empty()) return jack_client_open(name.c_str(), JackNoStartServer, nullptr);
-    return jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                            nullptr, server.c_str());
 }
 
 // A client with an optional MIDI output that plays a prepared list of messages, a few per
@@ -228,7 +235,7 @@ private:
 class JackThruClient {
 public:
     explicit JackThruClient(const std::string& name) {
-        client_ = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+        client_ = OpenTestClient(name);
         if (client_ == nullptr) return;
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);

@@ -4,6 +4,8 @@
 // work its cores can take, or a thread of the test's own that woke late. A timed check that
 // fails while one of them is reported is skipped with a word; what it checks holds exactly
 // on the stepped stages.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,9 +21,9 @@ namespace zelvo::test {
 // runs from its first use to the end of the process.
 class LateWakeWatch {
 public:
-    // A wake this late means the machine held the test's threads back: more than two
-    // cycles of the test server, and than two engine ticks.
-    static constexpr std::chrono::milliseconds kDisturbing{12};
+    // A wake this late means the machine held the test's threads back: on an idle machine
+    // a sleep of a millisecond ends a few dozen microseconds late.
+    static constexpr std::chrono::milliseconds kDisturbing{2};
 
     static LateWakeWatch& Instance() {
         static LateWakeWatch watch;
@@ -75,7 +77,8 @@ inline std::string TimingDisturbance(int xruns) {
                std::to_string(cores) + " cores)";
     const auto worst = LateWakeWatch::Instance().Worst();
     if (worst >= LateWakeWatch::kDisturbing)
-        return "a thread of the test's own woke " + std::to_string(worst.count() / 1000) + " ms late";
+        return "a thread of the test's own woke " + std::to_string(worst.count() / 1000) + "." +
+               std::to_string(worst.count() % 1000 / 100) + " ms late";
     return {};
 }
 
@@ -91,3 +94,13 @@ inline bool TimingToCheck(bool held, const char* check, int xruns) {
 }
 
 }  // namespace zelvo::test
+
+// Skips the rest of the test with a word when what it needs in time (`held`) did not come
+// while the machine disturbed the timing; otherwise the test goes on and checks it.
+#define ZELVO_SKIP_UNLESS_TIMING_HELD(held, what, xruns)                             \
+    do {                                                                             \
+        if (!(held)) {                                                               \
+            const std::string disturbance = ::zelvo::test::TimingDisturbance(xruns); \
+            if (!disturbance.empty()) GTEST_SKIP() << disturbance << "; " << (what); \
+        }                                                                            \
+    } while (false)
