@@ -68,10 +68,9 @@ TEST(ListenerOnJack, ThePlayedPulseStartsTheLinkedMetronomeNearTheBeat) {
         metronome->starts[0].tick <= metronome->deadlines[0] &&
         std::abs(metronome->starts[0].tick - (metronome->armedAt[0] + tolerance)) <= tolerance + 5;
     const int xruns = sender.Xruns();
-    if (!heardAsPlayed && !TimingDisturbance(xruns).empty())
-        GTEST_SKIP()
-            << TimingDisturbance(xruns)
-            << " while the figure played; the heard meter, tempo and start near the beat are not checked";
+    ZELVO_SKIP_UNLESS_TIMING_HELD(
+        heardAsPlayed,
+        "while the figure played; the heard meter, tempo and start near the beat are not checked", xruns);
 
     EXPECT_EQ(e.TimeSignatureText.Get(), "3/4");
     // Started once by a played note, with the Listener's tempo and meter.

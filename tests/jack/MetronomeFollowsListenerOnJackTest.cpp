@@ -98,9 +98,8 @@ TEST(MetronomeFollowsListenerOnJack,
     // The hand-over, while the music plays: what the clock took once it ran.
     const bool handedOver =
         WaitFor([&] { return metronome->ListenerStarts.load() > 0; }, std::chrono::seconds(60));
-    if (!handedOver && !TimingDisturbance(sender.Xruns() + hearer.Xruns()).empty())
-        GTEST_SKIP() << TimingDisturbance(sender.Xruns() + hearer.Xruns())
-                     << " while the ostinato played, and no tempo was heard";
+    ZELVO_SKIP_UNLESS_TIMING_HELD(handedOver, "while the ostinato played, and no tempo was heard",
+                                  sender.Xruns() + hearer.Xruns());
     ASSERT_TRUE(handedOver) << "played " << sender.Played() << ", heard tempo " << e.PerceivedTempo.Load();
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -258,9 +257,8 @@ TEST(MetronomeFollowsListenerOnJack,
     }
     const bool handedOver =
         WaitFor([&] { return metronome->ListenerStarts.load() > 0; }, std::chrono::seconds(2));
-    if (!handedOver && !TimingDisturbance(sender.Xruns() + hearer.Xruns()).empty())
-        GTEST_SKIP() << TimingDisturbance(sender.Xruns() + hearer.Xruns())
-                     << " while the melody played, and no tempo was heard";
+    ZELVO_SKIP_UNLESS_TIMING_HELD(handedOver, "while the melody played, and no tempo was heard",
+                                  sender.Xruns() + hearer.Xruns());
     ASSERT_TRUE(handedOver) << "heard tempo " << e.PerceivedTempo.Load();
     const auto xruns = [&] { return sender.Xruns() + hearer.Xruns(); };
     const int32_t heardTempo = metronome->Settings().tempo;
@@ -281,12 +279,10 @@ TEST(MetronomeFollowsListenerOnJack,
     // lost its pulse on the way, and the rest builds on the clock running now.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(listener->CurrentMemory()->HeldNotes, 0);
-    if ((e.PerceivedTempo.Load() == 0 || metronome->Running.load() != 1 ||
-         metronome->ListenerStarts.load() != 1) &&
-        !TimingDisturbance(xruns()).empty())
-        GTEST_SKIP()
-            << TimingDisturbance(xruns())
-            << " while the melody played; its pulse was not kept, and the clock after it is not checked";
+    ZELVO_SKIP_UNLESS_TIMING_HELD(
+        e.PerceivedTempo.Load() != 0 && metronome->Running.load() == 1 &&
+            metronome->ListenerStarts.load() == 1,
+        "while the melody played; its pulse was not kept, and the clock after it is not checked", xruns());
     EXPECT_NE(e.PerceivedTempo.Load(), 0);
     EXPECT_EQ(metronome->Running.load(), 1);
     expectClicking("clicks in the silence");

@@ -256,9 +256,8 @@ protected:
         return !IsSkipped();
     }
     void SkipUnlessTimingHeld(bool held, const char* what) {
-        if (!held && !TimingDisturbance(xrunsWhileSinging).empty())
-            GTEST_SKIP() << TimingDisturbance(xrunsWhileSinging) << " while the melody played; " << what
-                         << " not checked";
+        ZELVO_SKIP_UNLESS_TIMING_HELD(held, std::string("while the melody played; ") + what + " not checked",
+                                      xrunsWhileSinging);
     }
 
     TempBaseFolder folder{"zelvo-audio-to-midi"};

@@ -9,11 +9,11 @@
 
 // Starts the test's own server; one a busy machine did not start in time skips the test
 // with a word.
-#define ZELVO_START_PRIVATE_SERVER(server)                                                             \
-    do {                                                                                               \
-        const bool started = (server).Start();                                                         \
-        ZELVO_SKIP_UNLESS_TIMING_HELD(started, "the test's own JACK server did not start in time", 0); \
-        ASSERT_TRUE(started) << "the test's own JACK server did not start";                            \
+#define ZELVO_START_PRIVATE_SERVER(server)                                                                   \
+    do {                                                                                                     \
+        const bool zelvoStarted_ = (server).Start();                                                         \
+        ZELVO_SKIP_UNLESS_TIMING_HELD(zelvoStarted_, "the test's own JACK server did not start in time", 0); \
+        ASSERT_TRUE(zelvoStarted_) << "the test's own JACK server did not start";                            \
     } while (false)
 
 namespace zelvo::test {

@@ -97,10 +97,10 @@ inline bool TimingToCheck(bool held, const char* check, int xruns) {
 
 // Skips the rest of the test with a word when what it needs in time (`held`) did not come
 // while the machine disturbed the timing; otherwise the test goes on and checks it.
-#define ZELVO_SKIP_UNLESS_TIMING_HELD(held, what, xruns)                             \
-    do {                                                                             \
-        if (!(held)) {                                                               \
-            const std::string disturbance = ::zelvo::test::TimingDisturbance(xruns); \
-            if (!disturbance.empty()) GTEST_SKIP() << disturbance << "; " << (what); \
-        }                                                                            \
+#define ZELVO_SKIP_UNLESS_TIMING_HELD(held, what, xruns)                                         \
+    do {                                                                                         \
+        if (!(held)) {                                                                           \
+            const std::string zelvoDisturbance_ = ::zelvo::test::TimingDisturbance(xruns);       \
+            if (!zelvoDisturbance_.empty()) GTEST_SKIP() << zelvoDisturbance_ << "; " << (what); \
+        }                                                                                        \
     } while (false)
