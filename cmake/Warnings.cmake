@@ -8,6 +8,9 @@ function(zelvo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wold-style-cast -Wcast-align -Woverloaded-virtual
                                            -Wnull-dereference -Wimplicit-fallthrough)
+  # A switch over an enum that leaves a value out does not build, whatever ZELVO_WERROR says:
+  # a control kind or button role nobody handles must not pass as a default.
+  target_compile_options(${target} PRIVATE -Werror=switch)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A unity batch includes .cpp files, which GCC then takes for headers: their file-local
     # types in a class would warn only because of the batch.

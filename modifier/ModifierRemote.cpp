@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "Modifier.h"
+#include "ModifierRemoteWords.h"
 #include "ReceiveParameter.h"
 #include "Table.h"
 #include "TableStore.h"
@@ -245,49 +246,30 @@ void Modifier::CreateRemoteParameters() {
     for (size_t i = 0; i < lastRawCount_; ++i) lastRaw_[i].store(-1, std::memory_order_relaxed);
 }
 
-void Modifier::WriteRemote(int id, double value) {
+int32_t* RemoteIntWord(Modifier& m, int id) {
     if (id >= 160 && id < 180) {
-        EinFilterParameter& f = Filters[static_cast<size_t>(id % 10 + 2)];
-        Put(id < 170 ? f.Left : f.Right, static_cast<int32_t>(value));
-        return;
+        EinFilterParameter& f = m.Filters[static_cast<size_t>(id % 10 + 2)];
+        return id < 170 ? &f.Left : &f.Right;
     }
-    // Only ids that name a variable are ever written.
-    if (id < 10 || id >= 160 || RemoteTexte()[static_cast<size_t>(id)].empty()) return;
-    const auto s = static_cast<size_t>(id / 10);
-    EinModifierParameter& p = Slots[s];
-    const auto i = static_cast<int32_t>(value);
-    switch (id % 10) {
-        case 0:
-            Put(p.SetValue, i);
-            break;
-        case 1:
-            Put(p.PlusValue, i);
-            break;
-        case 2:
-            Put(p.MinusValue, i);
-            break;
-        case 3:
-            PutD(SlotDoubles[s].doubles[0], value);
-            break;
-        case 4:
-            PutD(SlotDoubles[s].doubles[1], value);
-            break;
-        case 5:
-            Put(p.RandomMin, i);
-            break;
-        case 6:
-            Put(p.RandomMax, i);
-            break;
-        case 7:
-            Put(p.OffsetMin, i);
-            break;
-        case 8:
-            Put(p.OffsetMax, i);
-            break;
-        default:
-            Put(p.ReverseCenter, i);
-            break;
-    }
+    // Only ids that name a variable drive one.
+    if (id < 10 || id >= 160 || Modifier::RemoteTexte()[static_cast<size_t>(id)].empty()) return nullptr;
+    EinModifierParameter& p = m.Slots[static_cast<size_t>(id / 10)];
+    int32_t* const words[10] = {&p.SetValue,  &p.PlusValue, &p.MinusValue, nullptr,      nullptr,
+                                &p.RandomMin, &p.RandomMax, &p.OffsetMin,  &p.OffsetMax, &p.ReverseCenter};
+    return words[id % 10];
+}
+
+double* RemoteFloatWord(Modifier& m, int id) {
+    if (id < 10 || id >= 160 || Modifier::RemoteTexte()[static_cast<size_t>(id)].empty()) return nullptr;
+    if (id % 10 != 3 && id % 10 != 4) return nullptr;
+    return &m.SlotDoubles[static_cast<size_t>(id / 10)].doubles[static_cast<size_t>(id % 10 - 3)];
+}
+
+void Modifier::WriteRemote(int id, double value) {
+    if (double* d = RemoteFloatWord(*this, id))
+        PutD(*d, value);
+    else if (int32_t* i = RemoteIntWord(*this, id))
+        Put(*i, static_cast<int32_t>(value));
 }
 
 void Modifier::NoteRaw(const AReceiveParameter* p, int raw) {

@@ -170,10 +170,14 @@ bool ChordsTEdit::CheckInt(const QString& t, int32_t& v, bool& notANumber) const
     }
     if (!InRange(v)) return false;
     const bool locked = Lock != nullptr && Lock->Load() != 0;
-    if (Partner != nullptr && !locked && Partner->boundInt_.IsSet()) {
-        const int32_t other = Partner->boundInt_.Load();
-        if (Kind == kLowerField && v > other) return false;
-        if (Kind == kUpperField && v < other) return false;
+    std::optional<int32_t> other;
+    if (Partner != nullptr && Partner->boundInt_.IsSet())
+        other = Partner->boundInt_.Load();
+    else if (PartnerWord != nullptr)
+        other = PartnerWord->Load();
+    if (other.has_value() && !locked) {
+        if (Kind == kLowerField && v > *other) return false;
+        if (Kind == kUpperField && v < *other) return false;
     }
     if (Kind == kMelodyVoice && Partner != nullptr) {
         const int count = Partner->LastAcceptedText().toInt(&ok, 10);

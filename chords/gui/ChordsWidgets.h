@@ -83,6 +83,9 @@ public:
     const int Kind;
     ChordsTEdit* Partner = nullptr;    // the other field of a pair; the voice count's melody field
     Relaxed<int32_t>* Lock = nullptr;  // while it holds 1 the pair moves together
+    // The other word of a pair whose field stands elsewhere (a real-time control editor's
+    // copy keeps to the pair through its twin, which moves the partner).
+    const Relaxed<int32_t>* PartnerWord = nullptr;
     AReceiveParameter* Remote = nullptr;
     bool SkipNextChange = false;  // the next change event does nothing
     // Kinds 0 and 1 prepare its next candidate search.

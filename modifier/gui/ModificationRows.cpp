@@ -22,6 +22,9 @@
 namespace zelvo {
 
 namespace {
+// The hint of a float value field, whatever its lower limit.
+const QString kFloatFieldHint = QStringLiteral("-1000 ... 1000");
+
 QLabel* MakeLabel(QWidget* owner, const QString& text, int left, int top) {
     auto* l = new QLabel(text, owner);
     l->setFont(PanelFont(8));
@@ -108,19 +111,19 @@ ZahlEingabe::ZahlEingabe(ModifyNachFilter* owner, int32_t* bound, ValueRange ran
     show();
 }
 
-ZahlEingabe::ZahlEingabe(QWidget* owner, FieldPlace place, const ZahlEingabe& twin)
-    : JK_TEdit_MausFunktion(owner, twin.MinValue, twin.MaxValue),
-      MinValue(twin.MinValue),
-      MaxValue(twin.MaxValue),
-      Slot(twin.Slot),
-      Bound(twin.Bound),
+ZahlEingabe::ZahlEingabe(QWidget* owner, FieldPlace place, int32_t* bound, const ValueArea& area, int slot)
+    : JK_TEdit_MausFunktion(owner, area.lo, area.hi),
+      MinValue(area.lo),
+      MaxValue(area.hi),
+      Slot(slot),
+      Bound(bound),
       group_(nullptr) {
     PlusSign = 1;
-    setFont(twin.font());
-    setGeometry(place.left, place.top, twin.width(), twin.height());
+    setFont(PanelFont(8));
+    setGeometry(place.left, place.top, area.width, kValueFieldHeight);
     lastAcceptedText_ = QString::number(Modifier::Get(*Bound));
     setText(SignedText(lastAcceptedText_));
-    setToolTip(twin.toolTip());
+    setToolTip(QString::number(area.lo) + QStringLiteral(" ... ") + QString::number(area.hi));
     OnEdit([this] { ValueChange(); });
 }
 
@@ -177,23 +180,23 @@ FloatEingabe::FloatEingabe(ModifyNachFilter* owner, double* bound, int slot)
     setFont(PanelFont(8));
     lastAcceptedText_ = GeneralNumberText(Modifier::GetD(*bound));
     setText(lastAcceptedText_);
-    setToolTip(QStringLiteral("-1000 ... 1000"));
+    setToolTip(kFloatFieldHint);
     OnEdit([this] { ValueChange(); });
     show();
 }
 
-FloatEingabe::FloatEingabe(QWidget* owner, FieldPlace place, const FloatEingabe& twin)
-    : JK_TEdit_MausFunktion(owner, static_cast<int>(twin.MinValue), static_cast<int>(twin.MaxValue)),
-      MinValue(std::trunc(twin.MinValue)),
-      MaxValue(std::trunc(twin.MaxValue)),
-      Slot(twin.Slot),
-      Bound(twin.Bound) {
+FloatEingabe::FloatEingabe(QWidget* owner, FieldPlace place, double* bound, const ValueArea& area, int slot)
+    : JK_TEdit_MausFunktion(owner, static_cast<int>(area.floatLo), static_cast<int>(kFloatFieldMaximum)),
+      MinValue(std::trunc(area.floatLo)),
+      MaxValue(std::trunc(kFloatFieldMaximum)),
+      Slot(slot),
+      Bound(bound) {
     PlusSign = 1;
-    setFont(twin.font());
-    setGeometry(place.left, place.top, twin.width(), twin.height());
+    setFont(PanelFont(8));
+    setGeometry(place.left, place.top, area.width, kValueFieldHeight);
     lastAcceptedText_ = GeneralNumberText(Modifier::GetD(*Bound));
     setText(SignedText(lastAcceptedText_));
-    setToolTip(twin.toolTip());
+    setToolTip(kFloatFieldHint);
     OnEdit([this] { ValueChange(); });
 }
 
@@ -332,18 +335,17 @@ void ModParameter::BuildOperationCombo(ModifyNachFilter* group, int left, int to
     BuildValueFields(group, 290, top, slot, OperationOfItem(slot, OperationCombo->currentIndex()));
 }
 
-void ModParameter::BindField(ModifyNachFilter* group, QWidget* field, int var, ControlKind kind,
-                             int buttonLeft, int top, PlayerEditRemoteButton*& button) {
+AReceiveParameter* ModParameter::BindField(ModifyNachFilter* group, QWidget* field, int var, ControlKind kind,
+                                           int buttonLeft, int top, PlayerEditRemoteButton*& button) {
     int position = -1;
     AReceiveParameter* p = var < 0 ? nullptr : group->ParameterOfId(10 * Slot + var, &position);
-    if (p == nullptr) return;  // no real-time parameter for this value
+    if (p == nullptr) return nullptr;  // no real-time parameter for this value
     if (BoundControlsOf(*p).panel == nullptr) SetPanelControl(*p, field);
     p->controlKind = kind;
-    if (auto* z = dynamic_cast<ZahlEingabe*>(field)) z->Parameter = p;
-    if (auto* f = dynamic_cast<FloatEingabe*>(field)) f->Parameter = p;
     // The button places itself one pixel below the top it is given: the field's top.
     button = ModifierRemoteEditor::ButtonFor(group, buttonLeft, top, position, *p);
     button->show();
+    return p;
 }
 
 void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, int slot, int operation) {
@@ -379,7 +381,7 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
                                &s.RandomMin, &s.RandomMax, &s.OffsetMin,  &s.OffsetMax, &s.ReverseCenter};
     auto intField = [&](int var, int fieldLeft, int& buttonLeft) {
         auto* f = new ZahlEingabe(group, ints[var], {.minimum = a.lo, .maximum = a.hi}, slot);
-        f->setGeometry(fieldLeft, top, a.width, 21);
+        f->setGeometry(fieldLeft, top, a.width, kValueFieldHeight);
         IntFields[static_cast<size_t>(var)] = f;
         buttonLeft = fieldLeft;
         return f;
@@ -388,16 +390,18 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
     switch (a.fields) {
         case ValueArea::Fields::Int: {
             auto* f = intField(a.remoteVar < 0 ? 9 : a.remoteVar, a.left, bl);
-            BindField(group, f, a.remoteVar, ControlKind::NumberField, a.left - 15, top, RemoteButton1);
+            f->Parameter =
+                BindField(group, f, a.remoteVar, ControlKind::NumberField, a.left - 15, top, RemoteButton1);
             break;
         }
         case ValueArea::Fields::IntPair: {
             auto* f1 = intField(a.remoteVar, a.left, bl);
             auto* f2 = intField(a.remoteVar2, a.secondLeft, bl);
             RangeBetweenLabel = MakeLabel(group, QStringLiteral("<Range>"), 412, top + 4);
-            BindField(group, f1, a.remoteVar, ControlKind::NumberField, a.left - 15, top, RemoteButton1);
-            BindField(group, f2, a.remoteVar2, ControlKind::NumberField, a.secondLeft + a.width, top,
-                      RemoteButton2);
+            f1->Parameter =
+                BindField(group, f1, a.remoteVar, ControlKind::NumberField, a.left - 15, top, RemoteButton1);
+            f2->Parameter = BindField(group, f2, a.remoteVar2, ControlKind::NumberField,
+                                      a.secondLeft + a.width, top, RemoteButton2);
             break;
         }
         case ValueArea::Fields::Float: {
@@ -405,9 +409,10 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
                 group->Mod.SlotDoubles[static_cast<size_t>(slot)].doubles[static_cast<size_t>(operation - 4)];
             auto* f = new FloatEingabe(group, &d, slot);
             f->MinValue = a.floatLo;
-            f->setGeometry(a.left, top, a.width, 21);
+            f->setGeometry(a.left, top, a.width, kValueFieldHeight);
             FloatFields[static_cast<size_t>(a.remoteVar)] = f;
-            BindField(group, f, a.remoteVar, ControlKind::FloatField, a.left - 15, top, RemoteButton1);
+            f->Parameter =
+                BindField(group, f, a.remoteVar, ControlKind::FloatField, a.left - 15, top, RemoteButton1);
             break;
         }
         case ValueArea::Fields::TableButton:
@@ -422,14 +427,15 @@ void ModParameter::BuildValueFields(ModifyNachFilter* group, int left, int top, 
             ChannelShown = Modifier::Get(s.ControllerChannel);
             ChannelField = new ZahlEingabeFeld(group, {.left = a.left, .top = top}, &ChannelShown,
                                                {.minimum = 1, .maximum = 16});
-            ChannelField->setGeometry(a.left, top, a.width, 21);
+            ChannelField->setGeometry(a.left, top, a.width, kValueFieldHeight);
             ChannelField->setFont(PanelFont(8));
             auto pass = [this, stored = &s.ControllerChannel] { Modifier::Put(*stored, ChannelShown); };
             pass();
             QObject::connect(ChannelField, &QLineEdit::textChanged, ChannelField, pass);
             break;
         }
-        default:
+        case ValueArea::Fields::None:
+        case ValueArea::Fields::Status:  // slot 0's status list, made above
             break;
     }
     if (slot > 0) {
@@ -513,8 +519,10 @@ ModifyNachFilter::ModifyNachFilter(QWidget* owner, GUIModifier* panel, Modifier&
         const auto position = static_cast<size_t>(sw.kind);
         if (position < mod.Parameters().size()) {
             AReceiveParameter* p = mod.Parameters()[position].get();
-            if (BoundControlsOf(*p).panel == nullptr) SetPanelControl(*p, k);
-            k->Remote = p;
+            if (BoundControlsOf(*p).panel == nullptr)
+                k->BecomePanelControl(*p);
+            else
+                k->Remote = p;
             p->controlKind = ControlKind::ActiveToggle;
             *sw.remote =
                 ModifierRemoteEditor::ButtonFor(this, k->x() + k->width() + 1, k->y() - 1, sw.kind, *p);

@@ -55,8 +55,9 @@ private:
 class ZahlEingabe : public JK_TEdit_MausFunktion {
 public:
     ZahlEingabe(ModifyNachFilter* owner, int32_t* bound, ValueRange range, int slot);
-    // A plus-signed copy bound to the same int (a real-time control editor's result field).
-    ZahlEingabe(QWidget* owner, FieldPlace place, const ZahlEingabe& twin);
+    // A plus-signed field of the int `bound` with its row's limits and width (a real-time
+    // control editor's result field).
+    ZahlEingabe(QWidget* owner, FieldPlace place, int32_t* bound, const ValueArea& area, int slot);
     void ValueChange();
     // Shows the bound value when the text stands for another number (a controller changed it).
     void ShowBound();
@@ -76,12 +77,18 @@ private:
     int dragStart_ = 0;
 };
 
+// The height of a row's value fields.
+inline constexpr int kValueFieldHeight = 21;
+// The upper limit of a float value field.
+inline constexpr double kFloatFieldMaximum = 1000.0;
+
 // A float value field of a row (Float-Eingabe = float entry): multiply factor or divisor.
 class FloatEingabe : public JK_TEdit_MausFunktion {
 public:
     FloatEingabe(ModifyNachFilter* owner, double* bound, int slot);
-    // A plus-signed copy bound to the same double, its limits cut to whole numbers.
-    FloatEingabe(QWidget* owner, FieldPlace place, const FloatEingabe& twin);
+    // A plus-signed field of the double `bound` with its row's width, its limits cut to
+    // whole numbers (a real-time control editor's result field).
+    FloatEingabe(QWidget* owner, FieldPlace place, double* bound, const ValueArea& area, int slot);
     void ValueChange();
     // Shows the bound value to two significant digits when the text differs from that (a
     // controller changed it), widening the field for a longer text.
@@ -91,7 +98,7 @@ public:
 
     double DragStartValue = 0.0;
     double MinValue = -1000.0;
-    double MaxValue = 1000.0;
+    double MaxValue = kFloatFieldMaximum;
     AReceiveParameter* Parameter = nullptr;
     int Slot;
     double* Bound;
@@ -170,8 +177,9 @@ public:
     PlayerEditRemoteButton* RemoteButton2 = nullptr;
 
 private:
-    void BindField(ModifyNachFilter* group, QWidget* field, int var, ControlKind kind, int buttonLeft,
-                   int top, PlayerEditRemoteButton*& button);
+    // The field's real-time parameter, bound to it with its button; null when it has none.
+    AReceiveParameter* BindField(ModifyNachFilter* group, QWidget* field, int var, ControlKind kind,
+                                 int buttonLeft, int top, PlayerEditRemoteButton*& button);
 };
 
 // The modification group (Modify nach Filter = modify after filtering), captioned

@@ -6,6 +6,7 @@
 #include "AktivKnopf.h"
 #include "ModificationRows.h"
 #include "Modifier.h"
+#include "ModifierRemoteWords.h"
 #include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
 #include "TEditModifier.h"
@@ -61,54 +62,83 @@ ModifierRemoteEditor::~ModifierRemoteEditor() {
 
 void ModifierRemoteEditor::BuildResultControl() {
     AReceiveParameter* p = Parameter;
+    const int id = p->parameterId;
+    const FieldPlace place{.left = 90, .top = 10};
     switch (p->controlKind) {
         case ControlKind::NumberField:
         case ControlKind::FloatField:
-        case ControlKind::FilterValueField: {
-            // A plus-signed copy of the parameter's own number field, bound to the same value.
-            QWidget* panel = BoundControlsOf(*p).panel.data();
+        case ControlKind::FilterValueField:
+            // A plus-signed field of the parameter's own value, with the limits its row gives.
+            if (Owner == nullptr) return;
             Desktop().RemoteEditorBuilding = 1;
-            if (auto* limit = dynamic_cast<EinEditFeldIntero*>(panel)) {
-                auto* copy = new EinEditFeldIntero(ResultBox, {.left = 90, .top = 10}, *limit, 1);
-                copy->Parameter = p;
-                ResultField = copy;
-            } else if (auto* whole = dynamic_cast<ZahlEingabe*>(panel)) {
-                auto* copy = new ZahlEingabe(ResultBox, {.left = 90, .top = 10}, *whole);
-                copy->Parameter = p;
-                ResultField = copy;
-            } else if (auto* fraction = dynamic_cast<FloatEingabe*>(panel)) {
-                auto* copy = new FloatEingabe(ResultBox, {.left = 90, .top = 10}, *fraction);
-                copy->Parameter = p;
-                ResultField = copy;
-            }
+            ResultField = MakeNumberCopy(*Owner, p->controlKind, id, place);
             if (ResultField != nullptr) TakeResultControl(ResultField);
             Desktop().RemoteEditorBuilding = 0;  // the field is bound as the editor control
-            break;
-        }
+            return;
         case ControlKind::Toggle:
         case ControlKind::ActiveToggle: {
-            // A copy of the parameter's switch with its captions; the module's own one is narrower.
-            auto* twin = dynamic_cast<AktivKnopf*>(BoundControlsOf(*p).panel.data());
-            if (twin == nullptr) break;
-            const int width = twin->width() - (p->controlKind == ControlKind::ActiveToggle ? 20 : 0);
-            ResultSwitch =
-                new AktivKnopf(ResultBox, twin->Bound(), 90, 10, width, twin->CaptionDown, twin->CaptionUp);
-            ResultSwitch->GroupIndex = twin->GroupIndex;
+            // A copy of the parameter's switch: it acts on the module through the switch, whose
+            // state it takes; the module's own one is narrower.
+            const ControlFace face = BoundControlsOf(*p).face;
+            const bool active = p->controlKind == ControlKind::ActiveToggle;
+            ResultSwitch = new AktivKnopf(ResultBox, &switchCopy_, place.left, place.top,
+                                          face.width - (active ? 20 : 0), face.downCaption, face.upCaption);
+            ResultSwitch->GroupIndex = face.groupIndex;
             ResultSwitch->Remote = p;
-            // The module's own switch acts on the module, its panel and this copy.
-            ResultSwitch->ModifierToggle = p->controlKind == ControlKind::ActiveToggle ? 1 : 0;
+            ResultSwitch->ModifierToggle = active ? 1 : 0;
             TakeResultControl(ResultSwitch);
-            break;
+            SyncBoundControls(p, BoundControlsOf(*p).panel);
+            return;
         }
-        // NOLINTNEXTLINE(bugprone-branch-clone): named apart from the kinds with no control
+        // No Modifier value is shown in a long-number field or a bar: the Player's copies of
+        // those stay with the Player's editor.
         case ControlKind::LongNumberField:
         case ControlKind::PriorityBar:
-            // No Modifier value is shown in a long-number field or a bar: the Player's copies
-            // of those (MTLoopDefine, PriorityBar) stay with the Player's editor.
-            break;
-        default:
-            break;  // no result control for this kind
+        case ControlKind::None:
+            return;
     }
+}
+
+JK_TEdit_MausFunktion* ModifierRemoteEditor::MakeNumberCopy(Modifier& m, ControlKind kind, int id,
+                                                            FieldPlace place) {
+    // A row's value fields show the limits of the operation the row shows.
+    const int slot = id / 10;
+    const auto area = [&m, slot] {
+        if (slot < 0 || slot >= kModifierSlots) return ValueArea{};
+        return ValueAreaOf(slot, Modifier::Get(m.Slots[static_cast<size_t>(slot)].Operation));
+    };
+    JK_TEdit_MausFunktion* copy = nullptr;
+    switch (kind) {
+        case ControlKind::NumberField:
+            if (int32_t* word = RemoteIntWord(m, id)) {
+                auto* f = new ZahlEingabe(ResultBox, place, word, area(), slot);
+                f->Parameter = Parameter;
+                copy = f;
+            }
+            break;
+        case ControlKind::FloatField:
+            if (double* word = RemoteFloatWord(m, id)) {
+                auto* f = new FloatEingabe(ResultBox, place, word, area(), slot);
+                f->Parameter = Parameter;
+                copy = f;
+            }
+            break;
+        case ControlKind::FilterValueField:
+            if (int32_t* word = RemoteIntWord(m, id)) {
+                auto* f = new EinEditFeldIntero(ResultBox, place, *word,
+                                                FilterLimitFieldOf(id % 10 + 2, id >= 170));
+                f->Parameter = Parameter;
+                copy = f;
+            }
+            break;
+        case ControlKind::None:
+        case ControlKind::Toggle:
+        case ControlKind::LongNumberField:
+        case ControlKind::PriorityBar:
+        case ControlKind::ActiveToggle:
+            break;  // no number field
+    }
+    return copy;
 }
 
 void ModifierRemoteEditor::ShowLastRaw() {

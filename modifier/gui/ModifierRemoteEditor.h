@@ -2,7 +2,12 @@
 // The real-time control editor of a Modifier parameter: the common boxes in the Modifier's
 // colour, registration by the parameter's index, and a copy of the parameter's number field
 // or switch as its result. GUI thread only.
+#include <atomic>
+#include <cstdint>
+
+#include "FieldPlace.h"
 #include "PlayerEditRemoteButton.h"
+#include "ReceiveParameter.h"
 
 namespace zelvo {
 
@@ -32,7 +37,12 @@ public:
 
 private:
     void BuildResultControl();
+    // The result field of a number parameter of `kind`, by its remote id; null when the id
+    // drives no value of that kind.
+    JK_TEdit_MausFunktion* MakeNumberCopy(Modifier& m, ControlKind kind, int id, FieldPlace place);
     void ShowLastRaw();
+
+    std::atomic<int32_t> switchCopy_{0};  // the flag of a switch's copy
 };
 
 }  // namespace zelvo

@@ -9,6 +9,7 @@
 #include "ModificationRows.h"
 #include "Modifier.h"
 #include "ModifierRemoteEditor.h"
+#include "PanelLook.h"
 #include "PlayerEditRemoteButton.h"
 #include "ReceiveParameter.h"
 #include "SyncBoundControls.h"
@@ -58,6 +59,19 @@ constexpr std::array<FilterRow, 9> kRows = {{
     {"Quantized to", 0, 127, 0, 127},
     {"Rand. Numb. 0...127", 0, 127, 0, 127},
 }};
+
+}  // namespace
+
+FilterLimitField FilterLimitFieldOf(int k, bool right) {
+    const FilterRow& row = kRows[static_cast<size_t>(std::clamp(k, 2, 10) - 2)];
+    // The length and rest rows hold long values.
+    const int width = k == 7 || k == 8 ? 48 : 33;
+    return right
+               ? FilterLimitField{.range = {.minimum = row.rightMin, .maximum = row.rightMax}, .width = width}
+               : FilterLimitField{.range = {.minimum = row.leftMin, .maximum = row.leftMax}, .width = width};
+}
+
+namespace {
 
 // Binds a limit field to its real-time parameter and puts the real-time button beside it.
 void BindLimit(EinEditFeldIntero* f, Modifier* m, int position) {
@@ -192,13 +206,13 @@ EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, FieldPlace place, EinFilter
     OnEdit([this] { ValueChange(); });
 }
 
-EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, FieldPlace place, const EinEditFeldIntero& twin,
-                                     int plusSign)
-    : JK_TEdit_MausFunktion(owner, twin.Min(), twin.Max()), Bound(twin.Bound) {
-    PlusSign = plusSign;
+EinEditFeldIntero::EinEditFeldIntero(QWidget* owner, FieldPlace place, int32_t& bound,
+                                     const FilterLimitField& limits)
+    : JK_TEdit_MausFunktion(owner, limits.range.minimum, limits.range.maximum), Bound(bound) {
+    PlusSign = 1;
     setToolTip(RangeText(Min(), Max()));
-    setFont(twin.font());
-    setGeometry(place.left, place.top, twin.width(), twin.height());
+    setFont(PanelFont(8));
+    setGeometry(place.left, place.top, limits.width, std::max(12, minimumSizeHint().height()));
     ShowStored();
     ShowText(SignedText(text()));
     OnEdit([this] { ValueChange(); });
@@ -300,12 +314,14 @@ FilterFeld::FilterFeld(QWidget* owner, Modifier* m, int top, int left) : QGroupB
         const int c = cmp->currentIndex();
         const QString label = longRow ? QStringLiteral("..24 Days")
                                       : QString::number(row.leftMin) + "..." + QString::number(row.leftMax);
-        auto* l = new EinEditFeldIntero(
-            this, {.left = longRow ? 205 : 220, .top = top_}, m->Filters[static_cast<size_t>(k)],
-            {.minimum = row.leftMin, .maximum = row.leftMax}, false, longRow ? 48 : 33, c != 0, label);
+        const FilterLimitField leftLimits = FilterLimitFieldOf(k, false);
+        const FilterLimitField rightLimits = FilterLimitFieldOf(k, true);
+        auto* l = new EinEditFeldIntero(this, {.left = longRow ? 205 : 220, .top = top_},
+                                        m->Filters[static_cast<size_t>(k)], leftLimits.range, false,
+                                        leftLimits.width, c != 0, label);
         auto* r = new EinEditFeldIntero(this, {.left = 335, .top = top_}, m->Filters[static_cast<size_t>(k)],
-                                        {.minimum = row.rightMin, .maximum = row.rightMax}, true,
-                                        longRow ? 48 : 33, c == kCmpInside || c == kCmpOutside, QString());
+                                        rightLimits.range, true, rightLimits.width,
+                                        c == kCmpInside || c == kCmpOutside, QString());
         // "..24 Days" at 205 met the comparison list's frame and lost its first dot.
         l->RangeLabel->move(std::max(l->RangeLabel->x(), cmp->geometry().right() + 3), l->RangeLabel->y());
         cmp->LeftField = l;

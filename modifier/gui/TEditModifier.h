@@ -61,14 +61,22 @@ private:
     int filterFlag_;
 };
 
+// The limits of filter `k`'s (2..10) left or right value and the width of its fields.
+struct FilterLimitField {
+    ValueRange range;
+    int width = 0;
+};
+FilterLimitField FilterLimitFieldOf(int k, bool right);
+
 // The left limit of a filter row (Eingabe-Feld Intero = integer entry field), with its
 // range label; `right` binds the row's right limit instead, without a label.
 class EinEditFeldIntero : public JK_TEdit_MausFunktion {
 public:
     EinEditFeldIntero(QWidget* owner, FieldPlace place, EinFilterParameter& filter, ValueRange range,
                       bool right, int width, bool enabled, const QString& label);
-    // A copy bound to the same value (a real-time control editor's result field).
-    EinEditFeldIntero(QWidget* owner, FieldPlace place, const EinEditFeldIntero& twin, int plusSign);
+    // A plus-signed field of a filter limit `bound` and its limits (a real-time control
+    // editor's result field).
+    EinEditFeldIntero(QWidget* owner, FieldPlace place, int32_t& bound, const FilterLimitField& limits);
     void ValueChange();
     // Shows the stored value clamped into the limits; the stored value stays.
     void ShowStored();

@@ -116,8 +116,14 @@ void PlayerEditorTEdit::Bind(AReceiveParameter* parameter) {
     Remote = parameter;
     TZelvoDesktop* desktop = DesktopOf(this);
     if (desktop != nullptr && desktop->RemoteEditorBuilding != 0) MadeForRemoteEditor = true;
-    if (parameter != nullptr && BindControl(*parameter, this) && desktop != nullptr)
-        desktop->RemoteEditorBuilding = 0;
+    if (parameter == nullptr) return;
+    if (BindControl(*parameter, this)) {
+        if (desktop != nullptr) desktop->RemoteEditorBuilding = 0;
+        return;
+    }
+    ControlFace face;
+    face.plusSign = PlusSign != 0;
+    SetPanelFace(*parameter, face);
 }
 
 // --- PlayerEditLabel ---
@@ -480,8 +486,13 @@ void PlayerEditButton::Setup(int width, AReceiveParameter* parameter, bool withP
             EditorCopy = 1;
             if (auto* twin = qobject_cast<QAbstractButton*>(BoundControlsOf(*parameter).panel.data()))
                 setChecked(twin->isChecked());
-        } else if (mode != 0 && Track() != nullptr) {
-            setChecked(mode - 1 == Track()->ChosenMode());
+        } else {
+            SetPanelFace(*parameter, ControlFace{.downCaption = DownCaption,
+                                                 .upCaption = UpCaption,
+                                                 .width = width,
+                                                 .groupIndex = GroupIndex,
+                                                 .role = static_cast<int>(Role)});
+            if (mode != 0 && Track() != nullptr) setChecked(mode - 1 == Track()->ChosenMode());
         }
     }
     ShowState();

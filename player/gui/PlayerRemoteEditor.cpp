@@ -2,7 +2,6 @@
 
 #include "DatOnePlayerTrack.h"
 #include "DatPlayer.h"
-#include "EinSpurFeld.h"
 #include "MTLoopDefine.h"
 #include "PlayerEditWidgets.h"
 #include "PlayerReceiveParameter.h"
@@ -37,11 +36,9 @@ public:
     // A track's editor belongs to the player editor, which closes it when it closes.
     QWidget* EditorWindow(PlayerEditRemoteButton& button) override {
         const auto* p = dynamic_cast<const PlayerReceiveParameter*>(button.Parameter());
-        if (p != nullptr && p->Track != nullptr) {
-            if (auto* panel = static_cast<EinSpurFeld*>(p->Track->Panel))
-                if (auto* window = dynamic_cast<TPlayerEdit*>(panel->window())) return window;
-            if (auto* window = dynamic_cast<TPlayerEdit*>(button.window())) return window;
-        }
+        // The player editor is the Player's only editor view.
+        if (p != nullptr && p->Track != nullptr && p->Player != nullptr && p->Player->Editor != nullptr)
+            return static_cast<TPlayerEdit*>(p->Player->Editor);
         return button.parentWidget();
     }
     std::optional<Input> LastInput(const AReceiveParameter& base) const override {
@@ -87,68 +84,53 @@ PlayerRemoteEditor::~PlayerRemoteEditor() {
 
 void PlayerRemoteEditor::BuildResultControl() {
     PlayerReceiveParameter* p = PlayerParameter;
-    QWidget* panel = BoundControlsOf(*p).panel;
+    const ControlFace face = BoundControlsOf(*p).face;
     Relaxed<int32_t>* word = p->Word.load(std::memory_order_acquire);
-    const int minimum = p->minimum.load(std::memory_order_relaxed);
-    const int maximum = p->maximum.load(std::memory_order_relaxed);
+    const ValueRange range{.minimum = p->minimum.load(std::memory_order_relaxed),
+                           .maximum = p->maximum.load(std::memory_order_relaxed)};
     switch (p->controlKind) {
         case ControlKind::NumberField: {
-            auto* twin = dynamic_cast<ChordsTEdit*>(panel);
-            ResultField = twin != nullptr ? PlayerEditorTEdit::CreateIntForParameter(
-                                                ResultBox, {.left = 90, .top = 10}, twin->BoundInt(),
-                                                {.minimum = twin->Min(), .maximum = twin->Max()}, twin->Kind,
-                                                twin->PlusSign, p, Dialogs())
-                                          : PlayerEditorTEdit::CreateIntForParameter(
-                                                ResultBox, {.left = 90, .top = 10}, ChordsBoundInt(word),
-                                                {.minimum = minimum, .maximum = maximum},
-                                                ChordsTEdit::kPlainValue, 0, p, Dialogs());
-            if (twin != nullptr) {
-                ResultField->Partner = twin->Partner;
-                ResultField->Lock = twin->Lock;
-            }
+            // A pair's field keeps to its partner's word; the twin on the panel moves the
+            // partner of a locked pair.
+            Relaxed<int32_t>* partner = p->pair.partner.load(std::memory_order_acquire);
+            const int kind = partner == nullptr                  ? ChordsTEdit::kPlainValue
+                             : p->pair.role == PairRole::Minimum ? ChordsTEdit::kLowerField
+                                                                 : ChordsTEdit::kUpperField;
+            ResultField = PlayerEditorTEdit::CreateIntForParameter(
+                ResultBox, {.left = 90, .top = 10}, word, range, kind, face.plusSign ? 1 : 0, p, Dialogs());
+            ResultField->PartnerWord = partner;
+            ResultField->Lock = p->pair.lock.load(std::memory_order_acquire);
             TakeResultControl(ResultField);
-            break;
+            return;
         }
         case ControlKind::Toggle:
         case ControlKind::ActiveToggle: {
-            const bool active = p->controlKind == ControlKind::ActiveToggle;
-            auto* twin = dynamic_cast<PlayerEditButton*>(panel);
-            ChordsBoundInt flag = twin != nullptr ? twin->Bound : ChordsBoundInt(word);
-            if (!flag.IsSet()) {
-                // The module's active flag is no track word: the copy keeps its own.
-                activeCopy_ = panel != nullptr && qobject_cast<QAbstractButton*>(panel) != nullptr &&
-                                      static_cast<QAbstractButton*>(panel)->isChecked()
-                                  ? 1
-                                  : 0;
-                flag = ChordsBoundInt(&activeCopy_);
-            }
-            const QString down = twin != nullptr ? twin->DownCaption : QStringLiteral("Active");
-            const QString up = twin != nullptr ? twin->UpCaption : QStringLiteral("Muted");
-            const int group = twin != nullptr ? twin->GroupIndex : 0;
-            const int width = (panel != nullptr ? panel->width() : 78) - (active ? 20 : 0);
-            const StateRole role = twin != nullptr ? twin->Role : StateRole::Switch;
-            ResultSwitch = new PlayerEditButton(ResultBox, role, 90, 10, flag, group, width, down, up, p);
+            ChordsBoundInt flag(word);
+            if (!flag.IsSet()) flag = ChordsBoundInt(&activeCopy_);  // the module's flag is no track word
+            const int narrower = p->controlKind == ControlKind::ActiveToggle ? 20 : 0;
+            ResultSwitch = new PlayerEditButton(ResultBox, static_cast<StateRole>(face.role), 90, 10, flag,
+                                                face.groupIndex, face.width - narrower, face.downCaption,
+                                                face.upCaption, p);
             ResultSwitch->EditorCopy = 1;
             TakeResultControl(ResultSwitch);
-            break;
+            return;
         }
-        case ControlKind::LongNumberField: {
-            auto* twin = dynamic_cast<MTLoopDefine*>(panel);
-            if (word == nullptr) break;
+        case ControlKind::LongNumberField:
+            if (word == nullptr) return;
             ResultLongField =
-                MTLoopDefine::CreateLinkedIntEdit(ResultBox, p, {.left = 90, .top = 10}, word,
-                                                  {.minimum = twin != nullptr ? twin->Min() : minimum,
-                                                   .maximum = twin != nullptr ? twin->Max() : maximum});
+                MTLoopDefine::CreateLinkedIntEdit(ResultBox, p, {.left = 90, .top = 10}, word, range);
             TakeResultControl(ResultLongField);
-            break;
-        }
+            return;
         case ControlKind::PriorityBar:
             ResultBar = PriorityBar::CreateForRemoteEditor(ResultBox, p, word, p->PriorityIndex, 90, 2);
             ResultBar->RemoteCopy = true;
             TakeResultControl(ResultBar);
-            break;
-        default:
-            break;  // no result control for this kind
+            return;
+        // No Player parameter is shown in these: nothing to copy.
+        case ControlKind::None:
+        case ControlKind::FloatField:
+        case ControlKind::FilterValueField:
+            return;
     }
 }
 

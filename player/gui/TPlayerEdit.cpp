@@ -125,13 +125,13 @@ TPlayerEdit::TPlayerEdit(GUIPlayer* owner, TZelvoDesktop& desktop)
     GlobalActiveButton->resize(GlobalActiveButton->width(), kButtonsHeight);
 
     static std::atomic<int32_t> noFlag{0};  // a Player gone before its editor
-    ActiveButton = new AktivKnopf(this, Player != nullptr ? &Player->active : &noFlag, 1, kButtonsTop, 78,
-                                  QStringLiteral("Active"), QStringLiteral("Muted"));
+    ActiveButton =
+        new AktivKnopf(this, Player != nullptr ? &Player->active : &noFlag, 1, kButtonsTop, 78,
+                       QStringLiteral("Active"), QStringLiteral("Muted"), SwitchGroup::ModuleActive);
     ActiveButton->resize(ActiveButton->width(), kButtonsHeight);
     if (Player != nullptr && Player->GlobalActive != nullptr) {
         // Linked both ways: a real-time control editor's copy keeps in step with it.
-        ActiveButton->Remote = Player->GlobalActive;
-        SetPanelControl(*Player->GlobalActive, ActiveButton);
+        ActiveButton->BecomePanelControl(*Player->GlobalActive);
     }
     ActiveButton->RefreshOwnerButton = [owner] {
         if (owner->ActiveButton != nullptr) owner->ActiveButton->ActiveKnopfUpdate();

@@ -23,11 +23,11 @@ int NextGroupIndex(QWidget* w) {
 }
 
 AktivKnopf::AktivKnopf(QWidget* owner, std::atomic<int32_t>* bound, int left, int top, int width,
-                       const QString& captionDown, const QString& captionUp)
+                       const QString& captionDown, const QString& captionUp, SwitchGroup group)
     : QToolButton(owner), CaptionDown(captionDown), CaptionUp(captionUp), bound_(bound) {
     setCheckable(true);
     setGeometry(left, top, width, kSpeedButtonHeight);
-    GroupIndex = captionUp == QStringLiteral("Muted") ? kMutedGroup : NextGroupIndex(owner);
+    GroupIndex = group == SwitchGroup::ModuleActive ? kMutedGroup : NextGroupIndex(owner);
     const bool down = bound_->load(std::memory_order_relaxed) == 1;
     setChecked(down);
     ShowLook(down);
@@ -63,9 +63,16 @@ void AktivKnopf::Click() {
     // Twin first: the module's switch takes this state and acts on the module.
     if (ModifierToggle != 0 && Remote != nullptr) SyncBoundControls(Remote, this);
     ApplyState();
-    if ((CaptionUp == QStringLiteral("Not Listening") || CaptionUp == QStringLiteral("Muted")) &&
-        RefreshOwnerButton)
-        RefreshOwnerButton();
+    if (RefreshOwnerButton) RefreshOwnerButton();
+}
+
+void AktivKnopf::BecomePanelControl(AReceiveParameter& p) {
+    Remote = &p;
+    SetPanelControl(p, this);
+    SetPanelFace(
+        p,
+        ControlFace{
+            .downCaption = CaptionDown, .upCaption = CaptionUp, .width = width(), .groupIndex = GroupIndex});
 }
 
 }  // namespace zelvo

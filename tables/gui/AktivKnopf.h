@@ -21,11 +21,19 @@ inline constexpr int kSpeedButtonHeight = 25 - 2;
 // The next group index of the window holding `w`: every button draws its own.
 int NextGroupIndex(QWidget* w);
 
+// The group index of a switch: every module's Active/Muted switch shares group 3, any
+// other draws its own.
+enum class SwitchGroup { Own, ModuleActive };
+
 // A two-state button bound to an int flag.
 class AktivKnopf : public QToolButton, public BoundStateButton {
 public:
     AktivKnopf(QWidget* owner, std::atomic<int32_t>* bound, int left, int top, int width,
-               const QString& captionDown, const QString& captionUp);
+               const QString& captionDown, const QString& captionUp, SwitchGroup group = SwitchGroup::Own);
+
+    // The switch becomes the panel control of `p`, with its captions, width and group as
+    // its face, and keeps its twin in step.
+    void BecomePanelControl(AReceiveParameter& p);
 
     // Brings caption, flag and look in line with the down state; then the bound
     // parameter's other control follows.
@@ -42,7 +50,7 @@ public:
     // click lets the module's own switch act first, so the module's panel follows too.
     int ModifierToggle = 0;
     // Refreshes the owner's button that shows the same flag (the Listener panel's Active
-    // button, the player's); called by Click for "Not Listening" and "Muted" buttons.
+    // button, the player's); called by Click when set.
     std::function<void()> RefreshOwnerButton;
 
     std::atomic<int32_t>* Bound() const { return bound_; }

@@ -17,7 +17,8 @@ std::unordered_map<StableId, BoundControls>& ControlMap() {
     return map;
 }
 
-void SetControl(const AReceiveParameter& p, QPointer<QWidget> BoundControls::*role, QWidget* control) {
+// The parameter's entry, made when missing.
+BoundControls& EntryOf(const AReceiveParameter& p) {
     auto& map = ControlMap();
     // Entries whose widgets have all closed go; their parameters may be gone as well. An
     // editor binds thousands at once: the map is swept only when it has doubled, so that
@@ -30,9 +31,17 @@ void SetControl(const AReceiveParameter& p, QPointer<QWidget> BoundControls::*ro
         });
         sweepAt = std::max<size_t>(64, 2 * map.size());
     }
-    if (control == nullptr && !map.contains(p.Id())) return;
-    map[p.Id()].*role = control;
+    return map[p.Id()];
 }
+
+void SetControl(const AReceiveParameter& p, QPointer<QWidget> BoundControls::*role, QWidget* control) {
+    if (control == nullptr && !ControlMap().contains(p.Id())) return;
+    BoundControls& entry = EntryOf(p);
+    entry.*role = control;
+    // A new panel control shows itself as it records.
+    if (role == &BoundControls::panel) entry.face = ControlFace{};
+}
+
 // The other control takes a text as the changed one got it: shown when it was shown, so
 // that nothing is stored, and as typed when the user typed it.
 void TakeText(QLineEdit* to, const QLineEdit* from) {
@@ -109,6 +118,10 @@ void SetPanelControl(const AReceiveParameter& p, QWidget* control) {
     SetControl(p, &BoundControls::panel, control);
 }
 
+void SetPanelFace(const AReceiveParameter& p, const ControlFace& face) {
+    EntryOf(p).face = face;
+}
+
 void SetEditorControl(const AReceiveParameter& p, QWidget* control) {
     SetControl(p, &BoundControls::editor, control);
 }
@@ -153,8 +166,8 @@ void SyncBoundControls(AReceiveParameter* p, QWidget* changed) {
         case ControlKind::PriorityBar:
             SyncTrackBars(panel, editor, changed);
             break;
-        default:
-            break;
+        case ControlKind::None:
+            break;  // no controls of their own to keep in step
     }
 }
 

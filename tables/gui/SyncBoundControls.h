@@ -6,6 +6,7 @@
 // through the module's notification first.
 #include <QAbstractButton>
 #include <QPointer>
+#include <QString>
 
 namespace zelvo {
 
@@ -24,17 +25,34 @@ public:
     virtual int ModeNumber() const { return 0; }
 };
 
+// What a parameter's panel control shows beyond the parameter's own kind, range, pair and
+// word: recorded by the control as it becomes the panel control, so that a real-time
+// control editor makes its copy from the parameter and this, never from the panel's widget.
+struct ControlFace {
+    bool plusSign = false;  // a number field: "+" before positive values
+    // A switch: its captions while down and up, its width and group index, and its role
+    // among its module's switches (the player editor's state-button role).
+    QString downCaption;
+    QString upCaption;
+    int width = 0;
+    int groupIndex = 0;
+    int role = 0;
+};
+
 // The widgets that show a parameter: its control on the module's panel, its control in
-// the editor, and the widget whose tooltip describes its assignment. The desktop keeps
-// them here, by the parameter's id, so the parameter points at no window; a widget that
-// has closed reads as null.
+// the editor, and the widget whose tooltip describes its assignment, with the panel
+// control's face. The desktop keeps them here, by the parameter's id, so the parameter
+// points at no window; a widget that has closed reads as null.
 struct BoundControls {
     QPointer<QWidget> panel;
     QPointer<QWidget> editor;
     QPointer<QWidget> hint;
+    ControlFace face;
 };
 BoundControls BoundControlsOf(const AReceiveParameter& p);
+// A panel control of its own face records it with SetPanelFace.
 void SetPanelControl(const AReceiveParameter& p, QWidget* control);
+void SetPanelFace(const AReceiveParameter& p, const ControlFace& face);
 void SetEditorControl(const AReceiveParameter& p, QWidget* control);
 void SetHintControl(const AReceiveParameter& p, QWidget* control);
 // Binds a control made for a parameter: it becomes the parameter's panel control while it

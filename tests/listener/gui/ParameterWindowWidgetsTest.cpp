@@ -211,8 +211,8 @@ TEST_F(WidgetsTest, AktivKnopfWritesItsFlagAndRefreshesItsOwner) {
 
 TEST_F(WidgetsTest, MutedButtonsShareGroupThreeOthersDrawTheirOwn) {
     std::atomic<int32_t> a{1}, b{0};
-    AktivKnopf muted1(&window, &a, 1, 6, 78, "Active", "Muted");
-    AktivKnopf muted2(&window, &b, 1, 6, 78, "Active", "Muted");
+    AktivKnopf muted1(&window, &a, 1, 6, 78, "Active", "Muted", SwitchGroup::ModuleActive);
+    AktivKnopf muted2(&window, &b, 1, 6, 78, "Active", "Muted", SwitchGroup::ModuleActive);
     AktivKnopf other1(&window, &a, 1, 6, 78, "Listening", "Not Listening");
     AktivKnopf other2(&window, &b, 1, 6, 78, "Listening", "Not Listening");
     EXPECT_EQ(muted1.GroupIndex, 3);

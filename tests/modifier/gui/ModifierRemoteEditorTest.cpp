@@ -3,6 +3,7 @@
 // the raw value reaching the editor through the Modifier's notice.
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <memory>
 
@@ -183,6 +184,25 @@ TEST_F(ModifierRemoteEditorTest, ANumberFieldIsCopiedIntoTheResultBox) {
     EXPECT_EQ(mod->Filters[3].Left, 9);
 }
 
+// The copy is made from the parameter and the row it belongs to, whatever shows it on the
+// panel: "Vel.Plus" of a row that adds gets the row's shift limits and the slot's value.
+TEST_F(ModifierRemoteEditorTest, ACopyTakesItsLimitsFromItsRowNotFromThePanelsWidget) {
+    Modifier::Put(mod->Slots[6].Operation, OperationOfItem(6, 2));
+    Modifier::Put(mod->Slots[6].PlusValue, 12);
+    velPlus->controlKind = ControlKind::NumberField;
+    QLineEdit stranger(window.get());  // a panel control the editor does not know
+    SetPanelControl(*velPlus, &stranger);
+    ModifierRemoteEditor* e = Open();
+    ASSERT_NE(e, nullptr);
+    auto* copy = dynamic_cast<ZahlEingabe*>(e->ResultField);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Min(), -254);
+    EXPECT_EQ(copy->Max(), 254);
+    EXPECT_EQ(copy->text(), QStringLiteral("+12"));
+    copy->setText(QStringLiteral("-30"));
+    EXPECT_EQ(mod->Slots[6].PlusValue, -30);
+}
+
 // "Vel.Plus" as its two windows give it: the Modifier's editor offers the field's own range
 // (twice the slot's, as a shift), while the real-time control editor, titled as the Player's
 // are, names the parameter with the range a controller reaches through its table.
@@ -234,8 +254,7 @@ TEST_F(ModifierRemoteEditorTest, ASwitchIsCopiedIntoTheResultBox) {
         velPlus->controlKind = kind;
         auto* twin = new AktivKnopf(window.get(), &flag, 10, 40, 78, QStringLiteral("Active"),
                                     QStringLiteral("Muted"));
-        twin->Remote = velPlus;
-        SetPanelControl(*velPlus, twin);
+        twin->BecomePanelControl(*velPlus);
         ModifierRemoteEditor* e = Open();
         ASSERT_NE(e, nullptr);
         ASSERT_NE(e->ResultSwitch, nullptr);

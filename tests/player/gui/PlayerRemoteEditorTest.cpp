@@ -3,6 +3,7 @@
 // reach it through the Player's notification while no player editor is open.
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <memory>
 
@@ -174,6 +175,26 @@ TEST_F(PlayerRemoteEditorTest, EachControlKindGetsItsResultControl) {
             EXPECT_EQ(e->ResultBar->pos(), c.place);
         }
     }
+}
+
+// The copy is made from the parameter, whatever shows it on the panel: "Max. Dissonance"
+// keeps its range and, unlocked, stays above "Min. Dissonance" in the window too.
+TEST_F(PlayerRemoteEditorTest, ACopyKeepsToItsParametersRangeAndPair) {
+    PlayerReceiveParameter* max = track->Parameters[kParamMaxDissonance].get();
+    track->Rules->MinDissonance = 30;
+    track->Rules->MaxDissonance = 60;
+    track->Rules->MinMaxLock = 0;
+    QLineEdit stranger(window.get());  // a panel control the editor does not know
+    SetPanelControl(*max, &stranger);
+    PlayerRemoteEditor* e = Open(max);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->ResultField, nullptr);
+    EXPECT_EQ(e->ResultField->Min(), 0);
+    EXPECT_EQ(e->ResultField->Max(), 127);
+    e->ResultField->TypeText(QStringLiteral("20"));
+    EXPECT_EQ(track->Rules->MaxDissonance.Load(), 60) << "below the minimum";
+    e->ResultField->TypeText(QStringLiteral("90"));
+    EXPECT_EQ(track->Rules->MaxDissonance.Load(), 90);
 }
 
 // A controller value reaches the open editor through the Player's notification, on the GUI
