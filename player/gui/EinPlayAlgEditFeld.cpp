@@ -54,17 +54,15 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
             editor->Panel()->UpdateHintInRoomAnsicht(editor->Player);
     };
     const std::function<void()>& refreshHint = refreshHint_;
-    const auto parameter = [&t](int k) {
-        return t.Parameters[static_cast<size_t>(kFirstLinesParameter + k)].get();
-    };
-    const auto remoteButton = [this, &parameter](QWidget* group, int x, int y, int k) {
-        PlayerRemoteEditor::ButtonFor(group, x, y, NextGroupIndex(this), parameter(k));
+    const auto parameter = [&t](int index) { return t.Parameters[static_cast<size_t>(index)].get(); };
+    const auto remoteButton = [this, &parameter](QWidget* group, int x, int y, int index) {
+        PlayerRemoteEditor::ButtonFor(group, x, y, NextGroupIndex(this), parameter(index));
     };
     const auto numberField = [&](QWidget* group, Relaxed<int32_t>* bound, int min, int max, int x, int y,
-                                 int k) {
+                                 int index) {
         PlayerEditorTEdit* f = PlayerEditorTEdit::CreateIntForParameter(group, {.left = x, .top = y}, bound,
                                                                         {.minimum = min, .maximum = max}, -1,
-                                                                        0, parameter(k), dialogs);
+                                                                        0, parameter(index), dialogs);
         f->resize(f->width() + 8, f->height());
         return f;
     };
@@ -77,24 +75,26 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
     phrases->setToolTip(
         QStringLiteral("Set Minimum Rest before Phrases in Listener Edit ('Min. Rest before new Group')"));
     AlgorithmCaption(phrases, QStringLiteral("Phrases used"), 75, 30);
-    PhraseFields[0] = numberField(phrases, &t.NumberOfUsedPhrases, 1, 100, 5, 30, 0);
-    remoteButton(phrases, 53, 30, 0);
+    PhraseFields[0] = numberField(phrases, &t.NumberOfUsedPhrases, 1, 100, 5, 30, kParamNumberOfUsedPhrases);
+    remoteButton(phrases, 53, 30, kParamNumberOfUsedPhrases);
     AlgorithmCaption(phrases, QStringLiteral("% Phr.- Repeat"), 75, 51);
-    PhraseFields[1] = numberField(phrases, &t.PhraseRepeatChance, 0, 100, 5, 51, 1);
-    remoteButton(phrases, 53, 51, 1);
+    PhraseFields[1] = numberField(phrases, &t.PhraseRepeatChance, 0, 100, 5, 51, kParamPhraseRepeatChance);
+    remoteButton(phrases, 53, 51, kParamPhraseRepeatChance);
     AlgorithmCaption(phrases, QStringLiteral("Phrase Length Limits:"), 190, 8);
     AlgorithmCaption(phrases, QStringLiteral("Max (Notes)"), 170, 30);
     // At least one note, as its parameter: 0 would refuse every phrase.
-    PhraseFields[2] = numberField(phrases, &t.MaxPhraseNotes, 1, 999, 240, 30, 2);
-    remoteButton(phrases, 288, 30, 2);
+    PhraseFields[2] = numberField(phrases, &t.MaxPhraseNotes, 1, 999, 240, 30, kParamMaxPhraseNotes);
+    remoteButton(phrases, 288, 30, kParamMaxPhraseNotes);
     AlgorithmCaption(phrases, QStringLiteral("Min (ms.)"), 170, 51);
-    PhraseTimeFields[0] = MTLoopDefine::CreateLinkedIntEdit(
-        phrases, parameter(3), {.left = 240, .top = 51}, &t.MinPhraseTime, {.minimum = 0, .maximum = 100000});
-    remoteButton(phrases, 288, 51, 3);
+    PhraseTimeFields[0] =
+        MTLoopDefine::CreateLinkedIntEdit(phrases, parameter(kParamMinPhraseTime), {.left = 240, .top = 51},
+                                          &t.MinPhraseTime, {.minimum = 0, .maximum = 100000});
+    remoteButton(phrases, 288, 51, kParamMinPhraseTime);
     AlgorithmCaption(phrases, QStringLiteral("Max (ms.)"), 170, 72);
-    PhraseTimeFields[1] = MTLoopDefine::CreateLinkedIntEdit(
-        phrases, parameter(4), {.left = 240, .top = 72}, &t.MaxPhraseTime, {.minimum = 0, .maximum = 100000});
-    remoteButton(phrases, 288, 72, 4);
+    PhraseTimeFields[1] =
+        MTLoopDefine::CreateLinkedIntEdit(phrases, parameter(kParamMaxPhraseTime), {.left = 240, .top = 72},
+                                          &t.MaxPhraseTime, {.minimum = 0, .maximum = 100000});
+    remoteButton(phrases, 288, 72, kParamMaxPhraseTime);
     AlgorithmCaption(phrases, QStringLiteral("contain Chords"), 75, 72);
     ChordRuleCombo = new QComboBox(phrases);
     ChordRuleCombo->setGeometry(5, 72, 65, 20);
@@ -116,10 +116,10 @@ EinPlayAlgEditFeld::EinPlayAlgEditFeld(EinSpurFeld* panel, int left, int top, in
                                          &t.PlayChordBass};
     for (int k = 0; k < 4; ++k) {
         const int y = 15 + 19 * k;
-        remoteButton(notes, 130, y, 5 + k);
-        NoteSwitches[static_cast<size_t>(k)] =
-            new PlayerEditButton(notes, StateRole::Switch, 108, y + 3, played[k], 201 + k, 22,
-                                 QStringLiteral("Yes"), QStringLiteral("No"), parameter(5 + k));
+        remoteButton(notes, 130, y, kParamPlayMelodyNotes + k);
+        NoteSwitches[static_cast<size_t>(k)] = new PlayerEditButton(
+            notes, StateRole::Switch, 108, y + 3, played[k], 201 + k, 22, QStringLiteral("Yes"),
+            QStringLiteral("No"), parameter(kParamPlayMelodyNotes + k));
     }
 
     // Which algorithm events send a controller.
