@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "NumericHelpers.h"
 
@@ -34,6 +35,19 @@ constexpr std::array<std::array<int32_t, 12>, 12> MakeIntervalsFrom() {
     return t;
 }
 constexpr std::array<std::array<int32_t, 12>, 12> kIntervalsFrom = MakeIntervalsFrom();
+// The same in 16 lanes of a small width, the last four 0, for sums over the classes at once.
+constexpr std::array<std::array<int16_t, 16>, 12> MakeIntervalsFrom16() {
+    std::array<std::array<int16_t, 16>, 12> t{};
+    for (size_t a = 0; a < 12; ++a)
+        for (size_t c = 0; c < 12; ++c) t[a][c] = static_cast<int16_t>(kIntervalsFrom[a][c]);
+    return t;
+}
+constexpr std::array<std::array<int16_t, 16>, 12> kIntervalsFrom16 = MakeIntervalsFrom16();
+
+// The set moved down by `by` classes (0..11): class i becomes class (i - by) mod 12.
+inline uint32_t DownBy(uint32_t set, int32_t by) {
+    return ((set >> by) | (set << (12 - by))) & kAllClasses;
+}
 
 // Per set of classes: the least weight a voice of any class adds to a chord holding them,
 // the intervals from it up to each.
@@ -242,9 +256,10 @@ public:
         kind_ = kRandomRow;
         PrepareLeastTerms();
         if (last < limit) PrepareFirstDrawn();
-        for (int k = 0; k < kRandomCandidateRows && last < limit; ++k) {
-            ++last;
-            RandomRow();
+        const int32_t randomRows = std::min<int32_t>(kRandomCandidateRows, limit - last);
+        if (randomRows > 0) {
+            RandomRows(randomRows);
+            last += randomRows;
         }
         choice.lastRow = last;
         choice.row = chosen_ ? best_ : fallback_;
@@ -311,36 +326,32 @@ private:
         repeats_[i] = repeats;
     }
 
-    // The classes of voices 0..v, when a bound or the score needs them: their counts, the
-    // dissonance weights D they add up to and their pitches' sum.
-    void PlaceClasses(int v) {
+    // The classes of voices 0..v, when a bound or the score needs them: the dissonance
+    // weights D they add up to, their pitches' sum, and per class the weights of the
+    // intervals from every voice up to it.
+    [[gnu::always_inline]] void PlaceClasses(int v) {
         for (; classesPlaced_ <= v; ++classesPlaced_) {
             const auto i = static_cast<size_t>(classesPlaced_);
             const int32_t x = pitch_[i];
             const int32_t pc = PitchClass(x);
+            const auto& from = kIntervalsFrom16[static_cast<size_t>(pc)];
+            const uint32_t bit = 1u << pc;
             if (i == 0) {
                 weightSum_[0] = 0;
-                present_[0] = 1u << pc;
+                present_[0] = bit;
                 pitchSum_[0] = x;
-                classCounts_[0] = {};
-                classCounts_[0][static_cast<size_t>(pc)] = 1;
+                upTo_[0] = from;
                 continue;
             }
-            // One more voice of class pc weighs the intervals up to every class present; a
-            // new class adds the intervals up to it from every voice before.
+            // One more voice of class pc weighs the intervals from it up to every class
+            // present; a class new to the chord, the intervals up to it from every voice before.
             const uint32_t before = present_[i - 1];
-            const uint32_t present = before | (1u << pc);
-            int32_t d = weightSum_[i - 1] + kPitchClassTables.weightOfSet[RotatedUp(present, (12 - pc) % 12)];
-            classCounts_[i] = classCounts_[i - 1];
-            if (present != before) {
-                const auto& counts = classCounts_[i - 1];
-                for (uint32_t left = before; left != 0; left &= left - 1) {
-                    const auto a = static_cast<size_t>(std::countr_zero(left));
-                    d += counts[a] * kIntervalsFrom[a][static_cast<size_t>(pc)];
-                }
-            }
-            ++classCounts_[i][static_cast<size_t>(pc)];
-            weightSum_[i] = d;
+            const uint32_t present = before | bit;
+            const auto& upBefore = upTo_[i - 1];
+            const int32_t added = (before & bit) != 0 ? 0 : upBefore[static_cast<size_t>(pc)];
+            weightSum_[i] = weightSum_[i - 1] + kPitchClassTables.weightOfSet[DownBy(present, pc)] + added;
+            auto& up = upTo_[i];
+            for (size_t c = 0; c < up.size(); ++c) up[c] = static_cast<int16_t>(upBefore[c] + from[c]);
             present_[i] = present;
             pitchSum_[i] = pitchSum_[i - 1] + x;
         }
@@ -368,7 +379,7 @@ private:
     // The least dissonance-window excess of a row whose voices 0..v are the ones placed:
     // each voice after them adds at least the least weight to the classes sounding, and
     // their pitches at their highest give the least register raise.
-    int32_t WindowLeast(int v) {
+    [[gnu::always_inline]] int32_t WindowLeast(int v) {
         PlaceClasses(v);
         const auto i = static_cast<size_t>(v);
         const int32_t weights = weightSum_[i] + (n_ - 1 - v) * kLeastAdded[present_[i]];
@@ -387,7 +398,7 @@ private:
 
     // Whether no row whose voices 0..v are the ones placed can be chosen, nor be the lowest
     // score while none is chosen.
-    bool Rejects(int v) {
+    [[gnu::always_inline]] bool Rejects(int v) {
         const auto i = static_cast<size_t>(v);
         const bool ineligible = !in_.repetitionsAllowed && repeats_[i] > 0;
         if (chosen_ && ineligible) return true;
@@ -707,11 +718,141 @@ private:
 
     // --- Random rows ---
 
+    // The random supplement, `rows` rows in order. From a run of draws, a stretch of rows is
+    // first looked at through its highest pitches alone: a row whose first voice's terms
+    // reach a cut now reaches it later too, as the cuts only come down, and is passed over
+    // with its draws; the others are walked one by one.
+    void RandomRows(int32_t rows) {
+        if constexpr (std::is_same_v<Draws, RandomRun>) {
+            if (firstDrawnCount_ > 0) {
+                RandomRowsInStretches(rows);
+                return;
+            }
+        }
+        for (int32_t k = 0; k < rows; ++k) RandomRow(draws_);
+    }
+
+    // Draws from a seed, as the run would give them from there.
+    struct SeedDraws {
+        uint32_t seed;
+        uint32_t Below(uint32_t n) {
+            seed = Random::Step(seed);
+            return Random::Scaled(n, seed);
+        }
+    };
+
+    void RandomRowsInStretches(int32_t rows) {
+        // The voices drawn for, in order; a voice with no pitch to draw from draws nothing.
+        std::array<uint32_t, kMaxChordVoices> size{};
+        std::array<int32_t, kMaxChordVoices> low{};
+        int drawing = 0;
+        int32_t fixed = std::numeric_limits<int32_t>::min();
+        for (int v = 0; v < n_; ++v) {
+            if (v == mel_) continue;
+            const auto i = static_cast<size_t>(v);
+            const int64_t n = int64_t{in_.rangeHigh[i]} - in_.rangeLow[i] + 1;
+            if (n <= 0) {
+                fixed = std::max(fixed, in_.rangeLow[i]);
+                continue;
+            }
+            size[static_cast<size_t>(drawing)] =
+                static_cast<uint32_t>(std::min<int64_t>(n, std::numeric_limits<uint32_t>::max()));
+            low[static_cast<size_t>(drawing++)] = in_.rangeLow[i];
+        }
+        // Four rows at a time, each from its own seed: a row's draws step from the seed the
+        // one before it ended on, the rows of a group from where a jump puts them.
+        constexpr int kLanes = 4;
+        const Jump row = Jump::Of(static_cast<uint32_t>(drawing));
+        const Jump group = Jump::Of(static_cast<uint32_t>(kLanes * drawing));
+        constexpr int32_t kStretch = 64;
+        std::array<uint32_t, kStretch> starts{};
+        uint32_t seed = draws_.Seed();
+        for (int32_t done = 0; done < rows; done += kStretch) {
+            const int32_t stretch = std::min(kStretch, rows - done);
+            const uint8_t* rejects = FirstDrawnRejectTable();
+            size_t passing = 0;
+            int32_t k = 0;
+            for (; k + kLanes <= stretch; k += kLanes) {
+                std::array<uint32_t, kLanes> lane{};
+                std::array<int32_t, kLanes> highest{};
+                lane[0] = seed;
+                for (size_t l = 1; l < kLanes; ++l) lane[l] = row.From(lane[l - 1]);
+                const std::array<uint32_t, kLanes> start = lane;
+                highest.fill(fixed);
+                for (int j = 0; j < drawing; ++j) {
+                    const auto d = static_cast<size_t>(j);
+                    for (size_t l = 0; l < kLanes; ++l) {
+                        lane[l] = Random::Step(lane[l]);
+                        highest[l] = std::max(
+                            highest[l], static_cast<int32_t>(Random::Scaled(size[d], lane[l])) + low[d]);
+                    }
+                }
+                for (size_t l = 0; l < kLanes; ++l) {
+                    starts[passing] = start[l];
+                    passing += rejects[static_cast<size_t>(highest[l] - firstDrawnLow_)] ^ 1u;
+                }
+                seed = group.From(seed);
+            }
+            for (; k < stretch; ++k) {
+                starts[passing] = seed;
+                int32_t highest = fixed;
+                for (int j = 0; j < drawing; ++j) {
+                    const auto d = static_cast<size_t>(j);
+                    seed = Random::Step(seed);
+                    highest = std::max(highest, static_cast<int32_t>(Random::Scaled(size[d], seed)) + low[d]);
+                }
+                passing += rejects[static_cast<size_t>(highest - firstDrawnLow_)] ^ 1u;
+            }
+            for (size_t r = 0; r < passing; ++r) {
+                SeedDraws from{starts[r]};
+                RandomRow(from);
+            }
+        }
+        draws_.MoveTo(seed);
+    }
+
+    // `count` steps of the generator at once: seed x A + C.
+    struct Jump {
+        uint32_t a = 1, c = 0;
+        static Jump Of(uint32_t count) {
+            Jump j;
+            for (uint32_t k = 0; k < count; ++k) {
+                j.a *= 134775813u;
+                j.c = Random::Step(j.c);
+            }
+            return j;
+        }
+        uint32_t From(uint32_t seed) const { return seed * a + c; }
+    };
+
+    // Per highest pitch drawn, from `firstDrawnLow_` on: 1 when FirstDrawnRejects, for the
+    // bounds in force.
+    const uint8_t* FirstDrawnRejectTable() {
+        if (rejectTableBounds_ != boundsSet_ || rejectTableChosen_ != chosen_) {
+            for (int32_t k = 0; k < firstDrawnCount_; ++k)
+                firstRejects_[static_cast<size_t>(k)] = FirstDrawnRejects(firstDrawnLow_ + k) ? 1 : 0;
+            rejectTableBounds_ = boundsSet_;
+            rejectTableChosen_ = chosen_;
+        }
+        return firstRejects_.data();
+    }
+
+    // Whether a random row whose highest pitch drawn is `highest` cannot count, from the
+    // terms of its first voice alone.
+    bool FirstDrawnRejects(int32_t highest) const {
+        const FirstDrawn& first = firstDrawn_[static_cast<size_t>(highest - firstDrawnLow_)];
+        return first.vertical >= cuts_[kCutVertical] || first.horizontal >= cuts_[kCutHorizontal] ||
+               first.range >= cuts_[kCutRange] ||
+               first.vertical + first.horizontal + first.range >= unitCut_ ||
+               (first.repeats && chosen_ && !in_.repetitionsAllowed);
+    }
+
     // Pitches drawn from the voice ranges, high to low from the top voice, bent toward
     // consonance with the melody when the dissonance limit is low. The voices are taken in
     // order, and a term reaching its cut ends the row: the draws are sorted only for a row
     // whose first voice drawn leaves it a chance.
-    void RandomRow() {
+    template <class RowDraws>
+    void RandomRow(RowDraws& draws) {
         const int n = n_;
         std::array<int32_t, kMaxChordVoices> drawn;
         int count = 0;
@@ -720,20 +861,13 @@ private:
             if (v == mel_) continue;
             const auto i = static_cast<size_t>(v);
             const int32_t lo = in_.rangeLow[i];
-            const int32_t x = DrawBelow(draws_, int64_t{in_.rangeHigh[i]} - lo + 1) + lo;
+            const int32_t x = DrawBelow(draws, int64_t{in_.rangeHigh[i]} - lo + 1) + lo;
             highest = count == 0 || x > drawn[static_cast<size_t>(highest)] ? count : highest;
             drawn[static_cast<size_t>(count++)] = x;
         }
         // The highest pitch goes to the first voice drawn for; the others are sorted after it.
         std::swap(drawn[0], drawn[static_cast<size_t>(highest)]);
-        if (firstDrawnCount_ > 0) {
-            const FirstDrawn& first = firstDrawn_[static_cast<size_t>(drawn[0] - firstDrawnLow_)];
-            if (first.vertical >= cuts_[kCutVertical] || first.horizontal >= cuts_[kCutHorizontal] ||
-                first.range >= cuts_[kCutRange] ||
-                first.vertical + first.horizontal + first.range >= unitCut_ ||
-                (first.repeats && chosen_ && !in_.repetitionsAllowed))
-                return;
-        }
+        if (firstDrawnCount_ > 0 && FirstDrawnRejects(drawn[0])) return;
         bool sorted = count <= 2;
 
         const bool narrow = in_.maxDissonance < 17;  // unisons, fourths and fifths only
@@ -805,6 +939,7 @@ private:
     // a random row bends and clamps it: most random rows end on them.
     void PrepareFirstDrawn() {
         firstDrawnCount_ = 0;
+        rejectTableBounds_ = 0;
         int32_t lo = std::numeric_limits<int32_t>::max();
         int32_t hi = std::numeric_limits<int32_t>::min();
         for (int v = 0; v < n_; ++v) {
@@ -893,8 +1028,8 @@ private:
     std::array<int32_t, kMaxChordVoices> weightSum_{};  // the dissonance weights D
     std::array<uint32_t, kMaxChordVoices> present_{};
     std::array<int32_t, kMaxChordVoices> pitchSum_{};
-    int classesPlaced_ = 0;  // leading voices whose classes are placed
-    std::array<std::array<uint8_t, 16>, kMaxChordVoices> classCounts_{};
+    int classesPlaced_ = 0;                                        // leading voices whose classes are placed
+    std::array<std::array<int16_t, 16>, kMaxChordVoices> upTo_{};  // per class c (PlaceClasses)
     int32_t contraryLeast_ = 0;
     // Per voice: the pitches the rows of this kind can give it, and what the voices after
     // it add at least.
@@ -926,6 +1061,9 @@ private:
     std::array<FirstDrawn, 256> firstDrawn_;  // written before it is read
     int32_t firstDrawnCount_ = 0;
     int32_t firstDrawnLow_ = 0;
+    std::array<uint8_t, 256> firstRejects_;  // see FirstDrawnRejectTable
+    uint32_t rejectTableBounds_ = 0;         // boundsSet_ and chosen_ when it was made
+    bool rejectTableChosen_ = false;
 
     // The best rows so far, and the cuts their scores give each term.
     enum CutTerm : size_t { kCutVertical = 0, kCutHorizontal, kCutWindow, kCutRange };

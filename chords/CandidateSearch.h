@@ -76,6 +76,14 @@ public:
             pitchSum >= 0 && pitchSum < kExactBelow
                 ? static_cast<int64_t>((static_cast<uint64_t>(pitchSum) * reciprocal_) >> 32)
                 : pitchSum / voices_;
+        if (average >= 60) return dissonance < 64 ? dissonance : 64 + (dissonance - 64) / 4;
+        if (average >= 0 && dissonance >= 0 && dissonance < kExactDissonance) {
+            // x = dissonance (84 - average) / 24: whole, it may land on either side of an
+            // integer in double, as the value has always been computed; otherwise its
+            // integer part is the one the double gives.
+            const uint32_t num = static_cast<uint32_t>(dissonance) * static_cast<uint32_t>(84 - average);
+            if (num % 24 != 0) return static_cast<int32_t>(num < 64 * 24 ? num / 24 : (num + 48 * 96) / 96);
+        }
         double x = dissonance;
         if (average < 60) x = dissonance * Raise(average);
         return static_cast<int32_t>(x < 64.0 ? x : (x - 64.0) / 4.0 + 64.0);
@@ -83,6 +91,7 @@ public:
 
 private:
     static constexpr int64_t kExactBelow = int64_t{1} << 20;  // x * ceil(2^32 / d) >> 32 = x / d
+    static constexpr int32_t kExactDissonance = 1 << 20;      // times 84 and more within 32 bits
     double Raise(int64_t average) const {
         if (average >= 0) return raise_[static_cast<size_t>(average)];
         return 1.0 + static_cast<double>(60 - average) / 24.0;

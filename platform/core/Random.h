@@ -49,6 +49,10 @@ public:
     // Gives the run's draws to the shared generator at once. False, and the shared seed as
     // it was, when another thread drew meanwhile: the run's values were not the ones due.
     bool Commit() const { return Random::Replace(start_, seed_); }
+    // The seed the next draw steps from, and the run moved on to a seed that stepping from
+    // it reached: for a caller that takes a stretch of the run's draws itself.
+    uint32_t Seed() const { return seed_; }
+    void MoveTo(uint32_t seed) { seed_ = seed; }
 
 private:
     uint32_t start_;
