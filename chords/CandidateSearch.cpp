@@ -805,7 +805,7 @@ private:
             }
             for (size_t r = 0; r < passing; ++r) {
                 SeedDraws from{starts[r]};
-                RandomRow(from);
+                RandomRow(from, true);
             }
         }
         draws_.MoveTo(seed);
@@ -848,54 +848,49 @@ private:
     }
 
     // Pitches drawn from the voice ranges, high to low from the top voice, bent toward
-    // consonance with the melody when the dissonance limit is low. The voices are taken in
-    // order, and a term reaching its cut ends the row: the draws are sorted only for a row
-    // whose first voice drawn leaves it a chance.
+    // consonance with the melody when the dissonance limit is low. A row whose first voice's
+    // terms reach a cut is passed over on its highest pitch (`checked`: it was already).
     template <class RowDraws>
-    void RandomRow(RowDraws& draws) {
-        const int n = n_;
+    void RandomRow(RowDraws& draws, bool checked = false) {
         std::array<int32_t, kMaxChordVoices> drawn;
         int count = 0;
-        int highest = 0;
-        for (int v = 0; v < n; ++v) {
+        int32_t highest = std::numeric_limits<int32_t>::min();
+        for (int v = 0; v < n_; ++v) {
             if (v == mel_) continue;
             const auto i = static_cast<size_t>(v);
             const int32_t lo = in_.rangeLow[i];
             const int32_t x = DrawBelow(draws, int64_t{in_.rangeHigh[i]} - lo + 1) + lo;
-            highest = count == 0 || x > drawn[static_cast<size_t>(highest)] ? count : highest;
+            highest = std::max(highest, x);
             drawn[static_cast<size_t>(count++)] = x;
         }
-        // The highest pitch goes to the first voice drawn for; the others are sorted after it.
-        std::swap(drawn[0], drawn[static_cast<size_t>(highest)]);
-        if (firstDrawnCount_ > 0 && FirstDrawnRejects(drawn[0])) return;
-        bool sorted = count <= 2;
+        if (!checked && firstDrawnCount_ > 0 && FirstDrawnRejects(highest)) return;
+        // The highest pitch goes to the first voice drawn for, and so on down.
+        SortHighToLow(drawn.data(), count);
 
+        // The voices are taken in order, and a term reaching its cut ends the row.
         const bool narrow = in_.maxDissonance < 17;  // unisons, fourths and fifths only
+        const bool bend = in_.maxDissonance < 40;
         const int32_t c = melodyClass_;
         int32_t second = -1;
         int32_t third = -1;
-        uint32_t fits = in_.maxDissonance < 40 ? firstFits_ : kAllClasses;
+        uint32_t fits = firstFits_;
         int32_t vertical = 0;
         int32_t horizontal = 0;
         int32_t range = 0;
         int32_t repeats = 0;
         int next = 0;
-        for (int v = 0; v < n; ++v) {
+        for (int v = 0; v < n_; ++v) {
             const auto i = static_cast<size_t>(v);
             int32_t pitch = melody_;
             if (v != mel_) {
-                if (next == 1 && !sorted) {
-                    SortHighToLow(drawn.data() + 1, count - 1);
-                    sorted = true;
-                }
                 pitch = drawn[static_cast<size_t>(next++)];
-                if (fits != kAllClasses) {
+                if (bend) {
                     // The melody's class always fits, so a pitch moves at most 11 steps, up
                     // in the even voices and down in the odd ones.
                     const int32_t pc = PitchClass(pitch);
                     int32_t moved = 0;
                     if (v % 2 == 0) {
-                        const int steps = std::countr_zero(RotatedUp(fits, (12 - pc) % 12));
+                        const int steps = std::countr_zero(DownBy(fits, pc));
                         pitch += steps;
                         moved = pc + steps >= 12 ? pc + steps - 12 : pc + steps;
                     } else {
@@ -903,17 +898,18 @@ private:
                         pitch -= steps;
                         moved = pc - steps < 0 ? pc - steps + 12 : pc - steps;
                     }
-                    // The classes a later pitch may take, by the classes found so far.
-                    if (second < 0) {
-                        if (moved != c) {
-                            second = moved;
-                            fits = narrow ? (1u << c) | (1u << second)
-                                          : firstFits_ & RotatedUp(kUnisonThirdsToSixths, second);
-                        }
-                    } else if (!narrow && third < 0 && moved != c && moved != second) {
-                        third = moved;
-                        fits = (1u << c) | (1u << second) | (1u << third);
-                    }
+                    // The classes a later pitch may take, by the classes found so far: the
+                    // first class other than the melody's is the second, and then, unless
+                    // only fourths and fifths fit, the first other than both the third.
+                    const bool takeSecond = (second < 0) & (moved != c);
+                    const bool takeThird =
+                        !narrow & (second >= 0) & (third < 0) & (moved != c) & (moved != second);
+                    const uint32_t withSecond = narrow ? (1u << c) | (1u << moved)
+                                                       : firstFits_ & RotatedUp(kUnisonThirdsToSixths, moved);
+                    const uint32_t withThird = (1u << c) | (1u << (second & 15)) | (1u << moved);
+                    fits = takeSecond ? withSecond : takeThird ? withThird : fits;
+                    second = takeSecond ? moved : second;
+                    third = takeThird ? moved : third;
                 }
             }
             // A bent or drawn pitch past the MIDI range is never sent.
@@ -969,8 +965,19 @@ private:
         }
     }
 
-    // High to low.
+    // High to low: a few values through a network of exchanges, which takes no branch on
+    // them, more one by one into place.
     static void SortHighToLow(int32_t* d, int count) {
+        if (count <= 8) {
+            for (int last = count - 1; last > 0; --last)
+                for (int j = 0; j < last; ++j) {
+                    const int32_t a = d[j];
+                    const int32_t b = d[j + 1];
+                    d[j] = std::max(a, b);
+                    d[j + 1] = std::min(a, b);
+                }
+            return;
+        }
         for (int i = 1; i < count; ++i) {
             const int32_t x = d[i];
             int j = i;

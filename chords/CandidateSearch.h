@@ -46,7 +46,7 @@ inline int32_t PitchClass(int32_t pitch) {
 
 // The set moved up by `by` classes (0..11): class i becomes class (i + by) mod 12.
 inline uint32_t RotatedUp(uint32_t set, int32_t by) {
-    return by == 0 ? set : ((set << by) | (set >> (12 - by))) & kAllClasses;
+    return ((set << by) | (set >> (12 - by))) & kAllClasses;
 }
 
 // 0 inside [lo, hi], else the distance to the nearer edge.
