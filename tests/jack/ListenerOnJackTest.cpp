@@ -51,7 +51,10 @@ TEST(ListenerOnJack, ThePlayedPulseStartsTheLinkedMetronomeNearTheBeat) {
     ASSERT_TRUE(sender.Ok());
     ASSERT_TRUE(sender.Connect(sender.OutputPort(), sender.FindPort("^Zelvo2:midi_in$", JackPortIsInput)));
     PlayPerformance(sender, notes);
-    ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(30)));
+    const bool played = WaitFor([&] { return sender.DonePlaying(); }, PlayingBound(notes));
+    ZELVO_SKIP_UNLESS_TIMING_HELD(played, "the performance took more than three times its length",
+                                  sender.Xruns());
+    ASSERT_TRUE(played);
     ASSERT_TRUE(
         WaitFor([&] { return metronome->ticks.load() > 0 && e.TempoStart == 0; }, std::chrono::seconds(20)));
     rig.Shutdown();

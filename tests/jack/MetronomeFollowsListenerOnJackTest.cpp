@@ -93,11 +93,14 @@ TEST(MetronomeFollowsListenerOnJack,
     EXPECT_TRUE(ClickValues(hearer).empty());
 
     // Sixteen bars: long enough that a start window a late note missed is armed again.
-    PlayPerformance(sender, GeneratePerformance(FollowedOstinato(), 0));
+    const std::vector<PlayedNote> ostinato = GeneratePerformance(FollowedOstinato(), 0);
+    PlayPerformance(sender, ostinato);
 
     // The hand-over, while the music plays: what the clock took once it ran.
     const bool handedOver =
-        WaitFor([&] { return metronome->ListenerStarts.load() > 0; }, std::chrono::seconds(60));
+        WaitFor([&] { return metronome->ListenerStarts.load() > 0 || sender.DonePlaying(); },
+                PlayingBound(ostinato)) &&
+        WaitFor([&] { return metronome->ListenerStarts.load() > 0; }, std::chrono::seconds(5));
     ZELVO_SKIP_UNLESS_TIMING_HELD(handedOver, "while the ostinato played, and no tempo was heard",
                                   sender.Xruns() + hearer.Xruns());
     ASSERT_TRUE(handedOver) << "played " << sender.Played() << ", heard tempo " << e.PerceivedTempo.Load();
@@ -115,7 +118,10 @@ TEST(MetronomeFollowsListenerOnJack,
     const int32_t tolerance = e.BeatTolerance;
 
     // The playing stops: the Listener's stop request stops the clock, and nothing follows.
-    ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(60)));
+    const bool played = WaitFor([&] { return sender.DonePlaying(); }, PlayingBound(ostinato));
+    ZELVO_SKIP_UNLESS_TIMING_HELD(played, "the ostinato took more than three times its length",
+                                  sender.Xruns() + hearer.Xruns());
+    ASSERT_TRUE(played);
     ASSERT_TRUE(WaitFor([&] { return metronome->Running.load() == 0; }, std::chrono::seconds(30)))
         << "heard tempo " << e.PerceivedTempo.Load();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // what was in flight arrives
@@ -163,9 +169,9 @@ TEST(MetronomeFollowsListenerOnJack,
     // stamps a note when its MIDI-in thread takes it, so on a loaded machine the loop the
     // Listener measures is a few ticks off the played one: 4% either way.
     const auto near = [&](int32_t bpm) { return std::abs(taken.tempo - bpm) * 25 <= bpm; };
-    const auto played = static_cast<int32_t>(FollowedOstinato().bpm);
-    if (TimingToCheck(near(played) || near(2 * played), "the heard tempo", xruns)) {
-        EXPECT_TRUE(near(played) || near(2 * played)) << "tempo " << taken.tempo;
+    const auto playedBpm = static_cast<int32_t>(FollowedOstinato().bpm);
+    if (TimingToCheck(near(playedBpm) || near(2 * playedBpm), "the heard tempo", xruns)) {
+        EXPECT_TRUE(near(playedBpm) || near(2 * playedBpm)) << "tempo " << taken.tempo;
     }
     // Started on a played note: one the Listener remembered lies within the beat tolerance.
     int32_t nearest = INT32_MAX;

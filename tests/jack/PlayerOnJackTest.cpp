@@ -63,7 +63,10 @@ TEST(PlayerOnJack, APerformanceIsAnsweredWithItsOwnPitchesAndEveryAnswerEnds) {
     ASSERT_TRUE(
         receiver.Connect(receiver.FindPort("^Zelvo2:midi_out$", JackPortIsOutput), receiver.InputPort()));
     PlayPerformance(sender, notes);
-    ASSERT_TRUE(WaitFor([&] { return sender.DonePlaying(); }, std::chrono::seconds(30)));
+    const bool played = WaitFor([&] { return sender.DonePlaying(); }, PlayingBound(notes));
+    ZELVO_SKIP_UNLESS_TIMING_HELD(played, "the performance took more than three times its length",
+                                  sender.Xruns() + receiver.Xruns());
+    ASSERT_TRUE(played);
     const bool answered = WaitFor([&] { return receiver.ReceivedCount() >= 20; }, std::chrono::seconds(5));
     if (!answered && receiver.Xruns() + sender.Xruns() > 0) GTEST_SKIP() << "the server reported xruns";
     ASSERT_TRUE(answered) << "heard " << receiver.ReceivedCount() << " messages";

@@ -172,8 +172,12 @@ protected:
         played = sound;
         xrunsBefore = Xruns();
         singer->Play(sound);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listener->Full(); }, 60000));
+        const auto bound = PlayingBound(static_cast<double>(capacity) / rate);
+        const bool full = QTest::qWaitFor([&] { return listener->Full(); }, static_cast<int>(bound.count()));
         xrunsWhileSinging = Xruns() - xrunsBefore;
+        ZELVO_SKIP_UNLESS_TIMING_HELD(full, "the melody took more than three times its length",
+                                      xrunsWhileSinging);
+        ASSERT_TRUE(full);
         // The tracker dates its notes by the system clock, so they are timed by it too: a
         // server that falls behind the clock under load counts fewer frames meanwhile.
         const auto start = static_cast<int64_t>(singer->StartUsecs());
@@ -283,20 +287,23 @@ protected:
 TEST_F(AudioToMidiOnJack, ASineMelodyComesOutNoteForNoteWithBendsBreathAndTheDelayedInput) {
     const std::vector<MelodyNote> melody = SineMelody();
     ASSERT_NO_FATAL_FAILURE(Sing(RenderSines(melody, rate)));
+    if (IsSkipped()) return;
     const Score timed = Match(melody, notes, kNoteLag, kEarly, kLate);
     ReportScore("sine", timed, notes);
     const int xruns = xrunsWhileSinging;
-    EXPECT_EQ(UnendedNotes(heard), "");
     const int lag = AudioLag();
-    // A late cycle that lost sound shows in the delayed input; while it comes out whole,
-    // the tracker heard every sample. Silence is no lost cycle.
-    if (lag < 0 && xruns > 0 && OutputSounded())
+    const Score s = MatchInOrder(melody, notes);
+    // A late cycle that lost sound shows in the delayed input (while it comes out whole, the
+    // tracker heard every sample; silence is no lost cycle), and one that lost the notes'
+    // MIDI in a note missing or never ended.
+    if (((lag < 0 && OutputSounded()) || s.matched != melody.size() || !UnendedNotes(heard).empty()) &&
+        xruns > 0)
         GTEST_SKIP() << "the server reported " << xruns
-                     << " xruns while the melody played, and sound was lost";
+                     << " xruns while the melody played, and sound or notes were lost";
+    EXPECT_EQ(UnendedNotes(heard), "");
 
     // Every note, in order, each ended by its note-off before the next one begins, with
     // pitch bends and breath controllers between one note's end and the next one's.
-    const Score s = MatchInOrder(melody, notes);
     for (size_t i = 0; i < melody.size(); ++i) {
         const int k = s.heardOf[i];
         EXPECT_GE(k, 0) << "note " << i << " (" << melody[i].pitch << " at " << melody[i].onset
@@ -351,15 +358,20 @@ TEST_P(RenderedMelodyOnJack, ComeInOrderWithEveryNoteEndedOnce) {
         RenderWithSynth(folder.Path(), instrument.name, instrument.program, melody, rate, why);
     ASSERT_FALSE(sound.empty()) << why;
     ASSERT_NO_FATAL_FAILURE(Sing(sound));
+    if (IsSkipped()) return;
     ReportScore(instrument.name, Match(melody, notes, kNoteLag, kEarly, kLate), notes);
     const Score s = MatchInOrder(melody, notes);
     std::printf("[ audio-to-midi ] %-10s in order: precision %.3f recall %.3f, %d xruns\n", instrument.name,
                 s.Precision(), s.Recall(), xrunsWhileSinging);
-    EXPECT_EQ(UnendedNotes(heard), "");
     const int lag = AudioLag();
-    if (lag < 0 && xrunsWhileSinging > 0 && OutputSounded())
+    // A late cycle that lost sound shows in the delayed input, and one that lost the notes'
+    // MIDI in the floors or a note never ended.
+    if (((lag < 0 && OutputSounded()) || !UnendedNotes(heard).empty() ||
+         s.Precision() < instrument.precisionFloor || s.Recall() < instrument.recallFloor) &&
+        xrunsWhileSinging > 0)
         GTEST_SKIP() << "the server reported " << xrunsWhileSinging
-                     << " xruns while the melody played, and sound was lost";
+                     << " xruns while the melody played, and sound or notes were lost";
+    EXPECT_EQ(UnendedNotes(heard), "");
     EXPECT_GE(s.Precision(), instrument.precisionFloor) << "heard" << Describe(notes);
     EXPECT_GE(s.Recall(), instrument.recallFloor) << "heard" << Describe(notes);
     if (!CheckTiming(lag == DelayFrames() + period, "the delayed input's lag")) return;

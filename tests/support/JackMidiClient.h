@@ -34,6 +34,13 @@ struct StampedMidi {
 
 inline void QuietJackErrors(const char*) {}
 
+// How long a test's own playing of `seconds` may take: it runs on the server's cycles, which
+// wait for every client, so a busy machine slows it. Three times as long and ten seconds
+// more, and the test says the machine was too slow for it, or hangs.
+inline std::chrono::milliseconds PlayingBound(double seconds) {
+    return std::chrono::milliseconds(static_cast<int64_t>(3000.0 * seconds) + 10000);
+}
+
 // A client named `name` on the server `server` names, or on the default one; never starts
 // a server. Null when none answers. A server on a busy machine may answer an opening too
 // late: it is asked three times.

@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -32,6 +33,13 @@ inline void PlayPerformance(JackMidiClient& sender, const std::vector<PlayedNote
         frames.push_back(static_cast<jack_nframes_t>(int64_t{ms} * rate / 1000));
     }
     sender.PlayAt(std::move(messages), std::move(frames));
+}
+
+// How long playing `notes` may take (PlayingBound).
+inline std::chrono::milliseconds PlayingBound(const std::vector<PlayedNote>& notes) {
+    int32_t end = 0;
+    for (const PlayedNote& n : notes) end = std::max(end, n.onset + n.length);
+    return PlayingBound(end * 0.005);
 }
 
 }  // namespace zelvo::test
