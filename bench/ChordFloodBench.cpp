@@ -1,9 +1,11 @@
 // Ten seconds of a flood of notes, 2,879 Note-Ons a second on channels 1-4 (random keys and
 // velocities, each ended 1 to 100 ticks later), played into In -> MidiChords -> Out and into
-// In -> MidiChords -> Harmony -> Modifier -> Out. One iteration plays the whole flood tick by
-// tick, delivering each tick's messages on the MIDI input as the input thread would and
-// sending what falls due. What to hope for: the flood costs less CPU than the 10 s it lasts,
-// and no tick's input holds the thread for long.
+// In -> MidiChords -> Harmony -> Modifier -> Out. One iteration plays the whole flood as the
+// input thread would take it: a message is taken when it has arrived and the thread is done
+// with the one before, each taking the CPU time it really takes, so the thread falls behind
+// when the messages cost more than the time between them; the timer sends what falls due
+// each tick. What to hope for: the flood costs less CPU than the 10 s it lasts, and the
+// input thread never falls far behind.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -64,9 +66,10 @@ enum Chain : int { kMidiChordsAlone = 0, kFullChain = 1 };
 void BM_ChordFlood(benchmark::State& state) {
     const auto chain = static_cast<int>(state.range(0));
     const auto voices = static_cast<int32_t>(state.range(1));
-    double worstTick = 0;
+    double worstWait = 0;
     double cpu = 0;
     size_t sent = 0;
+    int32_t leftOut = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Random::Seed(1);
@@ -90,28 +93,37 @@ void BM_ChordFlood(benchmark::State& state) {
         state.ResumeTiming();
 
         const double start = ThreadCpuSeconds();
-        size_t next = 0;
-        // The flood, and a second for the last notes to end.
-        for (int32_t tick = 0; tick < kFloodTicks + 200; ++tick) {
-            const double tickStart = ThreadCpuSeconds();
-            const int64_t tickEnd = rig.clock.EngineMicros() + kMicrosPerTick;
-            for (; next < flood.size() && flood[next].micros < tickEnd; ++next) {
-                rig.clock.SetMicros(flood[next].micros);
-                rig.engine->MidiInCallback(flood[next].packed);
+        int64_t nextTick = rig.clock.EngineMicros() + kMicrosPerTick;
+        // The timer's passes up to `micros`.
+        const auto timerTo = [&](int64_t micros) {
+            for (; nextTick <= micros; nextTick += kMicrosPerTick) {
+                rig.clock.SetMicros(nextTick);
+                rig.engine->OutputSchedule.ProcessDue();
             }
-            rig.clock.SetMicros(tickEnd);
-            rig.engine->OutputSchedule.ProcessDue();
-            worstTick = std::max(worstTick, ThreadCpuSeconds() - tickStart);
+        };
+        int64_t free = 0;  // when the input thread is done with the message before
+        for (const FloodMessage& m : flood) {
+            const int64_t taken = std::max(m.micros, free);
+            timerTo(taken);
+            rig.clock.SetMicros(taken);
+            const double before = ThreadCpuSeconds();
+            rig.engine->MidiInCallback(m.packed, taken - m.micros);
+            free = taken + static_cast<int64_t>((ThreadCpuSeconds() - before) * 1e6);
+            worstWait = std::max(worstWait, static_cast<double>(taken - m.micros) * 1e-3);
         }
+        // A second for the last notes to end.
+        timerTo(flood.back().micros + 200 * kMicrosPerTick);
         cpu = ThreadCpuSeconds() - start;
         sent = rig.out.sent.size();
+        leftOut = rig.engine->ChordsLeftOut.load();
 
         state.PauseTiming();
         rig.engine->Reclaim();
         state.ResumeTiming();
     }
     state.counters["cpu_s_for_10_s"] = cpu;
-    state.counters["worst_tick_ms"] = worstTick * 1e3;
+    state.counters["worst_wait_ms"] = worstWait;  // how far the input thread fell behind
+    state.counters["chords_left_out"] = leftOut;
     state.counters["messages_out"] = static_cast<double>(sent);
 }
 BENCHMARK(BM_ChordFlood)

@@ -31,9 +31,15 @@ void DatPlayMidiChords::Receive(MidiChannelMessage* event) {
         PassOn(*event);
         return;
     }
-    if (active.load(std::memory_order_relaxed) == 0) PassOn(*event);
+    const bool thru = active.load(std::memory_order_relaxed) == 0;
+    if (thru) PassOn(*event);
     if (ends) {
         Rules->ReleaseChord(event);
+    } else if (ZelvoEngine::InputWaitMicros() > kLateChordMicros) {
+        // Searching would hold the input thread further behind: the note goes alone, and
+        // its Note-Off, finding no chord, follows it as it came.
+        if (!thru) PassOn(*event);
+        Engine().ChordsLeftOut.fetch_add(1, std::memory_order_relaxed);
     } else {
         Rules->Harmonize(event);
     }

@@ -28,6 +28,10 @@ enum OneByOneOrders : int32_t {
 // Posted after the one-by-one mute bar moved: the editor recolours its voice rows.
 inline constexpr int kMidiChordsMutesChanged = 2;
 
+// A played note taken this long after it arrived at the MIDI input gets no chord: a few
+// periods late, the input is coming faster than chords are found.
+inline constexpr int64_t kLateChordMicros = 50'000;
+
 // The MidiChords engine (Dat = the engine object of a module, Play = it plays chords).
 class DatPlayMidiChords : public MidiModul {
 public:
@@ -37,7 +41,9 @@ public:
 
     // The delivering thread: a Note-On with velocity above 0 starts a chord, a Note-Off or
     // a Note-On with velocity 0 ends it; in "Thru" the played note goes on first. Every
-    // other event leaves once through the data output and starts or ends nothing.
+    // other event leaves once through the data output and starts or ends nothing. A Note-On
+    // that waited at the MIDI input longer than kLateChordMicros goes on alone, without a
+    // chord (ZelvoEngine::ChordsLeftOut counts it): the input thread has fallen behind.
     void Receive(MidiChannelMessage* event) override;
     void ReceiveAudioNoteRequest(AudioNoteRequest* request) override;
     // GUI thread: the open chords editor follows these.

@@ -1,6 +1,7 @@
 #include "MidiDevicesControl.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ZelvoEngine.h"
 
@@ -16,6 +17,28 @@ MidiDevicesControl::~MidiDevicesControl() {
     engine_.OpenMidiDevicesHook = nullptr;
     engine_.CloseMidiDevicesHook = nullptr;
     CloseAllDevices();
+    ReportLeftOutChords();
+}
+
+std::vector<std::string> MidiDevicesControl::InputNames() {
+    ReportLeftOutChords();
+    return devices_.InputNames();
+}
+
+std::vector<std::string> MidiDevicesControl::OutputNames() {
+    ReportLeftOutChords();
+    return devices_.OutputNames();
+}
+
+void MidiDevicesControl::ReportLeftOutChords() {
+    // Where a musician starting from a terminal sees it, beside the input the MIDI layer lost.
+    const int32_t leftOut = engine_.ChordsLeftOut.load(std::memory_order_relaxed);
+    if (leftOut == reportedLeftOut_) return;
+    std::fprintf(stderr,
+                 "Zelvo2: %d notes went on without their chord so far: the input came faster than chords "
+                 "were found\n",
+                 leftOut);
+    reportedLeftOut_ = leftOut;
 }
 
 void MidiDevicesControl::OpenMidiDevices() {
@@ -38,8 +61,9 @@ void MidiDevicesControl::OpenMidiDevices() {
             if (SameDeviceName(names[static_cast<size_t>(i)], MidiInDeviceName)) found = i;
         }
         ZelvoEngine& engine = engine_;
-        if (found >= 0 &&
-            devices_.OpenInput(found, [&engine](uint32_t packed) { engine.MidiInCallback(packed); })) {
+        if (found >= 0 && devices_.OpenInput(found, [&engine](uint32_t packed, int64_t waited) {
+                engine.MidiInCallback(packed, waited);
+            })) {
             inputOpen_ = true;
         } else {
             StartupProblem = kProblemMidiInput;
@@ -91,8 +115,9 @@ bool MidiDevicesControl::OpenInputNamed(const std::string& name) {
                                  [&name](const std::string& n) { return SameDeviceName(n, name); });
     if (it == names.end()) return false;
     ZelvoEngine& engine = engine_;
-    return devices_.OpenInput(static_cast<int>(it - names.begin()),
-                              [&engine](uint32_t packed) { engine.MidiInCallback(packed); });
+    return devices_.OpenInput(
+        static_cast<int>(it - names.begin()),
+        [&engine](uint32_t packed, int64_t waited) { engine.MidiInCallback(packed, waited); });
 }
 
 bool MidiDevicesControl::SelectInputDevice(const std::string& name) {

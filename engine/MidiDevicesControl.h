@@ -21,7 +21,9 @@ public:
 
     // Installs itself as the engine's device hooks; both must outlive every module.
     MidiDevicesControl(ZelvoEngine& engine, MidiDevices& devices);
-    ~MidiDevicesControl();  // closes every device (CloseAllDevices) and takes the hooks back
+    // Closes every device (CloseAllDevices), takes the hooks back and reports the chords
+    // left out.
+    ~MidiDevicesControl();
     MidiDevicesControl(const MidiDevicesControl&) = delete;
     MidiDevicesControl& operator=(const MidiDevicesControl&) = delete;
 
@@ -57,8 +59,10 @@ public:
     // opened again (when it is still there) and false returned; MidiInputOpen() always
     // says whether an input is open.
     bool SelectInputDevice(const std::string& name);
-    std::vector<std::string> InputNames() { return devices_.InputNames(); }
-    std::vector<std::string> OutputNames() { return devices_.OutputNames(); }
+    // The lists as the system has them now. Chords left out since the last list was read
+    // (ZelvoEngine::ChordsLeftOut) are reported on stderr first, as lost input is.
+    std::vector<std::string> InputNames();
+    std::vector<std::string> OutputNames();
     // Empty while a MIDI system answers; otherwise what is missing and how to get it, in
     // the user's words, as the devices found it when last asked.
     std::string MissingSystem() { return devices_.MissingSystem(); }
@@ -79,6 +83,8 @@ public:
 
 private:
     bool OpenInputNamed(const std::string& name);
+    // Says on stderr how many notes went without their chord so far, when that changed.
+    void ReportLeftOutChords();
     // Closes an open input; the keys held on it can never be released now, so their notes end.
     void CloseInput();
     void ForgetInputNotes();
@@ -93,6 +99,7 @@ private:
     std::string outputName_;
     int outputOccurrence_ = 0;
     bool inputOpen_ = false;
+    int32_t reportedLeftOut_ = 0;
 };
 
 }  // namespace zelvo

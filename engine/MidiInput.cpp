@@ -1,11 +1,16 @@
 // Events entering the engine from outside the module graph: the MIDI input and the notes
 // of Audio to Midi trackers.
+#include <algorithm>
+
 #include "NumericHelpers.h"
 #include "ZelvoEngine.h"
 
 namespace zelvo {
 
 namespace {
+
+// The wait of the input message this thread is delivering (see InputWaitMicros).
+thread_local int64_t tInputWaitMicros = 0;
 
 // Input is dropped while the active room has no In module, but a key released there may
 // have started its note in the room that was left: that note ends now, not in an hour.
@@ -24,7 +29,11 @@ void EndNoteOfReleasedKey(ZelvoEngine& engine, uint32_t packed) {
 
 }  // namespace
 
-void ZelvoEngine::MidiInCallback(uint32_t packed) {
+int64_t ZelvoEngine::InputWaitMicros() {
+    return tInputWaitMicros;
+}
+
+void ZelvoEngine::MidiInCallback(uint32_t packed, int64_t waitedMicros) {
     GracePeriod::ReadSection section;
     MidiModul* in = ActiveInForEngine();
     if (in == nullptr) {
@@ -35,7 +44,9 @@ void ZelvoEngine::MidiInCallback(uint32_t packed) {
     if (!ParseMidiShortMessage(event, packed, in)) return;
     const bool noteOff = event.status == kNoteOff;
     const int32_t id = event.noteId;
+    tInputWaitMicros = std::max<int64_t>(0, waitedMicros);
     in->Receive(&event);
+    tInputWaitMicros = 0;
     // A released key whose note still sounds after its Note-Off went through the room
     // could not reach the Out module that holds it (its wire was cut, a module on the way
     // deleted, another room made active): end it now rather than after its hour is up.

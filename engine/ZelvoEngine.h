@@ -104,9 +104,12 @@ public:
     void WakeSlowThread() { slow_.Wake(); }
     long TimerPasses() const { return timer_.Passes(); }
     long SlowPasses() const { return slow_.Passes(); }
-    // The MIDI input: a packed short message from the input device. MIDI-in thread (one
-    // input is open at a time, so one thread).
-    void MidiInCallback(uint32_t packed);
+    // The MIDI input: a packed short message from the input device, taken `waitedMicros`
+    // after it arrived there. MIDI-in thread (one input is open at a time, so one thread).
+    void MidiInCallback(uint32_t packed, int64_t waitedMicros = 0);
+    // How long the input message the calling thread is delivering (MidiInCallback) waited
+    // at the device before it was taken; 0 on a thread delivering none.
+    static int64_t InputWaitMicros();
     // Fills the record from a packed short message; false when it is dropped. `in` is
     // the In module that gets the gesture's extra controller and the input meter.
     // MIDI-in thread.
@@ -133,6 +136,9 @@ public:
     EngineSettings Settings;                   // atomics: the GUI thread writes, engine threads read
     // Keys held at the input: the MIDI-in thread counts, delivering threads read. Atomic.
     std::atomic<int32_t> HeldInputNotes{0};
+    // Notes that went on without their chord because they had waited too long at the input
+    // (a flood): counted like lost input and reported with it. Any thread.
+    std::atomic<int32_t> ChordsLeftOut{0};
     std::atomic<int32_t> NextMeterRefresh{0};  // slow thread (tests read it)
     std::atomic<bool> ShuttingDown{false};     // the root sets it at shutdown; any thread reads
     std::unique_ptr<TableStore> Tables;        // set at start-up; GUI thread only

@@ -15,8 +15,9 @@ namespace zelvo {
 class MidiDevices {
 public:
     // Called on the input device's thread with status|channel, data1 << 8, data2 << 16;
-    // only channel messages of the right length arrive.
-    using InputCallback = std::function<void(uint32_t packed)>;
+    // only channel messages of the right length arrive. `waitedMicros`: how long the
+    // message waited at the device before the thread took it (0 where it is not known).
+    using InputCallback = std::function<void(uint32_t packed, int64_t waitedMicros)>;
 
     virtual ~MidiDevices() = default;
 
@@ -114,10 +115,11 @@ public:
         ++inputCloses;
     }
 
-    // Plays the device: a message arriving at the open input. False when none is open.
-    bool Feed(uint32_t packed) {
+    // Plays the device: a message arriving at the open input, taken `waitedMicros` after
+    // it arrived. False when none is open.
+    bool Feed(uint32_t packed, int64_t waitedMicros = 0) {
         if (!callback_) return false;
-        callback_(packed);
+        callback_(packed, waitedMicros);
         return true;
     }
 

@@ -441,9 +441,12 @@ void JackClient::DrainInput() {
         jack_ringbuffer_read(inRing_, reinterpret_cast<char*>(inBytes_.data()), size);
         std::lock_guard lock(handlerMutex_);
         if (!handler_) continue;
+        // How far this thread has fallen behind the input: a busy room lets events queue.
+        const int64_t waitedFrames = Alive() ? std::max(0, FramesFrom(h.frame, jack_frame_time(client_))) : 0;
+        const int64_t waited = sampleRate_ > 0 ? waitedFrames * 1'000'000 / sampleRate_ : 0;
         tHandlingInput = true;
         tInputFrame = h.frame;
-        handler_(inBytes_.data(), size);
+        handler_(inBytes_.data(), size, waited);
         tHandlingInput = false;
     }
 }

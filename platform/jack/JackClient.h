@@ -38,8 +38,9 @@ namespace zelvo {
 // One session of the program's JACK client.
 class JackClient {
 public:
-    // Called on the MIDI-in thread with the bytes of one event of the own input port.
-    using InputHandler = std::function<void(const uint8_t* bytes, size_t size)>;
+    // Called on the MIDI-in thread with the bytes of one event of the own input port and
+    // how long the event waited since it arrived in its cycle.
+    using InputHandler = std::function<void(const uint8_t* bytes, size_t size, int64_t waitedMicros)>;
     // Called once on the MIDI-in thread when the server has gone away.
     using ServerGone = std::function<void()>;
 

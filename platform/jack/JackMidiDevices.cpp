@@ -96,7 +96,8 @@ void JackMidiDevices::LookForJack() {
     // A new session: the input and the chosen connections as they were.
     if (jackInputOpen_) {
         if (!inputPort_.empty()) client_->WantConnection(inputPort_, client_->InputPortName());
-        client_->SetInputHandler([this](const uint8_t* b, size_t n) { ReceiveBytes(b, n); });
+        client_->SetInputHandler(
+            [this](const uint8_t* b, size_t n, int64_t waited) { ReceiveBytes(b, n, waited); });
     }
     for (const auto& o : openOutputs_)
         if (o->OnJack() && !o->Target().empty())
@@ -240,7 +241,8 @@ bool JackMidiDevices::OpenInput(int index, InputCallback callback) {
     stream_.Reset();
     inputPort_ = e.kind == Kind::Jack ? e.name : std::string();
     if (!inputPort_.empty()) client_->WantConnection(inputPort_, client_->InputPortName());
-    client_->SetInputHandler([this](const uint8_t* b, size_t n) { ReceiveBytes(b, n); });
+    client_->SetInputHandler(
+        [this](const uint8_t* b, size_t n, int64_t waited) { ReceiveBytes(b, n, waited); });
     jackInputOpen_ = true;
     return true;
 }
@@ -257,9 +259,9 @@ void JackMidiDevices::CloseInput() {
     callback_ = nullptr;
 }
 
-void JackMidiDevices::ReceiveBytes(const uint8_t* bytes, size_t size) {
-    const int dropped = stream_.Feed(bytes, size, [this](uint32_t packed) {
-        if (callback_) callback_(packed);
+void JackMidiDevices::ReceiveBytes(const uint8_t* bytes, size_t size, int64_t waitedMicros) {
+    const int dropped = stream_.Feed(bytes, size, [this, waitedMicros](uint32_t packed) {
+        if (callback_) callback_(packed, waitedMicros);
     });
     if (dropped > 0) dropped_.fetch_add(dropped, std::memory_order_relaxed);
 }

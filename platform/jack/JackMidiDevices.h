@@ -92,7 +92,7 @@ private:
     void LookForJack();
     std::vector<Entry> List(bool input);
     void Close(MidiOutPort* port, bool silence);
-    void ReceiveBytes(const uint8_t* bytes, size_t size);
+    void ReceiveBytes(const uint8_t* bytes, size_t size, int64_t waitedMicros);
     bool OutputTargetInUse(const std::string& port, const Output* except) const;
 
     Setup setup_;

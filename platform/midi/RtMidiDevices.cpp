@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <string_view>
 
 #include "MidiBytes.h"
@@ -55,9 +57,9 @@ int FindPort(RtMidi& client, const std::string& port) {
     return -1;
 }
 
-void InputArrived(double /*deltaSeconds*/, std::vector<unsigned char>* message, void* self) {
+void InputArrived(double deltaSeconds, std::vector<unsigned char>* message, void* self) {
     if (message == nullptr) return;
-    static_cast<RtMidiDevices*>(self)->ReceiveBytes(message->data(), message->size());
+    static_cast<RtMidiDevices*>(self)->ReceiveBytes(message->data(), message->size(), deltaSeconds);
 }
 
 bool AllDigits(std::string_view s) {
@@ -65,6 +67,18 @@ bool AllDigits(std::string_view s) {
 }
 
 }  // namespace
+
+int64_t InputWaits::Taken(int64_t takenMicros, double gapSeconds) {
+    if (!any_) {
+        any_ = true;
+        wait_ = 0;
+    } else {
+        const auto gap = static_cast<int64_t>(std::llround(std::clamp(gapSeconds, 0.0, 1e6) * 1e6));
+        wait_ = std::max<int64_t>(0, wait_ + (takenMicros - lastTaken_) - gap);
+    }
+    lastTaken_ = takenMicros;
+    return wait_;
+}
 
 std::string ListedPortName(const std::string& port) {
     const size_t space = port.rfind(' ');
@@ -203,6 +217,7 @@ bool RtMidiDevices::OpenInput(int index, InputCallback callback) {
     const Entry& e = inputs_[static_cast<size_t>(index)];
     callback_ = std::move(callback);
     stream_.Reset();
+    waits_.Reset();
     try {
         auto in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, setup_.programName);
         // Every byte reaches our own parser, which takes out what the engine does not want;
@@ -234,10 +249,14 @@ void RtMidiDevices::CloseInput() {
     callback_ = nullptr;
 }
 
-void RtMidiDevices::ReceiveBytes(const uint8_t* bytes, size_t size) {
+void RtMidiDevices::ReceiveBytes(const uint8_t* bytes, size_t size, double gapSeconds) {
     if (bytes == nullptr) return;
-    const int dropped = stream_.Feed(bytes, size, [this](uint32_t packed) {
-        if (callback_) callback_(packed);
+    const auto taken = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    const int64_t waited = waits_.Taken(taken, gapSeconds);
+    const int dropped = stream_.Feed(bytes, size, [this, waited](uint32_t packed) {
+        if (callback_) callback_(packed, waited);
     });
     if (dropped > 0) dropped_.fetch_add(dropped, std::memory_order_relaxed);
 }

@@ -22,6 +22,22 @@ struct RtMidiSetup {
     bool useAlsa = true;
 };
 
+// How long each message of an input waited before the input thread took it, from the gaps
+// between their arrivals that the device reports and the times they are taken. A message
+// never waits less than nothing: whenever the thread has kept up, the count starts afresh,
+// so the device's clock and ours drift apart at most while the thread is behind.
+class InputWaits {
+public:
+    // The message taken at `takenMicros`, `gapSeconds` after the one before it arrived.
+    int64_t Taken(int64_t takenMicros, double gapSeconds);
+    void Reset() { any_ = false; }
+
+private:
+    bool any_ = false;
+    int64_t lastTaken_ = 0;
+    int64_t wait_ = 0;
+};
+
 // The name a port is listed, saved and compared by. The ALSA sequencer ends its names in
 // " client:port" numbers, which change with the order devices are plugged in, so a saved
 // name would stop matching after a replug: they are left off.
@@ -49,9 +65,9 @@ public:
     // Messages the input dropped: everything but complete channel messages; any thread.
     int DroppedInput() const { return dropped_.load(std::memory_order_relaxed); }
 
-    // What RtMidi's input thread calls, with the bytes of one received message; any cut of
-    // the port's byte stream will do.
-    void ReceiveBytes(const uint8_t* bytes, size_t size);
+    // What RtMidi's input thread calls, with the bytes of one received message (any cut of
+    // the port's byte stream will do) and the time since the one before it arrived.
+    void ReceiveBytes(const uint8_t* bytes, size_t size, double gapSeconds = 0.0);
 
 private:
     struct Entry {
@@ -75,6 +91,7 @@ private:
     std::unique_ptr<RtMidiIn> input_;
     InputCallback callback_;
     MidiStreamParser stream_;  // the open input's; only RtMidi's input thread feeds it
+    InputWaits waits_;         // the same
     std::atomic<int> dropped_{0};
     std::atomic<int> inputErrors_{0};
 };

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "MidiInOut.h"
@@ -300,6 +301,51 @@ TEST(MidiDevicesControl, WithoutAnyOutputTheInputStillOpensAndNothingIsSent) {
     f.engine->OutputSchedule.SendDirect(NoteOn(1, 60, 1));
     f.control->CloseMidiDevices();
     EXPECT_EQ(f.devices.inputCloses, 1);
+}
+
+// The device says how long each message waited before its thread took it; the room sees
+// that wait while the message is delivered, and only then.
+TEST(MidiDevicesControl, TheWaitAtTheDeviceGoesWithTheMessageItsThreadDelivers) {
+    struct WaitProbe : ProbeModule {
+        using ProbeModule::ProbeModule;
+        void Receive(MidiChannelMessage* e) override {
+            waits.push_back(ZelvoEngine::InputWaitMicros());
+            ProbeModule::Receive(e);
+        }
+        std::vector<int64_t> waits;
+    };
+    DevicesFixture f;
+    auto* in = f.Add<MidiInModul>();
+    auto* probe = f.Add<WaitProbe>();
+    f.Wire(in, probe);
+    f.engine->SetActiveInModule(f.engine->NumberOf(in));
+    ASSERT_TRUE(f.devices.Feed(NoteOn(1, 60, 100), 30'000));
+    ASSERT_TRUE(f.devices.Feed(NoteOff(1, 60)));
+    ASSERT_TRUE(f.devices.Feed(NoteOn(1, 62, 100), -5));
+    EXPECT_EQ(probe->waits, (std::vector<int64_t>{30'000, 0, 0}));
+    EXPECT_EQ(ZelvoEngine::InputWaitMicros(), 0);
+}
+
+// Notes that went on without their chord are said on stderr as lost input is: when a device
+// list is next read and when the program ends, once for each new count.
+TEST(MidiDevicesControl, NotesLeftWithoutTheirChordAreReportedWhenAListIsReadAndAtTheEnd) {
+    DevicesFixture f;
+    const std::string said = "notes went on without their chord so far";
+    testing::internal::CaptureStderr();
+    f.control->InputNames();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "none left out";
+    f.engine->ChordsLeftOut = 3;
+    testing::internal::CaptureStderr();
+    f.control->InputNames();
+    f.control->OutputNames();
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("Zelvo2: 3 " + said), std::string::npos) << out;
+    EXPECT_EQ(out.find(said), out.rfind(said)) << "once: " << out;
+    f.engine->ChordsLeftOut = 5;
+    testing::internal::CaptureStderr();
+    f.control.reset();
+    out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("Zelvo2: 5 " + said), std::string::npos) << out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace zelvo {
 namespace {
@@ -35,7 +36,7 @@ TEST(MidiDevicesOfTheSystem, NoSystemMeansNoDevicesAndNothingOpens) {
     EXPECT_TRUE(devices.OutputNames().empty());
     EXPECT_FALSE(devices.JackRunning());
     EXPECT_EQ(devices.OpenOutput(0), nullptr);
-    EXPECT_FALSE(devices.OpenInput(0, [](uint32_t) {}));
+    EXPECT_FALSE(devices.OpenInput(0, [](uint32_t, int64_t) {}));
     devices.CloseInput();
     devices.CloseOutput(nullptr);
 }
@@ -85,6 +86,36 @@ TEST(RtMidiDevices, AlsaPortsAreListedWithoutTheirClientAndPortNumbers) {
     // Plugged in again after another device: other numbers, the same name.
     EXPECT_EQ(ListedPortName("USB Keys:USB Keys MIDI 1 24:0"),
               ListedPortName("USB Keys:USB Keys MIDI 1 28:0"));
+}
+
+// The sequencer reports the gap since the message before arrived; how long a message
+// waited for the input thread follows from when the thread takes it. A thread that keeps up
+// sees no wait, one that falls behind sees it grow, and once it catches up the count starts
+// afresh, so the two clocks never drift apart while the input is quiet.
+TEST(RtMidiDevices, AMessageWaitsAsLongAsTheThreadTakesLongerThanTheGapsBetweenArrivals) {
+    struct Step {
+        int64_t takenMicros;
+        double gapSeconds;
+        int64_t waited;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"kept up", {{1'000, 0.0, 0}, {3'000, 0.002, 0}, {3'500, 0.0005, 0}}},
+        {"falls behind", {{0, 0.0, 0}, {3'000, 0.001, 2'000}, {6'000, 0.001, 4'000}, {6'100, 0.0, 4'100}}},
+        {"catches up and starts afresh",
+         {{0, 0.0, 0}, {5'000, 0.001, 4'000}, {5'100, 0.5, 0}, {9'100, 0.001, 3'000}}},
+        {"a gap the clock cannot hold", {{0, 0.0, 0}, {1'000, -1.0, 1'000}, {2'000, 1e300, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWaits waits;
+        for (const Step& s : c.steps) EXPECT_EQ(waits.Taken(s.takenMicros, s.gapSeconds), s.waited);
+        waits.Reset();
+        EXPECT_EQ(waits.Taken(100'000, 0.001), 0) << "the first message after a reset";
+    }
 }
 
 }  // namespace
