@@ -385,7 +385,7 @@ private:
         const int32_t weights = weightSum_[i] + (n_ - 1 - v) * kLeastAdded[present_[i]];
         int32_t highest = highestAfter_[i];
         if (kind_ == kVerticalRow && v >= mel_) highest = lowerSum_[i][static_cast<size_t>(pitch_[i])];
-        const int32_t value = scale_.Value(weights, pitchSum_[i] + highest, nullptr);
+        const int32_t value = scale_.AtLeast(weights, pitchSum_[i] + highest);
         return value > windowTop_ ? value - in_.maxDissonance : 0;
     }
 

@@ -89,6 +89,23 @@ public:
         return static_cast<int32_t>(x < 64.0 ? x : (x - 64.0) / 4.0 + 64.0);
     }
 
+    // Never above Value and the same but where its x is whole (below, the double may land
+    // just under it): the cheaper test for a bound.
+    int32_t AtLeast(int64_t weightSum, int64_t pitchSum) const {
+        const int64_t scaled = 10 * weightSum + voices_;
+        if (scaled < 0 || scaled >= kExactBelow || pitchSum < 0 || pitchSum >= kExactBelow)
+            return Value(weightSum, pitchSum, nullptr);
+        const auto dissonance =
+            static_cast<uint32_t>((static_cast<uint64_t>(scaled) * halfReciprocal_) >> 32);
+        const auto average = static_cast<uint32_t>((static_cast<uint64_t>(pitchSum) * reciprocal_) >> 32);
+        if (average >= 60)
+            return static_cast<int32_t>(dissonance < 64 ? dissonance : 64 + (dissonance - 64) / 4);
+        const uint32_t num = dissonance * (84 - average);
+        return static_cast<int32_t>(num == 0         ? 0
+                                    : num <= 64 * 24 ? (num - 1) / 24
+                                                     : (num - 1 + 48 * 96) / 96);
+    }
+
 private:
     static constexpr int64_t kExactBelow = int64_t{1} << 20;  // x * ceil(2^32 / d) >> 32 = x / d
     static constexpr int32_t kExactDissonance = 1 << 20;      // times 84 and more within 32 bits
