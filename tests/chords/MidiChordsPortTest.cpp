@@ -123,7 +123,9 @@ TEST(MidiChordsPort, ANoteTakenMoreThan50MsAfterItArrivedGoesOnWithoutItsChord) 
         room.Play(NoteOn(1, 60, 90), c.waitedMicros);
         EXPECT_EQ(room.StartedNotes(), c.notes);
         EXPECT_EQ(room.engine->ChordsLeftOut.load(), c.leftOut);
-        if (c.leftOut > 0) EXPECT_EQ(room.Sounding(), std::vector<uint32_t>{NoteKey(NoteOn(1, 60, 90))});
+        if (c.leftOut > 0) {
+            EXPECT_EQ(room.Sounding(), std::vector<uint32_t>{NoteKey(NoteOn(1, 60, 90))});
+        }
         room.Play(NoteOff(1, 60), c.waitedMicros);
         room.Step(20);
         EXPECT_EQ(room.Sounding(), std::vector<uint32_t>{});
