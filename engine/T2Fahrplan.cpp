@@ -176,8 +176,12 @@ void T2Fahrplan::EndNote(int32_t noteId) {
 }
 
 void T2Fahrplan::EndNoteLocked(int32_t noteId) {
-    for (int i = FindOpenNoteLocked(noteId); i >= 0; i = FindOpenNoteLocked(noteId)) {
+    if (noteId < 0) return;
+    // Every open slot of the note, in one walk of the window.
+    const int window = (write_ - read_ + kSize) % kSize + 1;
+    for (int i = read_, n = 0; n < window; ++n, i = NextIndex(i, kSize)) {
         MidiChannelMessage& slot = ring_[static_cast<size_t>(i)];
+        if (slot.dueTick == 0 || slot.noteId != noteId || slot.status != kNoteOn) continue;
         if (slot.length == 0) Send(PackEvent(slot));
         EmptySlot(slot);
     }
