@@ -3,7 +3,6 @@
 // Player's notes, which carry their length, come in.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "DatHarmony.h"
@@ -45,15 +44,7 @@ struct HarmonyRoom : EngineFixture {
         return n;
     }
     // The keys whose last message at the port started a note.
-    std::vector<uint32_t> Sounding() const {
-        std::map<uint32_t, bool> last;
-        for (const uint32_t p : out.sent)
-            if (StartsNote(p) || EndsNote(p)) last[NoteKey(p)] = StartsNote(p);
-        std::vector<uint32_t> keys;
-        for (const auto& [key, sounds] : last)
-            if (sounds) keys.push_back(key);
-        return keys;
-    }
+    std::vector<uint32_t> Sounding() const { return SoundingKeys(out.sent); }
 
     MidiInModul* in = nullptr;
     DatHarmony* harmony = nullptr;

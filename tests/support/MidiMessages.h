@@ -4,6 +4,7 @@
 // client puts on the wire, and reading packed messages back.
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -40,6 +41,16 @@ inline bool EndsNote(uint32_t packed) {
 }
 inline uint32_t NoteKey(uint32_t packed) {
     return packed & 0xFFFF;
+}
+// The keys whose last message in `sent` started a note, in key order.
+inline std::vector<uint32_t> SoundingKeys(const std::vector<uint32_t>& sent) {
+    std::map<uint32_t, bool> last;
+    for (const uint32_t p : sent)
+        if (StartsNote(p) || EndsNote(p)) last[NoteKey(p)] = StartsNote(p);
+    std::vector<uint32_t> keys;
+    for (const auto& [key, sounds] : last)
+        if (sounds) keys.push_back(key);
+    return keys;
 }
 
 // Bytes on the wire in one event: a message, several, or a piece of one (garbage included).
