@@ -622,7 +622,7 @@ private:
                 const uint64_t q = remainder_ / odo_.below[i];
                 remainder_ -= q * odo_.below[i];
                 digit_[i] = q;
-                rest_[i] = remainder_;
+                restOffset_[i] = remainder_ - odo_.low;
             }
             ++read_;
         }
@@ -642,13 +642,13 @@ private:
             if (odo_.high[static_cast<size_t>(d)] != digit_[static_cast<size_t>(d)]) return d;
         if (known <= odo_.blockStart) return known;
         if (odo_.carried) return odo_.blockStart;
-        // Within the block a digit changed when a carry reached it.
-        const uint64_t delta = odo_.low - lowSeen_;
-        int first = odo_.blockStart;
-        while (first < known &&
-               rest_[static_cast<size_t>(first)] + delta < odo_.below[static_cast<size_t>(first)])
-            ++first;
-        for (int d = odo_.blockStart; d < first; ++d) rest_[static_cast<size_t>(d)] += delta;
+        // Within the block a digit changed when a carry reached it, and then so did every
+        // digit after it: the changed ones are found from the last digit read back.
+        const uint64_t low = odo_.low;
+        int first = known;
+        while (first > odo_.blockStart && restOffset_[static_cast<size_t>(first - 1)] + low >=
+                                              odo_.below[static_cast<size_t>(first - 1)])
+            --first;
         return first;
     }
 
@@ -679,8 +679,8 @@ private:
     void Evaluate() {
         const int changed = FirstChangedDigit();
         read_ = changed;
-        remainder_ = changed <= odo_.blockStart ? odo_.low : rest_[static_cast<size_t>(changed - 1)];
-        lowSeen_ = odo_.low;
+        remainder_ =
+            changed <= odo_.blockStart ? odo_.low : restOffset_[static_cast<size_t>(changed - 1)] + odo_.low;
         odo_.carried = false;
         upperBuilt_ = false;
         int start = knownVoices_;
@@ -693,19 +693,24 @@ private:
             if (v + 1 < n_ && Rejects(v)) {
                 // The fewest voices that reject: rows keeping the digits they stand on are
                 // passed over, and only those voices stay placed. Voices that passed under
-                // the bound in force pass again.
-                int first = 0;
+                // the bound in force pass again: those found so before, and those placed
+                // since `start`.
+                int first = leadingBounds_ == boundsSet_ ? std::min(leadingPassed_, start) : 0;
                 for (;; ++first) {
+                    if (first == start) first = v;
                     uint32_t& passed = passedUnder_[static_cast<size_t>(first)];
                     if (passed == boundsSet_) continue;
                     if (first == v || Rejects(first)) break;
                     passed = boundsSet_;
                 }
+                leadingPassed_ = first;
+                leadingBounds_ = boundsSet_;
                 const int lastDigit = LastDigitOf(first);
                 knownVoices_ = first + 1;
                 knownDigits_ = std::min(read_, lastDigit + 1);
-                odo_.PassWhileSame(lastDigit,
-                                   lastDigit >= odo_.blockStart ? rest_[static_cast<size_t>(lastDigit)] : 0);
+                odo_.PassWhileSame(lastDigit, lastDigit >= odo_.blockStart
+                                                  ? restOffset_[static_cast<size_t>(lastDigit)] + odo_.low
+                                                  : 0);
                 return;
             }
             passedUnder_[static_cast<size_t>(v)] = boundsSet_;
@@ -1050,8 +1055,9 @@ private:
     // The systematic rows' odometer and what the last row placed read of it.
     Odometer odo_;
     std::array<uint64_t, kMaxChordVoices> digit_{};
-    std::array<uint64_t, kMaxChordVoices> rest_{};  // per block digit read: the value below it
-    uint64_t lowSeen_ = 0;                          // the block's value when they were read
+    // Per block digit read: the value of the digits after it less the block's value, which
+    // stays so while the digit keeps its value (wrapping).
+    std::array<uint64_t, kMaxChordVoices> restOffset_{};
     int read_ = 0;
     uint64_t remainder_ = 0;
     int knownDigits_ = 0;  // leading digits read for a row whose values still hold
@@ -1082,6 +1088,9 @@ private:
     int32_t unitCut_ = 0;
     uint32_t boundsSet_ = 0;                               // how often the bounds changed
     std::array<uint32_t, kMaxChordVoices> passedUnder_{};  // per voice placed: the bounds it passed
+    // Leading voices that passed under the bounds `leadingBounds_`, and stay placed since.
+    int leadingPassed_ = 0;
+    uint32_t leadingBounds_ = 0;
     bool seenRow_ = false;
     bool chosen_ = false;
     int32_t bestScore_ = kNoChoiceScore;
