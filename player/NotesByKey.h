@@ -20,9 +20,9 @@ constexpr int ChannelKeyIndex(int32_t channel, int32_t key) {
     return (channel - 1) * 128 + key;
 }
 
+template <size_t Slots>
 // The slots of a ring of remembered notes chained per channel and key, each chain in the
 // order of the slots.
-template <size_t Slots>
 class KeyChains {
 public:
     static constexpr int16_t kNone = -1;

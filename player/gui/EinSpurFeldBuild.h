@@ -20,6 +20,7 @@ class UserDialogs;
 // A caption of the chord area (the chord editor's label), bold when asked.
 ChordsLabel* ChordCaption(QWidget* owner, const QString& text, int left, int top, bool bold = false);
 
+// Makes a track panel's controls, one per row of its layout tables.
 class TrackPanelBuilder {
 public:
     explicit TrackPanelBuilder(EinSpurFeld& panel);

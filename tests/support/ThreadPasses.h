@@ -11,6 +11,7 @@
 
 namespace zelvo::test {
 
+// Per-thread pass counters a stress test waits on before it stops its threads.
 class ThreadPasses {
 public:
     explicit ThreadPasses(size_t threads) : counts_(threads) {}
